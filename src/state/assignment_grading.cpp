@@ -1,0 +1,29 @@
+#include "assignment_grading.h"
+
+namespace velmora {
+
+AssignmentGrading AssignmentGrading::fromJson(const Json& json)
+{
+    json::requireObject(json);
+    AssignmentGrading record;
+    record.assignmentId = json::textForm(json, "assignmentId");
+    if (const Json* grading = json::member(json, "grading"); grading && !grading->is_null()) {
+        if (!grading->is_string())
+            throw FormatError("grading",
+                              std::string("expected a string, got ") + grading->type_name());
+        record.grading = gradingFromName(grading->get_ref<const std::string&>());
+    }
+    record.graderId = json::optionalTextForm(json, "graderId");
+    return record;
+}
+
+Json AssignmentGrading::toJson() const
+{
+    Json json = Json::object();
+    json["assignmentId"] = assignmentId;
+    json["grading"] = gradingName(grading);
+    json["graderId"] = graderId ? Json(*graderId) : Json(nullptr);
+    return json;
+}
+
+} // namespace velmora

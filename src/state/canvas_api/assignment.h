@@ -1,0 +1,20 @@
+#pragma once
+
+#include "json_fields.h"
+
+#include <memory>
+#include <string>
+
+namespace velmora {
+
+struct Assignment {
+    std::string id;
+    std::string name;
+    double pointsPossible = 0.0;
+
+    static Assignment fromJson(const Json& json);
+};
+
+using AssignmentPtr = std::shared_ptr<const Assignment>;
+
+} // namespace velmora

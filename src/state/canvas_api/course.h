@@ -1,0 +1,26 @@
+#pragma once
+
+#include "enrollment.h"
+
+#include <string_view>
+
+namespace velmora {
+
+// A course from the course list, or read back from the preferences file
+// (then without enrollments).
+struct Course {
+    std::string id;
+    std::string name;
+    std::vector<Enrollment> enrollments;
+
+    static Course fromJson(const Json& json);
+    // {"id": ..., "name": ...}; the enrollments are not written.
+    Json toJson() const;
+
+    // True when one of the enrollments has a `role` equal to one of `roles`.
+    bool hasRole(std::initializer_list<std::string_view> roles) const;
+};
+
+using CoursePtr = std::shared_ptr<const Course>;
+
+} // namespace velmora

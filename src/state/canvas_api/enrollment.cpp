@@ -1,0 +1,22 @@
+#include "enrollment.h"
+
+namespace velmora {
+
+Enrollment Enrollment::fromJson(const Json& json)
+{
+    json::requireObject(json);
+    Enrollment enrollment;
+    enrollment.userId = json::textForm(json, "user_id");
+    enrollment.sisUserId = json::textForm(json, "sis_user_id");
+    enrollment.type = json::textForm(json, "type");
+    enrollment.courseSectionId = json::textForm(json, "course_section_id");
+    enrollment.courseId = json::textForm(json, "course_id");
+    enrollment.role = json::textForm(json, "role");
+    if (const Json* user = json::member(json, "user"); user && !user->is_null())
+        enrollment.user = std::make_shared<const User>(
+            json::readNested(*user, "user", User::fromJson));
+    enrollment.enrollmentState = json::textForm(json, "enrollment_state");
+    return enrollment;
+}
+
+} // namespace velmora

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "json_fields.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+// A student group. `memberIds` is not part of the group object: the course
+// loader appends the members it reads from the group's membership list.
+struct Group {
+    std::string name;
+    std::string id;
+    std::int64_t membersCount = 0;
+    std::vector<std::string> memberIds;
+
+    static Group fromJson(const Json& json);
+};
+
+using GroupPtr = std::shared_ptr<Group>;
+
+} // namespace velmora

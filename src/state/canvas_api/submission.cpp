@@ -1,0 +1,72 @@
+#include "submission.h"
+
+namespace velmora {
+
+namespace {
+
+std::vector<std::string> readComments(const Json& value)
+{
+    if (!value.is_string())
+        throw FormatError("submission_comments",
+                          std::string("expected a string holding a JSON array, got ")
+                              + value.type_name());
+    const Json decoded = Json::parse(value.get_ref<const std::string&>(), nullptr, false);
+    if (decoded.is_discarded() || !decoded.is_array())
+        throw FormatError("submission_comments", "text is not a JSON array");
+    std::vector<std::string> comments;
+    comments.reserve(decoded.size());
+    for (const Json& comment : decoded) {
+        if (!comment.is_string())
+            throw FormatError("submission_comments", "array holds a value that is not a string");
+        comments.push_back(comment.get<std::string>());
+    }
+    return comments;
+}
+
+} // namespace
+
+Submission Submission::fromJson(const Json& json)
+{
+    json::requireObject(json);
+    Submission s;
+    s.assignmentId = json::textForm(json, "assignment_id");
+    if (const Json* assignment = json::member(json, "assignment"))
+        s.assignment = std::make_shared<const Assignment>(
+            json::readNested(*assignment, "assignment", Assignment::fromJson));
+    s.body = json::nullableString(json, "body");
+    if (const Json* comments = json::member(json, "submission_comments"))
+        s.submissionComments = readComments(*comments);
+    s.htmlUrl = json::nullableString(json, "html_url");
+    s.id = json::textForm(json, "id");
+    s.userId = json::textForm(json, "user_id");
+    s.grade = json::textForm(json, "grade");
+    if (const Json* grader = json::member(json, "grader_id"))
+        s.graderId = json::textForm(grader);
+    s.workflowState = json::requiredString(json, "workflow_state");
+
+    const std::string submitted = json::requiredString(json, "submitted_at");
+    const auto submittedAt = DateTime::parse(submitted);
+    if (!submittedAt)
+        throw FormatError("submitted_at", "not an ISO 8601 date-time: \"" + submitted + "\"");
+    s.submittedAt = *submittedAt;
+
+    if (const Json* graded = json::member(json, "graded_at"); graded && !graded->is_null()) {
+        if (!graded->is_string())
+            throw FormatError("graded_at",
+                              std::string("expected a string or null, got ") + graded->type_name());
+        s.gradedAt = DateTime::parse(graded->get_ref<const std::string&>());
+    }
+
+    if (const Json* group = json::member(json, "group"); group && !group->is_null()) {
+        if (!group->is_object())
+            throw FormatError("group",
+                              std::string("expected an object, got ") + group->type_name());
+        s.groupId = json::textForm(*group, "id");
+    }
+
+    if (const Json* user = json::member(json, "user"))
+        s.user = std::make_shared<const User>(json::readNested(*user, "user", User::fromJson));
+    return s;
+}
+
+} // namespace velmora

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "assignment.h"
+#include "date_time.h"
+#include "user.h"
+
+#include <optional>
+
+namespace velmora {
+
+// A student's submission. Fields of type optional are null when the reply
+// lacks the key (or, for `groupId`, holds null there).
+struct Submission {
+    std::string assignmentId;
+    AssignmentPtr assignment;
+    std::optional<std::string> body;
+    std::vector<std::string> submissionComments;
+    std::optional<std::string> htmlUrl;
+    std::string id;
+    std::string userId;
+    std::string grade;
+    std::optional<std::string> graderId;
+    std::string workflowState;
+    DateTime submittedAt = DateTime::fromUtcMicros(0);
+    std::optional<DateTime> gradedAt;
+    std::optional<std::string> groupId;
+    UserPtr user;
+
+    static Submission fromJson(const Json& json);
+};
+
+using SubmissionPtr = std::shared_ptr<const Submission>;
+
+} // namespace velmora

@@ -1,0 +1,20 @@
+#include "user.h"
+
+namespace velmora {
+
+User User::fromJson(const Json& json)
+{
+    json::requireObject(json);
+    User user;
+    user.name = json::requiredString(json, "name");
+    user.loginId = json::textForm(json, "login_id");
+    user.sisUserId = json::textForm(json, "sis_user_id");
+    user.id = json::textForm(json, "id");
+    user.email = json::stringOr(json, "email", "");
+    if (const Json* ids = json::member(json, "group_ids"); ids && !ids->is_null())
+        user.groupIds = json::readArray(*ids, "group_ids",
+                                        [](const Json& id) { return json::textForm(&id); });
+    return user;
+}
+
+} // namespace velmora

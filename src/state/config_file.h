@@ -1,0 +1,26 @@
+#pragma once
+
+#include "assignment_grading.h"
+#include "group_grading.h"
+#include "id_map.h"
+#include "student_grading.h"
+
+namespace velmora {
+
+// The shared grading configuration of a course, as kept in the course's
+// "velmora_config.json".
+struct ConfigFile {
+    IdMap<AssignmentGrading> assignments; // by assignment id
+    IdMap<StudentGrading> students;       // by student user id
+    IdMap<GroupGrading> groups;           // by group id
+
+    // Reads the whole file or throws FormatError; never a partial configuration.
+    static ConfigFile fromJson(const Json& json);
+    Json toJson() const;
+    // The file's content: compact JSON in UTF-8.
+    std::string toText() const;
+
+    bool operator==(const ConfigFile&) const = default;
+};
+
+} // namespace velmora

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "canvas_api/assignment_group.h"
+#include "canvas_api/enrollment.h"
+#include "canvas_api/group.h"
+#include "canvas_api/submission.h"
+#include "config_file.h"
+#include "id_map.h"
+
+#include <optional>
+#include <vector>
+
+namespace velmora {
+
+using SubmissionList = std::vector<SubmissionPtr>;
+// A grader's queue. Shared so that a screen holding a queue keeps a valid
+// list after the next distribution replaces it.
+using SubmissionQueue = std::shared_ptr<SubmissionList>;
+
+// Everything known about one course: people, groups, assignments, ungraded
+// work with every grader's queue, and the grading configuration. Entries are
+// added or replaced, never removed, and keep the order in which they were
+// first filed.
+class CourseInfo {
+public:
+    explicit CourseInfo(std::string name);
+
+    const std::string& name() const { return m_name; }
+
+    // Setters take the decoded elements of the server's list replies. Each
+    // element is read and filed before the next is read, so an unreadable
+    // element throws FormatError with the earlier ones already filed.
+    void setEnrollments(const std::vector<Json>& elements);
+    void setGroups(const std::vector<Json>& elements);
+    void setAssignmentGroups(const std::vector<Json>& elements);
+    // Replaces the ungraded submissions and redistributes them.
+    void setUngradedSubmissions(std::vector<SubmissionPtr> submissions);
+
+    // Fresh lists of the map values in map order.
+    std::vector<EnrollmentPtr> staff() const;
+    std::vector<EnrollmentPtr> students() const;
+    std::vector<GroupPtr> groups() const;
+    std::vector<AssignmentGroupPtr> assignmentGroups() const;
+
+    // Null when nothing is filed under the id.
+    EnrollmentPtr ta(const std::string& userId) const;
+    EnrollmentPtr student(const std::string& userId) const;
+    GroupPtr group(const std::string& groupId) const;
+    AssignmentPtr assignment(const std::string& assignmentId) const;
+    // The grader's stored queue; for an id without a queue a new empty list
+    // that is not stored.
+    SubmissionQueue ungraded(const std::string& graderId) const;
+
+    // Sorts the ungraded submissions into one queue per staff member by the
+    // grading mode of each submission's assignment and the claims.
+    void assignUngradedSubmissions();
+
+    ConfigFile& configFile() { return m_configFile; }
+    const ConfigFile& configFile() const { return m_configFile; }
+    void setConfigFile(ConfigFile file) { m_configFile = std::move(file); }
+
+    const std::optional<DateTime>& configUpdatedAt() const { return m_configUpdatedAt; }
+    void setConfigUpdatedAt(std::optional<DateTime> time) { m_configUpdatedAt = time; }
+
+    const IdMap<EnrollmentPtr>& studentsById() const { return m_studentsById; }
+    const IdMap<GroupPtr>& groupsById() const { return m_groupsById; }
+    const IdMap<EnrollmentPtr>& staffById() const { return m_staffById; }
+    const IdMap<AssignmentGroupPtr>& assignmentGroupsByName() const
+    {
+        return m_assignmentGroupsByName;
+    }
+    const IdMap<AssignmentPtr>& assignmentsById() const { return m_assignmentsById; }
+    const SubmissionList& ungradedSubmissions() const { return m_ungradedSubmissions; }
+    const IdMap<SubmissionQueue>& ungradedByGrader() const { return m_ungradedByGrader; }
+
+private:
+    std::string m_name;
+    IdMap<EnrollmentPtr> m_studentsById;
+    IdMap<GroupPtr> m_groupsById;
+    IdMap<EnrollmentPtr> m_staffById;
+    IdMap<AssignmentGroupPtr> m_assignmentGroupsByName;
+    IdMap<AssignmentPtr> m_assignmentsById;
+    SubmissionList m_ungradedSubmissions;
+    IdMap<SubmissionQueue> m_ungradedByGrader;
+    ConfigFile m_configFile;
+    std::optional<DateTime> m_configUpdatedAt;
+};
+
+} // namespace velmora

@@ -1,0 +1,34 @@
+#include "grading.h"
+
+#include "canvas_api/format_error.h"
+
+namespace velmora {
+
+namespace {
+constexpr std::array<std::string_view, 5> names = {"undefined", "autograded", "single",
+                                                   "byStudent", "byGroup"};
+constexpr std::array<std::string_view, 5> labels = {
+    "Not specified", "Autograded", "Assigned to a single grader", "Grader assigned per student",
+    "Grader assigned per group"};
+} // namespace
+
+std::string_view gradingName(Grading grading)
+{
+    return names[static_cast<std::size_t>(grading)];
+}
+
+Grading gradingFromName(std::string_view name)
+{
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == name)
+            return allGradings[i];
+    }
+    throw FormatError("grading", "unknown grading mode \"" + std::string(name) + "\"");
+}
+
+std::string_view gradingLabel(Grading grading)
+{
+    return labels[static_cast<std::size_t>(grading)];
+}
+
+} // namespace velmora
