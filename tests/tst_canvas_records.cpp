@@ -1,1 +1,393 @@
+#include "canvas_api/assignment_group.h"
+#include "canvas_api/course.h"
+#include "canvas_api/group.h"
+#include "canvas_api/submission.h"
+
 #include <QtTest>
+
+using namespace velmora;
+
+namespace {
+
+const QString kNull = QStringLiteral("<null>");
+
+QString str(const std::string& s) { return QString::fromStdString(s); }
+QString str(const std::optional<std::string>& s) { return s ? str(*s) : kNull; }
+QString str(const std::vector<std::string>& list)
+{
+    QStringList parts;
+    for (const auto& s : list)
+        parts << str(s);
+    return u'[' + parts.join(u'|') + u']';
+}
+QString str(const std::optional<DateTime>& t) { return t ? str(t->toDisplayString()) : kNull; }
+
+// Reads `json` as the named record and returns one field as text, so that a
+// single table covers the reading rules of every record.
+QString readField(const QString& record, const Json& json, const QString& field)
+{
+    if (record == u"course") {
+        const Course c = Course::fromJson(json);
+        if (field == u"id")
+            return str(c.id);
+        if (field == u"name")
+            return str(c.name);
+        if (field == u"enrollments")
+            return QString::number(c.enrollments.size());
+    } else if (record == u"user") {
+        const User u = User::fromJson(json);
+        if (field == u"name")
+            return str(u.name);
+        if (field == u"loginId")
+            return str(u.loginId);
+        if (field == u"sisUserId")
+            return str(u.sisUserId);
+        if (field == u"id")
+            return str(u.id);
+        if (field == u"email")
+            return str(u.email);
+        if (field == u"groupIds")
+            return str(u.groupIds);
+    } else if (record == u"enrollment") {
+        const Enrollment e = Enrollment::fromJson(json);
+        if (field == u"userId")
+            return str(e.userId);
+        if (field == u"type")
+            return str(e.type);
+        if (field == u"role")
+            return str(e.role);
+        if (field == u"user")
+            return e.user ? str(e.user->name) : kNull;
+        if (field == u"enrollmentState")
+            return str(e.enrollmentState);
+    } else if (record == u"assignment") {
+        const Assignment a = Assignment::fromJson(json);
+        if (field == u"id")
+            return str(a.id);
+        if (field == u"pointsPossible")
+            return QString::number(a.pointsPossible);
+    } else if (record == u"assignmentGroup") {
+        const AssignmentGroup g = AssignmentGroup::fromJson(json);
+        QStringList ids;
+        for (const auto& a : g.assignments)
+            ids << str(a->id);
+        return str(g.name) + u':' + ids.join(u',');
+    } else if (record == u"group") {
+        const Group g = Group::fromJson(json);
+        if (field == u"id")
+            return str(g.id);
+        if (field == u"membersCount")
+            return QString::number(g.membersCount);
+        if (field == u"memberIds")
+            return str(g.memberIds);
+    } else if (record == u"submission") {
+        const Submission s = Submission::fromJson(json);
+        if (field == u"id")
+            return str(s.id);
+        if (field == u"assignmentId")
+            return str(s.assignmentId);
+        if (field == u"userId")
+            return str(s.userId);
+        if (field == u"grade")
+            return str(s.grade);
+        if (field == u"graderId")
+            return str(s.graderId);
+        if (field == u"body")
+            return str(s.body);
+        if (field == u"htmlUrl")
+            return str(s.htmlUrl);
+        if (field == u"comments")
+            return str(s.submissionComments);
+        if (field == u"submittedAt")
+            return str(s.submittedAt.toDisplayString());
+        if (field == u"gradedAt")
+            return str(s.gradedAt);
+        if (field == u"groupId")
+            return str(s.groupId);
+        if (field == u"assignment")
+            return s.assignment ? str(s.assignment->name) : kNull;
+        if (field == u"user")
+            return s.user ? str(s.user->name) : kNull;
+    }
+    qFatal("unknown record or field in test table");
+}
+
+// A submission with the required members, plus `extra` members.
+QByteArray submission(const QByteArray& extra = {})
+{
+    QByteArray json = R"({"id":7,"user_id":42,"assignment_id":9,"workflow_state":"submitted",)"
+                      R"("submitted_at":"2024-03-01T17:45:12Z")";
+    if (!extra.isEmpty())
+        json += ',' + extra;
+    return json + '}';
+}
+
+} // namespace
+
+class TestCanvasRecords : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void readsFields_data();
+    void readsFields();
+    void rejects_data();
+    void rejects();
+    void courseWritesIdAndNameOnly();
+    void hasRole_data();
+    void hasRole();
+};
+
+void TestCanvasRecords::readsFields_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("expected");
+
+    // Identifiers and the text form.
+    QTest::newRow("integer id") << "course" << QByteArray(R"({"id":1234})") << "id" << "1234";
+    QTest::newRow("string id") << "course" << QByteArray(R"({"id":"1234"})") << "id" << "1234";
+    QTest::newRow("missing id is the text null") << "course" << QByteArray("{}") << "id" << "null";
+    QTest::newRow("null id is the text null") << "course" << QByteArray(R"({"id":null})") << "id"
+                                              << "null";
+    QTest::newRow("big unsigned id") << "course" << QByteArray(R"({"id":18446744073709551615})")
+                                     << "id" << "18446744073709551615";
+
+    QTest::newRow("course without name") << "course" << QByteArray("{}") << "name" << "<unknown>";
+    QTest::newRow("course with null name") << "course" << QByteArray(R"({"name":null})") << "name"
+                                           << "<unknown>";
+    QTest::newRow("course without enrollments") << "course" << QByteArray("{}") << "enrollments"
+                                                << "0";
+    QTest::newRow("course enrollments read")
+        << "course" << QByteArray(R"({"enrollments":[{"role":"TaEnrollment"},{}]})")
+        << "enrollments" << "2";
+
+    QTest::newRow("user without login_id") << "user" << QByteArray(R"({"name":"Ann"})")
+                                           << "loginId" << "null";
+    QTest::newRow("user without email") << "user" << QByteArray(R"({"name":"Ann"})") << "email"
+                                        << "";
+    QTest::newRow("user with null email") << "user" << QByteArray(R"({"name":"Ann","email":null})")
+                                          << "email" << "";
+    QTest::newRow("user without group_ids") << "user" << QByteArray(R"({"name":"Ann"})")
+                                            << "groupIds" << "[]";
+    QTest::newRow("user group_ids in text form")
+        << "user" << QByteArray(R"({"name":"Ann","group_ids":[5,"6",null]})") << "groupIds"
+        << "[5|6|null]";
+
+    QTest::newRow("enrollment with null user") << "enrollment" << QByteArray(R"({"user":null})")
+                                               << "user" << kNull;
+    QTest::newRow("enrollment with user")
+        << "enrollment" << QByteArray(R"({"user":{"id":3,"name":"Ann"}})") << "user" << "Ann";
+    QTest::newRow("enrollment missing keys") << "enrollment" << QByteArray("{}") << "role"
+                                             << "null";
+    QTest::newRow("enrollment type kept") << "enrollment"
+                                          << QByteArray(R"({"type":"TaEnrollment"})") << "type"
+                                          << "TaEnrollment";
+
+    QTest::newRow("assignment without points") << "assignment" << QByteArray(R"({"name":"A"})")
+                                               << "pointsPossible" << "0";
+    QTest::newRow("assignment null points")
+        << "assignment" << QByteArray(R"({"name":"A","points_possible":null})")
+        << "pointsPossible" << "0";
+    QTest::newRow("assignment float points")
+        << "assignment" << QByteArray(R"({"name":"A","points_possible":12.5})")
+        << "pointsPossible" << "12.5";
+    QTest::newRow("assignment integer points")
+        << "assignment" << QByteArray(R"({"name":"A","points_possible":10})") << "pointsPossible"
+        << "10";
+
+    QTest::newRow("assignment group keeps order")
+        << "assignmentGroup"
+        << QByteArray(R"({"id":1,"name":"Labs","assignments":[{"id":3,"name":"x"},)"
+                      R"({"id":1,"name":"y"}]})")
+        << "" << "Labs:3,1";
+
+    QTest::newRow("fresh group has no members")
+        << "group" << QByteArray(R"({"name":"G","id":4,"members_count":3})") << "memberIds"
+        << "[]";
+    QTest::newRow("group members_count")
+        << "group" << QByteArray(R"({"name":"G","id":4,"members_count":3})") << "membersCount"
+        << "3";
+
+    QTest::newRow("submission ids") << "submission" << submission() << "userId" << "42";
+    QTest::newRow("submission null grade") << "submission" << submission(R"("grade":null)")
+                                           << "grade" << "null";
+    QTest::newRow("submitted_at read as utc") << "submission" << submission() << "submittedAt"
+                                              << "2024-03-01 17:45:12.000Z";
+    QTest::newRow("no graded_at") << "submission" << submission() << "gradedAt" << kNull;
+    QTest::newRow("null graded_at") << "submission" << submission(R"("graded_at":null)")
+                                    << "gradedAt" << kNull;
+    QTest::newRow("empty graded_at") << "submission" << submission(R"("graded_at":"")")
+                                     << "gradedAt" << kNull;
+    QTest::newRow("unparseable graded_at") << "submission" << submission(R"("graded_at":"soon")")
+                                           << "gradedAt" << kNull;
+    QTest::newRow("graded_at") << "submission"
+                               << submission(R"("graded_at":"2024-03-02T08:00:00.5+01:00")")
+                               << "gradedAt" << "2024-03-02 07:00:00.500Z";
+    QTest::newRow("null grader_id") << "submission" << submission(R"("grader_id":null)")
+                                    << "graderId" << "null";
+    QTest::newRow("no grader_id") << "submission" << submission() << "graderId" << kNull;
+    QTest::newRow("integer grader_id") << "submission" << submission(R"("grader_id":77)")
+                                       << "graderId" << "77";
+    QTest::newRow("null group") << "submission" << submission(R"("group":null)") << "groupId"
+                                << kNull;
+    QTest::newRow("no group") << "submission" << submission() << "groupId" << kNull;
+    QTest::newRow("group with null id")
+        << "submission" << submission(R"("group":{"id":null,"name":null})") << "groupId"
+        << "null";
+    QTest::newRow("group id") << "submission" << submission(R"("group":{"id":88,"name":"T"})")
+                              << "groupId" << "88";
+    QTest::newRow("no body") << "submission" << submission() << "body" << kNull;
+    QTest::newRow("null body") << "submission" << submission(R"("body":null)") << "body" << kNull;
+    QTest::newRow("body") << "submission" << submission(R"("body":"<p>hi</p>")") << "body"
+                          << "<p>hi</p>";
+    QTest::newRow("html_url") << "submission" << submission(R"("html_url":"https://x/y")")
+                              << "htmlUrl" << "https://x/y";
+    QTest::newRow("comments decoded from text")
+        << "submission" << submission(R"("submission_comments":"[\"ok\",\"late\"]")")
+        << "comments" << "[ok|late]";
+    QTest::newRow("no comments") << "submission" << submission() << "comments" << "[]";
+    QTest::newRow("nested assignment")
+        << "submission" << submission(R"("assignment":{"id":9,"name":"Lab 1"})") << "assignment"
+        << "Lab 1";
+    QTest::newRow("no nested assignment") << "submission" << submission() << "assignment" << kNull;
+    QTest::newRow("nested user") << "submission" << submission(R"("user":{"id":42,"name":"Bo"})")
+                                 << "user" << "Bo";
+}
+
+void TestCanvasRecords::readsFields()
+{
+    QFETCH(QString, record);
+    QFETCH(QByteArray, json);
+    QFETCH(QString, field);
+    QFETCH(QString, expected);
+    QCOMPARE(readField(record, Json::parse(json.toStdString()), field), expected);
+}
+
+void TestCanvasRecords::rejects_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("key"); // the member the error must name
+
+    QTest::newRow("not an object") << "course" << QByteArray("[1]") << "";
+    QTest::newRow("course name a number") << "course" << QByteArray(R"({"name":5})") << "name";
+    QTest::newRow("course enrollments not an array")
+        << "course" << QByteArray(R"({"enrollments":{}})") << "enrollments";
+    QTest::newRow("course enrollment not an object")
+        << "course" << QByteArray(R"({"enrollments":[{},3]})") << "enrollments[1]";
+    QTest::newRow("nested user without name")
+        << "course" << QByteArray(R"({"enrollments":[{"user":{"id":1}}]})")
+        << "enrollments[0].user.name";
+    QTest::newRow("user without name") << "user" << QByteArray(R"({"id":1})") << "name";
+    QTest::newRow("user null name") << "user" << QByteArray(R"({"name":null})") << "name";
+    QTest::newRow("user email a number") << "user" << QByteArray(R"({"name":"A","email":1})")
+                                         << "email";
+    QTest::newRow("user group_ids not an array")
+        << "user" << QByteArray(R"({"name":"A","group_ids":"1"})") << "group_ids";
+    QTest::newRow("enrollment user not an object") << "enrollment" << QByteArray(R"({"user":1})")
+                                                   << "user";
+    QTest::newRow("assignment without name") << "assignment" << QByteArray(R"({"id":1})") << "name";
+    QTest::newRow("assignment points a string")
+        << "assignment" << QByteArray(R"({"name":"A","points_possible":"10"})")
+        << "points_possible";
+    QTest::newRow("assignment group without assignments")
+        << "assignmentGroup" << QByteArray(R"({"name":"Labs"})") << "assignments";
+    QTest::newRow("assignment group null assignments")
+        << "assignmentGroup" << QByteArray(R"({"name":"Labs","assignments":null})")
+        << "assignments";
+    QTest::newRow("assignment group element not an object")
+        << "assignmentGroup" << QByteArray(R"({"name":"Labs","assignments":[1]})")
+        << "assignments[0]";
+    QTest::newRow("group without members_count") << "group" << QByteArray(R"({"name":"G"})")
+                                                 << "members_count";
+    QTest::newRow("group null members_count")
+        << "group" << QByteArray(R"({"name":"G","members_count":null})") << "members_count";
+    QTest::newRow("group float members_count")
+        << "group" << QByteArray(R"({"name":"G","members_count":3.0})") << "members_count";
+    QTest::newRow("submission without submitted_at")
+        << "submission" << QByteArray(R"({"workflow_state":"submitted"})") << "submitted_at";
+    QTest::newRow("submission null submitted_at")
+        << "submission" << QByteArray(R"({"workflow_state":"submitted","submitted_at":null})")
+        << "submitted_at";
+    QTest::newRow("submission unparseable submitted_at")
+        << "submission" << QByteArray(R"({"workflow_state":"submitted","submitted_at":"x"})")
+        << "submitted_at";
+    QTest::newRow("submission without workflow_state")
+        << "submission" << QByteArray(R"({"submitted_at":"2024-03-01T17:45:12Z"})")
+        << "workflow_state";
+    QTest::newRow("submission null assignment") << "submission" << submission(R"("assignment":null)")
+                                                << "assignment";
+    QTest::newRow("submission nested assignment broken")
+        << "submission" << submission(R"("assignment":{"id":1})") << "assignment.name";
+    QTest::newRow("submission body a number") << "submission" << submission(R"("body":1)")
+                                              << "body";
+    QTest::newRow("submission group not an object") << "submission" << submission(R"("group":5)")
+                                                    << "group";
+    QTest::newRow("submission graded_at a number")
+        << "submission" << submission(R"("graded_at":5)") << "graded_at";
+    QTest::newRow("submission comments an array")
+        << "submission" << submission(R"("submission_comments":[])") << "submission_comments";
+    QTest::newRow("submission comments not json")
+        << "submission" << submission(R"("submission_comments":"[oops")") << "submission_comments";
+    QTest::newRow("submission comments not strings")
+        << "submission" << submission(R"("submission_comments":"[1]")") << "submission_comments";
+    QTest::newRow("submission user null") << "submission" << submission(R"("user":null)")
+                                          << "user";
+}
+
+void TestCanvasRecords::rejects()
+{
+    QFETCH(QString, record);
+    QFETCH(QByteArray, json);
+    QFETCH(QString, key);
+    try {
+        readField(record, Json::parse(json.toStdString()), QStringLiteral("id"));
+        QFAIL("the reader accepted the input");
+    } catch (const FormatError& error) {
+        QCOMPARE(str(error.key()), key);
+    }
+}
+
+void TestCanvasRecords::courseWritesIdAndNameOnly()
+{
+    const Course course = Course::fromJson(Json::parse(
+        R"({"id":17,"name":"Algebra","course_code":"ALG","enrollments":[{"role":"TaEnrollment"}]})"));
+    QCOMPARE(course.toJson().dump(), std::string(R"({"id":"17","name":"Algebra"})"));
+    const Course back = Course::fromJson(course.toJson());
+    QCOMPARE(back.id, course.id);
+    QCOMPARE(back.name, course.name);
+    QVERIFY(back.enrollments.empty());
+}
+
+void TestCanvasRecords::hasRole_data()
+{
+    QTest::addColumn<QByteArray>("enrollments");
+    QTest::addColumn<bool>("staff");
+
+    QTest::newRow("no enrollments") << QByteArray("[]") << false;
+    QTest::newRow("ta") << QByteArray(R"([{"type":"student","role":"TaEnrollment"}])") << true;
+    QTest::newRow("teacher") << QByteArray(R"([{"type":"teacher","role":"TeacherEnrollment"}])")
+                             << true;
+    QTest::newRow("student") << QByteArray(R"([{"type":"ta","role":"StudentEnrollment"}])")
+                             << false;
+    QTest::newRow("custom role on a ta") << QByteArray(R"([{"type":"ta","role":"Grader"}])")
+                                         << false;
+    QTest::newRow("student and ta") << QByteArray(R"([{"role":"StudentEnrollment"},)"
+                                                  R"({"role":"TaEnrollment"}])")
+                                    << true;
+    QTest::newRow("case differs") << QByteArray(R"([{"role":"taenrollment"}])") << false;
+}
+
+void TestCanvasRecords::hasRole()
+{
+    QFETCH(QByteArray, enrollments);
+    QFETCH(bool, staff);
+    Json json = Json::object();
+    json["id"] = 1;
+    json["enrollments"] = Json::parse(enrollments.toStdString());
+    const Course course = Course::fromJson(json);
+    QCOMPARE(course.hasRole({"TeacherEnrollment", "TaEnrollment"}), staff);
+}
+
+QTEST_GUILESS_MAIN(TestCanvasRecords)
+#include "tst_canvas_records.moc"

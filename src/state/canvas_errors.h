@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QNetworkReply>
+#include <QString>
+#include <QUrl>
+
+#include <stdexcept>
+
+namespace velmora {
+
+// A request was attempted while the Canvas host or the token is unknown.
+// Nothing has been sent.
+class NoCredentials : public std::runtime_error {
+public:
+    NoCredentials();
+};
+
+// A list request answered with a status other than 200. `message()` is the
+// server's own explanation when its body carries one ({"errors":[{"message":
+// ...}]} or {"message": ...}), otherwise the reason phrase.
+class HttpError : public std::runtime_error {
+public:
+    HttpError(int status, QString message, QUrl url);
+
+    int status() const { return m_status; }
+    const QString& message() const { return m_message; }
+    const QUrl& url() const { return m_url; }
+
+private:
+    int m_status;
+    QString m_message;
+    QUrl m_url;
+};
+
+// The request did not produce a whole HTTP reply: no connection, TLS failure,
+// a connection dropped mid-body, a redirect loop, an unusable URL.
+class NetworkError : public std::runtime_error {
+public:
+    NetworkError(QNetworkReply::NetworkError code, const QString& description);
+
+    QNetworkReply::NetworkError code() const { return m_code; }
+
+private:
+    QNetworkReply::NetworkError m_code;
+};
+
+// Nothing was received for the transfer time-out (60 s unless configured).
+class TimeoutError : public NetworkError {
+public:
+    explicit TimeoutError(const QString& description);
+};
+
+// The secure credential store failed or cannot be reached. Nothing was stored
+// elsewhere in its place.
+class KeychainError : public std::runtime_error {
+public:
+    // `code` is the QKeychain::Error value.
+    KeychainError(int code, const QString& description);
+
+    int code() const { return m_code; }
+
+private:
+    int m_code;
+};
+
+// A local file or the settings store could not be written.
+class StorageError : public std::runtime_error {
+public:
+    explicit StorageError(const QString& description);
+};
+
+} // namespace velmora

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "canvas_api/json_fields.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <utility>
+#include <vector>
+
+namespace velmora {
+
+// Header names with their values, in the order received.
+using HeaderList = std::vector<std::pair<QByteArray, QByteArray>>;
+
+// A whole HTTP reply: status, headers and the complete body.
+struct CanvasReply {
+    int status = 0;
+    QByteArray reason;
+    // The address that answered (after any redirects).
+    QUrl url;
+    // Names in lower case; a header sent on several lines appears once, its
+    // values joined.
+    HeaderList headers;
+    QByteArray body;
+
+    // The header's value, or an empty array when absent. `name` in lower case.
+    QByteArray header(QByteArrayView name) const;
+    bool hasHeader(QByteArrayView name) const;
+
+    // The "charset" parameter of the content type, empty when none is named.
+    QByteArray charset() const;
+    // The body decoded with that charset; Latin-1 when none or an unknown one
+    // is named.
+    QString text() const;
+    // The body decoded as above and parsed as JSON. Throws FormatError when it
+    // is not JSON.
+    Json json() const;
+};
+
+} // namespace velmora

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "canvas_reply.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QLoggingCategory>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QSslCertificate>
+#include <QStringList>
+
+#include <chrono>
+#include <optional>
+#include <variant>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace velmora {
+
+Q_DECLARE_LOGGING_CATEGORY(lcNetwork)
+
+// Query parameters in the order given. A list value puts the key into the
+// query once per element.
+using QueryValue = std::variant<QString, QStringList>;
+using QueryParams = std::vector<std::pair<QString, QueryValue>>;
+// Text fields of a multipart form, in the order given.
+using FormFields = std::vector<std::pair<QString, QString>>;
+
+// Builds and sends every request to Canvas and to the hosts Canvas points at.
+//
+// The "Authorization" header is decided for every single request and every
+// redirect hop: it is added only when the address is https on the configured
+// Canvas host and port. Upload and file storage hosts never see the token.
+class CanvasTransport : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds defaultTransferTimeout{60'000};
+    static constexpr int maxRedirects = 5;
+
+    struct Options {
+        // A PEM file of certificates to trust besides the system's. Empty:
+        // the file named by VELMORA_CA_FILE, if that is set.
+        QString caFile;
+        // A reply that receives nothing for this long fails with TimeoutError.
+        std::chrono::milliseconds transferTimeout = defaultTransferTimeout;
+    };
+
+    // The Canvas host as typed ("canvas.example.edu", "localhost:8443") and
+    // the token as stored (it is trimmed when sent).
+    struct Credentials {
+        QString host;
+        QString token;
+    };
+
+    struct FilePart {
+        QString field;
+        QString fileName;
+        QByteArray contentType;
+        QByteArray content;
+    };
+
+    explicit CanvasTransport(QObject* parent = nullptr);
+    explicit CanvasTransport(Options options, QObject* parent = nullptr);
+    ~CanvasTransport() override;
+
+    // "https://" + host + path + "?" + query. The host is used as typed.
+    static QUrl serverUrl(const QString& host, const QString& path, const QueryParams& query = {});
+    // key=value pairs joined by "&", each side percent-encoded (only
+    // unreserved characters stay as they are).
+    static QByteArray encodeQuery(const QueryParams& query);
+    // True when `url` is https on the Canvas host and port named by `host`
+    // (port 443 when it names none).
+    static bool isCanvasHost(const QUrl& url, const QString& host);
+    // "Bearer " + the token without surrounding white space.
+    static QByteArray authorizationValue(const QString& token);
+
+    // The values of a "link" header: the text split at every comma, blanks
+    // and tabs around each comma removed.
+    static QStringList linkValues(const QByteArray& header);
+    // The URL text of the last value whose relation is exactly rel="next";
+    // nullopt when there is none. A value's pieces are separated by "; ".
+    static std::optional<QString> nextLink(const QByteArray& header);
+
+    // GET, following up to five redirects. Any status is returned; errors
+    // below HTTP (connection, TLS, dropped body, time-out) throw. Without
+    // credentials nothing carries a token.
+    QCoro::Task<CanvasReply> get(QUrl url, std::optional<Credentials> credentials);
+
+    // All elements of all pages, following the "link" header's next
+    // relation one page after the other. A 404 on the first page gives an
+    // empty list; any other status than 200 throws HttpError.
+    QCoro::Task<std::vector<Json>> getPaginated(QUrl url, Credentials credentials);
+
+    // A multipart/form-data POST: the text fields in order, then the file
+    // parts in order. Redirects are not followed: the caller reads
+    // "location" itself.
+    QCoro::Task<CanvasReply> postMultipart(QUrl url, FormFields fields,
+                                           std::vector<FilePart> files,
+                                           std::optional<Credentials> credentials);
+
+    const QList<QSslCertificate>& extraCaCertificates() const { return m_extraCa; }
+    std::chrono::milliseconds transferTimeout() const { return m_transferTimeout; }
+
+private:
+    QNetworkRequest makeRequest(const QUrl& url, const std::optional<Credentials>& credentials) const;
+    // Waits for the reply, then turns it into a CanvasReply or throws.
+    QCoro::Task<CanvasReply> complete(QNetworkReply* reply, QByteArray method);
+
+    QNetworkAccessManager* m_network;
+    QList<QSslCertificate> m_extraCa;
+    std::chrono::milliseconds m_transferTimeout;
+};
+
+} // namespace velmora
