@@ -134,6 +134,7 @@ private Q_SLOTS:
     void courseWritesIdAndNameOnly();
     void hasRole_data();
     void hasRole();
+    void deepNestingIsRefused();
 };
 
 void TestCanvasRecords::readsFields_data()
@@ -152,6 +153,8 @@ void TestCanvasRecords::readsFields_data()
     QTest::newRow("big unsigned id") << "course" << QByteArray(R"({"id":18446744073709551615})")
                                      << "id" << "18446744073709551615";
 
+    QTest::newRow("array id has a fixed text") << "course" << QByteArray(R"({"id":[[1]]})") << "id"
+                                               << "[array]";
     QTest::newRow("course without name") << "course" << QByteArray("{}") << "name" << "<unknown>";
     QTest::newRow("course with null name") << "course" << QByteArray(R"({"name":null})") << "name"
                                            << "<unknown>";
@@ -387,6 +390,17 @@ void TestCanvasRecords::hasRole()
     json["enrollments"] = Json::parse(enrollments.toStdString());
     const Course course = Course::fromJson(json);
     QCOMPARE(course.hasRole({"TeacherEnrollment", "TaEnrollment"}), staff);
+}
+
+void TestCanvasRecords::deepNestingIsRefused()
+{
+    const int depth = 100'000;
+    const std::string deep = R"({"id":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+    QVERIFY_THROWS_EXCEPTION(FormatError, json::parse(deep));
+    // Brackets inside strings do not count.
+    const std::string text = R"({"name":")" + std::string(depth, '[') + R"(\""})";
+    QCOMPARE(json::parse(text)["name"].get<std::string>().size(), size_t(depth + 1));
+    QVERIFY_THROWS_EXCEPTION(FormatError, json::parse("{"));
 }
 
 QTEST_GUILESS_MAIN(TestCanvasRecords)

@@ -2,6 +2,36 @@
 
 namespace velmora::json {
 
+Json parse(std::string_view text)
+{
+    // Brackets outside strings give the depth; the parser itself would
+    // recurse on deep input before any limit of ours could act.
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxNesting)
+                throw FormatError({}, "JSON nested deeper than " + std::to_string(maxNesting)
+                                          + " levels");
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    try {
+        return Json::parse(text);
+    } catch (const Json::exception& error) {
+        throw FormatError({}, std::string("not JSON: ") + error.what());
+    }
+}
+
 const Json* member(const Json& object, const char* key)
 {
     const auto it = object.find(key);
@@ -25,6 +55,10 @@ std::string textForm(const Json* value)
         return std::to_string(value->get<std::int64_t>());
     case Json::value_t::number_unsigned:
         return std::to_string(value->get<std::uint64_t>());
+    case Json::value_t::array:
+        return "[array]";
+    case Json::value_t::object:
+        return "[object]";
     default:
         return value->dump(-1, ' ', false, Json::error_handler_t::replace);
     }

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmora {
@@ -18,6 +19,14 @@ using Json = nlohmann::ordered_json;
 
 namespace json {
 
+// Deeper JSON than any Canvas reply or configuration file has; parsing and
+// printing values nested deeper would exhaust the stack.
+inline constexpr int maxNesting = 512;
+
+// Parses JSON text, refusing text nested deeper than maxNesting with a
+// FormatError. Throws FormatError for text that is not JSON.
+Json parse(std::string_view text);
+
 // The member, or nullptr when the key is absent.
 const Json* member(const Json& object, const char* key);
 
@@ -25,7 +34,8 @@ const Json* member(const Json& object, const char* key);
 void requireObject(const Json& value);
 
 // The text form of a value: a string unchanged, an integer as its decimal
-// digits, absent or null as "null"; any other value as its compact JSON text.
+// digits, absent or null as "null"; other numbers and booleans as their JSON
+// text, and an array or object as "[array]" or "[object]".
 std::string textForm(const Json* value);
 inline std::string textForm(const Json& object, const char* key)
 {

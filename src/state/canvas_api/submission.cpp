@@ -10,8 +10,13 @@ std::vector<std::string> readComments(const Json& value)
         throw FormatError("submission_comments",
                           std::string("expected a string holding a JSON array, got ")
                               + value.type_name());
-    const Json decoded = Json::parse(value.get_ref<const std::string&>(), nullptr, false);
-    if (decoded.is_discarded() || !decoded.is_array())
+    Json decoded;
+    try {
+        decoded = json::parse(value.get_ref<const std::string&>());
+    } catch (const FormatError& error) {
+        throw FormatError("submission_comments", error.problem());
+    }
+    if (!decoded.is_array())
         throw FormatError("submission_comments", "text is not a JSON array");
     std::vector<std::string> comments;
     comments.reserve(decoded.size());

@@ -1,0 +1,592 @@
+#include "canvas_api.h"
+
+#include "pager.h"
+
+#include <QElapsedTimer>
+#include <QUuid>
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace velmora::sandbox {
+
+namespace {
+
+const char* const notFoundMessage = "The specified resource does not exist.";
+
+HttpReply notFound() {
+    return HttpReply::error(404, notFoundMessage);
+}
+
+HttpReply invalidToken() {
+    HttpReply reply = HttpReply::error(401, "Invalid access token.");
+    reply.setHeader("WWW-Authenticate", "Bearer realm=\"canvas-lms\"");
+    return reply;
+}
+
+HttpReply unauthorized() {
+    Json body = {
+        {"status", "unauthorized"},
+        {"errors", Json::array({{{"message", "user not authorized to perform that action"}}})}};
+    return HttpReply::json(401, body);
+}
+
+// Matches the path against a pattern such as {"api", "v1", "courses", ":id", "files"};
+// ":id" takes a decimal number, which is appended to `ids`.
+bool matches(const QStringList& segments, std::initializer_list<const char*> pattern,
+             std::vector<qint64>& ids) {
+    ids.clear();
+    if (segments.size() != qsizetype(pattern.size()))
+        return false;
+    qsizetype i = 0;
+    for (const char* part : pattern) {
+        const QString& segment = segments[i++];
+        if (qstrcmp(part, ":id") == 0) {
+            bool ok = false;
+            const qint64 id = segment.toLongLong(&ok);
+            if (!ok || id <= 0 || !segment.front().isDigit())
+                return false;
+            ids.push_back(id);
+        } else if (segment != QLatin1String(part)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const Json& arrayOf(const Json& object, const char* key) {
+    static const Json empty = Json::array();
+    const auto it = object.find(key);
+    return it != object.end() && it->is_array() ? *it : empty;
+}
+
+std::unordered_set<std::string> stringSet(const QStringList& values) {
+    std::unordered_set<std::string> set;
+    for (const QString& value : values)
+        set.insert(value.toStdString());
+    return set;
+}
+
+void sortById(std::vector<const Json*>& items) {
+    const auto byId = [](const Json* a, const Json* b) {
+        return idOf(*a) < idOf(*b);
+    };
+    if (!std::is_sorted(items.begin(), items.end(), byId))
+        std::stable_sort(items.begin(), items.end(), byId);
+}
+
+std::vector<qint64> idsOf(const std::vector<const Json*>& items) {
+    std::vector<qint64> ids;
+    ids.reserve(items.size());
+    for (const Json* item : items)
+        ids.push_back(idOf(*item));
+    return ids;
+}
+
+} // namespace
+
+CanvasApi::CanvasApi(SandboxState& state, FileStore& files)
+    : state_(state)
+    , files_(files)
+    , json_(state) {}
+
+HttpReply CanvasApi::handle(const RecordedRequest& request) {
+    QElapsedTimer timer;
+    timer.start();
+    Call call{request,
+              request.path.split(QLatin1Char('/'), Qt::SkipEmptyParts),
+              QueryParams(request.query),
+              {},
+              nullptr};
+    std::optional<FormData> form;
+    if (request.method == "POST")
+        form = FormData::parse(request.header("Content-Type"), request.body);
+    if (form)
+        call.form = *form;
+    HttpReply reply = request.method == "POST" && !form
+                          ? HttpReply::error(400, "The request body could not be read.")
+                          : route(call);
+
+    const bool api = call.segments.size() >= 2 && call.segments[0] == QLatin1String("api") &&
+                     call.segments[1] == QLatin1String("v1");
+    if (api) {
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        reply.setHeader("Cache-Control", "max-age=0, private, must-revalidate");
+        reply.setHeader("X-Request-Context-Id",
+                        QUuid::createUuid().toByteArray(QUuid::WithoutBraces));
+        reply.setHeader("X-Runtime", QByteArray::number(seconds, 'f', 6));
+        addThrottleHeaders(reply, call.user, 0.002 + seconds);
+    }
+    return reply;
+}
+
+void CanvasApi::addThrottleHeaders(HttpReply& reply, const Json* user, double cost) {
+    double remaining = 700.0;
+    if (user) {
+        // A leaky bucket: the quota refills by 10 per second, up to 700.
+        Bucket& bucket = buckets_[idOf(*user)];
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        if (bucket.updated.isValid())
+            bucket.remaining =
+                std::min(700.0, bucket.remaining + bucket.updated.msecsTo(now) / 100.0);
+        bucket.remaining -= cost;
+        bucket.updated = now;
+        remaining = bucket.remaining;
+    }
+    reply.setHeader("X-Request-Cost", QByteArray::number(cost, 'f', 6));
+    reply.setHeader("X-Rate-Limit-Remaining", QByteArray::number(remaining, 'f', 3));
+}
+
+Json* CanvasApi::authenticate(const Call& call) const {
+    QString token;
+    const QByteArray authorization = call.request.header("Authorization").trimmed();
+    if (authorization.left(7).compare("Bearer ", Qt::CaseInsensitive) == 0)
+        token = QString::fromLatin1(authorization.mid(7).trimmed());
+    else if (authorization.isEmpty())
+        token = call.params.value("access_token");
+    return state_.userByToken(token);
+}
+
+HttpReply CanvasApi::route(Call& call) {
+    const QStringList& s = call.segments;
+    if (s.size() >= 2 && s[0] == QLatin1String("api") && s[1] == QLatin1String("v1"))
+        return api(call);
+
+    std::vector<qint64> ids;
+    if (call.request.method == "GET") {
+        if (matches(s, {"files", ":id", "download"}, ids))
+            return download(call, ids[0]);
+        if (matches(s, {"courses", ":id", "files", ":id", "download"}, ids)) {
+            const auto found = state_.file(ids[1]);
+            if (!found.course || idOf(*found.course) != ids[0])
+                return notFound();
+            return download(call, ids[1]);
+        }
+        if (matches(s, {"courses", ":id", "gradebook", "speed_grader"}, ids)) {
+            const Json* course = state_.course(ids[0]);
+            if (!course)
+                return notFound();
+            const QString assignment = call.params.value("assignment_id");
+            const QString student = call.params.value("student_id");
+            const QByteArray page =
+                "<!DOCTYPE html>\n<html><head><title>SpeedGrader</title></head><body>"
+                "<h1>SpeedGrader</h1><p>" +
+                QString::fromStdString(textOf(*course, "name")).toHtmlEscaped().toUtf8() +
+                "</p><p>Assignment " + assignment.toHtmlEscaped().toUtf8() + ", student " +
+                student.toHtmlEscaped().toUtf8() + "</p></body></html>\n";
+            return HttpReply::text(200, "text/html; charset=utf-8", page);
+        }
+    }
+    return HttpReply::text(404, "text/html; charset=utf-8",
+                           "<!DOCTYPE html>\n<html><body><h1>Page Not Found</h1></body></html>\n");
+}
+
+HttpReply CanvasApi::api(Call& call) {
+    const QStringList& s = call.segments;
+    const QByteArray& method = call.request.method;
+    std::vector<qint64> ids;
+    const auto is = [&](const char* m, std::initializer_list<const char*> pattern) {
+        return method == m && matches(s, pattern, ids);
+    };
+    // Runs `handler` for a course the caller is enrolled in (staff only when asked).
+    const auto inCourse = [this, &call](qint64 id, bool staffOnly,
+                                        const std::function<HttpReply(Json&)>& handler) {
+        Json* course = state_.course(id);
+        if (!course)
+            return notFound();
+        const auto access = state_.access(*course, idOf(*call.user));
+        if (!access.enrolled || (staffOnly && !access.staff))
+            return unauthorized();
+        return handler(*course);
+    };
+
+    std::function<HttpReply()> handler;
+    if (is("GET", {"api", "v1", "users", "self"})) {
+        handler = [&] {
+            return self(call);
+        };
+    } else if (is("GET", {"api", "v1", "users", ":id"})) {
+        const qint64 id = ids[0];
+        handler = [&, id] {
+            if (!state_.user(id))
+                return notFound();
+            return id == idOf(*call.user) ? self(call) : unauthorized();
+        };
+    } else if (is("GET", {"api", "v1", "courses"})) {
+        handler = [&] {
+            return courses(call);
+        };
+    } else if (is("GET", {"api", "v1", "courses", ":id"})) {
+        const qint64 id = ids[0];
+        handler = [&, id] {
+            return inCourse(id, false, [&](Json& c) { return course(call, c); });
+        };
+    } else if (is("GET", {"api", "v1", "courses", ":id", "enrollments"})) {
+        const qint64 id = ids[0];
+        handler = [&, id] {
+            return inCourse(id, false, [&](Json& c) { return enrollments(call, c); });
+        };
+    } else if (is("GET", {"api", "v1", "courses", ":id", "groups"})) {
+        const qint64 id = ids[0];
+        handler = [&, id] {
+            return inCourse(id, false, [&](Json& c) { return groups(call, c); });
+        };
+    } else if (is("GET", {"api", "v1", "groups", ":id", "memberships"})) {
+        const qint64 id = ids[0];
+        handler = [&, id] {
+            const auto found = state_.group(id);
+            if (!found.item)
+                return notFound();
+            return inCourse(idOf(*found.course), false,
+                            [&](Json&) { return memberships(call, *found.item); });
+        };
+    } else if (is("GET", {"api", "v1", "courses", ":id", "assignment_groups"})) {
+        const qint64 id = ids[0];
+        handler = [&, id] {
+            return inCourse(id, false, [&](Json& c) { return assignmentGroups(call, c); });
+        };
+    } else if (is("GET", {"api", "v1", "courses", ":id", "students", "submissions"})) {
+        const qint64 id = ids[0];
+        handler = [&, id] {
+            return inCourse(id, false, [&](Json& c) { return submissions(call, c); });
+        };
+    } else if (is("GET", {"api", "v1", "courses", ":id", "files"})) {
+        const qint64 id = ids[0];
+        handler = [&, id] {
+            return inCourse(id, false, [&](Json& c) { return files(call, c); });
+        };
+    } else if (is("POST", {"api", "v1", "courses", ":id", "files"})) {
+        const qint64 id = ids[0];
+        handler = [&, id] {
+            return inCourse(id, true, [&](Json& c) {
+                FormData fields = call.form;
+                for (const auto& [key, value] : call.request.query.queryItems(QUrl::FullyDecoded))
+                    fields.parts.append({key, {}, {}, value.toUtf8(), false});
+                return files_.beginUpload(c, *call.user, fields);
+            });
+        };
+    } else if (is("GET", {"api", "v1", "files", ":id"})) {
+        const qint64 id = ids[0];
+        handler = [&, id] {
+            return file(call, id);
+        };
+    } else if (is("GET", {"api", "v1", "courses", ":id", "files", ":id"})) {
+        const qint64 courseId = ids[0];
+        const qint64 id = ids[1];
+        handler = [&, courseId, id] {
+            const auto found = state_.file(id);
+            if (!found.course || idOf(*found.course) != courseId)
+                return notFound();
+            return file(call, id);
+        };
+    } else if (is("GET", {"api", "v1", "files", ":id", "create_success"}) ||
+               is("POST", {"api", "v1", "files", ":id", "create_success"})) {
+        const qint64 id = ids[0];
+        handler = [&, id] {
+            return files_.confirmUpload(id, call.params.value("uuid"), *call.user);
+        };
+    }
+    if (!handler)
+        return notFound();
+    call.user = authenticate(call);
+    if (!call.user)
+        return invalidToken();
+    return handler();
+}
+
+HttpReply CanvasApi::download(Call& call, qint64 fileId) {
+    const auto found = state_.file(fileId);
+    if (!found.item)
+        return notFound();
+    // The verifier in the file's "url" stands in for a login.
+    const QString verifier = call.params.value("verifier");
+    if (verifier.isEmpty() || verifier.toStdString() != textOf(*found.item, "uuid")) {
+        call.user = authenticate(call);
+        if (!call.user) {
+            if (!call.request.hasHeader("Authorization"))
+                return HttpReply::json(401,
+                                       {{"status", "unauthenticated"},
+                                        {"errors", Json::array({{{"message", "user authorization "
+                                                                             "required"}}})}});
+            return invalidToken();
+        }
+        if (!state_.access(*found.course, idOf(*call.user)).enrolled)
+            return unauthorized();
+    }
+    return HttpReply::redirect(302, files_.downloadUrl(*found.item));
+}
+
+HttpReply CanvasApi::page(const Json& items, const QByteArray& link) {
+    HttpReply reply = HttpReply::json(200, items);
+    reply.setHeader("Link", link);
+    return reply;
+}
+
+QString CanvasApi::listUrl(const Call& call) const {
+    return QStringLiteral("https://") + state_.canvasHost + call.request.path;
+}
+
+HttpReply CanvasApi::self(Call& call) {
+    return HttpReply::json(200, json_.self(*call.user));
+}
+
+HttpReply CanvasApi::courses(Call& call) {
+    const qint64 userId = idOf(*call.user);
+    const QString type = call.params.value("enrollment_type");
+    const QString stateFilter = call.params.value("enrollment_state");
+    std::unordered_set<std::string> states = {"active", "invited"};
+    if (stateFilter == QLatin1String("active"))
+        states = {"active"};
+    else if (stateFilter == QLatin1String("invited_or_pending"))
+        states = {"invited"};
+    else if (stateFilter == QLatin1String("completed"))
+        states = {"completed"};
+
+    std::vector<const Json*> listed;
+    for (const auto& course : arrayOf(state_.data, "courses")) {
+        if (textOf(course, "workflow_state") == "deleted")
+            continue;
+        for (const auto& enrollment : arrayOf(course, "enrollments")) {
+            if (idOf(enrollment, "user_id") != userId ||
+                !states.count(textOf(enrollment, "enrollment_state")))
+                continue;
+            const std::string shortType =
+                CanvasJson::shortType(state_.baseType(textOf(enrollment, "role")));
+            if (!type.isEmpty() && type.toStdString() != shortType)
+                continue;
+            listed.push_back(&course);
+            break;
+        }
+    }
+    const Pager pager(call.params, listUrl(call));
+    const Pager::Page page = pager.numbered(listed.size());
+    Json items = Json::array();
+    for (std::size_t i = page.begin; i < page.end; ++i)
+        items.push_back(json_.course(*listed[i], userId));
+    return this->page(items, page.link);
+}
+
+HttpReply CanvasApi::course(Call& call, Json& course) {
+    return HttpReply::json(200, json_.course(course, idOf(*call.user)));
+}
+
+HttpReply CanvasApi::enrollments(Call& call, Json& course) {
+    const auto viewer = state_.access(course, idOf(*call.user));
+    const auto types = stringSet(call.params.list("type"));
+    const auto roles = stringSet(call.params.list("role"));
+    auto states = stringSet(call.params.list("state"));
+    if (states.empty())
+        states = {"active", "invited"};
+    const QString userFilter = call.params.value("user_id");
+    const bool withGroupIds = call.params.list("include").contains(QLatin1String("group_ids"));
+
+    std::vector<const Json*> listed;
+    for (const auto& enrollment : arrayOf(course, "enrollments")) {
+        const std::string role = textOf(enrollment, "role");
+        if (!states.count(textOf(enrollment, "enrollment_state")) ||
+            (!types.empty() && !types.count(state_.baseType(role))) ||
+            (!roles.empty() && !roles.count(role)) ||
+            (!userFilter.isEmpty() && userFilter.toLongLong() != idOf(enrollment, "user_id")))
+            continue;
+        listed.push_back(&enrollment);
+    }
+    sortById(listed);
+    const Pager pager(call.params, listUrl(call));
+    const Pager::Page page = pager.bookmarked(idsOf(listed));
+    const CanvasJson::GroupIndex groupIds =
+        withGroupIds ? CanvasJson::groupIndex(course) : CanvasJson::GroupIndex();
+    Json items = Json::array();
+    for (std::size_t i = page.begin; i < page.end; ++i)
+        items.push_back(
+            json_.enrollment(*listed[i], course, viewer, withGroupIds ? &groupIds : nullptr));
+    return this->page(items, page.link);
+}
+
+HttpReply CanvasApi::groups(Call& call, Json& course) {
+    const Json& all = arrayOf(course, "groups");
+    const Pager pager(call.params, listUrl(call));
+    const Pager::Page page = pager.numbered(all.size());
+    Json items = Json::array();
+    for (std::size_t i = page.begin; i < page.end; ++i)
+        items.push_back(json_.group(all[i], course));
+    return this->page(items, page.link);
+}
+
+HttpReply CanvasApi::memberships(Call& call, Json& group) {
+    const auto states = stringSet(call.params.list("filter_states"));
+    const Json& members = arrayOf(group, "members");
+    std::vector<std::pair<const Json*, std::size_t>> listed;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const Json& member = members[i];
+        const std::string state = member.is_object() ? member.value("workflow_state", "accepted")
+                                                     : std::string("accepted");
+        if (states.empty() || states.count(state))
+            listed.emplace_back(&member, i);
+    }
+    const Pager pager(call.params, listUrl(call));
+    const Pager::Page page = pager.numbered(listed.size());
+    Json items = Json::array();
+    for (std::size_t i = page.begin; i < page.end; ++i)
+        items.push_back(json_.membership(*listed[i].first, listed[i].second, group));
+    return this->page(items, page.link);
+}
+
+HttpReply CanvasApi::assignmentGroups(Call& call, Json& course) {
+    const auto viewer = state_.access(course, idOf(*call.user));
+    const bool withAssignments = call.params.list("include").contains(QLatin1String("assignments"));
+    std::vector<const Json*> listed;
+    for (const auto& group : arrayOf(course, "assignment_groups"))
+        listed.push_back(&group);
+    std::stable_sort(listed.begin(), listed.end(), [](const Json* a, const Json* b) {
+        return a->value("position", 0) < b->value("position", 0);
+    });
+    std::unordered_map<qint64, int> needsGrading;
+    if (viewer.staff && withAssignments) {
+        for (const auto& submission : arrayOf(course, "submissions")) {
+            const std::string state = textOf(submission, "workflow_state");
+            if (state == "submitted" || state == "pending_review")
+                ++needsGrading[idOf(submission, "assignment_id")];
+        }
+    }
+    const Pager pager(call.params, listUrl(call));
+    const Pager::Page page = pager.numbered(listed.size());
+    Json items = Json::array();
+    for (std::size_t i = page.begin; i < page.end; ++i)
+        items.push_back(json_.assignmentGroup(*listed[i], course, withAssignments,
+                                              viewer.staff ? &needsGrading : nullptr));
+    return this->page(items, page.link);
+}
+
+HttpReply CanvasApi::submissions(Call& call, Json& course) {
+    const qint64 userId = idOf(*call.user);
+    const auto viewer = state_.access(course, userId);
+    const QStringList studentIds = call.params.list("student_ids");
+
+    // Whose work is asked for: "all" students, some, or (nothing named) the caller's own.
+    std::unordered_set<qint64> students;
+    if (studentIds.contains(QLatin1String("all"))) {
+        if (!viewer.staff)
+            return unauthorized();
+        for (const auto& enrollment : arrayOf(course, "enrollments")) {
+            const std::string state = textOf(enrollment, "enrollment_state");
+            if (state_.baseType(textOf(enrollment, "role")) == "StudentEnrollment" &&
+                (state == "active" || state == "invited"))
+                students.insert(idOf(enrollment, "user_id"));
+        }
+    } else if (!studentIds.isEmpty()) {
+        for (const QString& id : studentIds) {
+            if (!viewer.staff && id.toLongLong() != userId)
+                return unauthorized();
+            students.insert(id.toLongLong());
+        }
+    } else {
+        students.insert(userId);
+    }
+    std::unordered_set<qint64> assignmentIds;
+    for (const QString& id : call.params.list("assignment_ids"))
+        assignmentIds.insert(id.toLongLong());
+    const std::string workflowState = call.params.value("workflow_state").toStdString();
+
+    std::vector<const Json*> listed;
+    for (const auto& submission : arrayOf(course, "submissions")) {
+        if (!students.count(idOf(submission, "user_id")) ||
+            (!assignmentIds.empty() && !assignmentIds.count(idOf(submission, "assignment_id"))) ||
+            (!workflowState.empty() && textOf(submission, "workflow_state") != workflowState))
+            continue;
+        listed.push_back(&submission);
+    }
+    sortById(listed);
+    const Pager pager(call.params, listUrl(call));
+    const Pager::Page page = pager.bookmarked(idsOf(listed));
+
+    const QStringList include = call.params.list("include");
+    CanvasJson::SubmissionIncludes includes;
+    includes.group = include.contains(QLatin1String("group"));
+    includes.assignment = include.contains(QLatin1String("assignment"));
+    includes.user = include.contains(QLatin1String("user"));
+    includes.comments = include.contains(QLatin1String("submission_comments"));
+    std::unordered_map<qint64, const Json*> assignments;
+    for (const auto& group : arrayOf(course, "assignment_groups")) {
+        for (const auto& assignment : arrayOf(group, "assignments"))
+            assignments[idOf(assignment)] = &assignment;
+    }
+    const CanvasJson::GroupIndex groups =
+        includes.group ? CanvasJson::groupIndex(course) : CanvasJson::GroupIndex();
+    Json items = Json::array();
+    for (std::size_t i = page.begin; i < page.end; ++i) {
+        const auto it = assignments.find(idOf(*listed[i], "assignment_id"));
+        items.push_back(json_.submission(*listed[i], course,
+                                         it != assignments.end() ? it->second : nullptr, groups,
+                                         includes, viewer));
+    }
+    return this->page(items, page.link);
+}
+
+HttpReply CanvasApi::files(Call& call, Json& course) {
+    const QString searchTerm = call.params.value("search_term");
+    if (!searchTerm.trimmed().isEmpty() && searchTerm.size() < 2) {
+        Json body = {{"errors", Json::array({{{"field", "search_term"},
+                                              {"code", "invalid"},
+                                              {"message", "2 or more characters is required"}}})}};
+        return HttpReply::json(400, body);
+    }
+    const QStringList contentTypes = call.params.list("content_types");
+    const QStringList excluded = call.params.list("exclude_content_types");
+    const auto typeMatches = [](const QString& type, const QStringList& patterns) {
+        for (const QString& pattern : patterns) {
+            if (type == pattern || type.startsWith(pattern + QLatin1Char('/')) ||
+                type.startsWith(pattern + QLatin1Char(';')))
+                return true;
+        }
+        return false;
+    };
+
+    std::vector<const Json*> listed;
+    for (const auto& file : arrayOf(course, "files")) {
+        const QString type = CanvasJson::fileContentType(file);
+        const QString name = QString::fromStdString(textOf(file, "display_name"));
+        if ((!contentTypes.isEmpty() && !typeMatches(type, contentTypes)) ||
+            typeMatches(type, excluded) ||
+            (!searchTerm.trimmed().isEmpty() && !name.contains(searchTerm, Qt::CaseInsensitive)))
+            continue;
+        listed.push_back(&file);
+    }
+    // Sorted by name unless asked otherwise; names compare without regard to case.
+    const QString sort = call.params.value("sort");
+    const bool descending = call.params.value("order") == QLatin1String("desc");
+    const auto key = [&sort](const Json* file) -> QString {
+        if (sort == QLatin1String("updated_at") || sort == QLatin1String("created_at"))
+            return QString::fromStdString(
+                textOf(*file, sort == QLatin1String("updated_at") ? "updated_at" : "created_at"));
+        if (sort == QLatin1String("size"))
+            return QString::number(CanvasJson::fileContent(*file).size()).rightJustified(12, u'0');
+        if (sort == QLatin1String("content_type"))
+            return CanvasJson::fileContentType(*file);
+        return QString::fromStdString(textOf(*file, "display_name")).toLower();
+    };
+    std::stable_sort(listed.begin(), listed.end(), [&](const Json* a, const Json* b) {
+        const int order = key(a).compare(key(b));
+        if (order != 0)
+            return descending ? order > 0 : order < 0;
+        return descending ? idOf(*a) > idOf(*b) : idOf(*a) < idOf(*b);
+    });
+    const Pager pager(call.params, listUrl(call));
+    const Pager::Page page = pager.numbered(listed.size());
+    Json items = Json::array();
+    for (std::size_t i = page.begin; i < page.end; ++i)
+        items.push_back(json_.file(*listed[i]));
+    return this->page(items, page.link);
+}
+
+HttpReply CanvasApi::file(Call& call, qint64 fileId) {
+    const auto found = state_.file(fileId);
+    if (!found.item)
+        return notFound();
+    if (!state_.access(*found.course, idOf(*call.user)).enrolled)
+        return unauthorized();
+    return HttpReply::json(200, json_.file(*found.item));
+}
+
+} // namespace velmora::sandbox

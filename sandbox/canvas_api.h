@@ -1,0 +1,66 @@
+#pragma once
+
+#include "canvas_json.h"
+#include "file_store.h"
+#include "form_data.h"
+#include "http_reply.h"
+#include "query_params.h"
+#include "recorded_request.h"
+#include "sandbox_state.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <map>
+
+namespace velmora::sandbox {
+
+// Everything sent to the Canvas host: the REST calls under /api/v1, the file
+// download address that hands over to the storage host, and SpeedGrader.
+class CanvasApi {
+public:
+    CanvasApi(SandboxState& state, FileStore& files);
+
+    HttpReply handle(const RecordedRequest& request);
+
+private:
+    struct Call {
+        const RecordedRequest& request;
+        QStringList segments;
+        QueryParams params;
+        FormData form;
+        Json* user = nullptr; // whose token came with the request
+    };
+
+    HttpReply route(Call& call);
+    HttpReply api(Call& call);
+    HttpReply download(Call& call, qint64 fileId);
+    Json* authenticate(const Call& call) const;
+
+    HttpReply self(Call& call);
+    HttpReply courses(Call& call);
+    HttpReply course(Call& call, Json& course);
+    HttpReply enrollments(Call& call, Json& course);
+    HttpReply groups(Call& call, Json& course);
+    HttpReply memberships(Call& call, Json& group);
+    HttpReply assignmentGroups(Call& call, Json& course);
+    HttpReply submissions(Call& call, Json& course);
+    HttpReply files(Call& call, Json& course);
+    HttpReply file(Call& call, qint64 fileId);
+
+    // A page of `items` with its "link" header.
+    static HttpReply page(const Json& items, const QByteArray& link);
+    QString listUrl(const Call& call) const;
+    void addThrottleHeaders(HttpReply& reply, const Json* user, double cost);
+
+    SandboxState& state_;
+    FileStore& files_;
+    CanvasJson json_;
+
+    struct Bucket {
+        double remaining = 700.0;
+        QDateTime updated;
+    };
+    std::map<qint64, Bucket> buckets_; // by user id
+};
+
+} // namespace velmora::sandbox

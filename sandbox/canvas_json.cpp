@@ -1,0 +1,574 @@
+#include "canvas_json.h"
+
+#include <QDateTime>
+#include <algorithm>
+
+namespace velmora::sandbox {
+
+namespace {
+
+const Json null = nullptr;
+
+qint64 number(const Json& data, const char* key, qint64 fallback) {
+    const auto it = data.find(key);
+    return it != data.end() && it->is_number_integer() ? it->get<qint64>() : fallback;
+}
+
+Json valueOr(const Json& object, const char* key, const Json& fallback) {
+    const auto it = object.find(key);
+    return it != object.end() ? *it : fallback;
+}
+
+// The array under `key`, or an empty one; never a copy.
+const Json& arrayOf(const Json& object, const char* key) {
+    static const Json empty = Json::array();
+    const auto it = object.find(key);
+    return it != object.end() && it->is_array() ? *it : empty;
+}
+
+bool isAccepted(const Json& member) {
+    return !member.is_object() || member.value("workflow_state", "accepted") == "accepted";
+}
+
+qint64 memberUserId(const Json& member) {
+    return member.is_object() ? idOf(member, "user_id") : member.get<qint64>();
+}
+
+std::string mimeClass(const QString& contentType) {
+    if (contentType == QLatin1String("application/pdf"))
+        return "pdf";
+    if (contentType.startsWith(QLatin1String("image/")))
+        return "image";
+    if (contentType.startsWith(QLatin1String("text/")))
+        return "text";
+    if (contentType == QLatin1String("application/json"))
+        return "code";
+    return "file";
+}
+
+} // namespace
+
+CanvasJson::CanvasJson(SandboxState& state)
+    : state_(state) {}
+
+std::string CanvasJson::url(const QString& path) const {
+    return QString(QStringLiteral("https://") + state_.canvasHost + path).toStdString();
+}
+
+void CanvasJson::overlay(Json& out, const Json& stored,
+                         std::initializer_list<std::string_view> bookkeeping) {
+    if (!stored.is_object())
+        return;
+    for (const auto& [key, value] : stored.items()) {
+        if (std::find(bookkeeping.begin(), bookkeeping.end(), key) == bookkeeping.end())
+            out[key] = value;
+    }
+}
+
+std::string CanvasJson::shortType(const std::string& baseType) {
+    if (baseType == "TeacherEnrollment")
+        return "teacher";
+    if (baseType == "TaEnrollment")
+        return "ta";
+    if (baseType == "StudentEnrollment")
+        return "student";
+    if (baseType == "ObserverEnrollment")
+        return "observer";
+    if (baseType == "DesignerEnrollment")
+        return "designer";
+    return baseType;
+}
+
+CanvasJson::GroupIndex CanvasJson::groupIndex(const Json& course) {
+    GroupIndex index;
+    const auto groups = course.find("groups");
+    if (groups == course.end())
+        return index;
+    for (const auto& group : *groups) {
+        const auto members = group.find("members");
+        if (members == group.end())
+            continue;
+        for (const auto& member : *members) {
+            if (isAccepted(member))
+                index[memberUserId(member)].push_back(&group);
+        }
+    }
+    return index;
+}
+
+Json CanvasJson::self(const Json& user) const {
+    const qint64 id = idOf(user);
+    Json out = {
+        {"id", id},
+        {"name", valueOr(user, "name", null)},
+        {"created_at", valueOr(user, "created_at", null)},
+        {"sortable_name", valueOr(user, "sortable_name", valueOr(user, "name", null))},
+        {"short_name", valueOr(user, "short_name", valueOr(user, "name", null))},
+    };
+    if (user.contains("sis_user_id")) {
+        out["sis_user_id"] = user["sis_user_id"];
+        out["integration_id"] = nullptr;
+        out["sis_import_id"] = nullptr;
+    }
+    if (user.contains("login_id"))
+        out["login_id"] = user["login_id"];
+    out["avatar_url"] = url(QStringLiteral("/images/messages/avatar-50.png"));
+    out["last_name"] = valueOr(user, "last_name", null);
+    out["first_name"] = valueOr(user, "first_name", null);
+    out["locale"] = nullptr;
+    out["effective_locale"] = "en";
+    out["permissions"] = {{"can_update_name", true},
+                          {"can_update_avatar", false},
+                          {"limit_parent_app_web_access", false}};
+    return out;
+}
+
+Json CanvasJson::user(const Json& user, const SandboxState::Access& viewer) const {
+    Json out = {
+        {"id", idOf(user)},
+        {"name", valueOr(user, "name", null)},
+        {"created_at", valueOr(user, "created_at", null)},
+        {"sortable_name", valueOr(user, "sortable_name", valueOr(user, "name", null))},
+        {"short_name", valueOr(user, "short_name", valueOr(user, "name", null))},
+    };
+    // Canvas leaves these out, rather than sending null, for viewers without
+    // the permission; a user without a login in the account has no "login_id".
+    if (viewer.readSis) {
+        out["sis_user_id"] = valueOr(user, "sis_user_id", null);
+        out["integration_id"] = nullptr;
+    }
+    if (viewer.viewLogins && user.contains("login_id"))
+        out["login_id"] = user["login_id"];
+    return out;
+}
+
+Json CanvasJson::course(const Json& course, qint64 viewerId) const {
+    const qint64 id = idOf(course);
+    const SandboxState::Access viewer = state_.access(course, viewerId);
+    Json out = {
+        {"id", id},
+        {"name", valueOr(course, "name", null)},
+        {"account_id", number(course, "account_id", number(state_.data, "account_id", 1))},
+        {"uuid", "c" + std::to_string(id) + "Sandbox0000000000000000000000"},
+        {"start_at", valueOr(course, "start_at", null)},
+        {"grading_standard_id", nullptr},
+        {"is_public", false},
+        {"created_at", valueOr(course, "created_at", null)},
+        {"course_code", valueOr(course, "course_code", valueOr(course, "name", null))},
+        {"default_view", "modules"},
+        {"root_account_id", number(state_.data, "root_account_id", 1)},
+        {"enrollment_term_id", number(state_.data, "enrollment_term_id", 1)},
+        {"license", "private"},
+        {"grade_passback_setting", nullptr},
+        {"end_at", valueOr(course, "end_at", null)},
+        {"public_syllabus", false},
+        {"public_syllabus_to_auth", false},
+        {"storage_quota_mb", 500},
+        {"is_public_to_auth_users", false},
+        {"homeroom_course", false},
+        {"course_color", nullptr},
+        {"friendly_name", nullptr},
+        {"apply_assignment_group_weights", true},
+    };
+    if (viewer.readSis) {
+        out["sis_course_id"] = valueOr(course, "sis_course_id", null);
+        out["integration_id"] = nullptr;
+        out["sis_import_id"] = nullptr;
+    }
+    out["calendar"] = {{"ics", url(QStringLiteral("/feeds/calendars/course_%1.ics").arg(id))}};
+    out["time_zone"] = valueOr(course, "time_zone", "UTC");
+    out["blueprint"] = false;
+    out["template"] = false;
+    Json enrollments = Json::array();
+    for (const auto& enrollment : arrayOf(course, "enrollments")) {
+        const std::string state = textOf(enrollment, "enrollment_state");
+        if (idOf(enrollment, "user_id") != viewerId || (state != "active" && state != "invited"))
+            continue;
+        const std::string role = textOf(enrollment, "role");
+        const Json* roleObject = state_.role(role);
+        enrollments.push_back({
+            {"type", shortType(state_.baseType(role))},
+            {"role", role},
+            {"role_id", roleObject ? idOf(*roleObject) : 0},
+            {"user_id", viewerId},
+            {"enrollment_state", state},
+            {"limit_privileges_to_course_section", false},
+        });
+    }
+    out["enrollments"] = enrollments;
+    out["hide_final_grades"] = false;
+    out["workflow_state"] = "available";
+    out["restrict_enrollments_to_course_dates"] = false;
+    overlay(out, course,
+            {"sections", "enrollments", "group_categories", "groups", "assignment_groups",
+             "submissions", "files_folder_id", "files", "sis_course_id"});
+    return out;
+}
+
+Json CanvasJson::enrollment(const Json& enrollment, const Json& course,
+                            const SandboxState::Access& viewer, const GroupIndex* groupIds) const {
+    const qint64 courseId = idOf(course);
+    const qint64 userId = idOf(enrollment, "user_id");
+    const std::string role = textOf(enrollment, "role");
+    const std::string type = state_.baseType(role);
+    const Json* roleObject = state_.role(role);
+    const Json created = valueOr(enrollment, "created_at", null);
+    Json out = {
+        {"id", idOf(enrollment)},
+        {"user_id", userId},
+        {"course_id", courseId},
+        {"type", type},
+        {"created_at", created},
+        {"updated_at", valueOr(enrollment, "updated_at", created)},
+        {"associated_user_id", nullptr},
+        {"start_at", nullptr},
+        {"end_at", nullptr},
+        {"course_section_id", valueOr(enrollment, "course_section_id", null)},
+        {"root_account_id", number(state_.data, "root_account_id", 1)},
+        {"limit_privileges_to_course_section", false},
+        {"enrollment_state", valueOr(enrollment, "enrollment_state", "active")},
+        {"role", role},
+        {"role_id", roleObject ? idOf(*roleObject) : 0},
+        {"last_activity_at", valueOr(enrollment, "last_activity_at", null)},
+        {"last_attended_at", nullptr},
+        {"total_activity_time", valueOr(enrollment, "total_activity_time", 0)},
+    };
+    if (type == "StudentEnrollment") {
+        out["grades"] = {
+            {"html_url", url(QStringLiteral("/courses/%1/grades/%2").arg(courseId).arg(userId))},
+            {"current_grade", nullptr},
+            {"current_score", nullptr},
+            {"final_grade", nullptr},
+            {"final_score", nullptr},
+            {"unposted_current_score", nullptr},
+            {"unposted_current_grade", nullptr},
+            {"unposted_final_score", nullptr},
+            {"unposted_final_grade", nullptr},
+        };
+    }
+    Json* user = state_.user(userId);
+    if (viewer.readSis) {
+        out["sis_account_id"] = nullptr;
+        out["sis_course_id"] = valueOr(course, "sis_course_id", null);
+        out["course_integration_id"] = nullptr;
+        out["sis_section_id"] = nullptr;
+        out["section_integration_id"] = nullptr;
+        out["sis_user_id"] = user ? valueOr(*user, "sis_user_id", null) : null;
+        out["sis_import_id"] = nullptr;
+    }
+    out["html_url"] = url(QStringLiteral("/courses/%1/users/%2").arg(courseId).arg(userId));
+    overlay(out, enrollment, {});
+    out["type"] = enrollment.value("type", type);
+    if (user) {
+        Json nested = this->user(*user, viewer);
+        if (groupIds) {
+            Json ids = Json::array();
+            const auto it = groupIds->find(userId);
+            if (it != groupIds->end()) {
+                for (const Json* group : it->second)
+                    ids.push_back(idOf(*group));
+            }
+            nested["group_ids"] = ids;
+        }
+        out["user"] = nested;
+    }
+    return out;
+}
+
+Json CanvasJson::group(const Json& group, const Json& course) const {
+    int members = 0;
+    for (const auto& member : arrayOf(group, "members")) {
+        if (isAccepted(member))
+            ++members;
+    }
+    Json out = {
+        {"id", idOf(group)},
+        {"name", valueOr(group, "name", null)},
+        {"created_at", valueOr(group, "created_at", null)},
+        {"max_membership", nullptr},
+        {"is_public", false},
+        {"join_level", "invitation_only"},
+        {"group_category_id", valueOr(group, "group_category_id", null)},
+        {"description", nullptr},
+        {"members_count", members},
+        {"storage_quota_mb", 50},
+        {"permissions",
+         {{"create_discussion_topic", true}, {"join", false}, {"create_announcement", true}}},
+        {"context_type", "Course"},
+        {"course_id", idOf(course)},
+        {"avatar_url", nullptr},
+        {"role", nullptr},
+        {"leader", nullptr},
+        {"sis_group_id", nullptr},
+        {"sis_import_id", nullptr},
+        {"has_submission", false},
+        {"concluded", false},
+    };
+    overlay(out, group, {"members"});
+    return out;
+}
+
+Json CanvasJson::membership(const Json& member, std::size_t index, const Json& group) const {
+    const qint64 groupId = idOf(group);
+    Json out = {
+        {"id",
+         member.is_object() ? idOf(member) : 1000000 + (groupId % 100000) * 100 + qint64(index)},
+        {"group_id", groupId},
+        {"user_id", memberUserId(member)},
+        {"workflow_state", "accepted"},
+        {"moderator", false},
+        {"just_created", false},
+        {"sis_import_id", nullptr},
+    };
+    if (member.is_object())
+        overlay(out, member, {});
+    return out;
+}
+
+Json CanvasJson::assignment(const Json& assignment, const Json& course, qint64 assignmentGroupId,
+                            const std::unordered_map<qint64, int>* needsGrading) const {
+    const qint64 id = idOf(assignment);
+    const qint64 courseId = idOf(course);
+    const Json created = valueOr(assignment, "created_at", null);
+    Json points = valueOr(assignment, "points_possible", null);
+    if (points.is_number())
+        points = points.get<double>(); // Canvas always writes a float here
+    Json out = {
+        {"id", id},
+        {"description", valueOr(assignment, "description", null)},
+        {"due_at", valueOr(assignment, "due_at", null)},
+        {"unlock_at", nullptr},
+        {"lock_at", nullptr},
+        {"points_possible", points},
+        {"grading_type", valueOr(assignment, "grading_type", "points")},
+        {"assignment_group_id", assignmentGroupId},
+        {"grading_standard_id", nullptr},
+        {"created_at", created},
+        {"updated_at", valueOr(assignment, "updated_at", created)},
+        {"peer_reviews", false},
+        {"automatic_peer_reviews", false},
+        {"position", valueOr(assignment, "position", 1)},
+        {"grade_group_students_individually", false},
+        {"anonymous_peer_reviews", false},
+        {"group_category_id", valueOr(assignment, "group_category_id", null)},
+        {"post_to_sis", false},
+        {"moderated_grading", false},
+        {"omit_from_final_grade", false},
+        {"intra_group_peer_reviews", false},
+        {"anonymous_instructor_annotations", false},
+        {"anonymous_grading", false},
+        {"graders_anonymous_to_graders", false},
+        {"grader_count", 0},
+        {"grader_comments_visible_to_graders", true},
+        {"final_grader_id", nullptr},
+        {"grader_names_visible_to_final_grader", true},
+        {"allowed_attempts", -1},
+        {"annotatable_attachment_id", nullptr},
+        {"hide_in_gradebook", false},
+        {"lti_context_id", "sandbox-" + std::to_string(id)},
+        {"course_id", courseId},
+        {"name", valueOr(assignment, "name", null)},
+        {"submission_types", valueOr(assignment, "submission_types", Json::array({"none"}))},
+        {"has_submitted_submissions", false},
+        {"due_date_required", false},
+        {"max_name_length", 255},
+        {"in_closed_grading_period", false},
+        {"graded_submissions_exist", false},
+        {"is_quiz_assignment", false},
+        {"can_duplicate", true},
+        {"original_course_id", nullptr},
+        {"original_assignment_id", nullptr},
+        {"workflow_state", "published"},
+        {"important_dates", false},
+        {"muted", false},
+        {"html_url", url(QStringLiteral("/courses/%1/assignments/%2").arg(courseId).arg(id))},
+        {"has_overrides", false},
+    };
+    if (needsGrading) {
+        const auto it = needsGrading->find(id);
+        out["needs_grading_count"] = it != needsGrading->end() ? it->second : 0;
+        out["has_submitted_submissions"] = it != needsGrading->end();
+    }
+    out["sis_assignment_id"] = nullptr;
+    out["integration_id"] = nullptr;
+    out["integration_data"] = Json::object();
+    out["published"] = true;
+    out["unpublishable"] = false;
+    out["only_visible_to_overrides"] = false;
+    out["locked_for_user"] = false;
+    out["submissions_download_url"] =
+        url(QStringLiteral("/courses/%1/assignments/%2/submissions?zip=1").arg(courseId).arg(id));
+    out["post_manually"] = false;
+    out["anonymize_students"] = false;
+    out["require_lockdown_browser"] = false;
+    out["restrict_quantitative_data"] = false;
+    overlay(out, assignment, {"points_possible"});
+    return out;
+}
+
+Json CanvasJson::assignmentGroup(const Json& assignmentGroup, const Json& course,
+                                 bool withAssignments,
+                                 const std::unordered_map<qint64, int>* needsGrading) const {
+    const qint64 id = idOf(assignmentGroup);
+    Json out = {
+        {"id", id},
+        {"name", valueOr(assignmentGroup, "name", null)},
+        {"position", valueOr(assignmentGroup, "position", 1)},
+        {"group_weight", valueOr(assignmentGroup, "group_weight", 0.0)},
+        {"sis_source_id", nullptr},
+        {"integration_data", Json::object()},
+        {"rules", Json::object()},
+    };
+    overlay(out, assignmentGroup, {"assignments"});
+    if (withAssignments) {
+        Json assignments = Json::array();
+        for (const auto& assignment : arrayOf(assignmentGroup, "assignments"))
+            assignments.push_back(this->assignment(assignment, course, id, needsGrading));
+        out["assignments"] = assignments;
+    }
+    return out;
+}
+
+Json CanvasJson::submission(const Json& submission, const Json& course, const Json* assignment,
+                            const GroupIndex& groups, const SubmissionIncludes& includes,
+                            const SandboxState::Access& viewer) const {
+    const qint64 courseId = idOf(course);
+    const qint64 assignmentId = idOf(submission, "assignment_id");
+    const qint64 userId = idOf(submission, "user_id");
+    const Json dueAt = assignment ? valueOr(*assignment, "due_at", null) : null;
+    const Json submittedAt = valueOr(submission, "submitted_at", null);
+
+    qint64 secondsLate = 0;
+    if (dueAt.is_string() && submittedAt.is_string()) {
+        const QDateTime due =
+            QDateTime::fromString(QString::fromStdString(dueAt.get<std::string>()), Qt::ISODate);
+        const QDateTime submitted = QDateTime::fromString(
+            QString::fromStdString(submittedAt.get<std::string>()), Qt::ISODate);
+        if (due.isValid() && submitted.isValid())
+            secondsLate = std::max<qint64>(0, due.secsTo(submitted));
+    }
+    const QString speedGrader = QStringLiteral("/courses/%1/assignments/%2/submissions/%3")
+                                    .arg(courseId)
+                                    .arg(assignmentId)
+                                    .arg(userId);
+    Json out = {
+        {"id", idOf(submission)},
+        {"body", nullptr},
+        {"url", nullptr},
+        {"grade", nullptr},
+        {"score", nullptr},
+        {"submitted_at", submittedAt},
+        {"assignment_id", assignmentId},
+        {"user_id", userId},
+        {"submission_type", valueOr(submission, "submission_type", null)},
+        {"workflow_state", valueOr(submission, "workflow_state", "submitted")},
+        {"grade_matches_current_submission", true},
+        {"graded_at", nullptr},
+        {"grader_id", nullptr},
+        {"attempt", valueOr(submission, "attempt", 1)},
+        {"cached_due_date", dueAt},
+        {"excused", false},
+        {"late_policy_status", nullptr},
+        {"points_deducted", nullptr},
+        {"grading_period_id", nullptr},
+        {"extra_attempts", nullptr},
+        {"posted_at", nullptr},
+        {"redo_request", false},
+        {"custom_grade_status_id", nullptr},
+        {"sticker", nullptr},
+        {"late", secondsLate > 0},
+        {"missing", false},
+        {"seconds_late", secondsLate},
+        {"entered_grade", nullptr},
+        {"entered_score", nullptr},
+        {"preview_url",
+         url(speedGrader +
+             QStringLiteral("?preview=1&version=%1").arg(number(submission, "attempt", 1)))},
+        {"html_url", url(speedGrader)},
+    };
+    overlay(out, submission, {});
+    if (includes.group) {
+        // The student's group in the assignment's group set; both null for individual work.
+        Json group = {{"id", nullptr}, {"name", nullptr}};
+        const qint64 category = assignment ? number(*assignment, "group_category_id", 0) : 0;
+        const auto it = groups.find(userId);
+        if (category != 0 && it != groups.end()) {
+            for (const Json* candidate : it->second) {
+                if (idOf(*candidate, "group_category_id") == category) {
+                    group = {{"id", idOf(*candidate)}, {"name", valueOr(*candidate, "name", null)}};
+                    break;
+                }
+            }
+        }
+        out["group"] = group;
+    }
+    if (includes.assignment && assignment) {
+        qint64 groupId = 0;
+        for (const auto& assignmentGroup : arrayOf(course, "assignment_groups")) {
+            for (const auto& candidate : arrayOf(assignmentGroup, "assignments")) {
+                if (&candidate == assignment)
+                    groupId = idOf(assignmentGroup);
+            }
+        }
+        out["assignment"] = this->assignment(*assignment, course, groupId, nullptr);
+    }
+    if (includes.user) {
+        if (const Json* user = state_.user(userId))
+            out["user"] = this->user(*user, viewer);
+    }
+    if (includes.comments)
+        out["submission_comments"] = Json::array();
+    out["anonymous_id"] =
+        QByteArray::number(idOf(submission) % 46656, 36).rightJustified(5, 'x').toStdString();
+    return out;
+}
+
+Json CanvasJson::file(const Json& file) const {
+    const qint64 id = idOf(file);
+    const std::string uuid = textOf(file, "uuid");
+    const QString contentType = fileContentType(file);
+    const Json updated = valueOr(file, "updated_at", null);
+    const Json displayName = valueOr(file, "display_name", valueOr(file, "filename", null));
+    Json out = {
+        {"id", id},
+        {"uuid", uuid},
+        {"folder_id", valueOr(file, "folder_id", null)},
+        {"display_name", displayName},
+        {"filename", valueOr(file, "filename", displayName)},
+        {"upload_status", "success"},
+        {"content-type", contentType.toStdString()},
+        {"url", url(QStringLiteral("/files/%1/download?download_frd=1&verifier=%2")
+                        .arg(id)
+                        .arg(QString::fromStdString(uuid)))},
+        {"size", fileContent(file).size()},
+        {"created_at", valueOr(file, "created_at", updated)},
+        {"updated_at", updated},
+        {"unlock_at", nullptr},
+        {"locked", false},
+        {"hidden", false},
+        {"lock_at", nullptr},
+        {"hidden_for_user", false},
+        {"thumbnail_url", nullptr},
+        {"modified_at", valueOr(file, "modified_at", updated)},
+        {"mime_class", mimeClass(contentType)},
+        {"media_entry_id", nullptr},
+        {"category", "uncategorized"},
+        {"locked_for_user", false},
+        {"visibility_level", "inherit"},
+    };
+    overlay(out, file, {"content", "content_base64", "content_type"});
+    return out;
+}
+
+QByteArray CanvasJson::fileContent(const Json& file) {
+    if (file.contains("content_base64"))
+        return QByteArray::fromBase64(QByteArray::fromStdString(textOf(file, "content_base64")));
+    return QByteArray::fromStdString(textOf(file, "content"));
+}
+
+QString CanvasJson::fileContentType(const Json& file) {
+    const std::string type = textOf(file, "content_type");
+    return type.empty() ? QStringLiteral("application/octet-stream") : QString::fromStdString(type);
+}
+
+} // namespace velmora::sandbox

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "sandbox_state.h"
+
+#include <QByteArray>
+#include <QString>
+#include <initializer_list>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace velmora::sandbox {
+
+// Turns stored objects into the JSON Canvas sends: the defaults Canvas fills
+// in, then every stored member that is not bookkeeping, in Canvas's order.
+class CanvasJson {
+public:
+    explicit CanvasJson(SandboxState& state);
+
+    // Group memberships of one course: user id -> ids of the groups they belong to.
+    using GroupIndex = std::unordered_map<qint64, std::vector<const Json*>>;
+    static GroupIndex groupIndex(const Json& course);
+
+    Json self(const Json& user) const;
+    // The short user object nested in enrollments and submissions.
+    Json user(const Json& user, const SandboxState::Access& viewer) const;
+    Json course(const Json& course, qint64 viewerId) const;
+    Json enrollment(const Json& enrollment, const Json& course, const SandboxState::Access& viewer,
+                    const GroupIndex* groupIds) const;
+    Json group(const Json& group, const Json& course) const;
+    Json membership(const Json& member, std::size_t index, const Json& group) const;
+    Json assignmentGroup(const Json& assignmentGroup, const Json& course, bool withAssignments,
+                         const std::unordered_map<qint64, int>* needsGrading) const;
+    Json assignment(const Json& assignment, const Json& course, qint64 assignmentGroupId,
+                    const std::unordered_map<qint64, int>* needsGrading) const;
+
+    struct SubmissionIncludes {
+        bool group = false;
+        bool assignment = false;
+        bool user = false;
+        bool comments = false;
+    };
+    Json submission(const Json& submission, const Json& course, const Json* assignment,
+                    const GroupIndex& groups, const SubmissionIncludes& includes,
+                    const SandboxState::Access& viewer) const;
+    Json file(const Json& file) const;
+
+    static QByteArray fileContent(const Json& file);
+    static QString fileContentType(const Json& file);
+    static std::string shortType(const std::string& baseType);
+
+private:
+    static void overlay(Json& out, const Json& stored,
+                        std::initializer_list<std::string_view> bookkeeping);
+    std::string url(const QString& path) const;
+
+    SandboxState& state_;
+};
+
+} // namespace velmora::sandbox

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "form_data.h"
+#include "http_reply.h"
+#include "recorded_request.h"
+#include "sandbox_state.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace velmora::sandbox {
+
+// Course files: the three-step upload and the storage host that holds the
+// bytes. The storage host is a different host name from the Canvas host, as
+// on real installations (S3, inst-fs), and it refuses any request that
+// carries an "Authorization" header.
+class FileStore {
+public:
+    explicit FileStore(SandboxState& state);
+
+    // Step 1, on the Canvas host: reserves a file id and names the upload address.
+    HttpReply beginUpload(const Json& course, const Json& user, const FormData& fields);
+    // Step 3 in the redirect mode, on the Canvas host: the file becomes visible.
+    HttpReply confirmUpload(qint64 fileId, const QString& uuid, const Json& user);
+    // Everything sent to the storage host: upload addresses and file bytes.
+    HttpReply handle(const RecordedRequest& request);
+
+    // A signed, expiring address of the file's bytes on the storage host.
+    QByteArray downloadUrl(const Json& file) const;
+
+private:
+    HttpReply receive(const QByteArray& token, const RecordedRequest& request);
+    HttpReply serve(const QStringList& segments, const RecordedRequest& request);
+    Json* commit(SandboxState::PendingUpload& upload);
+
+    SandboxState& state_;
+};
+
+} // namespace velmora::sandbox

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QUrlQuery>
+#include <utility>
+#include <vector>
+
+namespace velmora::sandbox {
+
+// Request parameters read the way Canvas (Rails) reads them: "key[]=a&key[]=b"
+// is a list; a plain "key" that appears several times keeps only its last
+// value; a list parameter sent without brackets is a list of that one value.
+class QueryParams {
+public:
+    QueryParams() = default;
+    explicit QueryParams(const QUrlQuery& query);
+
+    void add(const QString& key, const QString& value);
+
+    bool has(const QString& key) const;
+    // The last value sent under "key" (or "key[]" when only that form was sent).
+    QString value(const QString& key) const;
+    QStringList list(const QString& key) const;
+
+    // The parameters again, percent-encoded for a paging link: list parameters
+    // with brackets, the keys in `skip` left out.
+    QByteArray reemit(const QStringList& skip) const;
+
+private:
+    std::vector<std::pair<QString, QString>> items_; // decoded, in the order sent
+};
+
+} // namespace velmora::sandbox

@@ -1,0 +1,168 @@
+#include "sandbox_state.h"
+
+#include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
+
+namespace velmora::sandbox {
+
+qint64 idOf(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    if (it == object.end())
+        return 0;
+    if (it->is_number_integer())
+        return it->get<qint64>();
+    if (it->is_string())
+        return QByteArray::fromStdString(it->get<std::string>()).toLongLong();
+    return 0;
+}
+
+std::string textOf(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+SandboxState::SandboxState() {
+    secret_.resize(32);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(secret_.data()),
+                                          secret_.size() / 4);
+}
+
+Json* SandboxState::user(qint64 id) {
+    for (auto& user : data["users"]) {
+        if (idOf(user) == id)
+            return &user;
+    }
+    return nullptr;
+}
+
+Json* SandboxState::userByToken(const QString& token) {
+    if (token.isEmpty())
+        return nullptr;
+    const std::string wanted = token.toStdString();
+    for (auto& user : data["users"]) {
+        if (textOf(user, "token") == wanted)
+            return &user;
+    }
+    return nullptr;
+}
+
+Json* SandboxState::course(qint64 id) {
+    for (auto& course : data["courses"]) {
+        if (idOf(course) == id)
+            return &course;
+    }
+    return nullptr;
+}
+
+const Json* SandboxState::role(const std::string& label) const {
+    const auto roles = data.find("roles");
+    if (roles == data.end())
+        return nullptr;
+    for (const auto& role : *roles) {
+        if (textOf(role, "label") == label)
+            return &role;
+    }
+    return nullptr;
+}
+
+std::string SandboxState::baseType(const std::string& roleLabel) const {
+    if (const Json* r = role(roleLabel)) {
+        const std::string base = textOf(*r, "base_role_type");
+        if (!base.empty())
+            return base;
+    }
+    return roleLabel;
+}
+
+SandboxState::Access SandboxState::access(const Json& course, qint64 userId) const {
+    Access access;
+    const auto enrollments = course.find("enrollments");
+    if (enrollments == course.end())
+        return access;
+    for (const auto& enrollment : *enrollments) {
+        if (idOf(enrollment, "user_id") != userId ||
+            textOf(enrollment, "enrollment_state") != "active")
+            continue;
+        access.enrolled = true;
+        const std::string label = textOf(enrollment, "role");
+        const std::string base = baseType(label);
+        if (base == "TeacherEnrollment" || base == "TaEnrollment" || base == "DesignerEnrollment")
+            access.staff = true;
+        if (const Json* r = role(label)) {
+            const Json permissions = r->value("permissions", Json::object());
+            access.readSis = access.readSis || permissions.value("read_sis", false);
+            access.viewLogins = access.viewLogins || permissions.value("view_user_logins", false);
+        }
+    }
+    return access;
+}
+
+SandboxState::Found SandboxState::group(qint64 id) {
+    for (auto& course : data["courses"]) {
+        if (!course.contains("groups"))
+            continue;
+        for (auto& group : course["groups"]) {
+            if (idOf(group) == id)
+                return {&group, &course};
+        }
+    }
+    return {};
+}
+
+SandboxState::Found SandboxState::file(qint64 id) {
+    for (auto& course : data["courses"]) {
+        if (!course.contains("files"))
+            continue;
+        for (auto& file : course["files"]) {
+            if (idOf(file) == id)
+                return {&file, &course};
+        }
+    }
+    return {};
+}
+
+Json* SandboxState::assignment(Json& course, qint64 id) {
+    if (!course.contains("assignment_groups"))
+        return nullptr;
+    for (auto& group : course["assignment_groups"]) {
+        if (!group.contains("assignments"))
+            continue;
+        for (auto& assignment : group["assignments"]) {
+            if (idOf(assignment) == id)
+                return &assignment;
+        }
+    }
+    return nullptr;
+}
+
+QString SandboxState::nextTimestamp(const QString& after) {
+    QDateTime stamp = QDateTime::currentDateTimeUtc();
+    stamp.setTime(QTime(stamp.time().hour(), stamp.time().minute(), stamp.time().second()));
+    const QDateTime floor = QDateTime::fromString(after, Qt::ISODate);
+    if (floor.isValid() && stamp <= floor)
+        stamp = floor.toUTC().addSecs(1);
+    if (lastStamp_.isValid() && stamp <= lastStamp_)
+        stamp = lastStamp_.addSecs(1);
+    lastStamp_ = stamp;
+    return stamp.toString(Qt::ISODate);
+}
+
+qint64 SandboxState::newFileId() {
+    qint64 highest = 3300000;
+    for (const auto& course : data["courses"]) {
+        if (!course.contains("files"))
+            continue;
+        for (const auto& file : course["files"])
+            highest = std::max(highest, idOf(file));
+    }
+    for (const auto& upload : uploads)
+        highest = std::max(highest, upload.second.fileId);
+    return highest + 1 + QRandomGenerator::global()->bounded(6);
+}
+
+QByteArray SandboxState::sign(const QByteArray& text) const {
+    return QMessageAuthenticationCode::hash(text, secret_, QCryptographicHash::Sha256).toHex();
+}
+
+} // namespace velmora::sandbox

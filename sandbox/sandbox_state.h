@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <tsl/ordered_map.h>
+
+namespace velmora::sandbox {
+
+using Json = nlohmann::ordered_json;
+
+// What the Canvas host and the storage host share: the live data model, the
+// two host names, uploads under way, and lookups into the data.
+class SandboxState {
+public:
+    // What a user may see in one course, from their active enrollments there.
+    struct Access {
+        bool enrolled = false;
+        bool staff = false;      // a teacher, TA or designer role (custom ones included)
+        bool readSis = false;    // "sis_user_id" shown
+        bool viewLogins = false; // "login_id" shown
+    };
+
+    // An upload between its announcement and its completion.
+    struct PendingUpload {
+        qint64 fileId = 0;
+        qint64 courseId = 0;
+        qint64 userId = 0;
+        QString name;
+        QString contentType;
+        bool renameOnDuplicate = false;
+        QString uuid;
+        QByteArray content;
+        bool received = false;  // the bytes have reached the storage host
+        bool committed = false; // the file is in the course's file list
+    };
+
+    SandboxState();
+
+    Json data;
+    QString canvasHost; // "localhost:PORT"
+    QString uploadHost; // "127.0.0.1:PORT"
+    bool redirectUploads = false;
+    tsl::ordered_map<QByteArray, PendingUpload> uploads; // by upload token
+
+    Json* user(qint64 id);
+    Json* userByToken(const QString& token);
+    Json* course(qint64 id);
+    const Json* role(const std::string& label) const;
+    // The base type of a role label: "TeacherEnrollment" for "Co-Instructor".
+    std::string baseType(const std::string& roleLabel) const;
+    Access access(const Json& course, qint64 userId) const;
+
+    struct Found {
+        Json* item = nullptr;
+        Json* course = nullptr;
+    };
+    Found group(qint64 id);
+    Found file(qint64 id);
+    Json* assignment(Json& course, qint64 id);
+
+    // ISO 8601 UTC to the second, later than every time this returned before
+    // and later than `after`.
+    QString nextTimestamp(const QString& after = {});
+    qint64 newFileId();
+    QByteArray sign(const QByteArray& text) const;
+
+private:
+    QByteArray secret_;
+    QDateTime lastStamp_;
+};
+
+// The id of a stored object; 0 when it has none.
+qint64 idOf(const Json& object, const char* key = "id");
+std::string textOf(const Json& object, const char* key);
+
+} // namespace velmora::sandbox

@@ -1,0 +1,1139 @@
+// The local Canvas sandbox, seen from a plain QNetworkAccessManager that trusts
+// only the sandbox's CA file.
+#include "canvas_sandbox.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <nlohmann/json.hpp>
+#include <set>
+
+using namespace velmora::sandbox;
+using Json = nlohmann::ordered_json;
+
+Q_DECLARE_METATYPE(velmora::sandbox::Failure)
+
+namespace {
+
+constexpr qint64 bigCourse = 31207;
+constexpr qint64 smallCourse = 31188;
+constexpr qint64 configFileId = 3310066;
+
+struct Reply {
+    int status = 0;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QByteArray body;
+    QList<QNetworkReply::RawHeaderPair> headers;
+    qint64 elapsedMs = 0;
+
+    QByteArray header(const QByteArray& name) const {
+        for (const auto& [key, value] : headers) {
+            if (key.compare(name, Qt::CaseInsensitive) == 0)
+                return value;
+        }
+        return {};
+    }
+    bool hasHeader(const QByteArray& name) const {
+        for (const auto& header : headers) {
+            if (header.first.compare(name, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    }
+    Json json() const {
+        return Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+    }
+    // The URL of the link with that relation, empty if none.
+    QUrl link(const char* rel) const {
+        for (const QByteArray& entry : header("link").split(',')) {
+            if (entry.endsWith(QByteArray(QByteArray("; rel=\"") + rel + '"')))
+                return QUrl::fromEncoded(entry.mid(1, entry.indexOf('>') - 1));
+        }
+        return {};
+    }
+};
+
+// A synchronous client that trusts the sandbox's certificate and nothing else,
+// follows no redirects and sends exactly the headers it is given.
+class Client {
+public:
+    explicit Client(const QString& caFile) {
+        config_ = QSslConfiguration::defaultConfiguration();
+        config_.setCaCertificates(QSslCertificate::fromPath(caFile));
+    }
+
+    Reply get(const QUrl& url, const QByteArray& token = {}, int timeoutMs = 10000) {
+        return run(request(url, token, timeoutMs),
+                   [this](const QNetworkRequest& r) { return nam_.get(r); });
+    }
+    Reply post(const QUrl& url, QHttpMultiPart* form, const QByteArray& token = {}) {
+        Reply reply = run(request(url, token, 10000),
+                          [this, form](const QNetworkRequest& r) { return nam_.post(r, form); });
+        delete form;
+        return reply;
+    }
+    Reply postForm(const QUrl& url, const QList<QPair<QString, QByteArray>>& fields,
+                   const QByteArray& token = {}) {
+        auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        for (const auto& [name, value] : fields)
+            form->append(field(name, value));
+        return post(url, form, token);
+    }
+    static QHttpPart field(const QString& name, const QByteArray& value) {
+        QHttpPart part;
+        part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QStringLiteral("form-data; name=\"%1\"").arg(name));
+        part.setBody(value);
+        return part;
+    }
+    static QHttpPart filePart(const QByteArray& content) {
+        QHttpPart part;
+        part.setHeader(
+            QNetworkRequest::ContentDispositionHeader,
+            QStringLiteral("form-data; name=\"file\"; filename=\"velmora_config.json\""));
+        part.setHeader(QNetworkRequest::ContentTypeHeader, "application/json; charset=utf-8");
+        part.setBody(content);
+        return part;
+    }
+
+private:
+    QNetworkRequest request(const QUrl& url, const QByteArray& token, int timeoutMs) const {
+        QNetworkRequest request(url);
+        request.setSslConfiguration(config_);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::ManualRedirectPolicy);
+        request.setTransferTimeout(timeoutMs);
+        if (!token.isEmpty())
+            request.setRawHeader("Authorization", "Bearer " + token);
+        return request;
+    }
+
+    template <typename Send> Reply run(const QNetworkRequest& request, Send send) {
+        QElapsedTimer timer;
+        timer.start();
+        QNetworkReply* reply = send(request);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        Reply result;
+        result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        result.error = reply->error();
+        if (reply->isOpen())
+            result.body = reply->readAll();
+        result.headers = reply->rawHeaderPairs();
+        result.elapsedMs = timer.elapsed();
+        reply->deleteLater();
+        return result;
+    }
+
+    QNetworkAccessManager nam_;
+    QSslConfiguration config_;
+};
+
+QString hostOf(const QUrl& url) {
+    return url.host() + QLatin1Char(':') + QString::number(url.port());
+}
+
+// The value at a JSON pointer, or nothing when the path does not exist.
+std::optional<Json> at(const Json& json, const std::string& pointer) {
+    const Json::json_pointer path(pointer);
+    if (!json.contains(path))
+        return std::nullopt;
+    return json.at(path);
+}
+
+// Checks written as "pointer=json" (equal value), "pointer:type" (integer, float,
+// string, null, array, object, boolean, absent) or "pointer#n" (array size).
+void checkShape(const Json& json, const QStringList& checks) {
+    static const QRegularExpression form(QStringLiteral("^([^=:#]*)([=:#])(.*)$"));
+    for (const QString& check : checks) {
+        const auto match = form.match(check);
+        QVERIFY2(match.hasMatch(), qPrintable(check));
+        const std::string pointer = match.captured(1).toStdString();
+        const QString op = match.captured(2);
+        const QString expected = match.captured(3);
+        const auto value = at(json, pointer);
+        if (op == QLatin1String(":") && expected == QLatin1String("absent")) {
+            QVERIFY2(!value, qPrintable(check));
+            continue;
+        }
+        QVERIFY2(value, qPrintable(check + QStringLiteral(": missing")));
+        const QString actual = QString::fromStdString(value->dump());
+        if (op == QLatin1String("=")) {
+            QVERIFY2(*value == Json::parse(expected.toStdString()),
+                     qPrintable(check + QStringLiteral(", got ") + actual));
+        } else if (op == QLatin1String("#")) {
+            QVERIFY2(value->is_array() && value->size() == expected.toULongLong(),
+                     qPrintable(check + QStringLiteral(", got ") + actual.left(200)));
+        } else {
+            const bool ok = (expected == QLatin1String("integer") && value->is_number_integer()) ||
+                            (expected == QLatin1String("float") && value->is_number_float()) ||
+                            (expected == QLatin1String("string") && value->is_string()) ||
+                            (expected == QLatin1String("null") && value->is_null()) ||
+                            (expected == QLatin1String("array") && value->is_array()) ||
+                            (expected == QLatin1String("object") && value->is_object()) ||
+                            (expected == QLatin1String("boolean") && value->is_boolean());
+            QVERIFY2(ok, qPrintable(check + QStringLiteral(", got ") + actual.left(200)));
+        }
+    }
+}
+
+// Users of the big course holding exactly this one role there.
+qint64 userWithOnlyRole(CanvasSandbox& sandbox, const std::string& role) {
+    std::map<qint64, std::set<std::string>> roles;
+    for (const auto& course : sandbox.data()["courses"]) {
+        if (course["id"] != bigCourse)
+            continue;
+        for (const auto& enrollment : course["enrollments"])
+            roles[enrollment["user_id"].get<qint64>()].insert(enrollment["role"]);
+    }
+    for (const auto& [id, held] : roles) {
+        if (held == std::set<std::string>{role})
+            return id;
+    }
+    return 0;
+}
+
+Json& courseData(CanvasSandbox& sandbox, qint64 id) {
+    for (auto& course : sandbox.data()["courses"]) {
+        if (course["id"] == id)
+            return course;
+    }
+    qFatal("no course %lld", id);
+}
+
+} // namespace
+
+class TestSandbox : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+    void servesHttpsTrustedOnlyThroughTheCaFile();
+    void callsAnswerWithCanvasShapes_data();
+    void callsAnswerWithCanvasShapes();
+    void errorsHaveCanvasShapes_data();
+    void errorsHaveCanvasShapes();
+    void permissionDependentFieldsFollowTheViewer();
+    void submissionGroupsFollowTheAssignmentsGroupSet();
+    void pagesInBothStyles_data();
+    void pagesInBothStyles();
+    void listParametersWithAndWithoutBrackets_data();
+    void listParametersWithAndWithoutBrackets();
+    void downloadGoesThroughTheStorageHost();
+    void uploadCompletesInBothModes_data();
+    void uploadCompletesInBothModes();
+    void uploadRefusals_data();
+    void uploadRefusals();
+    void uploadWithRenameKeepsTheFilename();
+    void injectedFailures_data();
+    void injectedFailures();
+    void failuresApplyToMatchingPathsAndCount();
+    void latencyDelaysEveryReply();
+    void requestLogKeepsWhatArrived();
+    void seedIsARealisticSemester();
+    void seedFilesLoadWithRelativeTimes();
+    void executablePrintsItsLineAndStopsOnSigterm();
+
+private:
+    QUrl canvas(const QString& path, const QString& query = {}) const {
+        QUrl url(QStringLiteral("https://") + sandbox_.host() + path);
+        if (!query.isEmpty())
+            url.setQuery(query);
+        return url;
+    }
+    QByteArray token() const { return sandbox_.token().toLatin1(); }
+    // Every element of every page, following "next" links from `first`.
+    Json allPages(const QUrl& first, int* pages = nullptr);
+    Json uploadTicket(const QByteArray& name = "velmora_config.json");
+
+    CanvasSandbox sandbox_;
+    std::unique_ptr<Client> client_;
+};
+
+void TestSandbox::initTestCase() {
+    QVERIFY2(sandbox_.start(), qPrintable(sandbox_.errorString()));
+    client_ = std::make_unique<Client>(sandbox_.caFile());
+}
+
+void TestSandbox::init() {
+    QVERIFY(sandbox_.loadData(CanvasSandbox::defaultSeedFile()));
+    sandbox_.clearFailures();
+    sandbox_.clearRequests();
+    sandbox_.setLatency(0);
+    sandbox_.setUploadMode(CanvasSandbox::UploadMode::Created201);
+}
+
+Json TestSandbox::allPages(const QUrl& first, int* pages) {
+    Json all = Json::array();
+    QUrl url = first;
+    int count = 0;
+    while (!url.isEmpty() && count < 500) {
+        const Reply reply = client_->get(url, token());
+        if (reply.status != 200)
+            qFatal("page %s: status %d", qPrintable(url.toString()), reply.status);
+        for (const auto& item : reply.json())
+            all.push_back(item);
+        url = reply.link("next");
+        ++count;
+    }
+    if (pages)
+        *pages = count;
+    return all;
+}
+
+Json TestSandbox::uploadTicket(const QByteArray& name) {
+    const Reply reply = client_->postForm(
+        canvas(QStringLiteral("/api/v1/courses/%1/files").arg(bigCourse)),
+        {{"name", name}, {"content_type", "application/json"}, {"on_duplicate", "overwrite"}},
+        token());
+    if (reply.status != 200)
+        qFatal("upload ticket: %d %s", reply.status, reply.body.constData());
+    return reply.json();
+}
+
+void TestSandbox::servesHttpsTrustedOnlyThroughTheCaFile() {
+    QCOMPARE(sandbox_.host(), QStringLiteral("localhost:%1").arg(sandbox_.port()));
+    QCOMPARE(sandbox_.uploadHost(), QStringLiteral("127.0.0.1:%1").arg(sandbox_.port()));
+    const auto certificates = QSslCertificate::fromPath(sandbox_.caFile());
+    QCOMPARE(certificates.size(), 1);
+    const auto names = certificates.first().subjectAlternativeNames();
+    QVERIFY(names.values(QSsl::DnsEntry).contains(QStringLiteral("localhost")));
+    QVERIFY(names.values(QSsl::IpAddressEntry).contains(QStringLiteral("127.0.0.1")));
+
+    // Verification stays on: without the CA file the handshake fails on both host names.
+    QNetworkAccessManager plain;
+    for (const QString& host : {sandbox_.host(), sandbox_.uploadHost()}) {
+        QNetworkReply* reply = plain.get(QNetworkRequest(
+            QUrl(QStringLiteral("https://") + host + QStringLiteral("/api/v1/users/self"))));
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(reply->error(), QNetworkReply::SslHandshakeFailedError);
+        delete reply;
+    }
+    QCOMPARE(client_->get(canvas(QStringLiteral("/api/v1/users/self")), token()).status, 200);
+    QCOMPARE(client_
+                 ->get(QUrl(QStringLiteral("https://") + sandbox_.uploadHost() +
+                            QStringLiteral("/files_api/nothing")))
+                 .status,
+             404);
+}
+
+void TestSandbox::callsAnswerWithCanvasShapes_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("checks");
+
+    QTest::newRow("users/self") << "/api/v1/users/self"
+                                << ""
+                                << QStringList{"/id=50412", "/name:string", "/login_id:string",
+                                               "/sortable_name:string"};
+    // Short enrollment types inside course objects; the role decides, not the type.
+    QTest::newRow("courses") << "/api/v1/courses"
+                             << ""
+                             << QStringList{"#5",
+                                            "/0/id=31207",
+                                            "/0/name=\"Software Engineering 2026\"",
+                                            "/0/enrollments#1",
+                                            "/0/enrollments/0/type=\"teacher\"",
+                                            "/0/enrollments/0/role=\"TeacherEnrollment\"",
+                                            "/0/enrollments/0/role_id=4",
+                                            "/0/enrollments/0/user_id=50412",
+                                            "/0/enrollments/0/enrollment_state=\"active\"",
+                                            "/2/enrollments/0/type=\"student\"",
+                                            "/3/enrollments/0/type=\"teacher\"",
+                                            "/3/enrollments/0/role=\"Co-Instructor\"",
+                                            "/4/enrollments#2"};
+    QTest::newRow("enrollments") << "/api/v1/courses/31207/enrollments"
+                                 << "state=active&include=group_ids&per_page=50"
+                                 << QStringList{"#50",
+                                                "/0/id:integer",
+                                                "/0/type=\"TeacherEnrollment\"",
+                                                "/0/role=\"TeacherEnrollment\"",
+                                                "/0/course_id=31207",
+                                                "/0/enrollment_state=\"active\"",
+                                                "/0/user/id=50412",
+                                                "/0/user/name:string",
+                                                "/0/user/group_ids=[]",
+                                                "/2/type=\"TaEnrollment\"",
+                                                "/6/type=\"TaEnrollment\"",
+                                                "/6/role=\"Head TA\"",
+                                                "/6/role_id=19",
+                                                "/7/type=\"StudentEnrollment\"",
+                                                "/7/user/group_ids#2",
+                                                "/7/grades:object"};
+    QTest::newRow("groups") << "/api/v1/courses/31207/groups"
+                            << "per_page=50"
+                            << QStringList{"#20",
+                                           "/0/id=70230",
+                                           "/0/members_count=10",
+                                           "/0/group_category_id=6101",
+                                           "/0/name:string",
+                                           "/19/group_category_id=6102",
+                                           "/19/members_count=15"};
+    QTest::newRow("memberships") << "/api/v1/groups/70230/memberships"
+                                 << ""
+                                 << QStringList{"#10",
+                                                "/0/id:integer",
+                                                "/0/group_id=70230",
+                                                "/0/user_id:integer",
+                                                "/0/workflow_state=\"accepted\"",
+                                                "/0/moderator=false"};
+    QTest::newRow("assignment_groups")
+        << "/api/v1/courses/31207/assignment_groups"
+        << "include=assignments"
+        << QStringList{"#4",
+                       "/0/name=\"Homework\"",
+                       "/0/assignments#6",
+                       "/0/assignments/0/id=183301",
+                       "/0/assignments/0/points_possible=10.0",
+                       "/0/assignments/0/points_possible:float",
+                       "/0/assignments/3/points_possible=12.5",
+                       "/0/assignments/0/group_category_id:null",
+                       "/0/assignments/0/course_id=31207",
+                       "/0/assignments/0/assignment_group_id:integer",
+                       "/0/assignments/0/html_url:string",
+                       "/0/assignments/0/due_at:string",
+                       "/0/assignments/0/needs_grading_count:integer",
+                       "/2/assignments#3",
+                       "/2/assignments/0/group_category_id=6101",
+                       "/3/assignments/0/submission_types=[\"on_paper\"]"};
+    QTest::newRow("assignment_groups without assignments")
+        << "/api/v1/courses/31207/assignment_groups"
+        << "" << QStringList{"#4", "/0/assignments:absent", "/0/group_weight:float"};
+    QTest::newRow("submissions")
+        << "/api/v1/courses/31207/students/submissions"
+        << "student_ids=all&include=group&workflow_state=submitted&per_page=150"
+        << QStringList{"#100",
+                       "/0/id:integer",
+                       "/0/user_id:integer",
+                       "/0/assignment_id:integer",
+                       "/0/workflow_state=\"submitted\"",
+                       "/0/submitted_at:string",
+                       "/0/graded_at=null",
+                       "/0/grade=null",
+                       "/0/grader_id=null",
+                       "/0/attempt:integer",
+                       "/0/late:boolean",
+                       "/0/missing=false",
+                       "/0/html_url:string",
+                       "/0/preview_url:string",
+                       "/0/group:object",
+                       "/0/assignment:absent",
+                       "/0/user:absent"};
+    QTest::newRow("files search") << "/api/v1/courses/31207/files"
+                                  << "content_types=application/json&search_term=velmora"
+                                  << QStringList{"#4",
+                                                 "/0/filename=\"team_velmora_export.json\"",
+                                                 "/1/filename=\"Velmora_Config.json\"",
+                                                 "/2/filename=\"velmora_config.json\"",
+                                                 "/2/display_name=\"velmora_config.json\"",
+                                                 "/2/id=3310066",
+                                                 "/2/content-type=\"application/json\"",
+                                                 "/2/size:integer",
+                                                 "/2/url:string",
+                                                 "/3/filename=\"velmora_config.json.bak\""};
+    QTest::newRow("file") << "/api/v1/files/3310066"
+                          << ""
+                          << QStringList{"/id=3310066", "/filename=\"velmora_config.json\"",
+                                         "/url:string", "/updated_at:string", "/folder_id=512201"};
+}
+
+void TestSandbox::callsAnswerWithCanvasShapes() {
+    QFETCH(QString, path);
+    QFETCH(QString, query);
+    QFETCH(QStringList, checks);
+    const Reply reply = client_->get(canvas(path, query), token());
+    QCOMPARE(reply.status, 200);
+    QVERIFY(reply.header("content-type").startsWith("application/json"));
+    QVERIFY(!reply.header("x-request-cost").isEmpty());
+    QVERIFY(reply.header("x-rate-limit-remaining").toDouble() > 0);
+    const Json json = reply.json();
+    QVERIFY(!json.is_discarded());
+    checkShape(json, checks);
+}
+
+void TestSandbox::errorsHaveCanvasShapes_data() {
+    QTest::addColumn<QString>("who");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("challenge");
+
+    const QByteArray invalid = R"({"errors":[{"message":"Invalid access token."}]})";
+    const QByteArray unauthorized = R"({"status":"unauthorized","errors":[{"message":"user not )"
+                                    R"(authorized to perform that action"}]})";
+    const QByteArray notFound =
+        R"({"errors":[{"message":"The specified resource does not exist."}]})";
+    QTest::newRow("no token") << "nobody"
+                              << "/api/v1/users/self"
+                              << "" << 401 << invalid << true;
+    QTest::newRow("unknown token") << "bogus"
+                                   << "/api/v1/courses"
+                                   << "" << 401 << invalid << true;
+    QTest::newRow("token as query parameter") << "query"
+                                              << "/api/v1/users/self"
+                                              << "" << 200 << QByteArray() << false;
+    QTest::newRow("not enrolled in the course") << "student"
+                                                << "/api/v1/courses/31188/enrollments"
+                                                << "" << 401 << unauthorized << false;
+    QTest::newRow("student asks for all submissions")
+        << "student"
+        << "/api/v1/courses/31207/students/submissions"
+        << "student_ids=all" << 401 << unauthorized << false;
+    QTest::newRow("student uploads") << "student"
+                                     << "/api/v1/courses/31207/files"
+                                     << "POST" << 401 << unauthorized << false;
+    QTest::newRow("unknown course") << "teacher"
+                                    << "/api/v1/courses/999999/groups"
+                                    << "" << 404 << notFound << false;
+    QTest::newRow("unknown file") << "teacher"
+                                  << "/api/v1/files/42"
+                                  << "" << 404 << notFound << false;
+    QTest::newRow("unknown call") << "teacher"
+                                  << "/api/v1/courses/31207/quizzes"
+                                  << "" << 404 << notFound << false;
+    QTest::newRow("search term too short")
+        << "teacher"
+        << "/api/v1/courses/31207/files"
+        << "search_term=v" << 400
+        << QByteArray(R"({"errors":[{"field":"search_term","code":"invalid","message":)"
+                      R"("2 or more characters is required"}]})")
+        << false;
+}
+
+void TestSandbox::errorsHaveCanvasShapes() {
+    QFETCH(QString, who);
+    QFETCH(QString, path);
+    QFETCH(QString, query);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, challenge);
+
+    QByteArray token;
+    if (who == QLatin1String("teacher"))
+        token = this->token();
+    else if (who == QLatin1String("bogus"))
+        token = "7~notAToken";
+    else if (who == QLatin1String("student"))
+        token = sandbox_.tokenFor(QString::number(userWithOnlyRole(sandbox_, "StudentEnrollment")))
+                    .toLatin1();
+    if (who == QLatin1String("query"))
+        query = QStringLiteral("access_token=") + sandbox_.token();
+    Reply reply;
+    if (query == QLatin1String("POST"))
+        reply = client_->postForm(canvas(path), {{"name", "x.json"}}, token);
+    else
+        reply = client_->get(canvas(path, query), token);
+    QCOMPARE(reply.status, status);
+    if (!body.isEmpty())
+        QCOMPARE(reply.body, body);
+    QCOMPARE(reply.hasHeader("www-authenticate"), challenge);
+    if (challenge)
+        QCOMPARE(reply.header("www-authenticate"), QByteArray(R"(Bearer realm="canvas-lms")"));
+}
+
+void TestSandbox::permissionDependentFieldsFollowTheViewer() {
+    // Teachers see SIS ids and logins; plain TAs logins only. Users without a login
+    // in the account have no "login_id" at all.
+    const qint64 ta = userWithOnlyRole(sandbox_, "TaEnrollment");
+    QVERIFY(ta != 0);
+    const QUrl url = canvas(QStringLiteral("/api/v1/courses/31207/enrollments"),
+                            QStringLiteral("per_page=100&type[]=StudentEnrollment"));
+    const Json asTeacher = client_->get(url, token()).json();
+    const Json asTa = client_->get(url, sandbox_.tokenFor(QString::number(ta)).toLatin1()).json();
+    QCOMPARE(asTeacher.size(), size_t(100));
+    QCOMPARE(asTa.size(), size_t(100));
+    int withoutLogin = 0;
+    int withoutSis = 0;
+    for (size_t i = 0; i < asTeacher.size(); ++i) {
+        const Json& teacherView = asTeacher[i]["user"];
+        const Json& taView = asTa[i]["user"];
+        QVERIFY(teacherView.contains("sis_user_id"));
+        QVERIFY(!taView.contains("sis_user_id"));
+        QVERIFY(!asTa[i].contains("sis_user_id"));
+        QCOMPARE(teacherView.contains("login_id"), taView.contains("login_id"));
+        withoutLogin += teacherView.contains("login_id") ? 0 : 1;
+        withoutSis += teacherView["sis_user_id"].is_null() ? 1 : 0;
+    }
+    QVERIFY(withoutLogin > 0);
+    QVERIFY(withoutSis > 0);
+}
+
+void TestSandbox::submissionGroupsFollowTheAssignmentsGroupSet() {
+    const Json submissions =
+        allPages(canvas(QStringLiteral("/api/v1/courses/31207/students/submissions"),
+                        QStringLiteral("student_ids=all&include=group&"
+                                       "workflow_state=submitted&per_page=100")));
+    std::map<qint64, qint64> categoryOf; // assignment -> group set (0 for individual work)
+    for (const auto& group : courseData(sandbox_, bigCourse)["assignment_groups"]) {
+        for (const auto& assignment : group["assignments"])
+            categoryOf[assignment["id"]] = assignment.value("group_category_id", 0);
+    }
+    std::map<qint64, std::pair<qint64, std::set<qint64>>> groups; // id -> set, members
+    for (const auto& group : courseData(sandbox_, bigCourse)["groups"]) {
+        auto& entry = groups[group["id"]];
+        entry.first = group["group_category_id"];
+        for (const auto& member : group["members"])
+            entry.second.insert(member["user_id"].get<qint64>());
+    }
+    int inGroups = 0;
+    for (const auto& submission : submissions) {
+        const qint64 category = categoryOf.at(submission["assignment_id"]);
+        const Json& group = submission["group"];
+        QCOMPARE(group.size(), size_t(2));
+        if (category == 0) {
+            QVERIFY(group["id"].is_null() && group["name"].is_null());
+            continue;
+        }
+        QVERIFY2(group["id"].is_number_integer(), submission.dump().c_str());
+        QVERIFY(group["name"].is_string());
+        const auto& [set, members] = groups.at(group["id"]);
+        QCOMPARE(set, category);
+        QVERIFY(members.count(submission["user_id"].get<qint64>()));
+        ++inGroups;
+    }
+    QVERIFY(inGroups > 20);
+    QVERIFY(submissions.size() > size_t(inGroups) + 200);
+}
+
+void TestSandbox::pagesInBothStyles_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("bookmarks");
+    QTest::addColumn<int>("firstPage");
+    QTest::addColumn<int>("total");
+
+    QTest::newRow("groups, numbered") << "/api/v1/courses/31207/groups"
+                                      << "per_page=3" << false << 3 << 20;
+    QTest::newRow("memberships, default size") << "/api/v1/groups/70260/memberships"
+                                               << "" << false << 10 << 15;
+    QTest::newRow("files, numbered") << "/api/v1/courses/31207/files"
+                                     << "per_page=4" << false << 4 << 6;
+    QTest::newRow("enrollments, bookmarks")
+        << "/api/v1/courses/31207/enrollments"
+        << "state=active&include=group_ids&per_page=50" << true << 50 << 127;
+    QTest::newRow("enrollments, default size") << "/api/v1/courses/31207/enrollments"
+                                               << "" << true << 10 << 128;
+    QTest::newRow("submissions, capped at 100")
+        << "/api/v1/courses/31207/students/submissions"
+        << "student_ids=all&include=group&workflow_state=submitted&per_page=150" << true << 100
+        << 500;
+}
+
+void TestSandbox::pagesInBothStyles() {
+    QFETCH(QString, path);
+    QFETCH(QString, query);
+    QFETCH(bool, bookmarks);
+    QFETCH(int, firstPage);
+    QFETCH(int, total);
+
+    const QStringList order = {"current", "next", "prev", "first", "last"};
+    std::set<qint64> seen;
+    QUrl url = canvas(path, query);
+    int page = 0;
+    while (!url.isEmpty()) {
+        const Reply reply = client_->get(url, token());
+        QCOMPARE(reply.status, 200);
+        const Json items = reply.json();
+        if (page == 0)
+            QCOMPARE(int(items.size()), firstPage);
+        for (const auto& item : items)
+            QVERIFY2(seen.insert(item["id"].get<qint64>()).second, "an item came twice");
+
+        // Absolute https URLs joined by "," without a blank, in Canvas's order.
+        const QByteArray link = reply.header("link");
+        QVERIFY(!link.contains(", "));
+        QStringList rels;
+        for (const QByteArray& entry : link.split(',')) {
+            static const QRegularExpression form(
+                QStringLiteral("^<https://localhost:\\d+/[^>]*>; rel=\"(\\w+)\"$"));
+            const auto match = form.match(QString::fromLatin1(entry));
+            QVERIFY2(match.hasMatch(), entry.constData());
+            rels.append(match.captured(1));
+        }
+        QStringList sorted = rels;
+        std::sort(sorted.begin(), sorted.end(), [&](const QString& a, const QString& b) {
+            return order.indexOf(a) < order.indexOf(b);
+        });
+        QCOMPARE(rels, sorted);
+        const bool final = !rels.contains(QLatin1String("next"));
+        if (bookmarks) {
+            QVERIFY(!rels.contains(QLatin1String("prev")));
+            QCOMPARE(rels.contains(QLatin1String("last")), final);
+            QCOMPARE(reply.link("first").query().contains(QLatin1String("page=first")), true);
+            if (!final) {
+                QVERIFY(reply.link("next").query().contains(QLatin1String("page=bookmark:")));
+            }
+        } else {
+            QVERIFY(rels.contains(QLatin1String("last")));
+            QCOMPARE(rels.contains(QLatin1String("prev")), page > 0);
+        }
+        // The next address repeats the request's parameters, lists with brackets.
+        if (!final && query.contains(QLatin1String("include=")))
+            QVERIFY(reply.header("link").contains("include%5B%5D="));
+        url = reply.link("next");
+        ++page;
+    }
+    QCOMPARE(int(seen.size()), total);
+}
+
+void TestSandbox::listParametersWithAndWithoutBrackets_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("count");
+
+    // The course has 127 active, one invited, one inactive and one completed enrollment.
+    QTest::newRow("plain") << "state=active&per_page=100&type=TeacherEnrollment" << 2;
+    QTest::newRow("bracketed") << "state[]=active&per_page=100&type[]=TeacherEnrollment" << 2;
+    QTest::newRow("several bracketed") << "state[]=invited&state[]=completed&per_page=100" << 2;
+    QTest::newRow("repeated plain key keeps the last")
+        << "state=active&state=invited&per_page=100" << 1;
+    QTest::newRow("default states") << "per_page=100&type[]=StudentEnrollment" << 100;
+}
+
+void TestSandbox::listParametersWithAndWithoutBrackets() {
+    QFETCH(QString, query);
+    QFETCH(int, count);
+    const Reply reply =
+        client_->get(canvas(QStringLiteral("/api/v1/courses/31207/enrollments"), query), token());
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(int(reply.json().size()), count);
+}
+
+void TestSandbox::downloadGoesThroughTheStorageHost() {
+    const Json file =
+        client_->get(canvas(QStringLiteral("/api/v1/files/%1").arg(configFileId)), token()).json();
+    const QUrl url(QString::fromStdString(file["url"].get<std::string>()));
+    QCOMPARE(hostOf(url), sandbox_.host());
+    QVERIFY(url.query().contains(QLatin1String("verifier=")));
+
+    const Reply redirect = client_->get(url, token());
+    QCOMPARE(redirect.status, 302);
+    const QUrl storage = QUrl::fromEncoded(redirect.header("location"));
+    QCOMPARE(storage.scheme(), QStringLiteral("https"));
+    QCOMPARE(hostOf(storage), sandbox_.uploadHost());
+    // The verifier stands in for the token on the Canvas host too.
+    QCOMPARE(client_->get(url).status, 302);
+
+    const Reply bytes = client_->get(storage);
+    QCOMPARE(bytes.status, 200);
+    QCOMPARE(bytes.body, sandbox_.fileContent(bigCourse, QStringLiteral("velmora_config.json")));
+    const Json config = Json::parse(bytes.body.toStdString());
+    QVERIFY(config.contains("assignments") && config.contains("students") &&
+            config.contains("groups"));
+
+    const Reply withToken = client_->get(storage, token());
+    QCOMPARE(withToken.status, 400);
+    QVERIFY(withToken.body.contains("<Code>InvalidArgument</Code>"));
+    QVERIFY(!withToken.body.contains(token()));
+
+    // No injected failure hides a token sent to the storage host.
+    sandbox_.failNext(QStringLiteral("^/files_api/"), Failure::notFound());
+    QCOMPARE(client_->get(storage, token()).status, 400);
+    QCOMPARE(client_->get(storage).status, 404);
+
+    QUrl tampered = storage;
+    tampered.setPath(
+        storage.path().replace(QString::number(configFileId), QStringLiteral("3310027")));
+    QCOMPARE(client_->get(tampered).status, 403);
+}
+
+void TestSandbox::uploadCompletesInBothModes_data() {
+    QTest::addColumn<bool>("redirect");
+    QTest::newRow("201 Created") << false;
+    QTest::newRow("302 to a confirm address") << true;
+}
+
+void TestSandbox::uploadCompletesInBothModes() {
+    QFETCH(bool, redirect);
+    sandbox_.setUploadMode(redirect ? CanvasSandbox::UploadMode::Redirect302
+                                    : CanvasSandbox::UploadMode::Created201);
+    const QUrl files = canvas(QStringLiteral("/api/v1/courses/31207/files"),
+                              QStringLiteral("content_types=application/json&search_term=velmora"));
+    const auto current = [&] {
+        std::vector<Json> found;
+        for (const auto& file : client_->get(files, token()).json()) {
+            if (file["filename"] == "velmora_config.json")
+                found.push_back(file);
+        }
+        return found;
+    };
+    QString previousStamp = QString::fromStdString(current().at(0)["updated_at"]);
+
+    for (int round = 0; round < 2; ++round) { // twice within a second: the time still moves on
+        const QByteArray content =
+            R"({"assignments":{},"students":{"7":{"studentId":"7","graderId":")" +
+            QByteArray::number(round) + R"("}},"groups":{}})";
+        const Json ticket = uploadTicket();
+        checkShape(ticket, {"/upload_url:string", "/upload_params/filename=\"velmora_config.json\"",
+                            "/upload_params/content_type=\"application/json\""});
+        const QUrl uploadUrl(QString::fromStdString(ticket["upload_url"]));
+        QCOMPARE(hostOf(uploadUrl), sandbox_.uploadHost());
+
+        auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        for (const auto& [name, value] : ticket["upload_params"].items())
+            form->append(Client::field(QString::fromStdString(name),
+                                       QByteArray::fromStdString(value.get<std::string>())));
+        form->append(Client::filePart(content));
+        const Reply uploaded = client_->post(uploadUrl, form);
+
+        const QUrl location = QUrl::fromEncoded(uploaded.header("location"));
+        QCOMPARE(hostOf(location), sandbox_.host());
+        Json file;
+        if (redirect) {
+            QCOMPARE(uploaded.status, 302);
+            QVERIFY(location.path().endsWith(QLatin1String("/create_success")));
+            // Not yet confirmed: the listing still shows the earlier file.
+            QCOMPARE(QString::fromStdString(current().at(0)["updated_at"]), previousStamp);
+            QCOMPARE(client_->get(location).status, 401);
+            const Reply confirmed = client_->get(location, token());
+            QCOMPARE(confirmed.status, 200);
+            file = confirmed.json();
+        } else {
+            QCOMPARE(uploaded.status, 201);
+            file = uploaded.json();
+            QCOMPARE(location.path(),
+                     QStringLiteral("/api/v1/files/%1").arg(file["id"].get<qint64>()));
+        }
+        checkShape(file, {"/id:integer", "/filename=\"velmora_config.json\"", "/url:string",
+                          "/updated_at:string"});
+
+        const std::vector<Json> listed = current();
+        QCOMPARE(listed.size(), size_t(1));
+        QCOMPARE(listed[0]["id"], file["id"]);
+        const QString stamp = QString::fromStdString(listed[0]["updated_at"]);
+        QVERIFY2(QDateTime::fromString(stamp, Qt::ISODate) >
+                     QDateTime::fromString(previousStamp, Qt::ISODate),
+                 qPrintable(stamp + QStringLiteral(" after ") + previousStamp));
+        QVERIFY(stamp.endsWith(QLatin1Char('Z')));
+        previousStamp = stamp;
+        QCOMPARE(sandbox_.fileContent(bigCourse, QStringLiteral("velmora_config.json")), content);
+    }
+    // The file that was overwritten is gone.
+    QCOMPARE(
+        client_->get(canvas(QStringLiteral("/api/v1/files/%1").arg(configFileId)), token()).status,
+        404);
+}
+
+void TestSandbox::uploadRefusals_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("code");
+
+    QTest::newRow("token sent to the storage host")
+        << "token" << 400 << QByteArray("InvalidArgument");
+    QTest::newRow("a parameter changed") << "changed" << 403 << QByteArray("AccessDenied");
+    QTest::newRow("a parameter left out") << "missing" << 403 << QByteArray("AccessDenied");
+    QTest::newRow("an extra parameter") << "extra" << 403 << QByteArray("AccessDenied");
+    QTest::newRow("file not last") << "order" << 400 << QByteArray("InvalidArgument");
+    QTest::newRow("no file") << "nofile" << 400 << QByteArray("InvalidArgument");
+    QTest::newRow("address used twice") << "twice" << 403 << QByteArray("AccessDenied");
+}
+
+void TestSandbox::uploadRefusals() {
+    QFETCH(QString, fault);
+    QFETCH(int, status);
+    QFETCH(QByteArray, code);
+    const QByteArray before =
+        sandbox_.fileContent(bigCourse, QStringLiteral("velmora_config.json"));
+    const Json ticket = uploadTicket();
+    const QUrl uploadUrl(QString::fromStdString(ticket["upload_url"]));
+    const auto send = [&](bool breakIt) {
+        auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        if (breakIt && fault == QLatin1String("order"))
+            form->append(Client::filePart("{}"));
+        for (const auto& [name, value] : ticket["upload_params"].items()) {
+            if (breakIt && fault == QLatin1String("missing") && name == "content_type")
+                continue;
+            const QByteArray text =
+                breakIt && fault == QLatin1String("changed") && name == "filename"
+                    ? QByteArray("other.json")
+                    : QByteArray::fromStdString(value.get<std::string>());
+            form->append(Client::field(QString::fromStdString(name), text));
+        }
+        if (breakIt && fault == QLatin1String("extra"))
+            form->append(Client::field(QStringLiteral("acl"), "public-read"));
+        if (!breakIt || (fault != QLatin1String("order") && fault != QLatin1String("nofile")))
+            form->append(Client::filePart("{}"));
+        const bool withToken = breakIt && fault == QLatin1String("token");
+        return client_->post(uploadUrl, form, withToken ? token() : QByteArray());
+    };
+    if (fault == QLatin1String("twice"))
+        QCOMPARE(send(false).status, 201);
+    const Reply refused = send(fault != QLatin1String("twice"));
+    QCOMPARE(refused.status, status);
+    QVERIFY2(refused.body.contains(QByteArray("<Code>" + code + "</Code>")),
+             refused.body.constData());
+    if (fault != QLatin1String("twice"))
+        QCOMPARE(sandbox_.fileContent(bigCourse, QStringLiteral("velmora_config.json")), before);
+}
+
+void TestSandbox::uploadWithRenameKeepsTheFilename() {
+    // Canvas renames the display name of a duplicate, not its file name.
+    const Reply ticket = client_->postForm(canvas(QStringLiteral("/api/v1/courses/31207/files")),
+                                           {{"name", "velmora_config.json"},
+                                            {"content_type", "application/json"},
+                                            {"on_duplicate", "rename"}},
+                                           token());
+    QCOMPARE(ticket.status, 200);
+    const Json params = ticket.json()["upload_params"];
+    auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (const auto& [name, value] : params.items())
+        form->append(Client::field(QString::fromStdString(name),
+                                   QByteArray::fromStdString(value.get<std::string>())));
+    form->append(Client::filePart("{}"));
+    const Reply uploaded =
+        client_->post(QUrl(QString::fromStdString(ticket.json()["upload_url"])), form);
+    QCOMPARE(uploaded.status, 201);
+    checkShape(uploaded.json(),
+               {"/display_name=\"velmora_config-1.json\"", "/filename=\"velmora_config.json\""});
+    QCOMPARE(
+        client_->get(canvas(QStringLiteral("/api/v1/files/%1").arg(configFileId)), token()).status,
+        200);
+
+    const Reply badOption =
+        client_->postForm(canvas(QStringLiteral("/api/v1/courses/31207/files")),
+                          {{"name", "a.json"}, {"on_duplicate", "replace"}}, token());
+    QCOMPARE(badOption.status, 400);
+    QCOMPARE(badOption.body, QByteArray(R"({"message":"invalid on_duplicate option"})"));
+}
+
+void TestSandbox::injectedFailures_data() {
+    QTest::addColumn<Failure>("failure");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("header"); // "name: value" expected in the reply
+    QTest::addColumn<int>("error");         // QNetworkReply::NetworkError
+
+    QTest::newRow("rate limited (403)")
+        << Failure::rateLimited() << 403 << QByteArray("403 Forbidden (Rate Limit Exceeded)\n")
+        << QByteArray("x-rate-limit-remaining: 0.0") << int(QNetworkReply::ContentAccessDenied);
+    QTest::newRow("rate limited (429)")
+        << Failure::tooManyRequests() << 429
+        << QByteArray("429 Too Many Requests (Rate Limit Exceeded)\n")
+        << QByteArray("x-rate-limit-remaining: 0.0") << int(QNetworkReply::UnknownContentError);
+    QTest::newRow("invalid token")
+        << Failure::invalidToken() << 401
+        << QByteArray(R"({"errors":[{"message":"Invalid access token."}]})")
+        << QByteArray("www-authenticate: Bearer realm=\"canvas-lms\"")
+        << int(QNetworkReply::AuthenticationRequiredError);
+    QTest::newRow("server error") << Failure::serverError() << 500 << QByteArray() << QByteArray()
+                                  << int(QNetworkReply::InternalServerError);
+    Failure extraHeader;
+    extraHeader.headers = {{"X-Rate-Limit-Remaining", "12.5"}};
+    QTest::newRow("normal reply, extra header")
+        << extraHeader << 200 << QByteArray() << QByteArray("x-rate-limit-remaining: 12.5")
+        << int(QNetworkReply::NoError);
+    QTest::newRow("broken JSON") << Failure::brokenJsonBody() << 200 << QByteArray() << QByteArray()
+                                 << int(QNetworkReply::NoError);
+    QTest::newRow("dropped mid-body") << Failure::droppedMidBody() << 200 << QByteArray()
+                                      << QByteArray() << int(QNetworkReply::RemoteHostClosedError);
+    QTest::newRow("hang") << Failure::hanging() << 0 << QByteArray() << QByteArray()
+                          << int(QNetworkReply::OperationCanceledError);
+}
+
+void TestSandbox::injectedFailures() {
+    QFETCH(Failure, failure);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, header);
+    QFETCH(int, error);
+
+    sandbox_.failNext(QStringLiteral("^/api/v1/courses/\\d+/groups$"), failure);
+    const QUrl url = canvas(QStringLiteral("/api/v1/courses/31207/groups"));
+    const Reply reply = client_->get(url, token(), failure.hang ? 700 : 10000);
+    QCOMPARE(int(reply.error), error);
+    QCOMPARE(reply.status, status);
+    if (!body.isEmpty())
+        QCOMPARE(reply.body, body);
+    if (!header.isEmpty()) {
+        const QList<QByteArray> parts = header.split(':');
+        QCOMPARE(reply.header(parts[0]), parts[1].trimmed());
+    }
+    if (failure.brokenJson) {
+        QVERIFY(!reply.body.isEmpty());
+        QVERIFY(reply.json().is_discarded());
+    }
+    // One request only: the next one is answered normally.
+    const Reply next = client_->get(url, token());
+    QCOMPARE(next.status, 200);
+    QCOMPARE(next.json().size(), size_t(10));
+}
+
+void TestSandbox::failuresApplyToMatchingPathsAndCount() {
+    sandbox_.failNext(QStringLiteral("/memberships$"), Failure::notFound(), 2);
+    sandbox_.failNext(QStringLiteral("/groups$"), Failure::delayed(300), -1);
+    const QUrl memberships = canvas(QStringLiteral("/api/v1/groups/70230/memberships"));
+    const QUrl groups = canvas(QStringLiteral("/api/v1/courses/31207/groups"));
+    QCOMPARE(client_->get(canvas(QStringLiteral("/api/v1/users/self")), token()).status, 200);
+    QCOMPARE(client_->get(memberships, token()).status, 404);
+    QCOMPARE(client_->get(memberships, token()).status, 404);
+    QCOMPARE(client_->get(memberships, token()).status, 200);
+    for (int i = 0; i < 2; ++i) {
+        const Reply delayed = client_->get(groups, token());
+        QCOMPARE(delayed.status, 200);
+        QVERIFY2(delayed.elapsedMs >= 290, qPrintable(QString::number(delayed.elapsedMs)));
+    }
+    // Rules are tried in order: once cleared, the endless delay no longer shadows a new rule.
+    sandbox_.clearFailures();
+    sandbox_.failNext(QStringLiteral("/groups$"), Failure::notFound());
+    QCOMPARE(client_->get(groups, token()).status, 404);
+}
+
+void TestSandbox::latencyDelaysEveryReply() {
+    sandbox_.setLatency(250);
+    const Reply api = client_->get(canvas(QStringLiteral("/api/v1/users/self")), token());
+    const Reply storage = client_->get(QUrl(QStringLiteral("https://") + sandbox_.uploadHost() +
+                                            QStringLiteral("/files_api/nothing")));
+    QCOMPARE(api.status, 200);
+    QCOMPARE(storage.status, 404);
+    QVERIFY(api.elapsedMs >= 240);
+    QVERIFY(storage.elapsedMs >= 240);
+}
+
+void TestSandbox::requestLogKeepsWhatArrived() {
+    auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    form->append(Client::field(QStringLiteral("name"), "velmora_config.json"));
+    client_->post(canvas(QStringLiteral("/api/v1/courses/31207/files"),
+                         QStringLiteral("a+b=c%20d&include%5B%5D=x")),
+                  form, token());
+    const QList<RecordedRequest> log = sandbox_.requests();
+    QCOMPARE(log.size(), 1);
+    const RecordedRequest& request = log.first();
+    QCOMPARE(request.method, QByteArray("POST"));
+    QCOMPARE(request.host, sandbox_.host());
+    QCOMPARE(request.path, QStringLiteral("/api/v1/courses/31207/files"));
+    QCOMPARE(request.query.queryItemValue(QStringLiteral("a b")), QStringLiteral("c d"));
+    QCOMPARE(request.query.queryItemValue(QStringLiteral("include[]")), QStringLiteral("x"));
+    QCOMPARE(request.header("authorization"), "Bearer " + token());
+    QVERIFY(request.header("CONTENT-TYPE").startsWith("multipart/form-data; boundary="));
+    QVERIFY(request.body.contains("velmora_config.json"));
+    const auto named = std::find_if(request.headers.begin(), request.headers.end(),
+                                    [](const auto& h) { return h.first == "Authorization"; });
+    QVERIFY(named != request.headers.end()); // the name as the client wrote it
+    sandbox_.clearRequests();
+    QVERIFY(sandbox_.requests().isEmpty());
+}
+
+void TestSandbox::seedIsARealisticSemester() {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const Json enrollments = allPages(canvas(QStringLiteral("/api/v1/courses/31207/enrollments"),
+                                             QStringLiteral("per_page=100&state[]=active")));
+    std::map<std::string, int> byType;
+    std::set<qint64> staff;
+    for (const auto& enrollment : enrollments) {
+        ++byType[enrollment["type"]];
+        if (enrollment["type"] != "StudentEnrollment")
+            staff.insert(enrollment["user_id"].get<qint64>());
+        QVERIFY(enrollment["id"].get<qint64>() > 1000);
+    }
+    QCOMPARE(byType["StudentEnrollment"], 120);
+    QCOMPARE(byType["TeacherEnrollment"], 2);
+    QCOMPARE(byType["TaEnrollment"], 5); // four TAs, one of them also "Head TA"
+    QCOMPARE(staff.size(), size_t(6));
+
+    const Json submitted =
+        allPages(canvas(QStringLiteral("/api/v1/courses/31207/students/submissions"),
+                        QStringLiteral("student_ids[]=all&workflow_state=submitted"
+                                       "&per_page=100")));
+    QVERIFY(submitted.size() >= 200 && submitted.size() <= 800);
+    for (const auto& submission : submitted) {
+        const QDateTime at =
+            QDateTime::fromString(QString::fromStdString(submission["submitted_at"]), Qt::ISODate);
+        QVERIFY(at <= now && at > now.addDays(-14));
+    }
+    QCOMPARE(client_
+                 ->get(canvas(QStringLiteral("/api/v1/courses/31207/students/submissions"),
+                              QStringLiteral("student_ids=all&workflow_state=graded&per_page=1")),
+                       token())
+                 .json()[0]["grader_id"]
+                 .is_number_integer(),
+             true);
+
+    const Json small = client_
+                           ->get(canvas(QStringLiteral("/api/v1/courses/31188/enrollments"),
+                                        QStringLiteral("per_page=100")),
+                                 token())
+                           .json();
+    QVERIFY(small.size() >= 5 && small.size() <= 12);
+    QCOMPARE(
+        client_->get(canvas(QStringLiteral("/api/v1/courses/31188/groups")), token()).json().size(),
+        size_t(2));
+    // The small course keeps no configuration file.
+    QCOMPARE(client_
+                 ->get(canvas(QStringLiteral("/api/v1/courses/31188/files"),
+                              QStringLiteral("search_term=velmora")),
+                       token())
+                 .json()
+                 .size(),
+             size_t(0));
+}
+
+void TestSandbox::seedFilesLoadWithRelativeTimes() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("seed.json"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"default_user_id": 900, "users": [{"id": 900, "name": "Ada", "token": "fixed"}],
+                  "courses": [{"id": 77, "name": "Tiny", "created_at": "@-3600", "enrollments":
+                     [{"id": 5, "user_id": 900, "role": "TaEnrollment", "enrollment_state": "active"}],
+                     "files": [{"id": 8, "display_name": "a.json", "content": "{}"}]}]})");
+    file.close();
+
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-3601);
+    QVERIFY(sandbox_.loadData(path));
+    QCOMPARE(sandbox_.token(), QStringLiteral("fixed"));
+    const Json courses = client_->get(canvas(QStringLiteral("/api/v1/courses")), "fixed").json();
+    checkShape(courses, {"#1", "/0/id=77", "/0/enrollments/0/type=\"ta\""});
+    const QDateTime created =
+        QDateTime::fromString(QString::fromStdString(courses[0]["created_at"]), Qt::ISODate);
+    QVERIFY(created >= before && created <= QDateTime::currentDateTimeUtc().addSecs(-3599));
+    QVERIFY(!sandbox_.data()["courses"][0]["files"][0]["uuid"].get<std::string>().empty());
+
+    // Edits to the live data show in the next reply.
+    sandbox_.data()["courses"][0]["name"] = "Renamed";
+    QVERIFY(client_->get(canvas(QStringLiteral("/api/v1/courses/77")), "fixed").json()["name"] ==
+            "Renamed");
+
+    QVERIFY(!sandbox_.loadData(dir.filePath(QStringLiteral("missing.json"))));
+    QCOMPARE(sandbox_.token(), QStringLiteral("fixed"));
+}
+
+void TestSandbox::executablePrintsItsLineAndStopsOnSigterm() {
+    QProcess process;
+    process.start(QStringLiteral(VELMORA_SANDBOX_EXE),
+                  {QStringLiteral("--port"), QStringLiteral("0")});
+    QVERIFY(process.waitForStarted());
+    QVERIFY(process.waitForReadyRead(20000));
+    const QString line = QString::fromUtf8(process.readLine()).trimmed();
+    static const QRegularExpression form(
+        QStringLiteral("^host=(localhost:\\d+) token=(\\S+) ca=(\\S+)$"));
+    const auto match = form.match(line);
+    QVERIFY2(match.hasMatch(), qPrintable(line));
+
+    Client client(match.captured(3));
+    const Reply self = client.get(
+        QUrl(QStringLiteral("https://") + match.captured(1) + QStringLiteral("/api/v1/users/self")),
+        match.captured(2).toLatin1());
+    QCOMPARE(self.status, 200);
+    QVERIFY(self.json()["id"].is_number_integer());
+
+    process.terminate();
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestSandbox)
+#include "tst_sandbox.moc"
