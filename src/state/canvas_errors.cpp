@@ -1,39 +1,47 @@
 #include "canvas_errors.h"
 
+#include "canvas_reply.h"
+
 namespace velmora {
 
 NoCredentials::NoCredentials()
-    : std::runtime_error("no Canvas host name or token")
-{
-}
+    : std::runtime_error("no Canvas host name or token") {}
 
 HttpError::HttpError(int status, QString message, QUrl url)
     : std::runtime_error(QStringLiteral("HTTP %1: %2").arg(status).arg(message).toStdString())
     , m_status(status)
     , m_message(std::move(message))
-    , m_url(std::move(url))
-{
-}
+    , m_url(std::move(url)) {}
 
 NetworkError::NetworkError(QNetworkReply::NetworkError code, const QString& description)
     : std::runtime_error(description.toStdString())
-    , m_code(code)
-{
-}
+    , m_code(code) {}
 
 TimeoutError::TimeoutError(const QString& description)
-    : NetworkError(QNetworkReply::TimeoutError, description)
-{
-}
+    : NetworkError(QNetworkReply::TimeoutError, description) {}
 
 KeychainError::KeychainError(int code, const QString& description)
     : std::runtime_error(description.toStdString())
-    , m_code(code)
+    , m_code(code) {}
+
+StorageError::StorageError(const QString& description)
+    : std::runtime_error(description.toStdString()) {}
+
+HttpError HttpError::fromReply(const CanvasReply& reply)
+{
+    return HttpError(reply.status, reply.serverMessage(), reply.url);
+}
+
+UnknownCourse::UnknownCourse(const std::string& courseId)
+    : std::out_of_range("no course with the id \"" + courseId + "\" is known")
 {
 }
 
-StorageError::StorageError(const QString& description)
-    : std::runtime_error(description.toStdString())
+FileNotFound::FileNotFound(const QString& fileName)
+    : std::runtime_error(
+        QStringLiteral("file not found: %1 (the server gives no address or time for it)")
+            .arg(fileName)
+            .toStdString())
 {
 }
 

@@ -3,10 +3,11 @@
 #include <QNetworkReply>
 #include <QString>
 #include <QUrl>
-
 #include <stdexcept>
 
 namespace velmora {
+
+struct CanvasReply;
 
 // A request was attempted while the Canvas host or the token is unknown.
 // Nothing has been sent.
@@ -21,6 +22,8 @@ public:
 class HttpError : public std::runtime_error {
 public:
     HttpError(int status, QString message, QUrl url);
+    // The error a refused reply stands for, with the server's own message.
+    static HttpError fromReply(const CanvasReply& reply);
 
     int status() const { return m_status; }
     const QString& message() const { return m_message; }
@@ -30,6 +33,18 @@ private:
     int m_status;
     QString m_message;
     QUrl m_url;
+};
+
+// A course id for which no CourseInfo is held.
+class UnknownCourse : public std::out_of_range {
+public:
+    explicit UnknownCourse(const std::string& courseId);
+};
+
+// The server lists a file but does not give what is needed to download it.
+class FileNotFound : public std::runtime_error {
+public:
+    explicit FileNotFound(const QString& fileName);
 };
 
 // The request did not produce a whole HTTP reply: no connection, TLS failure,

@@ -1,19 +1,18 @@
 #include "canvas_reply.h"
 
 #include <QStringDecoder>
+#include <QStringList>
 
 namespace velmora {
 
 namespace {
 
-bool isUtf8(QByteArrayView charset)
-{
-    return charset.compare("utf-8", Qt::CaseInsensitive) == 0
-           || charset.compare("utf8", Qt::CaseInsensitive) == 0;
+bool isUtf8(QByteArrayView charset) {
+    return charset.compare("utf-8", Qt::CaseInsensitive) == 0 ||
+           charset.compare("utf8", Qt::CaseInsensitive) == 0;
 }
 
-QString decode(const QByteArray& body, const QByteArray& charset)
-{
+QString decode(const QByteArray& body, const QByteArray& charset) {
     if (!charset.isEmpty()) {
         QStringDecoder decoder(charset.constData());
         if (decoder.isValid())
@@ -24,8 +23,7 @@ QString decode(const QByteArray& body, const QByteArray& charset)
 
 } // namespace
 
-QByteArray CanvasReply::header(QByteArrayView name) const
-{
+QByteArray CanvasReply::header(QByteArrayView name) const {
     for (const auto& [key, value] : headers) {
         if (key == name)
             return value;
@@ -33,8 +31,7 @@ QByteArray CanvasReply::header(QByteArrayView name) const
     return {};
 }
 
-bool CanvasReply::hasHeader(QByteArrayView name) const
-{
+bool CanvasReply::hasHeader(QByteArrayView name) const {
     for (const auto& entry : headers) {
         if (entry.first == name)
             return true;
@@ -42,8 +39,7 @@ bool CanvasReply::hasHeader(QByteArrayView name) const
     return false;
 }
 
-QByteArray CanvasReply::charset() const
-{
+QByteArray CanvasReply::charset() const {
     const QByteArray contentType = header("content-type");
     // Parameters follow the media type: type/subtype; name=value; ...
     const QList<QByteArray> pieces = contentType.split(';');
@@ -60,24 +56,49 @@ QByteArray CanvasReply::charset() const
     return {};
 }
 
-QString CanvasReply::text() const
-{
+QString CanvasReply::text() const {
     return decode(body, charset());
 }
 
-Json CanvasReply::json() const
-{
+Json CanvasReply::json() const {
+    const QByteArray set = charset();
+    // UTF-8 is what Canvas sends: parse the bytes as they are. The parser
+    // rejects malformed UTF-8, as a strict decoder would.
+    if (isUtf8(set))
+        return json::parse(std::string_view(body.constData(), std::size_t(body.size())));
+    const QByteArray utf8 = decode(body, set).toUtf8();
+    return json::parse(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+}
+
+// What the server said about a refused request: the messages of Canvas's
+// {"errors": [{"message": ...}]}, or {"message": ...}, or the first line of a
+// plain-text body, else the reason phrase.
+QString CanvasReply::serverMessage() const {
+    QStringList messages;
     try {
-        const QByteArray set = charset();
-        // UTF-8 is what Canvas sends: parse the bytes as they are. The parser
-        // rejects malformed UTF-8, as a strict decoder would.
-        if (isUtf8(set))
-            return Json::parse(body.cbegin(), body.cend());
-        const QByteArray utf8 = decode(body, set).toUtf8();
-        return Json::parse(utf8.cbegin(), utf8.cend());
-    } catch (const Json::parse_error& error) {
-        throw FormatError({}, std::string("reply is not JSON: ") + error.what());
+        const Json body = json();
+        if (body.is_object()) {
+            if (const Json* errors = json::member(body, "errors"); errors && errors->is_array()) {
+                for (const Json& error : *errors) {
+                    const Json* message =
+                        error.is_object() ? json::member(error, "message") : &error;
+                    if (message && message->is_string())
+                        messages << QString::fromStdString(message->get<std::string>());
+                }
+            }
+            if (const Json* message = json::member(body, "message");
+                messages.isEmpty() && message && message->is_string())
+                messages << QString::fromStdString(message->get<std::string>());
+        }
+    } catch (const FormatError&) {
+        // Throttling replies are plain text ("403 Forbidden (Rate Limit Exceeded)").
+        const QString plain = text().trimmed();
+        if (!plain.isEmpty() && header("content-type").startsWith("text/plain"))
+            messages << plain.left(plain.indexOf(QLatin1Char('\n'))).left(200);
     }
+    if (messages.isEmpty())
+        return QString::fromLatin1(reason);
+    return messages.join(QStringLiteral("; "));
 }
 
 } // namespace velmora

@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
-
 #include <utility>
 #include <vector>
 
@@ -21,7 +20,8 @@ struct CanvasReply {
     // The address that answered (after any redirects).
     QUrl url;
     // Names in lower case; a header sent on several lines appears once, its
-    // values joined.
+    // values joined with ", " (QNetworkReply does the joining; the "link"
+    // values split the same either way).
     HeaderList headers;
     QByteArray body;
 
@@ -37,6 +37,10 @@ struct CanvasReply {
     // The body decoded as above and parsed as JSON. Throws FormatError when it
     // is not JSON.
     Json json() const;
+    // What the server said about a refused request: the messages of Canvas's
+    // {"errors": [{"message": ...}]}, or {"message": ...}, or the first line
+    // of a plain-text body, else the reason phrase.
+    QString serverMessage() const;
 };
 
 } // namespace velmora

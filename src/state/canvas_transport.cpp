@@ -8,7 +8,6 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QSslConfiguration>
-
 #include <memory>
 
 #ifndef VELMORA_VERSION
@@ -26,95 +25,69 @@ struct DeleteLater {
     void operator()(QObject* object) const { object->deleteLater(); }
 };
 
-bool isRedirect(int status)
-{
+bool isRedirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 // Errors Qt derives from an HTTP status: the reply itself arrived whole and
 // goes back to the caller.
-bool isHttpStatusError(QNetworkReply::NetworkError error)
-{
-    return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
-           || error == QNetworkReply::ProtocolInvalidOperationError
-           || (error >= QNetworkReply::InternalServerError
-               && error <= QNetworkReply::UnknownServerError);
+bool isHttpStatusError(QNetworkReply::NetworkError error) {
+    return (error >= QNetworkReply::ContentAccessDenied &&
+            error <= QNetworkReply::UnknownContentError) ||
+           error == QNetworkReply::ProtocolInvalidOperationError ||
+           (error >= QNetworkReply::InternalServerError &&
+            error <= QNetworkReply::UnknownServerError);
 }
 
-QString shown(const QUrl& url)
-{
+QString shown(const QUrl& url) {
     return url.toDisplayString(QUrl::RemoveUserInfo);
 }
 
 // The form-data name and filename parameters are quoted strings; quotes and
 // line breaks in them are percent-encoded the way browsers do.
-QByteArray quoted(const QString& text)
-{
+QByteArray quoted(const QString& text) {
     QByteArray bytes = text.toUtf8();
     bytes.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
     return '"' + bytes + '"';
 }
 
-QUrl canvasAuthority(const QString& host)
-{
+QUrl canvasAuthority(const QString& host) {
     QUrl url;
     url.setScheme(QStringLiteral("https"));
     url.setAuthority(host, QUrl::StrictMode);
     return url;
 }
 
-// What the server said about a refused request: the messages of Canvas's
-// {"errors": [{"message": ...}]}, or {"message": ...}, else the reason phrase.
-QString serverMessage(const CanvasReply& reply)
-{
-    QStringList messages;
-    try {
-        const Json body = reply.json();
-        if (body.is_object()) {
-            if (const Json* errors = json::member(body, "errors"); errors && errors->is_array()) {
-                for (const Json& error : *errors) {
-                    const Json* message = error.is_object() ? json::member(error, "message") : &error;
-                    if (message && message->is_string())
-                        messages << QString::fromStdString(message->get<std::string>());
-                }
-            }
-            if (const Json* message = json::member(body, "message");
-                messages.isEmpty() && message && message->is_string())
-                messages << QString::fromStdString(message->get<std::string>());
-        }
-    } catch (const FormatError&) {
-        // Not JSON: fall back to the reason phrase.
-    }
-    if (messages.isEmpty())
-        return QString::fromLatin1(reply.reason);
-    return messages.join(QStringLiteral("; "));
-}
 
 } // namespace
 
 CanvasTransport::CanvasTransport(QObject* parent)
-    : CanvasTransport(Options{}, parent)
-{
-}
+    : CanvasTransport(Options{}, parent) {}
 
 CanvasTransport::CanvasTransport(Options options, QObject* parent)
     : QObject(parent)
     , m_network(new QNetworkAccessManager(this))
-    , m_transferTimeout(options.transferTimeout)
-{
+    , m_transferTimeout(options.transferTimeout) {
     const QString caFile =
         options.caFile.isEmpty() ? qEnvironmentVariable("VELMORA_CA_FILE") : options.caFile;
     if (!caFile.isEmpty()) {
-        m_extraCa = QSslCertificate::fromPath(caFile, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+        m_extraCa = QSslCertificate::fromPath(caFile, QSsl::Pem,
+                                              QSslCertificate::PatternSyntax::FixedString);
         if (m_extraCa.isEmpty())
             qCWarning(lcNetwork) << "no certificates could be read from" << caFile;
+    }
+    if (!m_extraCa.isEmpty()) {
+        // Added to the system's trust, never in place of verification.
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.addCaCertificates(m_extraCa);
+        m_ssl = ssl;
     }
 }
 
 CanvasTransport::~CanvasTransport() = default;
 
-QUrl CanvasTransport::serverUrl(const QString& host, const QString& path, const QueryParams& query)
-{
+QUrl CanvasTransport::serverUrl(const QString& host, const QString& path,
+                                const QueryParams& query) {
     QUrl url;
     url.setScheme(QStringLiteral("https"));
     url.setAuthority(host, QUrl::StrictMode);
@@ -124,8 +97,7 @@ QUrl CanvasTransport::serverUrl(const QString& host, const QString& path, const 
     return url;
 }
 
-QByteArray CanvasTransport::encodeQuery(const QueryParams& query)
-{
+QByteArray CanvasTransport::encodeQuery(const QueryParams& query) {
     QByteArray encoded;
     auto add = [&encoded](const QString& key, const QString& value) {
         if (!encoded.isEmpty())
@@ -143,29 +115,25 @@ QByteArray CanvasTransport::encodeQuery(const QueryParams& query)
     return encoded;
 }
 
-bool CanvasTransport::isCanvasHost(const QUrl& url, const QString& host)
-{
+bool CanvasTransport::isCanvasHost(const QUrl& url, const QString& host) {
     const QUrl canvas = canvasAuthority(host);
-    return canvas.isValid() && !canvas.host().isEmpty() && url.isValid()
-           && url.scheme() == QLatin1String("https") && url.host() == canvas.host()
-           && url.port(443) == canvas.port(443);
+    return canvas.isValid() && !canvas.host().isEmpty() && url.isValid() &&
+           url.scheme() == QLatin1String("https") && url.host() == canvas.host() &&
+           url.port(443) == canvas.port(443);
 }
 
-QByteArray CanvasTransport::authorizationValue(const QString& token)
-{
+QByteArray CanvasTransport::authorizationValue(const QString& token) {
     return "Bearer " + token.trimmed().toUtf8();
 }
 
-QStringList CanvasTransport::linkValues(const QByteArray& header)
-{
+QStringList CanvasTransport::linkValues(const QByteArray& header) {
     if (header.isEmpty())
         return {};
     static const QRegularExpression comma(QStringLiteral("[ \\t]*,[ \\t]*"));
     return QString::fromLatin1(header).split(comma);
 }
 
-std::optional<QString> CanvasTransport::nextLink(const QByteArray& header)
-{
+std::optional<QString> CanvasTransport::nextLink(const QByteArray& header) {
     std::optional<QString> next;
     for (const QString& value : linkValues(header)) {
         const QStringList pieces = value.split(QStringLiteral("; "));
@@ -182,8 +150,7 @@ std::optional<QString> CanvasTransport::nextLink(const QByteArray& header)
 }
 
 QNetworkRequest CanvasTransport::makeRequest(const QUrl& url,
-                                             const std::optional<Credentials>& credentials) const
-{
+                                             const std::optional<Credentials>& credentials) const {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
@@ -192,26 +159,22 @@ QNetworkRequest CanvasTransport::makeRequest(const QUrl& url,
     request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
     request.setTransferTimeout(int(m_transferTimeout.count()));
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray("Velmora/" VELMORA_VERSION));
-    if (!m_extraCa.isEmpty()) {
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.addCaCertificates(m_extraCa);
-        request.setSslConfiguration(ssl);
-    }
+    if (m_ssl)
+        request.setSslConfiguration(*m_ssl);
     if (credentials && isCanvasHost(url, credentials->host))
         request.setRawHeader("Authorization", authorizationValue(credentials->token));
     return request;
 }
 
-QCoro::Task<CanvasReply> CanvasTransport::complete(QNetworkReply* networkReply, QByteArray method)
-{
+QCoro::Task<CanvasReply> CanvasTransport::complete(QNetworkReply* networkReply, QByteArray method) {
     const std::unique_ptr<QNetworkReply, DeleteLater> owned(networkReply);
     co_await networkReply;
 
     const QVariant status = networkReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = networkReply->error();
     if (error != QNetworkReply::NoError && !(status.isValid() && isHttpStatusError(error))) {
-        qCDebug(lcNetwork).noquote() << method << shown(networkReply->url()) << "failed:"
-                                     << networkReply->errorString();
+        qCDebug(lcNetwork).noquote()
+            << method << shown(networkReply->url()) << "failed:" << networkReply->errorString();
         // Nothing here aborts a reply: a cancelled one ran into the transfer time-out.
         if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
             throw TimeoutError(QStringLiteral("no reply from %1 within %2 ms")
@@ -222,7 +185,8 @@ QCoro::Task<CanvasReply> CanvasTransport::complete(QNetworkReply* networkReply, 
 
     CanvasReply reply;
     reply.status = status.toInt();
-    reply.reason = networkReply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+    reply.reason =
+        networkReply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
     reply.url = networkReply->url();
     const auto& pairs = networkReply->rawHeaderPairs();
     reply.headers.reserve(pairs.size());
@@ -233,8 +197,7 @@ QCoro::Task<CanvasReply> CanvasTransport::complete(QNetworkReply* networkReply, 
     co_return reply;
 }
 
-QCoro::Task<CanvasReply> CanvasTransport::get(QUrl url, std::optional<Credentials> credentials)
-{
+QCoro::Task<CanvasReply> CanvasTransport::get(QUrl url, std::optional<Credentials> credentials) {
     for (int hop = 0;; ++hop) {
         if (!url.isValid() || url.isRelative() || url.host().isEmpty())
             throw NetworkError(QNetworkReply::ProtocolUnknownError,
@@ -243,20 +206,19 @@ QCoro::Task<CanvasReply> CanvasTransport::get(QUrl url, std::optional<Credential
         if (!isRedirect(reply.status) || !reply.hasHeader("location"))
             co_return reply;
         if (hop == maxRedirects)
-            throw NetworkError(QNetworkReply::TooManyRedirectsError,
-                               QStringLiteral("more than %1 redirects from %2")
-                                   .arg(maxRedirects)
-                                   .arg(shown(url)));
+            throw NetworkError(
+                QNetworkReply::TooManyRedirectsError,
+                QStringLiteral("more than %1 redirects from %2").arg(maxRedirects).arg(shown(url)));
         const QUrl next = url.resolved(QUrl::fromEncoded(reply.header("location")));
         if (url.scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https"))
-            throw NetworkError(QNetworkReply::InsecureRedirectError,
-                               QStringLiteral("refused redirect from https to %1").arg(shown(next)));
+            throw NetworkError(
+                QNetworkReply::InsecureRedirectError,
+                QStringLiteral("refused redirect from https to %1").arg(shown(next)));
         url = next;
     }
 }
 
-QCoro::Task<std::vector<Json>> CanvasTransport::getPaginated(QUrl url, Credentials credentials)
-{
+QCoro::Task<std::vector<Json>> CanvasTransport::getPaginated(QUrl url, Credentials credentials) {
     std::vector<Json> result;
     for (bool firstPage = true;; firstPage = false) {
         const CanvasReply reply = co_await get(url, credentials);
@@ -265,37 +227,42 @@ QCoro::Task<std::vector<Json>> CanvasTransport::getPaginated(QUrl url, Credentia
             // refused must not pass for the end of the list.
             if (firstPage && reply.status == 404)
                 co_return std::vector<Json>{};
-            throw HttpError(reply.status, serverMessage(reply), reply.url);
+            throw HttpError(reply.status, reply.serverMessage(), reply.url);
         }
         Json page = reply.json();
         if (!page.is_array())
             throw FormatError({}, std::string("expected a JSON array, got ") + page.type_name());
         if (page.empty())
             break;
-        result.reserve(result.size() + page.size());
         for (Json& element : page)
             result.push_back(std::move(element));
 
-        const std::optional<QString> next = nextLink(reply.header("link"));
+        const std::optional<QUrl> next = nextPage(reply, url);
         if (!next)
             break;
-        const QUrl candidate(*next, QUrl::StrictMode);
-        if (!candidate.isValid())
-            throw FormatError("link", "malformed next URL: " + next->toStdString());
-        // The same query text again would fetch the same page for ever.
-        if (candidate.query(QUrl::FullyEncoded) == url.query(QUrl::FullyEncoded))
-            break;
-        if (candidate.isRelative() || candidate.host().isEmpty())
-            throw FormatError("link", "next URL is not absolute: " + next->toStdString());
-        url = candidate;
+        url = *next;
     }
     co_return result;
 }
 
+std::optional<QUrl> CanvasTransport::nextPage(const CanvasReply& reply, const QUrl& current) {
+    const std::optional<QString> next = nextLink(reply.header("link"));
+    if (!next)
+        return std::nullopt;
+    const QUrl candidate(*next, QUrl::StrictMode);
+    if (!candidate.isValid())
+        throw FormatError("link", "malformed next URL: " + next->toStdString());
+    // The same query text again would fetch the same page for ever.
+    if (candidate.query(QUrl::FullyEncoded) == current.query(QUrl::FullyEncoded))
+        return std::nullopt;
+    if (candidate.isRelative() || candidate.host().isEmpty())
+        throw FormatError("link", "next URL is not absolute: " + next->toStdString());
+    return candidate;
+}
+
 QCoro::Task<CanvasReply> CanvasTransport::postMultipart(QUrl url, FormFields fields,
                                                         std::vector<FilePart> files,
-                                                        std::optional<Credentials> credentials)
-{
+                                                        std::optional<Credentials> credentials) {
     if (!url.isValid() || url.isRelative() || url.host().isEmpty())
         throw NetworkError(QNetworkReply::ProtocolUnknownError,
                            QStringLiteral("not a usable address: %1").arg(shown(url)));
@@ -308,8 +275,8 @@ QCoro::Task<CanvasReply> CanvasTransport::postMultipart(QUrl url, FormFields fie
     }
     for (const FilePart& file : files) {
         QHttpPart part;
-        part.setRawHeader("Content-Disposition", "form-data; name=" + quoted(file.field)
-                                                     + "; filename=" + quoted(file.fileName));
+        part.setRawHeader("Content-Disposition", "form-data; name=" + quoted(file.field) +
+                                                     "; filename=" + quoted(file.fileName));
         part.setRawHeader("Content-Type", file.contentType);
         part.setBody(file.content);
         multipart->append(part);

@@ -8,8 +8,8 @@
 #include <QNetworkRequest>
 #include <QObject>
 #include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QStringList>
-
 #include <chrono>
 #include <optional>
 #include <variant>
@@ -96,20 +96,25 @@ public:
     // A multipart/form-data POST: the text fields in order, then the file
     // parts in order. Redirects are not followed: the caller reads
     // "location" itself.
-    QCoro::Task<CanvasReply> postMultipart(QUrl url, FormFields fields,
-                                           std::vector<FilePart> files,
+    QCoro::Task<CanvasReply> postMultipart(QUrl url, FormFields fields, std::vector<FilePart> files,
                                            std::optional<Credentials> credentials);
 
     const QList<QSslCertificate>& extraCaCertificates() const { return m_extraCa; }
     std::chrono::milliseconds transferTimeout() const { return m_transferTimeout; }
 
 private:
-    QNetworkRequest makeRequest(const QUrl& url, const std::optional<Credentials>& credentials) const;
+    QNetworkRequest makeRequest(const QUrl& url,
+                                const std::optional<Credentials>& credentials) const;
+    // Where a list goes on after this page: nullopt at its end (no next
+    // link, or one with the current query text). Throws FormatError for an
+    // unusable next URL.
+    static std::optional<QUrl> nextPage(const CanvasReply& reply, const QUrl& current);
     // Waits for the reply, then turns it into a CanvasReply or throws.
     QCoro::Task<CanvasReply> complete(QNetworkReply* reply, QByteArray method);
 
     QNetworkAccessManager* m_network;
     QList<QSslCertificate> m_extraCa;
+    std::optional<QSslConfiguration> m_ssl;
     std::chrono::milliseconds m_transferTimeout;
 };
 

@@ -2,8 +2,7 @@
 
 namespace velmora {
 
-Preferences Preferences::fromJson(const Json& json)
-{
+Preferences Preferences::fromJson(const Json& json) {
     json::requireObject(json);
     const Json* courses = json::member(json, "courses");
     if (!courses)
@@ -22,8 +21,7 @@ Preferences Preferences::fromJson(const Json& json)
     return prefs;
 }
 
-Json Preferences::toJson() const
-{
+Json Preferences::toJson() const {
     Json json = Json::object();
     Json& courseList = json["courses"] = Json::array();
     for (const Course& course : courses)

@@ -2,6 +2,7 @@
 
 #include "canvas_api/user.h"
 #include "canvas_transport.h"
+#include "config_uploads.h"
 #include "course_info.h"
 #include "id_map.h"
 #include "preferences.h"
@@ -9,7 +10,6 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
-
 #include <memory>
 #include <optional>
 
@@ -106,6 +106,41 @@ public:
     QCoro::Task<CanvasReply> postMultipart(FormFields fields, QUrl uri,
                                            std::vector<CanvasTransport::FilePart> files = {});
 
+    // --- Course loading ---
+
+    // GET users/self; a reply that reads as a user is stored whatever its
+    // status. The caller judges the status.
+    QCoro::Task<CanvasReply> getSelf();
+    // The courses the user teaches or assists in, sorted by id text
+    // descending; stored in the preferences record, which is saved.
+    QCoro::Task<std::vector<Course>> getCourses();
+    // Enrollments, groups with their members, assignment groups, then the
+    // configuration file, one request after the other.
+    QCoro::Task<> populateCourse(std::string courseId);
+    // The submitted, ungraded work, distributed into the graders' queues.
+    QCoro::Task<> getUngraded(std::string courseId);
+
+    // --- Grading configuration sync ---
+
+    // Downloads the course's configuration file when the server's copy is
+    // not older than the one held. While a local change is not yet
+    // confirmed on the server, the local configuration is kept and the
+    // upload is tried again.
+    QCoro::Task<ConfigFile> getConfigFile(std::string courseId);
+    // Uploads the course's configuration; while an upload of the course
+    // runs, the call joins it (the running upload sends the latest state).
+    QCoro::Task<> setConfigFile(std::string courseId);
+    // File the record, start the upload, redistribute, notify.
+    void setGrading(const std::string& assignmentId, const std::string& courseId,
+                    AssignmentGrading grading);
+    void setGroupGrading(const std::string& courseId, GroupGrading grading,
+                         const std::string& groupId);
+    void setStudentGrading(const std::string& courseId, StudentGrading grading,
+                           const std::string& userId);
+    // True while some local change of the course's configuration is not yet
+    // on the server.
+    bool hasUnsavedConfig(const std::string& courseId) const;
+
 Q_SIGNALS:
     void changed();
 
@@ -119,6 +154,14 @@ private:
     std::optional<Preferences> readPreferencesFile(const QString& path) const;
     // Files a new CourseInfo for the course unless one exists.
     void addCourseInfo(const Course& course);
+    // After a local change of the course's configuration: upload,
+    // redistribute, notify.
+    void configChanged(const std::string& courseId);
+    // One run of the three-step upload; gives the revision it carried.
+    QCoro::Task<ConfigUploads::Revision> uploadConfig(std::string courseId);
+    // True when a download must not replace the course's configuration now
+    // (a local change is unconfirmed or was made since `startRevision`).
+    bool keepLocalConfig(const std::string& courseId, ConfigUploads::Revision startRevision);
 
     Options m_options;
     std::optional<QString> m_token;
@@ -127,6 +170,7 @@ private:
     std::optional<Preferences> m_prefs;
     UserPtr m_user;
     IdMap<std::shared_ptr<CourseInfo>> m_courseInfo;
+    ConfigUploads m_uploads;
 };
 
 } // namespace velmora

@@ -1,0 +1,224 @@
+// Paging 10,000 submissions (100 pages of 100) from the in-process sandbox
+// over loopback HTTPS through CanvasTransport::getPaginated.
+//
+// Method. The sandbox runs on a thread of its own, so its work can be told
+// apart from the client's: the client's own time is the CPU time of the whole
+// process minus the CPU time of the sandbox's thread (read through
+// pthread_getcpuclockid). That leaves the UI thread (our coroutine, decoding,
+// JSON parsing) plus Qt's HTTP thread (TLS and HTTP on the client side). The
+// total is the wall-clock time of the 100 requests. Reported per iteration:
+//   requests_per_s   pages fetched per second of wall-clock time
+//   wall_ms/page     wall-clock time per page
+//   client_ms/page   the client's own CPU time per page
+//   parse_ms/page    the UI thread's part of it (decoding and JSON parsing,
+//                    coroutine and event-loop work)
+//   server_ms/page   the sandbox thread's CPU time per page
+//   client_share_%   client CPU / wall-clock time (target: under 20 %)
+//   server_idle_%    wall-clock time in which the sandbox did not run (the
+//                    client, the loopback wire and thread wake-ups)
+#include "canvas_sandbox.h"
+#include "canvas_transport.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMutex>
+#include <QThread>
+#include <QWaitCondition>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <time.h>
+
+using velmora::CanvasTransport;
+using velmora::Json;
+using velmora::QueryParams;
+using velmora::sandbox::CanvasSandbox;
+
+namespace {
+
+constexpr int totalSubmissions = 10'000;
+constexpr int perPage = 100;
+constexpr qint64 courseId = 31207;
+
+double seconds(const timespec& t) {
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double threadCpu(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return seconds(t);
+}
+
+double processCpu() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// The sandbox on its own thread and event loop, with exactly 10,000 submitted
+// submissions in one course.
+class SandboxThread : public QThread {
+public:
+    void run() override {
+        CanvasSandbox sandbox;
+        Json& course = [&]() -> Json& {
+            for (Json& c : sandbox.data()["courses"])
+                if (c["id"] == courseId)
+                    return c;
+            qFatal("the seed has no course %lld", courseId);
+        }();
+        std::vector<qint64> students;
+        for (const Json& enrollment : course["enrollments"])
+            if (enrollment["role"] == "StudentEnrollment" &&
+                enrollment["enrollment_state"] == "active")
+                students.push_back(enrollment["user_id"].get<qint64>());
+        std::vector<qint64> assignments;
+        for (const Json& group : course["assignment_groups"])
+            for (const Json& assignment : group["assignments"])
+                assignments.push_back(assignment["id"].get<qint64>());
+        Json submissions = Json::array();
+        for (int i = 0; i < totalSubmissions; ++i) {
+            submissions.push_back(
+                {{"id", 900000 + i},
+                 {"assignment_id", assignments[i % assignments.size()]},
+                 {"user_id", students[(i / assignments.size()) % students.size()]},
+                 {"workflow_state", "submitted"},
+                 {"submitted_at", "2026-02-10T09:15:00Z"},
+                 {"submission_type", "online_text_entry"},
+                 {"attempt", 1},
+                 {"body", "<p>An answer of a realistic length, a sentence or "
+                          "two of text written by a student.</p>"}});
+        }
+        course["submissions"] = std::move(submissions);
+
+        const bool started = sandbox.start();
+        {
+            QMutexLocker lock(&m_mutex);
+            m_ok = started;
+            m_host = sandbox.host();
+            m_token = sandbox.token();
+            m_caFile = sandbox.caFile();
+            m_cpuClock = 0;
+            pthread_getcpuclockid(pthread_self(), &m_cpuClock);
+            m_ready = true;
+            m_condition.wakeAll();
+        }
+        if (started)
+            exec();
+    }
+
+    void waitUntilReady() {
+        QMutexLocker lock(&m_mutex);
+        while (!m_ready)
+            m_condition.wait(&m_mutex);
+    }
+
+    bool m_ok = false;
+    QString m_host, m_token, m_caFile;
+    clockid_t m_cpuClock{};
+
+private:
+    QMutex m_mutex;
+    QWaitCondition m_condition;
+    bool m_ready = false;
+};
+
+SandboxThread* sandboxThread = nullptr;
+
+std::vector<Json> fetchAll(CanvasTransport& transport, const QUrl& url,
+                           const CanvasTransport::Credentials& login) {
+    QEventLoop loop;
+    std::vector<Json> result;
+    bool failed = false;
+    auto run = [&]() -> QCoro::Task<> {
+        try {
+            result = co_await transport.getPaginated(url, login);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "paging failed: %s\n", error.what());
+            failed = true;
+        }
+        loop.quit();
+    };
+    auto task = run();
+    if (!task.isReady())
+        loop.exec();
+    if (failed)
+        result.clear();
+    return result;
+}
+
+void BM_PageSubmissions(benchmark::State& state) {
+    CanvasTransport transport(CanvasTransport::Options{sandboxThread->m_caFile, {}});
+    const CanvasTransport::Credentials login{sandboxThread->m_host, sandboxThread->m_token};
+    const QUrl url = CanvasTransport::serverUrl(
+        login.host, QStringLiteral("/api/v1/courses/%1/students/submissions").arg(courseId),
+        QueryParams{{"student_ids", QStringList{"all"}},
+                    {"include", QStringList{"group"}},
+                    {"workflow_state", QString("submitted")},
+                    {"per_page", QString::number(perPage)}});
+    // Warm connection and certificate check out of the measurement.
+    fetchAll(transport, url, login);
+
+    const int pages = totalSubmissions / perPage;
+    double wall = 0, client = 0, parse = 0, server = 0;
+    clockid_t mainClock{};
+    pthread_getcpuclockid(pthread_self(), &mainClock);
+    for (auto _ : state) {
+        const double cpu0 = processCpu();
+        const double server0 = threadCpu(sandboxThread->m_cpuClock);
+        const double main0 = threadCpu(mainClock);
+        timespec w0{}, w1{};
+        clock_gettime(CLOCK_MONOTONIC, &w0);
+
+        const std::vector<Json> all = fetchAll(transport, url, login);
+
+        clock_gettime(CLOCK_MONOTONIC, &w1);
+        const double serverTime = threadCpu(sandboxThread->m_cpuClock) - server0;
+        client += (processCpu() - cpu0) - serverTime;
+        server += serverTime;
+        parse += threadCpu(mainClock) - main0;
+        wall += seconds(w1) - seconds(w0);
+        if (all.size() != std::size_t(totalSubmissions)) {
+            std::fprintf(stderr, "got %zu submissions\n", all.size());
+            state.SkipWithError("wrong number of submissions");
+            return;
+        }
+        benchmark::DoNotOptimize(all.data());
+    }
+    const double runs = double(state.iterations());
+    state.counters["requests_per_s"] = pages * runs / wall;
+    state.counters["client_ms/page"] = 1e3 * client / (pages * runs);
+    state.counters["parse_ms/page"] = 1e3 * parse / (pages * runs);
+    state.counters["wall_ms/page"] = 1e3 * wall / (pages * runs);
+    state.counters["server_ms/page"] = 1e3 * server / (pages * runs);
+    state.counters["client_share_%"] = 100.0 * client / wall;
+    // Wall-clock time in which the server thread did not run: the client, the
+    // loopback wire and thread wake-ups held up the total.
+    state.counters["server_idle_%"] = 100.0 * (wall - server) / wall;
+}
+BENCHMARK(BM_PageSubmissions)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    SandboxThread thread;
+    thread.start();
+    thread.waitUntilReady();
+    if (!thread.m_ok) {
+        std::fprintf(stderr, "the sandbox did not start\n");
+        return 1;
+    }
+    sandboxThread = &thread;
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    thread.quit();
+    thread.wait();
+    return 0;
+}

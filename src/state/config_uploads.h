@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+namespace velmora {
+
+// Bookkeeping that keeps local grading changes from being lost between the
+// uploads and downloads of a course's configuration file.
+//
+// Every local change bumps the course's revision. One upload runs per course
+// at a time and carries the configuration as it is when the upload sends it;
+// changes made meanwhile are picked up by a further round of the same run, so
+// uploads of one course finish in order and the last one carries the latest
+// state. A download may replace the local configuration only when every
+// change is confirmed on the server and no change happened while it ran.
+class ConfigUploads {
+public:
+    using Revision = std::uint64_t;
+
+    // A local change of the course's configuration.
+    void changed(const std::string& courseId) { ++m_courses[courseId].revision; }
+
+    Revision revision(const std::string& courseId) const;
+
+    // True when some change is not yet confirmed on the server.
+    bool unconfirmed(const std::string& courseId) const;
+
+    // Taken when a download starts: the revision when every change is
+    // confirmed, otherwise a mark that the download may not replace anything
+    // (the server's listing may predate the upload under way).
+    Revision downloadStart(const std::string& courseId) const
+    {
+        return unconfirmed(courseId) ? unsettled : revision(courseId);
+    }
+
+    // True when a download that started at `start` may replace the local
+    // configuration now.
+    bool mayReplace(const std::string& courseId, Revision start) const
+    {
+        return start != unsettled && !unconfirmed(courseId) && revision(courseId) == start;
+    }
+
+    bool running(const std::string& courseId) const;
+    // Marks the course's upload as running; false when one already runs.
+    bool start(const std::string& courseId);
+    // The upload that carried the configuration of `revision` succeeded.
+    void confirmed(const std::string& courseId, Revision revision);
+    void stopped(const std::string& courseId);
+
+private:
+    static constexpr Revision unsettled = ~Revision{0};
+
+    struct Course {
+        Revision revision = 0;
+        Revision confirmed = 0;
+        bool running = false;
+    };
+    std::unordered_map<std::string, Course> m_courses;
+};
+
+} // namespace velmora

@@ -1,0 +1,729 @@
+#include "await_task.h"
+#include "canvas_errors.h"
+#include "canvas_sandbox.h"
+#include "canvas_transport.h"
+#include "server_info_notifier.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <set>
+
+Q_DECLARE_METATYPE(velmora::QueryParams)
+Q_DECLARE_METATYPE(velmora::sandbox::Failure)
+
+using namespace velmora;
+using velmora::sandbox::CanvasSandbox;
+using velmora::sandbox::Failure;
+using velmora::test::awaitTask;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A 200 page with the given JSON body and "link" header (none when empty).
+Failure page(const QByteArray& body, const QByteArray& link = {}) {
+    Failure failure = Failure::withStatus(200, body);
+    if (!link.isEmpty())
+        failure.headers.append({QByteArray("Link"), link});
+    return failure;
+}
+
+Failure redirect(const QString& location) {
+    Failure failure = Failure::withStatus(302, {});
+    failure.headers.append({QByteArray("Location"), location.toUtf8()});
+    return failure;
+}
+
+std::vector<std::string> idsOf(const std::vector<Json>& elements) {
+    std::vector<std::string> ids;
+    for (const Json& element : elements)
+        ids.push_back(json::textForm(element, "id"));
+    return ids;
+}
+
+QStringList joinedPaths(const QList<sandbox::RecordedRequest>& requests) {
+    QStringList paths;
+    for (const auto& request : requests)
+        paths << request.path;
+    return paths;
+}
+
+QStringList messages;
+void captureMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
+    messages << text;
+}
+
+} // namespace
+
+class TestCanvasTransport : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+    void urlsAndQueries();
+    void nextLinkParsing_data();
+    void nextLinkParsing();
+    void tokenOnlyForTheCanvasHost_data();
+    void tokenOnlyForTheCanvasHost();
+
+    void pagingBothStyles_data();
+    void pagingBothStyles();
+    void linkEdgeCases_data();
+    void linkEdgeCases();
+    void httpErrorRule_data();
+    void httpErrorRule();
+    void brokenReplies_data();
+    void brokenReplies();
+    void timeOut();
+
+    void redirectsDecideTheTokenAtEveryHop();
+    void redirectLimit();
+    void tokenTrimmedAndNeverLogged();
+    void untrustedCertificateFails();
+    void repeatedHeaderLines();
+    void charsetDecoding_data();
+    void charsetDecoding();
+    void multipartBodyOrder();
+    void uploadSequence_data();
+    void uploadSequence();
+
+    void notifierWithoutCredentialsSendsNothing();
+    void notifierForwardsWithItsCredentials();
+
+private:
+    CanvasTransport::Credentials login() const { return {m_sandbox.host(), m_sandbox.token()}; }
+    QUrl canvas(const QString& path, const QueryParams& query = {}) const {
+        return CanvasTransport::serverUrl(m_sandbox.host(), path, query);
+    }
+    QString canvasText(const QString& path) const { return "https://" + m_sandbox.host() + path; }
+    std::unique_ptr<CanvasTransport> transport(std::chrono::milliseconds timeout = 20s) const {
+        return std::make_unique<CanvasTransport>(
+            CanvasTransport::Options{m_sandbox.caFile(), timeout});
+    }
+
+    CanvasSandbox m_sandbox;
+};
+
+void TestCanvasTransport::initTestCase() {
+    qunsetenv("VELMORA_CA_FILE");
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY2(m_sandbox.start(), qPrintable(m_sandbox.errorString()));
+}
+
+void TestCanvasTransport::init() {
+    m_sandbox.clearFailures();
+    m_sandbox.clearRequests();
+    m_sandbox.setLatency(0);
+}
+
+void TestCanvasTransport::urlsAndQueries() {
+    const QueryParams query{{"state", QStringList{"active", "invited"}},
+                            {"search_term", QString("a b&c=d/é")},
+                            {"include", QStringList{"group"}},
+                            {"per_page", QString("50")}};
+    QCOMPARE(CanvasTransport::encodeQuery(query),
+             QByteArray("state=active&state=invited&search_term=a%20b%26c%3Dd%2F%C3%A9"
+                        "&include=group&per_page=50"));
+    const QUrl url =
+        CanvasTransport::serverUrl("localhost:8443", "/api/v1/courses/7/enrollments", query);
+    QCOMPARE(url.toString(QUrl::FullyEncoded),
+             QString("https://localhost:8443/api/v1/courses/7/enrollments?state=active&"
+                     "state=invited&search_term=a%20b%26c%3Dd%2F%C3%A9&include=group&per_page=50"));
+    QVERIFY(!CanvasTransport::serverUrl("canvas.example.edu", "/x").hasQuery());
+
+    // What the server reads back: every value, in order, without brackets.
+    auto client = transport();
+    awaitTask(client->get(canvas("/api/v1/courses/31207/enrollments", query), login()));
+    const auto received = m_sandbox.requests().value(0).query;
+    QCOMPARE(received.allQueryItemValues("state"), (QStringList{"active", "invited"}));
+    QCOMPARE(received.queryItemValue("search_term", QUrl::FullyDecoded), QString("a b&c=d/é"));
+    QCOMPARE(received.queryItems().size(), 5);
+}
+
+void TestCanvasTransport::nextLinkParsing_data() {
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QString>("next"); // null: none
+
+    QTest::newRow("canvas form")
+        << QByteArray(R"(<https://h/a?page=1>; rel="current",<https://h/a?page=2>; rel="next",)"
+                      R"(<https://h/a?page=1>; rel="first",<https://h/a?page=9>; rel="last")")
+        << "https://h/a?page=2";
+    QTest::newRow("none") << QByteArray() << QString();
+    QTest::newRow("no next relation")
+        << QByteArray(R"(<https://h/a?page=9>; rel="current",<https://h/a?page=1>; rel="first")")
+        << QString();
+    QTest::newRow("later next wins")
+        << QByteArray(R"(<https://h/a?page=2>; rel="next",<https://h/a?page=5>; rel="next")")
+        << "https://h/a?page=5";
+    QTest::newRow("blanks and tabs around commas")
+        << QByteArray(
+               "<https://h/a?page=1>; rel=\"current\" \t , \t<https://h/a?page=2>; rel=\"next\"")
+        << "https://h/a?page=2";
+    QTest::newRow("semicolon without blank")
+        << QByteArray(R"(<https://h/a?page=2>;rel="next")") << QString();
+    QTest::newRow("relation is case-sensitive")
+        << QByteArray(R"(<https://h/a?page=2>; rel="Next")") << QString();
+    QTest::newRow("unquoted relation") << QByteArray("<https://h/a?page=2>; rel=next") << QString();
+    QTest::newRow("extra parameters")
+        << QByteArray(R"(<https://h/a?p=2>; title="x"; rel="next")") << "https://h/a?p=2";
+    QTest::newRow("url cut at its comma")
+        << QByteArray(R"(<https://h/a?ids=1,https://h/b?x=2>; rel="next")") << "https://h/b?x=2";
+    QTest::newRow("every angle bracket removed")
+        << QByteArray(R"(<<https://h/a?p=<2>>>; rel="next")") << "https://h/a?p=2";
+}
+
+void TestCanvasTransport::nextLinkParsing() {
+    QFETCH(QByteArray, header);
+    QFETCH(QString, next);
+    const std::optional<QString> found = CanvasTransport::nextLink(header);
+    QCOMPARE(found.has_value(), !next.isNull());
+    if (found)
+        QCOMPARE(*found, next);
+}
+
+void TestCanvasTransport::tokenOnlyForTheCanvasHost_data() {
+    QTest::addColumn<QString>("configured");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("token");
+
+    QTest::newRow("same host, default port") << "canvas.example.edu"
+                                             << "https://canvas.example.edu/api/v1/x" << true;
+    QTest::newRow("explicit 443") << "canvas.example.edu"
+                                  << "https://canvas.example.edu:443/x" << true;
+    QTest::newRow("host letter case") << "Canvas.Example.edu"
+                                      << "https://canvas.example.EDU/x" << true;
+    QTest::newRow("same host and port") << "localhost:8443"
+                                        << "https://localhost:8443/x" << true;
+    QTest::newRow("other port") << "localhost:8443"
+                                << "https://localhost:9443/x" << false;
+    QTest::newRow("default port vs configured") << "localhost:8443"
+                                                << "https://localhost/x" << false;
+    QTest::newRow("plain http") << "canvas.example.edu"
+                                << "http://canvas.example.edu/x" << false;
+    QTest::newRow("storage host") << "localhost:8443"
+                                  << "https://127.0.0.1:8443/x" << false;
+    QTest::newRow("suffix of the host") << "example.edu"
+                                        << "https://canvas.example.edu/x" << false;
+    QTest::newRow("host as a prefix") << "canvas.example.edu"
+                                      << "https://canvas.example.edu.evil.net/x" << false;
+    QTest::newRow("nothing configured") << ""
+                                        << "https://canvas.example.edu/x" << false;
+}
+
+void TestCanvasTransport::tokenOnlyForTheCanvasHost() {
+    QFETCH(QString, configured);
+    QFETCH(QString, url);
+    QFETCH(bool, token);
+    QCOMPARE(CanvasTransport::isCanvasHost(QUrl(url), configured), token);
+}
+
+void TestCanvasTransport::pagingBothStyles_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QueryParams>("query");
+
+    QTest::newRow("bookmark: enrollments")
+        << "/api/v1/courses/31207/enrollments"
+        << QueryParams{{"state", QStringList{"active"}}, {"include", QStringList{"group_ids"}}};
+    QTest::newRow("bookmark: submissions") << "/api/v1/courses/31207/students/submissions"
+                                           << QueryParams{{"student_ids", QStringList{"all"}},
+                                                          {"include", QStringList{"group"}},
+                                                          {"workflow_state", QString("submitted")}};
+    QTest::newRow("numbered: groups") << "/api/v1/courses/31207/groups" << QueryParams{};
+    QTest::newRow("numbered: courses") << "/api/v1/courses" << QueryParams{};
+}
+
+void TestCanvasTransport::pagingBothStyles() {
+    QFETCH(QString, path);
+    QFETCH(QueryParams, query);
+    auto client = transport();
+
+    // One page holding everything is the reference; small pages must give the
+    // same elements in the same order.
+    QueryParams whole = query;
+    whole.emplace_back("per_page", QString("100"));
+    std::vector<Json> reference;
+    for (const Json& element : awaitTask(client->getPaginated(canvas(path, whole), login())))
+        reference.push_back(element);
+    const std::size_t perPage = std::max<std::size_t>(1, reference.size() / 9 + 1);
+    QVERIFY2(reference.size() > perPage * 3, "too little data to page");
+
+    m_sandbox.clearRequests();
+    QueryParams paged = query;
+    paged.emplace_back("per_page", QString::number(perPage));
+    const std::vector<Json> all = awaitTask(client->getPaginated(canvas(path, paged), login()));
+    QCOMPARE(idsOf(all), idsOf(reference));
+    const auto ids = idsOf(all);
+    QCOMPARE(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size());
+    const auto requests = m_sandbox.requests();
+    QCOMPARE(std::size_t(requests.size()), (all.size() + perPage - 1) / perPage);
+    for (const auto& request : requests) {
+        QCOMPARE(request.path, path);
+        QCOMPARE(request.header("authorization"), "Bearer " + m_sandbox.token().toUtf8());
+    }
+}
+
+void TestCanvasTransport::linkEdgeCases_data() {
+    QTest::addColumn<QByteArray>("firstLink"); // the first page's "link" header
+    QTest::addColumn<QByteArray>("firstBody");
+    QTest::addColumn<QStringList>("visited"); // paths asked for, in order
+    QTest::addColumn<int>("elements");
+
+    // {H} stands for the sandbox's Canvas host. The first page is /t/one?x=1.
+    QTest::newRow("no link header")
+        << QByteArray() << QByteArray("[1,2]") << QStringList{"/t/one"} << 2;
+    QTest::newRow("last page: no next")
+        << QByteArray(
+               R"(<https://{H}/t/one?x=1>; rel="current",<https://{H}/t/one?x=0>; rel="first")")
+        << QByteArray("[1]") << QStringList{"/t/one"} << 1;
+    QTest::newRow("same query elsewhere ends paging")
+        << QByteArray(R"(<https://{H}/t/two?x=1>; rel="next")") << QByteArray("[1]")
+        << QStringList{"/t/one"} << 1;
+    QTest::newRow("empty page with a next link")
+        << QByteArray(R"(<https://{H}/t/two?x=2>; rel="next")") << QByteArray("[]")
+        << QStringList{"/t/one"} << 0;
+    QTest::newRow("later next followed")
+        << QByteArray(
+               R"(<https://{H}/t/three?x=3>; rel="next",<https://{H}/t/two?x=2>; rel="next")")
+        << QByteArray("[1]") << QStringList{"/t/one", "/t/two"} << 2;
+    QTest::newRow("semicolon without blank") << QByteArray(R"(<https://{H}/t/two?x=2>;rel="next")")
+                                             << QByteArray("[1]") << QStringList{"/t/one"} << 1;
+    QTest::newRow("url cut at a comma")
+        << QByteArray(R"(<https://{H}/t/three?ids=1,https://{H}/t/two?x=2>; rel="next")")
+        << QByteArray("[1]") << QStringList{"/t/one", "/t/two"} << 2;
+}
+
+void TestCanvasTransport::linkEdgeCases() {
+    QFETCH(QByteArray, firstLink);
+    QFETCH(QByteArray, firstBody);
+    QFETCH(QStringList, visited);
+    QFETCH(int, elements);
+    const QByteArray host = m_sandbox.host().toUtf8();
+
+    m_sandbox.failNext("^/t/one$", page(firstBody, QByteArray(firstLink).replace("{H}", host)));
+    // The second page ends the list (it points back at itself).
+    m_sandbox.failNext("^/t/two$", page("[2]", "<https://" + host + "/t/two?x=2>; rel=\"next\""));
+    m_sandbox.failNext("^/t/three$", page("[3]"));
+
+    auto client = transport();
+    const std::vector<Json> all =
+        awaitTask(client->getPaginated(canvas("/t/one", {{"x", QString("1")}}), login()));
+    QCOMPARE(int(all.size()), elements);
+    QCOMPARE(joinedPaths(m_sandbox.requests()), visited);
+}
+
+void TestCanvasTransport::httpErrorRule_data() {
+    QTest::addColumn<bool>("onFirstPage");
+    QTest::addColumn<Failure>("failure");
+    QTest::addColumn<int>("status"); // 0: an empty list, no error
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("404 on the first page: empty list")
+        << true << Failure::notFound() << 0 << QString();
+    QTest::newRow("404 on a later page")
+        << false << Failure::notFound() << 404 << "The specified resource does not exist.";
+    QTest::newRow("invalid token")
+        << true << Failure::invalidToken() << 401 << "Invalid access token.";
+    QTest::newRow("not authorized")
+        << true << Failure::unauthorized() << 401 << "user not authorized to perform that action";
+    QTest::newRow("throttled 403 on a later page")
+        << false << Failure::rateLimited() << 403 << "Rate Limit Exceeded";
+    QTest::newRow("throttled 429")
+        << false << Failure::tooManyRequests() << 429 << "Rate Limit Exceeded";
+    QTest::newRow("server error") << false << Failure::serverError() << 500 << "An error occurred.";
+}
+
+void TestCanvasTransport::httpErrorRule() {
+    QFETCH(bool, onFirstPage);
+    QFETCH(Failure, failure);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    const QByteArray host = m_sandbox.host().toUtf8();
+
+    if (onFirstPage) {
+        m_sandbox.failNext("^/t/one$", failure);
+    } else {
+        m_sandbox.failNext("^/t/one$",
+                           page("[1]", "<https://" + host + "/t/two?x=2>; rel=\"next\""));
+        m_sandbox.failNext("^/t/two$", failure);
+    }
+    auto client = transport();
+    try {
+        const auto all =
+            awaitTask(client->getPaginated(canvas("/t/one", {{"x", QString("1")}}), login()));
+        QCOMPARE(status, 0);
+        QVERIFY(all.empty());
+    } catch (const HttpError& error) {
+        QCOMPARE(error.status(), status);
+        QVERIFY2(error.message().contains(message), qPrintable(error.message()));
+    }
+}
+
+void TestCanvasTransport::brokenReplies_data() {
+    QTest::addColumn<Failure>("failure");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("broken JSON") << Failure::brokenJsonBody() << "FormatError";
+    QTest::newRow("not an array") << page(R"({"id":1})") << "FormatError";
+    QTest::newRow("connection dropped mid-body") << Failure::droppedMidBody() << "NetworkError";
+    QTest::newRow("malformed next URL")
+        << page("[1]", R"(<https://[::1/t?page=2>; rel="next")") << "FormatError";
+}
+
+void TestCanvasTransport::brokenReplies() {
+    QFETCH(Failure, failure);
+    QFETCH(QString, error);
+    m_sandbox.failNext("/groups$", failure);
+    auto client = transport();
+    const QUrl url = canvas("/api/v1/courses/31207/groups", {{"per_page", QString("5")}});
+    try {
+        awaitTask(client->getPaginated(url, login()));
+        QFAIL("no error");
+    } catch (const FormatError&) {
+        QCOMPARE(QString("FormatError"), error);
+    } catch (const NetworkError& e) {
+        QCOMPARE(QString("NetworkError"), error);
+        QVERIFY(!dynamic_cast<const TimeoutError*>(&e));
+    }
+}
+
+void TestCanvasTransport::timeOut() {
+    m_sandbox.failNext("^/api/v1/users/self$", Failure::hanging());
+    auto client = transport(400ms);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY_THROWS_EXCEPTION(TimeoutError,
+                             awaitTask(client->get(canvas("/api/v1/users/self"), login())));
+    QVERIFY2(clock.elapsed() >= 350 && clock.elapsed() < 10000,
+             qPrintable(QString::number(clock.elapsed())));
+
+    // A slow reply that keeps within the limit is not cut off.
+    m_sandbox.failNext("^/api/v1/users/self$", Failure::delayed(150));
+    QCOMPARE(awaitTask(client->get(canvas("/api/v1/users/self"), login())).status, 200);
+    QCOMPARE(client->transferTimeout(), 400ms);
+    QCOMPARE(CanvasTransport().transferTimeout(), 60s);
+}
+
+void TestCanvasTransport::redirectsDecideTheTokenAtEveryHop() {
+    const QString storage = "https://" + m_sandbox.uploadHost();
+    // Canvas -> storage -> storage -> Canvas.
+    m_sandbox.failNext("^/hop/a$", redirect(storage + "/hop/b"));
+    m_sandbox.failNext("^/hop/b$", redirect("/hop/c")); // relative: stays on storage
+    m_sandbox.failNext("^/hop/c$", redirect(canvasText("/hop/d")));
+    m_sandbox.failNext("^/hop/d$", page(R"({"done":true})"));
+
+    auto client = transport();
+    const CanvasReply reply = awaitTask(client->get(canvas("/hop/a"), login()));
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(reply.url, QUrl(canvasText("/hop/d")));
+    QCOMPARE(reply.json()["done"], Json(true));
+
+    const auto requests = m_sandbox.requests();
+    QCOMPARE(joinedPaths(requests), (QStringList{"/hop/a", "/hop/b", "/hop/c", "/hop/d"}));
+    QVERIFY(requests[0].hasHeader("authorization"));
+    QVERIFY(!requests[1].hasHeader("authorization"));
+    QVERIFY(!requests[2].hasHeader("authorization"));
+    QCOMPARE(requests[3].header("authorization"), "Bearer " + m_sandbox.token().toUtf8());
+    QCOMPARE(requests[1].host, m_sandbox.uploadHost());
+
+    // A real file download: the Canvas address hands over to the storage host.
+    m_sandbox.clearRequests();
+    const CanvasReply files = awaitTask(client->get(
+        canvas("/api/v1/courses/31207/files", {{"search_term", QString("velmora")}}), login()));
+    std::string fileId;
+    for (const Json& file : files.json())
+        if (file["filename"] == "velmora_config.json")
+            fileId = json::textForm(file, "id");
+    QVERIFY(!fileId.empty());
+    const Json meta =
+        awaitTask(client->get(canvas("/api/v1/files/" + QString::fromStdString(fileId)), login()))
+            .json();
+    const CanvasReply download = awaitTask(
+        client->get(QUrl(QString::fromStdString(meta["url"].get<std::string>())), login()));
+    QCOMPARE(download.status, 200);
+    QCOMPARE(download.url.authority(), m_sandbox.uploadHost());
+    for (const auto& request : m_sandbox.requests())
+        QCOMPARE(request.hasHeader("authorization"), request.host == m_sandbox.host());
+    QVERIFY(m_sandbox.requests().size() >= 4);
+}
+
+void TestCanvasTransport::redirectLimit() {
+    auto client = transport();
+    // Five redirects are followed...
+    for (int i = 0; i < 5; ++i)
+        m_sandbox.failNext(QString("^/loop/%1$").arg(i),
+                           redirect(canvasText(QString("/loop/%1").arg(i + 1))));
+    m_sandbox.failNext("^/loop/5$", page("[]"));
+    QCOMPARE(awaitTask(client->get(canvas("/loop/0"), login())).status, 200);
+
+    // ...the sixth is not.
+    m_sandbox.clearRequests();
+    m_sandbox.failNext("^/spin$", redirect(canvasText("/spin")), -1);
+    try {
+        awaitTask(client->get(canvas("/spin"), login()));
+        QFAIL("followed a redirect loop");
+    } catch (const NetworkError& error) {
+        QCOMPARE(error.code(), QNetworkReply::TooManyRedirectsError);
+    }
+    QCOMPARE(m_sandbox.requests().size(), 6);
+}
+
+void TestCanvasTransport::tokenTrimmedAndNeverLogged() {
+    QLoggingCategory::setFilterRules("velmora.network.debug=true");
+    messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+
+    auto client = transport();
+    const CanvasTransport::Credentials padded{m_sandbox.host(), " \t" + m_sandbox.token() + " \n"};
+    const CanvasReply reply = awaitTask(client->get(canvas("/api/v1/users/self"), padded));
+    m_sandbox.failNext("^/api/v1/users/self$", Failure::hanging());
+    auto impatient = transport(200ms);
+    QVERIFY_THROWS_EXCEPTION(TimeoutError,
+                             awaitTask(impatient->get(canvas("/api/v1/users/self"), padded)));
+
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules("velmora.network.debug=false");
+
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(m_sandbox.requests().value(0).header("authorization"),
+             "Bearer " + m_sandbox.token().toUtf8());
+    QVERIFY(m_sandbox.requests().value(0).header("user-agent").startsWith("Velmora/"));
+    QVERIFY2(messages.size() >= 2, "request lines are logged");
+    for (const QString& message : std::as_const(messages))
+        QVERIFY2(!message.contains(m_sandbox.token()), qPrintable(message));
+}
+
+void TestCanvasTransport::untrustedCertificateFails() {
+    CanvasTransport strict; // no CA file, no VELMORA_CA_FILE
+    try {
+        awaitTask(strict.get(canvas("/api/v1/users/self"), login()));
+        QFAIL("accepted an untrusted certificate");
+    } catch (const NetworkError& error) {
+        QCOMPARE(error.code(), QNetworkReply::SslHandshakeFailedError);
+    }
+    QVERIFY(m_sandbox.requests().isEmpty());
+
+    // The opt-in through the environment, read at construction.
+    qputenv("VELMORA_CA_FILE", m_sandbox.caFile().toLocal8Bit());
+    CanvasTransport trusting;
+    qunsetenv("VELMORA_CA_FILE");
+    QCOMPARE(awaitTask(trusting.get(canvas("/api/v1/users/self"), login())).status, 200);
+}
+
+void TestCanvasTransport::repeatedHeaderLines() {
+    // A plain HTTP server that sends "link" on two lines, which the sandbox
+    // cannot do.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const QByteArray base = "http://127.0.0.1:" + QByteArray::number(server.serverPort());
+    QList<QByteArray> asked;
+    connect(&server, &QTcpServer::newConnection, this, [&] {
+        QTcpSocket* socket = server.nextPendingConnection();
+        connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+            const QByteArray request = socket->readAll();
+            const QByteArray target = request.split(' ').value(1);
+            asked << target;
+            const QByteArray body = target.contains("page=2") ? "[3]" : "[1,2]";
+            QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                              "Content-Length: " +
+                              QByteArray::number(body.size()) + "\r\n";
+            if (!target.contains("page=2"))
+                head += "Link: <" + base +
+                        "/list?page=1>; rel=\"current\"\r\n"
+                        "X-Multi: one\r\n"
+                        "LINK: <" +
+                        base +
+                        "/list?page=2>; rel=\"next\"\r\n"
+                        "X-Multi: two\r\n";
+            socket->write(head + "\r\n" + body);
+        });
+    });
+
+    auto client = transport();
+    const auto all =
+        awaitTask(client->getPaginated(QUrl::fromEncoded(base + "/list?page=1"), login()));
+    QCOMPARE(all.size(), std::size_t(3));
+    QCOMPARE(asked, (QList<QByteArray>{"/list?page=1", "/list?page=2"}));
+    const CanvasReply reply =
+        awaitTask(client->get(QUrl::fromEncoded(base + "/list?page=1"), login()));
+    // Qt joins repeated lines with ", "; the link values split the same way.
+    QCOMPARE(reply.header("x-multi"), QByteArray("one, two"));
+    QVERIFY(reply.header("link").contains("rel=\"next\""));
+}
+
+void TestCanvasTransport::charsetDecoding_data() {
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("text");
+
+    const QString umlauts = QString::fromUtf8("[\"Müller\"]");
+    QTest::newRow("utf-8") << QByteArray("application/json; charset=utf-8") << umlauts.toUtf8()
+                           << umlauts;
+    QTest::newRow("quoted, upper case")
+        << QByteArray("application/json; Charset=\"UTF-8\"") << umlauts.toUtf8() << umlauts;
+    QTest::newRow("latin-1 named")
+        << QByteArray("application/json; charset=ISO-8859-1") << umlauts.toLatin1() << umlauts;
+    QTest::newRow("none named: latin-1") << QByteArray("application/json") << umlauts.toUtf8()
+                                         << QString::fromLatin1(umlauts.toUtf8());
+    QTest::newRow("unknown charset: latin-1")
+        << QByteArray("application/json; charset=x-no-such-set") << umlauts.toLatin1() << umlauts;
+    QTest::newRow("utf-16") << QByteArray("application/json; charset=utf-16le")
+                            << QByteArray(reinterpret_cast<const char*>(umlauts.utf16()),
+                                          umlauts.size() * 2)
+                            << umlauts;
+}
+
+void TestCanvasTransport::charsetDecoding() {
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, text);
+
+    Failure failure = page(body);
+    failure.headers = {{"Content-Type", contentType}, {"X-Extra-Header", "yes"}};
+    m_sandbox.failNext("^/t/text$", failure, 2);
+    auto client = transport();
+    const CanvasReply reply = awaitTask(client->get(canvas("/t/text"), login()));
+    QCOMPARE(reply.text(), text);
+    QCOMPARE(reply.header("x-extra-header"), QByteArray("yes"));
+    QCOMPARE(reply.header("content-type"), contentType);
+    // Lists are decoded the same way before their JSON is read.
+    const auto all = awaitTask(client->getPaginated(canvas("/t/text"), login()));
+    QCOMPARE(QString::fromStdString(all.at(0).get<std::string>()), text.mid(2, text.size() - 4));
+}
+
+void TestCanvasTransport::multipartBodyOrder() {
+    auto client = transport();
+    const FormFields fields{{"zeta", "last letter"}, {"alpha", "first letter"}, {"mid", "ü"}};
+    std::vector<CanvasTransport::FilePart> files{
+        {"second", "b.json", "application/json; charset=utf-8", R"({"b":2})"},
+        {"first", "a.txt", "text/plain", "plain bytes"}};
+    const CanvasReply reply = awaitTask(client->postMultipart(
+        QUrl("https://" + m_sandbox.uploadHost() + "/t/form"), fields, files, login()));
+    QVERIFY(reply.status > 0);
+
+    const auto request = m_sandbox.requests().value(0);
+    QCOMPARE(request.method, QByteArray("POST"));
+    QVERIFY(request.header("content-type").startsWith("multipart/form-data; boundary="));
+    QVERIFY(!request.hasHeader("authorization")); // not the Canvas host
+    const QByteArray& body = request.body;
+    const QList<QByteArray> markers{R"(name="zeta")",
+                                    "last letter",
+                                    R"(name="alpha")",
+                                    "first letter",
+                                    R"(name="mid")",
+                                    "ü",
+                                    R"(name="second"; filename="b.json")",
+                                    "Content-Type: application/json; charset=utf-8",
+                                    R"({"b":2})",
+                                    R"(name="first"; filename="a.txt")",
+                                    "Content-Type: text/plain",
+                                    "plain bytes"};
+    qsizetype at = 0;
+    for (const QByteArray& marker : markers) {
+        const qsizetype found = body.indexOf(marker, at);
+        QVERIFY2(found >= 0, marker.constData());
+        at = found + marker.size();
+    }
+}
+
+void TestCanvasTransport::uploadSequence_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("201 Created") << int(CanvasSandbox::UploadMode::Created201);
+    QTest::newRow("302 to confirm") << int(CanvasSandbox::UploadMode::Redirect302);
+}
+
+void TestCanvasTransport::uploadSequence() {
+    QFETCH(int, mode);
+    m_sandbox.setUploadMode(CanvasSandbox::UploadMode(mode));
+    auto client = transport();
+
+    const CanvasReply announced =
+        awaitTask(client->postMultipart(canvas("/api/v1/courses/31188/files"),
+                                        {{"name", "velmora_config.json"},
+                                         {"content_type", "application/json"},
+                                         {"on_duplicate", "overwrite"}},
+                                        {}, login()));
+    QCOMPARE(announced.status, 200);
+    const Json answer = announced.json();
+    FormFields params;
+    for (const auto& [key, value] : answer["upload_params"].items())
+        params.emplace_back(QString::fromStdString(key),
+                            QString::fromStdString(value.get<std::string>()));
+    const QUrl uploadUrl(QString::fromStdString(answer["upload_url"].get<std::string>()));
+    QCOMPARE(uploadUrl.authority(), m_sandbox.uploadHost());
+
+    const QByteArray content = R"({"assignments":{},"students":{},"groups":{}})";
+    m_sandbox.clearRequests();
+    const CanvasReply uploaded = awaitTask(client->postMultipart(
+        uploadUrl, params,
+        {{"file", "velmora_config.json", "application/json; charset=utf-8", content}}, login()));
+    // The upload host refuses tokens; the transport sent none.
+    QVERIFY2(uploaded.status == 201 || uploaded.status == 302, uploaded.body.constData());
+    QVERIFY(uploaded.hasHeader("location"));
+    QCOMPARE(m_sandbox.requests().size(), 1); // the POST's redirect is not followed
+    QVERIFY(!m_sandbox.requests()[0].hasHeader("authorization"));
+
+    // The confirm address is on the Canvas host and takes the token.
+    const QUrl location = QUrl::fromEncoded(uploaded.header("location"));
+    const CanvasReply confirmed = awaitTask(client->get(location, login()));
+    QVERIFY2(confirmed.status < 300, confirmed.body.constData());
+    QCOMPARE(m_sandbox.fileContent(31188, "velmora_config.json"), content);
+}
+
+void TestCanvasTransport::notifierWithoutCredentialsSendsNothing() {
+    QTemporaryDir dir;
+    ServerInfoNotifier::Options options;
+    options.keychainService =
+        "VelmoraTest-none-" + QString::number(QCoreApplication::applicationPid());
+    options.settingsFile = dir.path() + "/settings.ini";
+    options.dataDirectory = dir.path();
+    options.transport.caFile = m_sandbox.caFile();
+    ServerInfoNotifier notifier(options);
+
+    QVERIFY_THROWS_EXCEPTION(NoCredentials, awaitTask(notifier.get("/api/v1/users/self")));
+    QVERIFY_THROWS_EXCEPTION(NoCredentials,
+                             awaitTask(notifier.getUri(canvas("/api/v1/users/self"))));
+    QVERIFY_THROWS_EXCEPTION(NoCredentials, awaitTask(notifier.getPaginated("/api/v1/courses")));
+    QVERIFY_THROWS_EXCEPTION(NoCredentials, awaitTask(notifier.postMultipart({}, canvas("/x"))));
+    QVERIFY_THROWS_EXCEPTION(NoCredentials, notifier.headers());
+    QTest::qWait(100);
+    QVERIFY(m_sandbox.requests().isEmpty());
+}
+
+void TestCanvasTransport::notifierForwardsWithItsCredentials() {
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        QSKIP("needs a Secret Service keyring: run through tools/in_session");
+    QTemporaryDir dir;
+    ServerInfoNotifier::Options options;
+    options.keychainService =
+        "VelmoraTest-fwd-" + QString::number(QCoreApplication::applicationPid());
+    options.settingsFile = dir.path() + "/settings.ini";
+    options.dataDirectory = dir.path();
+    options.transport.caFile = m_sandbox.caFile();
+    ServerInfoNotifier notifier(options);
+    QSignalSpy spy(&notifier, &ServerInfoNotifier::changed);
+    QVERIFY(spy.wait()); // the start-up load
+    try {
+        awaitTask(notifier.setPrefs(m_sandbox.host(), m_sandbox.token() + "\n"));
+    } catch (const KeychainError& error) {
+        QFAIL(error.what());
+    }
+    QCOMPARE(spy.count(), 2);
+
+    const auto groups = awaitTask(notifier.getPaginated("/api/v1/courses/31207/groups",
+                                                        QueryParams{{"per_page", QString("6")}}));
+    QCOMPARE(groups.size(), std::size_t(20));
+    QCOMPARE(awaitTask(notifier.get("/api/v1/users/self")).json()["id"],
+             m_sandbox.data()["default_user_id"]);
+    // Transport operations never notify.
+    QCOMPARE(spy.count(), 2);
+    for (const auto& request : m_sandbox.requests())
+        QCOMPARE(request.header("authorization"), "Bearer " + m_sandbox.token().toUtf8());
+    QCOMPARE(m_sandbox.requests().size(), 5);
+}
+
+QTEST_GUILESS_MAIN(TestCanvasTransport)
+#include "tst_canvas_transport.moc"

@@ -1,0 +1,552 @@
+#include "await_task.h"
+#include "canvas_errors.h"
+#include "canvas_sandbox.h"
+#include "seed_loader.h"
+#include "server_info_notifier.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace velmora;
+using sandbox::CanvasSandbox;
+using sandbox::Failure;
+using test::awaitTask;
+
+namespace {
+
+constexpr const char* bigCourse = "31207";
+constexpr const char* smallCourse = "31188";
+
+// One staff member's copy of the application, with storage of its own.
+struct Staff {
+    QTemporaryDir dir;
+    std::unique_ptr<ServerInfoNotifier> state;
+
+    Staff(const CanvasSandbox& server, const QString& token,
+          std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    {
+        ServerInfoNotifier::Options options;
+        options.keychainService = QStringLiteral("velmora-test-") + QFileInfo(dir.path()).fileName();
+        options.settingsFile = dir.filePath(QStringLiteral("settings.ini"));
+        options.dataDirectory = dir.path();
+        options.transport.caFile = server.caFile();
+        options.transport.transferTimeout = timeout;
+        state = std::make_unique<ServerInfoNotifier>(options);
+        QSignalSpy loaded(state.get(), &ServerInfoNotifier::changed);
+        loaded.wait(5000);
+        awaitTask(state->setPrefs(server.host(), token));
+    }
+    ServerInfoNotifier* operator->() const { return state.get(); }
+};
+
+QStringList paths(const QList<sandbox::RecordedRequest>& requests)
+{
+    QStringList out;
+    for (const auto& r : requests)
+        out << QString::fromLatin1(r.method) + u' ' + r.path;
+    return out;
+}
+
+nlohmann::ordered_json& courseData(CanvasSandbox& server, const char* id)
+{
+    for (auto& course : server.data()["courses"])
+        if (std::to_string(course["id"].get<long long>()) == id)
+            return course;
+    qFatal("no such course in the seed");
+}
+
+QCoro::Task<> downloadThenMark(ServerInfoNotifier& state, std::string course, bool& done)
+{
+    co_await state.getConfigFile(course);
+    done = true;
+}
+
+void waitForUpload(const ServerInfoNotifier& state, const std::string& course)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!state.hasUnsavedConfig(course), 20000);
+}
+
+} // namespace
+
+class TestCourseLoading : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+    void listsTaughtCoursesSorted();
+    void opensTheSeededCourse();
+    void reloadAsksMembershipsOfVanishedGroups();
+    void ungradedWorkFillsQueues();
+    void configFileChoice_data();
+    void configFileChoice();
+    void configTimeTest();
+    void metadataWithoutUrl();
+    void changeUploadsAndDistributes_data();
+    void changeUploadsAndDistributes();
+    void changeForUnknownCourse();
+    void localChangeSurvivesDownload();
+    void twoGraders();
+    void faultsKeepData_data();
+    void faultsKeepData();
+
+private:
+    CanvasSandbox m_server;
+};
+
+void TestCourseLoading::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+}
+
+void TestCourseLoading::init()
+{
+    QVERIFY(m_server.loadData(CanvasSandbox::defaultSeedFile()));
+    m_server.clearFailures();
+    m_server.setLatency(0);
+    m_server.setUploadMode(CanvasSandbox::UploadMode::Created201);
+    m_server.clearRequests();
+}
+
+void TestCourseLoading::listsTaughtCoursesSorted()
+{
+    // Ids that sort differently as text and as numbers.
+    auto& extra = m_server.data()["courses"];
+    for (long long id : {9LL, 200LL, 10LL}) {
+        auto course = extra[1]; // the small course, where the default user teaches
+        course["id"] = id;
+        course["name"] = "Copy " + std::to_string(id);
+        course["files"] = nlohmann::ordered_json::array();
+        extra.push_back(course);
+    }
+    Staff teacher(m_server, m_server.token());
+    QSignalSpy changed(teacher.state.get(), &ServerInfoNotifier::changed);
+    const std::vector<Course> courses = awaitTask(teacher->getCourses());
+    QCOMPARE(changed.count(), 1);
+
+    QStringList ids;
+    for (const Course& c : courses)
+        ids << QString::fromStdString(c.id);
+    // Student-only (30954) and custom-role-only (31333) courses are dropped;
+    // student and TA at once (29850) stays.
+    QCOMPARE(ids, QStringList({"9", "31207", "31188", "29850", "200", "10"}));
+    QCOMPARE(teacher->courses().size(), courses.size());
+    for (const Course& c : courses)
+        QVERIFY(teacher->courseInfo(c.id));
+
+    // The list is saved without enrollments.
+    QFile file(teacher->localFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const Json saved = Json::parse(file.readAll().toStdString());
+    QCOMPARE(saved["courses"].size(), courses.size());
+    QCOMPARE(saved["courses"][0].dump(), std::string(R"({"id":"9","name":"Copy 9"})"));
+}
+
+void TestCourseLoading::opensTheSeededCourse()
+{
+    Staff teacher(m_server, m_server.token());
+    awaitTask(teacher->getCourses());
+    m_server.clearRequests();
+    QSignalSpy changed(teacher.state.get(), &ServerInfoNotifier::changed);
+    awaitTask(teacher->populateCourse(bigCourse));
+    QCOMPARE(changed.count(), 1);
+
+    const auto info = teacher->courseInfo(bigCourse);
+    QCOMPARE(info->students().size(), size_t(120));
+    QCOMPARE(info->staff().size(), size_t(6));
+    QVERIFY(teacher->user());
+    QCOMPARE(teacher->user()->id, std::string("50412"));
+    QCOMPARE(info->groups().size(), size_t(20));
+    size_t members = 0;
+    for (const auto& group : info->groups())
+        members += group->memberIds.size();
+    size_t seeded = 0;
+    for (const auto& group : courseData(m_server, bigCourse)["groups"])
+        seeded += group["members"].size();
+    QCOMPARE(members, seeded);
+    QCOMPARE(info->assignmentGroups().size(), size_t(4));
+    QCOMPARE(info->assignmentsById().size(), size_t(15));
+    QCOMPARE(info->configFile().assignments.at("183301").grading, Grading::single);
+    QVERIFY(info->configUpdatedAt());
+
+    // Self, enrollments, groups, one membership list per group, assignment
+    // groups, then the configuration file; paging repeats collapsed.
+    QStringList sequence;
+    for (QString p : paths(m_server.requests())) {
+        if (p.endsWith(u"/memberships"))
+            p = QStringLiteral("GET memberships");
+        if (sequence.isEmpty() || sequence.last() != p)
+            sequence << p;
+    }
+    QCOMPARE(sequence.mid(0, 7),
+             QStringList({"GET /api/v1/users/self", "GET /api/v1/courses/31207/enrollments",
+                          "GET /api/v1/courses/31207/groups", "GET memberships",
+                          "GET /api/v1/courses/31207/assignment_groups",
+                          "GET /api/v1/courses/31207/files", "GET /api/v1/files/3310066"}));
+    const QStringList membershipLists = paths(m_server.requests()).filter(u"/memberships");
+    QCOMPARE(QSet<QString>(membershipLists.begin(), membershipLists.end()).size(), 20);
+
+    // users/self is asked only while no user is known.
+    m_server.clearRequests();
+    awaitTask(teacher->populateCourse(smallCourse));
+    QVERIFY(!paths(m_server.requests()).contains("GET /api/v1/users/self"));
+}
+
+void TestCourseLoading::reloadAsksMembershipsOfVanishedGroups()
+{
+    Staff teacher(m_server, m_server.token());
+    awaitTask(teacher->getCourses());
+    awaitTask(teacher->populateCourse(bigCourse));
+    const auto info = teacher->courseInfo(bigCourse);
+    const GroupPtr vanished = info->groups().front();
+    const auto before = vanished->memberIds;
+
+    auto& groups = courseData(m_server, bigCourse)["groups"];
+    groups.erase(groups.begin());
+    m_server.clearRequests();
+    awaitTask(teacher->populateCourse(bigCourse));
+
+    const QString path = "GET /api/v1/groups/" + QString::fromStdString(vanished->id) + "/memberships";
+    QVERIFY(paths(m_server.requests()).contains(path)); // still asked (404)
+    QCOMPARE(info->group(vanished->id)->memberIds, before); // and left as it was
+    QCOMPARE(info->groups().size(), size_t(20));
+}
+
+void TestCourseLoading::ungradedWorkFillsQueues()
+{
+    Staff teacher(m_server, m_server.token());
+    awaitTask(teacher->getCourses());
+    awaitTask(teacher->populateCourse(bigCourse));
+    QSignalSpy changed(teacher.state.get(), &ServerInfoNotifier::changed);
+    awaitTask(teacher->getUngraded(bigCourse));
+    QCOMPARE(changed.count(), 1);
+
+    const auto info = teacher->courseInfo(bigCourse);
+    size_t submitted = 0;
+    for (const auto& s : courseData(m_server, bigCourse)["submissions"])
+        submitted += s["workflow_state"] == "submitted";
+    QCOMPARE(info->ungradedSubmissions().size(), submitted);
+    // Work of a by-student assignment is in the queue of the student's claimer.
+    const ConfigFile& config = info->configFile();
+    size_t routed = 0;
+    for (const auto& s : info->ungradedSubmissions()) {
+        const auto mode = config.assignments.find(s->assignmentId);
+        const auto claim = config.students.find(s->userId);
+        if (mode == config.assignments.end() || mode->second.grading != Grading::byStudent
+            || claim == config.students.end() || !claim->second.graderId)
+            continue;
+        const SubmissionQueue queue = info->ungraded(*claim->second.graderId);
+        QVERIFY(std::find(queue->begin(), queue->end(), s) != queue->end());
+        ++routed;
+    }
+    QVERIFY(routed > 0);
+
+    for (auto& s : courseData(m_server, bigCourse)["submissions"])
+        s["workflow_state"] = "graded";
+    awaitTask(teacher->getUngraded(bigCourse));
+    QCOMPARE(changed.count(), 2);
+    for (const auto& [grader, queue] : info->ungradedByGrader())
+        QVERIFY(queue->empty());
+}
+
+void TestCourseLoading::configFileChoice_data()
+{
+    // Files of the small course (which has no configuration) before the load.
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("expected"); // grader of assignment "1", or "none"
+
+    QTest::newRow("no file") << QStringList() << "none";
+    QTest::newRow("first of two") << QStringList{"velmora_config.json", "velmora_config.json"}
+                                  << "first";
+    QTest::newRow("case differs, suffix, prefix")
+        << QStringList{"Velmora_config.json", "velmora_config.json.bak", "old_velmora_config.json"}
+        << "none";
+}
+
+void TestCourseLoading::configFileChoice()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QString, expected);
+    auto& files = courseData(m_server, smallCourse)["files"];
+    long long id = 990001;
+    for (const QString& name : names) {
+        const std::string grader = id == 990001 ? "first" : "second";
+        files.push_back({{"id", id++},
+                         {"display_name", name.toStdString()},
+                         {"content_type", "application/json"},
+                         {"content", R"({"assignments":{"1":{"assignmentId":"1","grading":"single",)"
+                                     R"("graderId":")" + grader + R"("}},"students":{},"groups":{}})"},
+                         {"created_at", "2026-12-01T10:00:00Z"},
+                         {"updated_at", "2026-12-01T10:00:00Z"}});
+    }
+    sandbox::SeedLoader::complete(m_server.data(), QDateTime::currentDateTimeUtc());
+    Staff teacher(m_server, m_server.token());
+    awaitTask(teacher->getCourses());
+    m_server.clearRequests();
+    const ConfigFile config = awaitTask(teacher->getConfigFile(smallCourse));
+    const auto entry = config.assignments.find("1");
+    QCOMPARE(entry == config.assignments.end() ? QStringLiteral("none")
+                                                : QString::fromStdString(*entry->second.graderId),
+             expected);
+    QVERIFY(teacher->courseInfo(smallCourse)->configFile() == config);
+    // Finding nothing writes nothing.
+    for (const auto& r : m_server.requests())
+        QCOMPARE(r.method, QByteArray("GET"));
+}
+
+void TestCourseLoading::configTimeTest()
+{
+    Staff teacher(m_server, m_server.token());
+    awaitTask(teacher->getCourses());
+    awaitTask(teacher->getConfigFile(bigCourse));
+    const auto info = teacher->courseInfo(bigCourse);
+    const auto downloads = [this] {
+        int n = 0;
+        for (const auto& r : m_server.requests())
+            n += r.host == m_server.uploadHost() && r.method == "GET";
+        return n;
+    };
+
+    // Same time on the server: downloaded again.
+    info->configFile().students["1"] = {"1", "2"}; // a stale local edit that was never made through the setters
+    m_server.clearRequests();
+    awaitTask(teacher->getConfigFile(bigCourse));
+    QCOMPARE(downloads(), 1);
+    QVERIFY(!info->configFile().students.contains("1"));
+
+    // A held time later than the server's: nothing downloaded.
+    info->setConfigUpdatedAt(DateTime::fromUtcMicros(info->configUpdatedAt()->toEpochMicros() + 1));
+    m_server.clearRequests();
+    awaitTask(teacher->getConfigFile(bigCourse));
+    QCOMPARE(downloads(), 0);
+}
+
+void TestCourseLoading::metadataWithoutUrl()
+{
+    Staff teacher(m_server, m_server.token());
+    awaitTask(teacher->getCourses());
+    const auto info = teacher->courseInfo(bigCourse);
+    info->configFile().groups["7"] = {"7", "50412"};
+    const ConfigFile held = info->configFile();
+    m_server.failNext(QStringLiteral("^/api/v1/files/\\d+$"),
+                      Failure::withStatus(200, R"({"id":3310066,"updated_at":"2026-12-01T10:00:00Z"})"));
+    QVERIFY_THROWS_EXCEPTION(FileNotFound, awaitTask(teacher->getConfigFile(bigCourse)));
+    QVERIFY(info->configFile() == held);
+    QVERIFY_THROWS_EXCEPTION(UnknownCourse, awaitTask(teacher->getConfigFile("424242")));
+}
+
+void TestCourseLoading::changeUploadsAndDistributes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("201 Created") << int(CanvasSandbox::UploadMode::Created201);
+    QTest::newRow("302 to confirm") << int(CanvasSandbox::UploadMode::Redirect302);
+}
+
+void TestCourseLoading::changeUploadsAndDistributes()
+{
+    QFETCH(int, mode);
+    m_server.setUploadMode(CanvasSandbox::UploadMode(mode));
+    Staff teacher(m_server, m_server.token());
+    awaitTask(teacher->getCourses());
+    awaitTask(teacher->populateCourse(bigCourse));
+    awaitTask(teacher->getUngraded(bigCourse));
+    const auto info = teacher->courseInfo(bigCourse);
+
+    // Claim one student for a by-student assignment (183310): the queue
+    // changes before the call returns, and one notification is sent.
+    const SubmissionPtr work = [&] {
+        for (const auto& s : info->ungradedSubmissions())
+            if (s->assignmentId == "183310")
+                return s;
+        return SubmissionPtr();
+    }();
+    QVERIFY(work);
+    m_server.clearRequests();
+    QSignalSpy changed(teacher.state.get(), &ServerInfoNotifier::changed);
+    teacher->setStudentGrading(bigCourse, {work->userId, "50429"}, work->userId);
+    QCOMPARE(changed.count(), 1);
+    const SubmissionQueue queue = info->ungraded("50429");
+    QVERIFY(std::find(queue->begin(), queue->end(), work) != queue->end());
+
+    waitForUpload(*teacher.state, bigCourse);
+    QCOMPARE(m_server.fileContent(31207, "velmora_config.json").toStdString(),
+             info->configFile().toText());
+    bool tokenToCanvas = false;
+    for (const auto& r : m_server.requests()) {
+        if (r.host == m_server.uploadHost())
+            QVERIFY2(!r.hasHeader("authorization"), qPrintable(r.path));
+        else
+            tokenToCanvas |= r.header("authorization") == "Bearer " + m_server.token().toUtf8();
+    }
+    QVERIFY(tokenToCanvas);
+    QCOMPARE(changed.count(), 1); // the upload itself notifies nobody
+}
+
+void TestCourseLoading::changeForUnknownCourse()
+{
+    Staff teacher(m_server, m_server.token());
+    m_server.clearRequests();
+    QSignalSpy changed(teacher.state.get(), &ServerInfoNotifier::changed);
+    teacher->setGrading("1", "424242", {"1", Grading::single, "5"});
+    QCOMPARE(changed.count(), 1);
+    QTest::qWait(200);
+    QVERIFY(m_server.requests().isEmpty());
+    QVERIFY(!teacher->courseInfo("424242"));
+}
+
+void TestCourseLoading::localChangeSurvivesDownload()
+{
+    Staff teacher(m_server, m_server.token());
+    awaitTask(teacher->getCourses());
+    awaitTask(teacher->populateCourse(bigCourse));
+    const auto info = teacher->courseInfo(bigCourse);
+
+    // Slow uploads: a download runs while the first change is on its way and
+    // further changes are made meanwhile.
+    m_server.failNext(QStringLiteral("^/files_api/upload"), Failure::delayed(600), -1);
+    teacher->setStudentGrading(bigCourse, {"50500", "50412"}, "50500");
+    QVERIFY(info->configFile().students.contains("50500"));
+    QVERIFY(teacher->hasUnsavedConfig(bigCourse));
+    bool downloaded = false;
+    auto download = downloadThenMark(*teacher.state, bigCourse, downloaded);
+    QTRY_VERIFY(downloaded);
+    QVERIFY(teacher->hasUnsavedConfig(bigCourse)); // the download ran during the upload
+    QVERIFY(info->configFile().students.contains("50500")); // not undone by the download
+    teacher->setStudentGrading(bigCourse, {"50501", "50412"}, "50501");
+    teacher->setGroupGrading(bigCourse, {"77", "50412"}, "77");
+    teacher->setStudentGrading(bigCourse, {"50500", std::nullopt}, "50500");
+
+    waitForUpload(*teacher.state, bigCourse);
+    const Json onServer = Json::parse(m_server.fileContent(31207, "velmora_config.json").toStdString());
+    QCOMPARE(onServer.dump(), info->configFile().toText());
+    QVERIFY(onServer["students"]["50500"]["graderId"].is_null());
+    QCOMPARE(onServer["students"]["50501"]["graderId"], Json("50412"));
+
+    // Uploads of one course never overlap: each announce follows the end of
+    // the previous upload.
+    int announcing = 0, maxOpen = 0;
+    for (const auto& r : m_server.requests()) {
+        if (r.method == "POST" && r.path == "/api/v1/courses/31207/files")
+            maxOpen = std::max(maxOpen, ++announcing);
+        else if (r.method == "POST" && r.host == m_server.uploadHost())
+            --announcing;
+    }
+    QCOMPARE(maxOpen, 1);
+    // Once settled, the download takes the server's copy again.
+    awaitTask(teacher->getConfigFile(bigCourse));
+    QCOMPARE(info->configFile().toText(), onServer.dump());
+}
+
+void TestCourseLoading::twoGraders()
+{
+    Staff a(m_server, m_server.tokenFor(QStringLiteral("50424")));
+    Staff b(m_server, m_server.tokenFor(QStringLiteral("50429")));
+    for (Staff* s : {&a, &b}) {
+        awaitTask((*s)->getCourses());
+        awaitTask((*s)->populateCourse(bigCourse));
+        awaitTask((*s)->getUngraded(bigCourse));
+    }
+    const auto infoA = a->courseInfo(bigCourse);
+    const auto infoB = b->courseInfo(bigCourse);
+    const auto workOf = [](const CourseInfo& info, const std::string& student) {
+        SubmissionList out;
+        for (const auto& s : info.ungradedSubmissions())
+            if (s->userId == student && info.configFile().assignments.contains(s->assignmentId)
+                && info.configFile().assignments.at(s->assignmentId).grading == Grading::byStudent)
+                out.push_back(s);
+        return out;
+    };
+    std::string student;
+    for (const auto& s : infoA->ungradedSubmissions())
+        if (!workOf(*infoA, s->userId).empty() && !infoA->configFile().students.contains(s->userId)) {
+            student = s->userId;
+            break;
+        }
+    QVERIFY(!student.empty());
+
+    a->setStudentGrading(bigCourse, {student, "50424"}, student);
+    waitForUpload(*a.state, bigCourse);
+    awaitTask(b->getConfigFile(bigCourse));
+    awaitTask(b->getUngraded(bigCourse));
+    const SubmissionQueue queue = infoB->ungraded("50424");
+    for (const auto& s : workOf(*infoB, student))
+        QVERIFY(std::any_of(queue->begin(), queue->end(),
+                            [&](const SubmissionPtr& q) { return q->id == s->id; }));
+
+    // Both claim different students at the same moment, ten rounds.
+    std::vector<std::string> students;
+    for (const auto& e : infoA->students())
+        if (!infoA->configFile().students.contains(e->userId))
+            students.push_back(e->userId);
+    int claims = 0;
+    for (int round = 0; round < 10; ++round) {
+        const std::string sa = students[2 * round], sb = students[2 * round + 1];
+        a->setStudentGrading(bigCourse, {sa, "50424"}, sa);
+        b->setStudentGrading(bigCourse, {sb, "50429"}, sb);
+        claims += 2;
+        waitForUpload(*a.state, bigCourse);
+        waitForUpload(*b.state, bigCourse);
+        awaitTask(a->getConfigFile(bigCourse));
+        awaitTask(b->getConfigFile(bigCourse));
+    }
+    const Json onServer = Json::parse(m_server.fileContent(31207, "velmora_config.json").toStdString());
+    int survived = 0;
+    for (int i = 0; i < 20; ++i)
+        survived += onServer["students"].contains(students[i]);
+    qInfo("two graders claiming at once: %d of %d claims survive on the server", survived, claims);
+    // Whole-file uploads: the last upload of each round wins.
+    QVERIFY(survived >= 10);
+    QVERIFY(survived <= claims);
+}
+
+void TestCourseLoading::faultsKeepData_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("kind");
+
+    const QStringList calls{"/enrollments$", "/groups$", "/memberships$", "/assignment_groups$",
+                            "/courses/\\d+/files$", "^/api/v1/files/\\d+$"};
+    const QStringList kinds{"401", "403 throttle", "500", "broken JSON", "dropped", "stall"};
+    for (const QString& call : calls)
+        for (int k = 0; k < kinds.size(); ++k)
+            QTest::newRow(qPrintable(call + u' ' + kinds[k])) << call << k;
+}
+
+void TestCourseLoading::faultsKeepData()
+{
+    QFETCH(QString, path);
+    QFETCH(int, kind);
+    Staff teacher(m_server, m_server.token(), std::chrono::milliseconds(500));
+    awaitTask(teacher->getCourses());
+    awaitTask(teacher->populateCourse(bigCourse));
+    ServerInfoNotifier& state = *teacher.state;
+    const auto info = state.courseInfo(bigCourse);
+    const ConfigFile config = info->configFile();
+
+    const Failure failures[] = {Failure::invalidToken(), Failure::rateLimited(),
+                                Failure::serverError(), Failure::brokenJsonBody(),
+                                Failure::droppedMidBody(), Failure::hanging()};
+    m_server.failNext(path, failures[kind]);
+    QSignalSpy changed(&state, &ServerInfoNotifier::changed);
+    bool failed = false;
+    try {
+        awaitTask(state.populateCourse(bigCourse));
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    QVERIFY(failed);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(info->students().size(), size_t(120));
+    QCOMPARE(info->groups().size(), size_t(20));
+    QVERIFY(info->configFile() == config);
+
+    m_server.clearFailures();
+    awaitTask(state.populateCourse(bigCourse));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(info->assignmentsById().size(), size_t(15));
+}
+
+QTEST_GUILESS_MAIN(TestCourseLoading)
+#include "tst_course_loading.moc"
