@@ -11,21 +11,25 @@ namespace {
 
 const QString kNull = QStringLiteral("<null>");
 
-QString str(const std::string& s) { return QString::fromStdString(s); }
-QString str(const std::optional<std::string>& s) { return s ? str(*s) : kNull; }
-QString str(const std::vector<std::string>& list)
-{
+QString str(const std::string& s) {
+    return QString::fromStdString(s);
+}
+QString str(const std::optional<std::string>& s) {
+    return s ? str(*s) : kNull;
+}
+QString str(const std::vector<std::string>& list) {
     QStringList parts;
     for (const auto& s : list)
         parts << str(s);
     return u'[' + parts.join(u'|') + u']';
 }
-QString str(const std::optional<DateTime>& t) { return t ? str(t->toDisplayString()) : kNull; }
+QString str(const std::optional<DateTime>& t) {
+    return t ? str(t->toDisplayString()) : kNull;
+}
 
 // Reads `json` as the named record and returns one field as text, so that a
 // single table covers the reading rules of every record.
-QString readField(const QString& record, const Json& json, const QString& field)
-{
+QString readField(const QString& record, const Json& json, const QString& field) {
     if (record == u"course") {
         const Course c = Course::fromJson(json);
         if (field == u"id")
@@ -113,8 +117,7 @@ QString readField(const QString& record, const Json& json, const QString& field)
 }
 
 // A submission with the required members, plus `extra` members.
-QByteArray submission(const QByteArray& extra = {})
-{
+QByteArray submission(const QByteArray& extra = {}) {
     QByteArray json = R"({"id":7,"user_id":42,"assignment_id":9,"workflow_state":"submitted",)"
                       R"("submitted_at":"2024-03-01T17:45:12Z")";
     if (!extra.isEmpty())
@@ -137,63 +140,72 @@ private Q_SLOTS:
     void deepNestingIsRefused();
 };
 
-void TestCanvasRecords::readsFields_data()
-{
+void TestCanvasRecords::readsFields_data() {
     QTest::addColumn<QString>("record");
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("expected");
 
     // Identifiers and the text form.
-    QTest::newRow("integer id") << "course" << QByteArray(R"({"id":1234})") << "id" << "1234";
-    QTest::newRow("string id") << "course" << QByteArray(R"({"id":"1234"})") << "id" << "1234";
-    QTest::newRow("missing id is the text null") << "course" << QByteArray("{}") << "id" << "null";
+    QTest::newRow("integer id") << "course" << QByteArray(R"({"id":1234})") << "id"
+                                << "1234";
+    QTest::newRow("string id") << "course" << QByteArray(R"({"id":"1234"})") << "id"
+                               << "1234";
+    QTest::newRow("missing id is the text null") << "course" << QByteArray("{}") << "id"
+                                                 << "null";
     QTest::newRow("null id is the text null") << "course" << QByteArray(R"({"id":null})") << "id"
                                               << "null";
-    QTest::newRow("big unsigned id") << "course" << QByteArray(R"({"id":18446744073709551615})")
-                                     << "id" << "18446744073709551615";
+    QTest::newRow("big unsigned id")
+        << "course" << QByteArray(R"({"id":18446744073709551615})") << "id"
+        << "18446744073709551615";
 
     QTest::newRow("array id has a fixed text") << "course" << QByteArray(R"({"id":[[1]]})") << "id"
                                                << "[array]";
-    QTest::newRow("course without name") << "course" << QByteArray("{}") << "name" << "<unknown>";
+    QTest::newRow("course without name") << "course" << QByteArray("{}") << "name"
+                                         << "<unknown>";
     QTest::newRow("course with null name") << "course" << QByteArray(R"({"name":null})") << "name"
                                            << "<unknown>";
     QTest::newRow("course without enrollments") << "course" << QByteArray("{}") << "enrollments"
                                                 << "0";
     QTest::newRow("course enrollments read")
         << "course" << QByteArray(R"({"enrollments":[{"role":"TaEnrollment"},{}]})")
-        << "enrollments" << "2";
+        << "enrollments"
+        << "2";
 
-    QTest::newRow("user without login_id") << "user" << QByteArray(R"({"name":"Ann"})")
-                                           << "loginId" << "null";
+    QTest::newRow("user without login_id") << "user" << QByteArray(R"({"name":"Ann"})") << "loginId"
+                                           << "null";
     QTest::newRow("user without email") << "user" << QByteArray(R"({"name":"Ann"})") << "email"
                                         << "";
-    QTest::newRow("user with null email") << "user" << QByteArray(R"({"name":"Ann","email":null})")
-                                          << "email" << "";
-    QTest::newRow("user without group_ids") << "user" << QByteArray(R"({"name":"Ann"})")
-                                            << "groupIds" << "[]";
+    QTest::newRow("user with null email")
+        << "user" << QByteArray(R"({"name":"Ann","email":null})") << "email"
+        << "";
+    QTest::newRow("user without group_ids")
+        << "user" << QByteArray(R"({"name":"Ann"})") << "groupIds"
+        << "[]";
     QTest::newRow("user group_ids in text form")
         << "user" << QByteArray(R"({"name":"Ann","group_ids":[5,"6",null]})") << "groupIds"
         << "[5|6|null]";
 
-    QTest::newRow("enrollment with null user") << "enrollment" << QByteArray(R"({"user":null})")
-                                               << "user" << kNull;
+    QTest::newRow("enrollment with null user")
+        << "enrollment" << QByteArray(R"({"user":null})") << "user" << kNull;
     QTest::newRow("enrollment with user")
-        << "enrollment" << QByteArray(R"({"user":{"id":3,"name":"Ann"}})") << "user" << "Ann";
+        << "enrollment" << QByteArray(R"({"user":{"id":3,"name":"Ann"}})") << "user"
+        << "Ann";
     QTest::newRow("enrollment missing keys") << "enrollment" << QByteArray("{}") << "role"
                                              << "null";
-    QTest::newRow("enrollment type kept") << "enrollment"
-                                          << QByteArray(R"({"type":"TaEnrollment"})") << "type"
-                                          << "TaEnrollment";
+    QTest::newRow("enrollment type kept")
+        << "enrollment" << QByteArray(R"({"type":"TaEnrollment"})") << "type"
+        << "TaEnrollment";
 
-    QTest::newRow("assignment without points") << "assignment" << QByteArray(R"({"name":"A"})")
-                                               << "pointsPossible" << "0";
+    QTest::newRow("assignment without points")
+        << "assignment" << QByteArray(R"({"name":"A"})") << "pointsPossible"
+        << "0";
     QTest::newRow("assignment null points")
-        << "assignment" << QByteArray(R"({"name":"A","points_possible":null})")
-        << "pointsPossible" << "0";
+        << "assignment" << QByteArray(R"({"name":"A","points_possible":null})") << "pointsPossible"
+        << "0";
     QTest::newRow("assignment float points")
-        << "assignment" << QByteArray(R"({"name":"A","points_possible":12.5})")
-        << "pointsPossible" << "12.5";
+        << "assignment" << QByteArray(R"({"name":"A","points_possible":12.5})") << "pointsPossible"
+        << "12.5";
     QTest::newRow("assignment integer points")
         << "assignment" << QByteArray(R"({"name":"A","points_possible":10})") << "pointsPossible"
         << "10";
@@ -202,7 +214,8 @@ void TestCanvasRecords::readsFields_data()
         << "assignmentGroup"
         << QByteArray(R"({"id":1,"name":"Labs","assignments":[{"id":3,"name":"x"},)"
                       R"({"id":1,"name":"y"}]})")
-        << "" << "Labs:3,1";
+        << ""
+        << "Labs:3,1";
 
     QTest::newRow("fresh group has no members")
         << "group" << QByteArray(R"({"name":"G","id":4,"members_count":3})") << "memberIds"
@@ -211,26 +224,31 @@ void TestCanvasRecords::readsFields_data()
         << "group" << QByteArray(R"({"name":"G","id":4,"members_count":3})") << "membersCount"
         << "3";
 
-    QTest::newRow("submission ids") << "submission" << submission() << "userId" << "42";
-    QTest::newRow("submission null grade") << "submission" << submission(R"("grade":null)")
-                                           << "grade" << "null";
+    QTest::newRow("submission ids") << "submission" << submission() << "userId"
+                                    << "42";
+    QTest::newRow("submission null grade")
+        << "submission" << submission(R"("grade":null)") << "grade"
+        << "null";
     QTest::newRow("submitted_at read as utc") << "submission" << submission() << "submittedAt"
                                               << "2024-03-01 17:45:12.000Z";
     QTest::newRow("no graded_at") << "submission" << submission() << "gradedAt" << kNull;
-    QTest::newRow("null graded_at") << "submission" << submission(R"("graded_at":null)")
-                                    << "gradedAt" << kNull;
-    QTest::newRow("empty graded_at") << "submission" << submission(R"("graded_at":"")")
-                                     << "gradedAt" << kNull;
-    QTest::newRow("unparseable graded_at") << "submission" << submission(R"("graded_at":"soon")")
-                                           << "gradedAt" << kNull;
+    QTest::newRow("null graded_at")
+        << "submission" << submission(R"("graded_at":null)") << "gradedAt" << kNull;
+    QTest::newRow("empty graded_at")
+        << "submission" << submission(R"("graded_at":"")") << "gradedAt" << kNull;
+    QTest::newRow("unparseable graded_at")
+        << "submission" << submission(R"("graded_at":"soon")") << "gradedAt" << kNull;
     QTest::newRow("graded_at") << "submission"
                                << submission(R"("graded_at":"2024-03-02T08:00:00.5+01:00")")
-                               << "gradedAt" << "2024-03-02 07:00:00.500Z";
-    QTest::newRow("null grader_id") << "submission" << submission(R"("grader_id":null)")
-                                    << "graderId" << "null";
+                               << "gradedAt"
+                               << "2024-03-02 07:00:00.500Z";
+    QTest::newRow("null grader_id")
+        << "submission" << submission(R"("grader_id":null)") << "graderId"
+        << "null";
     QTest::newRow("no grader_id") << "submission" << submission() << "graderId" << kNull;
-    QTest::newRow("integer grader_id") << "submission" << submission(R"("grader_id":77)")
-                                       << "graderId" << "77";
+    QTest::newRow("integer grader_id")
+        << "submission" << submission(R"("grader_id":77)") << "graderId"
+        << "77";
     QTest::newRow("null group") << "submission" << submission(R"("group":null)") << "groupId"
                                 << kNull;
     QTest::newRow("no group") << "submission" << submission() << "groupId" << kNull;
@@ -238,27 +256,30 @@ void TestCanvasRecords::readsFields_data()
         << "submission" << submission(R"("group":{"id":null,"name":null})") << "groupId"
         << "null";
     QTest::newRow("group id") << "submission" << submission(R"("group":{"id":88,"name":"T"})")
-                              << "groupId" << "88";
+                              << "groupId"
+                              << "88";
     QTest::newRow("no body") << "submission" << submission() << "body" << kNull;
     QTest::newRow("null body") << "submission" << submission(R"("body":null)") << "body" << kNull;
     QTest::newRow("body") << "submission" << submission(R"("body":"<p>hi</p>")") << "body"
                           << "<p>hi</p>";
     QTest::newRow("html_url") << "submission" << submission(R"("html_url":"https://x/y")")
-                              << "htmlUrl" << "https://x/y";
+                              << "htmlUrl"
+                              << "https://x/y";
     QTest::newRow("comments decoded from text")
-        << "submission" << submission(R"("submission_comments":"[\"ok\",\"late\"]")")
-        << "comments" << "[ok|late]";
-    QTest::newRow("no comments") << "submission" << submission() << "comments" << "[]";
+        << "submission" << submission(R"("submission_comments":"[\"ok\",\"late\"]")") << "comments"
+        << "[ok|late]";
+    QTest::newRow("no comments") << "submission" << submission() << "comments"
+                                 << "[]";
     QTest::newRow("nested assignment")
         << "submission" << submission(R"("assignment":{"id":9,"name":"Lab 1"})") << "assignment"
         << "Lab 1";
     QTest::newRow("no nested assignment") << "submission" << submission() << "assignment" << kNull;
     QTest::newRow("nested user") << "submission" << submission(R"("user":{"id":42,"name":"Bo"})")
-                                 << "user" << "Bo";
+                                 << "user"
+                                 << "Bo";
 }
 
-void TestCanvasRecords::readsFields()
-{
+void TestCanvasRecords::readsFields() {
     QFETCH(QString, record);
     QFETCH(QByteArray, json);
     QFETCH(QString, field);
@@ -266,8 +287,7 @@ void TestCanvasRecords::readsFields()
     QCOMPARE(readField(record, Json::parse(json.toStdString()), field), expected);
 }
 
-void TestCanvasRecords::rejects_data()
-{
+void TestCanvasRecords::rejects_data() {
     QTest::addColumn<QString>("record");
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("key"); // the member the error must name
@@ -283,12 +303,12 @@ void TestCanvasRecords::rejects_data()
         << "enrollments[0].user.name";
     QTest::newRow("user without name") << "user" << QByteArray(R"({"id":1})") << "name";
     QTest::newRow("user null name") << "user" << QByteArray(R"({"name":null})") << "name";
-    QTest::newRow("user email a number") << "user" << QByteArray(R"({"name":"A","email":1})")
-                                         << "email";
+    QTest::newRow("user email a number")
+        << "user" << QByteArray(R"({"name":"A","email":1})") << "email";
     QTest::newRow("user group_ids not an array")
         << "user" << QByteArray(R"({"name":"A","group_ids":"1"})") << "group_ids";
-    QTest::newRow("enrollment user not an object") << "enrollment" << QByteArray(R"({"user":1})")
-                                                   << "user";
+    QTest::newRow("enrollment user not an object")
+        << "enrollment" << QByteArray(R"({"user":1})") << "user";
     QTest::newRow("assignment without name") << "assignment" << QByteArray(R"({"id":1})") << "name";
     QTest::newRow("assignment points a string")
         << "assignment" << QByteArray(R"({"name":"A","points_possible":"10"})")
@@ -301,8 +321,8 @@ void TestCanvasRecords::rejects_data()
     QTest::newRow("assignment group element not an object")
         << "assignmentGroup" << QByteArray(R"({"name":"Labs","assignments":[1]})")
         << "assignments[0]";
-    QTest::newRow("group without members_count") << "group" << QByteArray(R"({"name":"G"})")
-                                                 << "members_count";
+    QTest::newRow("group without members_count")
+        << "group" << QByteArray(R"({"name":"G"})") << "members_count";
     QTest::newRow("group null members_count")
         << "group" << QByteArray(R"({"name":"G","members_count":null})") << "members_count";
     QTest::newRow("group float members_count")
@@ -318,14 +338,14 @@ void TestCanvasRecords::rejects_data()
     QTest::newRow("submission without workflow_state")
         << "submission" << QByteArray(R"({"submitted_at":"2024-03-01T17:45:12Z"})")
         << "workflow_state";
-    QTest::newRow("submission null assignment") << "submission" << submission(R"("assignment":null)")
-                                                << "assignment";
+    QTest::newRow("submission null assignment")
+        << "submission" << submission(R"("assignment":null)") << "assignment";
     QTest::newRow("submission nested assignment broken")
         << "submission" << submission(R"("assignment":{"id":1})") << "assignment.name";
-    QTest::newRow("submission body a number") << "submission" << submission(R"("body":1)")
-                                              << "body";
-    QTest::newRow("submission group not an object") << "submission" << submission(R"("group":5)")
-                                                    << "group";
+    QTest::newRow("submission body a number")
+        << "submission" << submission(R"("body":1)") << "body";
+    QTest::newRow("submission group not an object")
+        << "submission" << submission(R"("group":5)") << "group";
     QTest::newRow("submission graded_at a number")
         << "submission" << submission(R"("graded_at":5)") << "graded_at";
     QTest::newRow("submission comments an array")
@@ -334,12 +354,10 @@ void TestCanvasRecords::rejects_data()
         << "submission" << submission(R"("submission_comments":"[oops")") << "submission_comments";
     QTest::newRow("submission comments not strings")
         << "submission" << submission(R"("submission_comments":"[1]")") << "submission_comments";
-    QTest::newRow("submission user null") << "submission" << submission(R"("user":null)")
-                                          << "user";
+    QTest::newRow("submission user null") << "submission" << submission(R"("user":null)") << "user";
 }
 
-void TestCanvasRecords::rejects()
-{
+void TestCanvasRecords::rejects() {
     QFETCH(QString, record);
     QFETCH(QByteArray, json);
     QFETCH(QString, key);
@@ -351,8 +369,7 @@ void TestCanvasRecords::rejects()
     }
 }
 
-void TestCanvasRecords::courseWritesIdAndNameOnly()
-{
+void TestCanvasRecords::courseWritesIdAndNameOnly() {
     const Course course = Course::fromJson(Json::parse(
         R"({"id":17,"name":"Algebra","course_code":"ALG","enrollments":[{"role":"TaEnrollment"}]})"));
     QCOMPARE(course.toJson().dump(), std::string(R"({"id":"17","name":"Algebra"})"));
@@ -362,8 +379,7 @@ void TestCanvasRecords::courseWritesIdAndNameOnly()
     QVERIFY(back.enrollments.empty());
 }
 
-void TestCanvasRecords::hasRole_data()
-{
+void TestCanvasRecords::hasRole_data() {
     QTest::addColumn<QByteArray>("enrollments");
     QTest::addColumn<bool>("staff");
 
@@ -373,16 +389,15 @@ void TestCanvasRecords::hasRole_data()
                              << true;
     QTest::newRow("student") << QByteArray(R"([{"type":"ta","role":"StudentEnrollment"}])")
                              << false;
-    QTest::newRow("custom role on a ta") << QByteArray(R"([{"type":"ta","role":"Grader"}])")
-                                         << false;
+    QTest::newRow("custom role on a ta")
+        << QByteArray(R"([{"type":"ta","role":"Grader"}])") << false;
     QTest::newRow("student and ta") << QByteArray(R"([{"role":"StudentEnrollment"},)"
                                                   R"({"role":"TaEnrollment"}])")
                                     << true;
     QTest::newRow("case differs") << QByteArray(R"([{"role":"taenrollment"}])") << false;
 }
 
-void TestCanvasRecords::hasRole()
-{
+void TestCanvasRecords::hasRole() {
     QFETCH(QByteArray, enrollments);
     QFETCH(bool, staff);
     Json json = Json::object();
@@ -392,8 +407,7 @@ void TestCanvasRecords::hasRole()
     QCOMPARE(course.hasRole({"TeacherEnrollment", "TaEnrollment"}), staff);
 }
 
-void TestCanvasRecords::deepNestingIsRefused()
-{
+void TestCanvasRecords::deepNestingIsRefused() {
     const int depth = 100'000;
     const std::string deep = R"({"id":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
     QVERIFY_THROWS_EXCEPTION(FormatError, json::parse(deep));

@@ -1,15 +1,13 @@
 #include "config_file.h"
 
 #include <QtTest>
-
 #include <set>
 
 using namespace velmora;
 
 namespace {
 
-std::string fixture(const char* name)
-{
+std::string fixture(const char* name) {
     QFile file(QStringLiteral(VELMORA_TEST_DATA "/") + QLatin1String(name));
     if (!file.open(QIODevice::ReadOnly))
         qFatal("missing fixture %s", name);
@@ -30,8 +28,7 @@ private Q_SLOTS:
     void gradingNames();
 };
 
-void TestConfigFile::writesTheCompactFileByteForByte()
-{
+void TestConfigFile::writesTheCompactFileByteForByte() {
     ConfigFile config;
     config.assignments["7"] = {"7", Grading::single, "3"};
     config.assignments["5"] = {"5", Grading::byGroup, std::nullopt};
@@ -39,16 +36,16 @@ void TestConfigFile::writesTheCompactFileByteForByte()
     config.groups["2"] = {"2", "3"};
     // Replacing an entry keeps its place.
     config.assignments["7"] = {"7", Grading::byStudent, std::nullopt};
-    QCOMPARE(config.toText(),
-             std::string(R"({"assignments":{"7":{"assignmentId":"7","grading":"byStudent",)"
-                         R"("graderId":null},"5":{"assignmentId":"5","grading":"byGroup",)"
-                         R"("graderId":null}},"students":{"40":{"studentId":"40","graderId":null}},)"
-                         R"("groups":{"2":{"groupId":"2","graderId":"3"}}})"));
+    QCOMPARE(
+        config.toText(),
+        std::string(R"({"assignments":{"7":{"assignmentId":"7","grading":"byStudent",)"
+                    R"("graderId":null},"5":{"assignmentId":"5","grading":"byGroup",)"
+                    R"("graderId":null}},"students":{"40":{"studentId":"40","graderId":null}},)"
+                    R"("groups":{"2":{"groupId":"2","graderId":"3"}}})"));
     QCOMPARE(ConfigFile().toText(), std::string(R"({"assignments":{},"students":{},"groups":{}})"));
 }
 
-void TestConfigFile::roundTripKeepsOrderModesAndNullGraders()
-{
+void TestConfigFile::roundTripKeepsOrderModesAndNullGraders() {
     const std::string text = fixture("config_every_mode.json");
     const ConfigFile config = ConfigFile::fromJson(Json::parse(text));
 
@@ -69,18 +66,16 @@ void TestConfigFile::roundTripKeepsOrderModesAndNullGraders()
     QVERIFY(ConfigFile::fromJson(Json::parse(config.toText())) == config);
 }
 
-void TestConfigFile::reads_data()
-{
+void TestConfigFile::reads_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("expected"); // the assignment "1", or the student "s" as text
 
     const auto wrap = [](const QByteArray& assignment) -> QByteArray {
         return R"({"assignments":{"1":)" + assignment + R"(},"students":{},"groups":{}})";
     };
-    QTest::newRow("no grading is undefined") << wrap(R"({"assignmentId":"1"})")
-                                             << "1 undefined -";
-    QTest::newRow("null grading is undefined") << wrap(R"({"assignmentId":"1","grading":null})")
-                                               << "1 undefined -";
+    QTest::newRow("no grading is undefined") << wrap(R"({"assignmentId":"1"})") << "1 undefined -";
+    QTest::newRow("null grading is undefined")
+        << wrap(R"({"assignmentId":"1","grading":null})") << "1 undefined -";
     QTest::newRow("single without grader")
         << wrap(R"({"assignmentId":"1","grading":"single"})") << "1 single -";
     QTest::newRow("integer ids read as text")
@@ -95,16 +90,15 @@ void TestConfigFile::reads_data()
         << "student other 4";
 }
 
-void TestConfigFile::reads()
-{
+void TestConfigFile::reads() {
     QFETCH(QByteArray, json);
     QFETCH(QString, expected);
     const ConfigFile config = ConfigFile::fromJson(Json::parse(json.toStdString()));
     QString got;
     if (config.assignments.size() == 1) {
         const AssignmentGrading& a = config.assignments.at("1");
-        got = QString::fromStdString(a.assignmentId + " " + std::string(gradingName(a.grading))
-                                     + " " + a.graderId.value_or("-"));
+        got = QString::fromStdString(a.assignmentId + " " + std::string(gradingName(a.grading)) +
+                                     " " + a.graderId.value_or("-"));
     } else {
         const StudentGrading& s = config.students.at("s");
         got = QString::fromStdString("student " + s.studentId + " " + s.graderId.value_or("-"));
@@ -112,8 +106,7 @@ void TestConfigFile::reads()
     QCOMPARE(got, expected);
 }
 
-void TestConfigFile::rejectsTheWholeFile_data()
-{
+void TestConfigFile::rejectsTheWholeFile_data() {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("key");
 
@@ -135,8 +128,7 @@ void TestConfigFile::rejectsTheWholeFile_data()
         << QByteArray(R"({"assignments":{},"students":{},"groups":{"4":"11"}})") << "groups.4";
 }
 
-void TestConfigFile::rejectsTheWholeFile()
-{
+void TestConfigFile::rejectsTheWholeFile() {
     QFETCH(QByteArray, json);
     QFETCH(QString, key);
     try {
@@ -147,8 +139,7 @@ void TestConfigFile::rejectsTheWholeFile()
     }
 }
 
-void TestConfigFile::gradingNames()
-{
+void TestConfigFile::gradingNames() {
     for (Grading grading : allGradings)
         QCOMPARE(gradingFromName(gradingName(grading)), grading);
     QCOMPARE(gradingLabel(Grading::byStudent), std::string_view("Grader assigned per student"));

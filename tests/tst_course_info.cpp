@@ -6,22 +6,19 @@ using namespace velmora;
 
 namespace {
 
-std::vector<Json> elements(const char* json)
-{
+std::vector<Json> elements(const char* json) {
     const Json array = Json::parse(json);
     return {array.begin(), array.end()};
 }
 
-QString ids(const std::vector<EnrollmentPtr>& list)
-{
+QString ids(const std::vector<EnrollmentPtr>& list) {
     QStringList out;
     for (const auto& e : list)
         out << QString::fromStdString(e->userId + "/" + e->role);
     return out.join(u',');
 }
 
-QString ids(const SubmissionList& list)
-{
+QString ids(const SubmissionList& list) {
     QStringList out;
     for (const auto& s : list)
         out << QString::fromStdString(s->id);
@@ -29,8 +26,7 @@ QString ids(const SubmissionList& list)
 }
 
 SubmissionPtr submission(const char* id, const char* assignment, const char* user,
-                         const char* group = nullptr)
-{
+                         const char* group = nullptr) {
     Json json = {{"id", id},
                  {"assignment_id", assignment},
                  {"user_id", user},
@@ -40,17 +36,14 @@ SubmissionPtr submission(const char* id, const char* assignment, const char* use
     return std::make_shared<const Submission>(Submission::fromJson(json));
 }
 
-std::optional<std::string> grader(const QString& text)
-{
+std::optional<std::string> grader(const QString& text) {
     if (text == u"-")
         return std::nullopt;
     return text.toStdString();
 }
 
 // "50:11,51:-" → claims keyed by the id before the colon; "-" is a released claim.
-template <typename Record>
-IdMap<Record> claims(const QString& text)
-{
+template <typename Record> IdMap<Record> claims(const QString& text) {
     IdMap<Record> map;
     for (const QString& pair : text.split(u',', Qt::SkipEmptyParts)) {
         const auto parts = pair.split(u':');
@@ -74,14 +67,13 @@ private Q_SLOTS:
     void queuesFollowModeChangesAndStaff();
 };
 
-void TestCourseInfo::newAggregateIsEmpty()
-{
+void TestCourseInfo::newAggregateIsEmpty() {
     const CourseInfo course("Algebra");
     QCOMPARE(course.name(), std::string("Algebra"));
-    QVERIFY(course.staff().empty() && course.students().empty() && course.groups().empty()
-            && course.assignmentGroups().empty());
-    QVERIFY(!course.ta("1") && !course.student("1") && !course.group("1")
-            && !course.assignment("1") && !course.ta(""));
+    QVERIFY(course.staff().empty() && course.students().empty() && course.groups().empty() &&
+            course.assignmentGroups().empty());
+    QVERIFY(!course.ta("1") && !course.student("1") && !course.group("1") &&
+            !course.assignment("1") && !course.ta(""));
     const SubmissionQueue first = course.ungraded("1");
     QVERIFY(first && first->empty());
     QVERIFY(course.ungraded("1") != first); // a new list every time, never stored
@@ -90,8 +82,7 @@ void TestCourseInfo::newAggregateIsEmpty()
     QVERIFY(course.configFile() == ConfigFile());
 }
 
-void TestCourseInfo::filesEnrollmentsByType()
-{
+void TestCourseInfo::filesEnrollmentsByType() {
     CourseInfo course("c");
     course.setEnrollments(elements(R"([
         {"user_id":1,"type":"StudentEnrollment","role":"StudentEnrollment"},
@@ -111,8 +102,7 @@ void TestCourseInfo::filesEnrollmentsByType()
     QCOMPARE(course.staff().size(), size_t(2));
 }
 
-void TestCourseInfo::refilingKeepsPlaceAndNeverRemoves()
-{
+void TestCourseInfo::refilingKeepsPlaceAndNeverRemoves() {
     CourseInfo course("c");
     course.setEnrollments(elements(R"([
         {"user_id":1,"type":"StudentEnrollment","role":"first"},
@@ -133,8 +123,7 @@ void TestCourseInfo::refilingKeepsPlaceAndNeverRemoves()
     QVERIFY(course.group("8")->memberIds.empty()); // filed again: no members yet
 }
 
-void TestCourseInfo::assignmentGroupsFiledByName()
-{
+void TestCourseInfo::assignmentGroupsFiledByName() {
     CourseInfo course("c");
     course.setAssignmentGroups(elements(R"([
         {"id":1,"name":"Labs","assignments":[{"id":10,"name":"Lab 1"}]},
@@ -149,8 +138,7 @@ void TestCourseInfo::assignmentGroupsFiledByName()
     QCOMPARE(course.assignment("11").get(), groups[0]->assignments.front().get());
 }
 
-void TestCourseInfo::unreadableElementKeepsEarlierOnes()
-{
+void TestCourseInfo::unreadableElementKeepsEarlierOnes() {
     CourseInfo course("c");
     try {
         course.setEnrollments(elements(R"([
@@ -174,8 +162,7 @@ void TestCourseInfo::unreadableElementKeepsEarlierOnes()
     QVERIFY(course.assignment("10"));
 }
 
-void TestCourseInfo::distribution_data()
-{
+void TestCourseInfo::distribution_data() {
     // Staff: 11 (teacher), 12 (TA). 50, 51, 52 are students only; 99 is nobody's id.
     // Submissions of assignment "A": s1 (50, group 8), s2 (51, group 9), s3 (52, no group);
     // s4 is student 50's work for assignment "B", which has no configuration entry.
@@ -186,28 +173,81 @@ void TestCourseInfo::distribution_data()
     QTest::addColumn<QString>("queue11");
     QTest::addColumn<QString>("queue12");
 
-    QTest::newRow("no entry") << "none" << "-" << "50:11" << "8:11" << "" << "";
-    QTest::newRow("undefined") << "undefined" << "11" << "50:11" << "8:11" << "" << "";
-    QTest::newRow("autograded") << "autograded" << "11" << "50:11" << "8:11" << "" << "";
-    QTest::newRow("single, server order") << "single" << "12" << "50:11" << "8:11" << ""
+    QTest::newRow("no entry") << "none"
+                              << "-"
+                              << "50:11"
+                              << "8:11"
+                              << ""
+                              << "";
+    QTest::newRow("undefined") << "undefined"
+                               << "11"
+                               << "50:11"
+                               << "8:11"
+                               << ""
+                               << "";
+    QTest::newRow("autograded") << "autograded"
+                                << "11"
+                                << "50:11"
+                                << "8:11"
+                                << ""
+                                << "";
+    QTest::newRow("single, server order") << "single"
+                                          << "12"
+                                          << "50:11"
+                                          << "8:11"
+                                          << ""
                                           << "s1,s2,s3";
-    QTest::newRow("single without grader") << "single" << "-" << "" << "" << "" << "";
-    QTest::newRow("single, grader not staff") << "single" << "50" << "" << "" << "" << "";
-    QTest::newRow("by student") << "byStudent" << "11" << "50:12,51:11,52:12" << "8:11" << "s2"
+    QTest::newRow("single without grader") << "single"
+                                           << "-"
+                                           << ""
+                                           << ""
+                                           << ""
+                                           << "";
+    QTest::newRow("single, grader not staff") << "single"
+                                              << "50"
+                                              << ""
+                                              << ""
+                                              << ""
+                                              << "";
+    QTest::newRow("by student") << "byStudent"
+                                << "11"
+                                << "50:12,51:11,52:12"
+                                << "8:11"
+                                << "s2"
                                 << "s1,s3";
-    QTest::newRow("by student, released and unclaimed")
-        << "byStudent" << "11" << "50:-,51:12" << "" << "" << "s2";
-    QTest::newRow("by student, claimed by non-staff")
-        << "byStudent" << "-" << "50:99,51:52" << "" << "" << "";
-    QTest::newRow("by group") << "byGroup" << "11" << "50:11,51:11,52:11" << "8:12,9:11" << "s2"
+    QTest::newRow("by student, released and unclaimed") << "byStudent"
+                                                        << "11"
+                                                        << "50:-,51:12"
+                                                        << ""
+                                                        << ""
+                                                        << "s2";
+    QTest::newRow("by student, claimed by non-staff") << "byStudent"
+                                                      << "-"
+                                                      << "50:99,51:52"
+                                                      << ""
+                                                      << ""
+                                                      << "";
+    QTest::newRow("by group") << "byGroup"
+                              << "11"
+                              << "50:11,51:11,52:11"
+                              << "8:12,9:11"
+                              << "s2"
                               << "s1";
-    QTest::newRow("by group, released and no group")
-        << "byGroup" << "-" << "" << "8:-,9:12" << "" << "s2";
-    QTest::newRow("by group, claimed by non-staff") << "byGroup" << "-" << "" << "8:99" << "" << "";
+    QTest::newRow("by group, released and no group") << "byGroup"
+                                                     << "-"
+                                                     << ""
+                                                     << "8:-,9:12"
+                                                     << ""
+                                                     << "s2";
+    QTest::newRow("by group, claimed by non-staff") << "byGroup"
+                                                    << "-"
+                                                    << ""
+                                                    << "8:99"
+                                                    << ""
+                                                    << "";
 }
 
-void TestCourseInfo::distribution()
-{
+void TestCourseInfo::distribution() {
     QFETCH(QString, mode);
     QFETCH(QString, single);
     QFETCH(QString, students);
@@ -226,8 +266,9 @@ void TestCourseInfo::distribution()
     config.students = claims<StudentGrading>(students);
     config.groups = claims<GroupGrading>(groups);
 
-    course.setUngradedSubmissions({submission("s1", "A", "50", "8"), submission("s2", "A", "51", "9"),
-                                   submission("s3", "A", "52"), submission("s4", "B", "50", "8")});
+    course.setUngradedSubmissions({submission("s1", "A", "50", "8"),
+                                   submission("s2", "A", "51", "9"), submission("s3", "A", "52"),
+                                   submission("s4", "B", "50", "8")});
 
     QCOMPARE(ids(*course.ungraded("11")), queue11);
     QCOMPARE(ids(*course.ungraded("12")), queue12);
@@ -239,8 +280,7 @@ void TestCourseInfo::distribution()
     QVERIFY(course.ungraded("50")->empty() && course.ungraded("99")->empty());
 }
 
-void TestCourseInfo::queuesFollowModeChangesAndStaff()
-{
+void TestCourseInfo::queuesFollowModeChangesAndStaff() {
     CourseInfo course("c");
     // No staff yet: a run leaves no queues.
     course.setUngradedSubmissions({submission("s1", "A", "50"), submission("s2", "A", "51")});

@@ -24,10 +24,10 @@ struct Staff {
     std::unique_ptr<ServerInfoNotifier> state;
 
     Staff(const CanvasSandbox& server, const QString& token,
-          std::chrono::milliseconds timeout = std::chrono::seconds(10))
-    {
+          std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
         ServerInfoNotifier::Options options;
-        options.keychainService = QStringLiteral("velmora-test-") + QFileInfo(dir.path()).fileName();
+        options.keychainService =
+            QStringLiteral("velmora-test-") + QFileInfo(dir.path()).fileName();
         options.settingsFile = dir.filePath(QStringLiteral("settings.ini"));
         options.dataDirectory = dir.path();
         options.transport.caFile = server.caFile();
@@ -40,30 +40,26 @@ struct Staff {
     ServerInfoNotifier* operator->() const { return state.get(); }
 };
 
-QStringList paths(const QList<sandbox::RecordedRequest>& requests)
-{
+QStringList paths(const QList<sandbox::RecordedRequest>& requests) {
     QStringList out;
     for (const auto& r : requests)
         out << QString::fromLatin1(r.method) + u' ' + r.path;
     return out;
 }
 
-nlohmann::ordered_json& courseData(CanvasSandbox& server, const char* id)
-{
+nlohmann::ordered_json& courseData(CanvasSandbox& server, const char* id) {
     for (auto& course : server.data()["courses"])
         if (std::to_string(course["id"].get<long long>()) == id)
             return course;
     qFatal("no such course in the seed");
 }
 
-QCoro::Task<> downloadThenMark(ServerInfoNotifier& state, std::string course, bool& done)
-{
+QCoro::Task<> downloadThenMark(ServerInfoNotifier& state, std::string course, bool& done) {
     co_await state.getConfigFile(course);
     done = true;
 }
 
-void waitForUpload(const ServerInfoNotifier& state, const std::string& course)
-{
+void waitForUpload(const ServerInfoNotifier& state, const std::string& course) {
     QTRY_VERIFY_WITH_TIMEOUT(!state.hasUnsavedConfig(course), 20000);
 }
 
@@ -95,14 +91,12 @@ private:
     CanvasSandbox m_server;
 };
 
-void TestCourseLoading::initTestCase()
-{
+void TestCourseLoading::initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
     QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
 }
 
-void TestCourseLoading::init()
-{
+void TestCourseLoading::init() {
     QVERIFY(m_server.loadData(CanvasSandbox::defaultSeedFile()));
     m_server.clearFailures();
     m_server.setLatency(0);
@@ -110,8 +104,7 @@ void TestCourseLoading::init()
     m_server.clearRequests();
 }
 
-void TestCourseLoading::listsTaughtCoursesSorted()
-{
+void TestCourseLoading::listsTaughtCoursesSorted() {
     // Ids that sort differently as text and as numbers.
     auto& extra = m_server.data()["courses"];
     for (long long id : {9LL, 200LL, 10LL}) {
@@ -144,8 +137,7 @@ void TestCourseLoading::listsTaughtCoursesSorted()
     QCOMPARE(saved["courses"][0].dump(), std::string(R"({"id":"9","name":"Copy 9"})"));
 }
 
-void TestCourseLoading::opensTheSeededCourse()
-{
+void TestCourseLoading::opensTheSeededCourse() {
     Staff teacher(m_server, m_server.token());
     awaitTask(teacher->getCourses());
     m_server.clearRequests();
@@ -194,8 +186,7 @@ void TestCourseLoading::opensTheSeededCourse()
     QVERIFY(!paths(m_server.requests()).contains("GET /api/v1/users/self"));
 }
 
-void TestCourseLoading::reloadAsksMembershipsOfVanishedGroups()
-{
+void TestCourseLoading::reloadAsksMembershipsOfVanishedGroups() {
     Staff teacher(m_server, m_server.token());
     awaitTask(teacher->getCourses());
     awaitTask(teacher->populateCourse(bigCourse));
@@ -208,14 +199,14 @@ void TestCourseLoading::reloadAsksMembershipsOfVanishedGroups()
     m_server.clearRequests();
     awaitTask(teacher->populateCourse(bigCourse));
 
-    const QString path = "GET /api/v1/groups/" + QString::fromStdString(vanished->id) + "/memberships";
-    QVERIFY(paths(m_server.requests()).contains(path)); // still asked (404)
+    const QString path =
+        "GET /api/v1/groups/" + QString::fromStdString(vanished->id) + "/memberships";
+    QVERIFY(paths(m_server.requests()).contains(path));     // still asked (404)
     QCOMPARE(info->group(vanished->id)->memberIds, before); // and left as it was
     QCOMPARE(info->groups().size(), size_t(20));
 }
 
-void TestCourseLoading::ungradedWorkFillsQueues()
-{
+void TestCourseLoading::ungradedWorkFillsQueues() {
     Staff teacher(m_server, m_server.token());
     awaitTask(teacher->getCourses());
     awaitTask(teacher->populateCourse(bigCourse));
@@ -234,8 +225,8 @@ void TestCourseLoading::ungradedWorkFillsQueues()
     for (const auto& s : info->ungradedSubmissions()) {
         const auto mode = config.assignments.find(s->assignmentId);
         const auto claim = config.students.find(s->userId);
-        if (mode == config.assignments.end() || mode->second.grading != Grading::byStudent
-            || claim == config.students.end() || !claim->second.graderId)
+        if (mode == config.assignments.end() || mode->second.grading != Grading::byStudent ||
+            claim == config.students.end() || !claim->second.graderId)
             continue;
         const SubmissionQueue queue = info->ungraded(*claim->second.graderId);
         QVERIFY(std::find(queue->begin(), queue->end(), s) != queue->end());
@@ -251,8 +242,7 @@ void TestCourseLoading::ungradedWorkFillsQueues()
         QVERIFY(queue->empty());
 }
 
-void TestCourseLoading::configFileChoice_data()
-{
+void TestCourseLoading::configFileChoice_data() {
     // Files of the small course (which has no configuration) before the load.
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QString>("expected"); // grader of assignment "1", or "none"
@@ -265,21 +255,22 @@ void TestCourseLoading::configFileChoice_data()
         << "none";
 }
 
-void TestCourseLoading::configFileChoice()
-{
+void TestCourseLoading::configFileChoice() {
     QFETCH(QStringList, names);
     QFETCH(QString, expected);
     auto& files = courseData(m_server, smallCourse)["files"];
     long long id = 990001;
     for (const QString& name : names) {
         const std::string grader = id == 990001 ? "first" : "second";
-        files.push_back({{"id", id++},
-                         {"display_name", name.toStdString()},
-                         {"content_type", "application/json"},
-                         {"content", R"({"assignments":{"1":{"assignmentId":"1","grading":"single",)"
-                                     R"("graderId":")" + grader + R"("}},"students":{},"groups":{}})"},
-                         {"created_at", "2026-12-01T10:00:00Z"},
-                         {"updated_at", "2026-12-01T10:00:00Z"}});
+        files.push_back(
+            {{"id", id++},
+             {"display_name", name.toStdString()},
+             {"content_type", "application/json"},
+             {"content", R"({"assignments":{"1":{"assignmentId":"1","grading":"single",)"
+                         R"("graderId":")" +
+                             grader + R"("}},"students":{},"groups":{}})"},
+             {"created_at", "2026-12-01T10:00:00Z"},
+             {"updated_at", "2026-12-01T10:00:00Z"}});
     }
     sandbox::SeedLoader::complete(m_server.data(), QDateTime::currentDateTimeUtc());
     Staff teacher(m_server, m_server.token());
@@ -288,7 +279,7 @@ void TestCourseLoading::configFileChoice()
     const ConfigFile config = awaitTask(teacher->getConfigFile(smallCourse));
     const auto entry = config.assignments.find("1");
     QCOMPARE(entry == config.assignments.end() ? QStringLiteral("none")
-                                                : QString::fromStdString(*entry->second.graderId),
+                                               : QString::fromStdString(*entry->second.graderId),
              expected);
     QVERIFY(teacher->courseInfo(smallCourse)->configFile() == config);
     // Finding nothing writes nothing.
@@ -296,8 +287,7 @@ void TestCourseLoading::configFileChoice()
         QCOMPARE(r.method, QByteArray("GET"));
 }
 
-void TestCourseLoading::configTimeTest()
-{
+void TestCourseLoading::configTimeTest() {
     Staff teacher(m_server, m_server.token());
     awaitTask(teacher->getCourses());
     awaitTask(teacher->getConfigFile(bigCourse));
@@ -310,7 +300,8 @@ void TestCourseLoading::configTimeTest()
     };
 
     // Same time on the server: downloaded again.
-    info->configFile().students["1"] = {"1", "2"}; // a stale local edit that was never made through the setters
+    info->configFile().students["1"] = {
+        "1", "2"}; // a stale local edit that was never made through the setters
     m_server.clearRequests();
     awaitTask(teacher->getConfigFile(bigCourse));
     QCOMPARE(downloads(), 1);
@@ -323,29 +314,27 @@ void TestCourseLoading::configTimeTest()
     QCOMPARE(downloads(), 0);
 }
 
-void TestCourseLoading::metadataWithoutUrl()
-{
+void TestCourseLoading::metadataWithoutUrl() {
     Staff teacher(m_server, m_server.token());
     awaitTask(teacher->getCourses());
     const auto info = teacher->courseInfo(bigCourse);
     info->configFile().groups["7"] = {"7", "50412"};
     const ConfigFile held = info->configFile();
-    m_server.failNext(QStringLiteral("^/api/v1/files/\\d+$"),
-                      Failure::withStatus(200, R"({"id":3310066,"updated_at":"2026-12-01T10:00:00Z"})"));
+    m_server.failNext(
+        QStringLiteral("^/api/v1/files/\\d+$"),
+        Failure::withStatus(200, R"({"id":3310066,"updated_at":"2026-12-01T10:00:00Z"})"));
     QVERIFY_THROWS_EXCEPTION(FileNotFound, awaitTask(teacher->getConfigFile(bigCourse)));
     QVERIFY(info->configFile() == held);
     QVERIFY_THROWS_EXCEPTION(UnknownCourse, awaitTask(teacher->getConfigFile("424242")));
 }
 
-void TestCourseLoading::changeUploadsAndDistributes_data()
-{
+void TestCourseLoading::changeUploadsAndDistributes_data() {
     QTest::addColumn<int>("mode");
     QTest::newRow("201 Created") << int(CanvasSandbox::UploadMode::Created201);
     QTest::newRow("302 to confirm") << int(CanvasSandbox::UploadMode::Redirect302);
 }
 
-void TestCourseLoading::changeUploadsAndDistributes()
-{
+void TestCourseLoading::changeUploadsAndDistributes() {
     QFETCH(int, mode);
     m_server.setUploadMode(CanvasSandbox::UploadMode(mode));
     Staff teacher(m_server, m_server.token());
@@ -384,8 +373,7 @@ void TestCourseLoading::changeUploadsAndDistributes()
     QCOMPARE(changed.count(), 1); // the upload itself notifies nobody
 }
 
-void TestCourseLoading::changeForUnknownCourse()
-{
+void TestCourseLoading::changeForUnknownCourse() {
     Staff teacher(m_server, m_server.token());
     m_server.clearRequests();
     QSignalSpy changed(teacher.state.get(), &ServerInfoNotifier::changed);
@@ -396,8 +384,7 @@ void TestCourseLoading::changeForUnknownCourse()
     QVERIFY(!teacher->courseInfo("424242"));
 }
 
-void TestCourseLoading::localChangeSurvivesDownload()
-{
+void TestCourseLoading::localChangeSurvivesDownload() {
     Staff teacher(m_server, m_server.token());
     awaitTask(teacher->getCourses());
     awaitTask(teacher->populateCourse(bigCourse));
@@ -412,14 +399,15 @@ void TestCourseLoading::localChangeSurvivesDownload()
     bool downloaded = false;
     auto download = downloadThenMark(*teacher.state, bigCourse, downloaded);
     QTRY_VERIFY(downloaded);
-    QVERIFY(teacher->hasUnsavedConfig(bigCourse)); // the download ran during the upload
+    QVERIFY(teacher->hasUnsavedConfig(bigCourse));          // the download ran during the upload
     QVERIFY(info->configFile().students.contains("50500")); // not undone by the download
     teacher->setStudentGrading(bigCourse, {"50501", "50412"}, "50501");
     teacher->setGroupGrading(bigCourse, {"77", "50412"}, "77");
     teacher->setStudentGrading(bigCourse, {"50500", std::nullopt}, "50500");
 
     waitForUpload(*teacher.state, bigCourse);
-    const Json onServer = Json::parse(m_server.fileContent(31207, "velmora_config.json").toStdString());
+    const Json onServer =
+        Json::parse(m_server.fileContent(31207, "velmora_config.json").toStdString());
     QCOMPARE(onServer.dump(), info->configFile().toText());
     QVERIFY(onServer["students"]["50500"]["graderId"].is_null());
     QCOMPARE(onServer["students"]["50501"]["graderId"], Json("50412"));
@@ -439,8 +427,7 @@ void TestCourseLoading::localChangeSurvivesDownload()
     QCOMPARE(info->configFile().toText(), onServer.dump());
 }
 
-void TestCourseLoading::twoGraders()
-{
+void TestCourseLoading::twoGraders() {
     Staff a(m_server, m_server.tokenFor(QStringLiteral("50424")));
     Staff b(m_server, m_server.tokenFor(QStringLiteral("50429")));
     for (Staff* s : {&a, &b}) {
@@ -453,14 +440,15 @@ void TestCourseLoading::twoGraders()
     const auto workOf = [](const CourseInfo& info, const std::string& student) {
         SubmissionList out;
         for (const auto& s : info.ungradedSubmissions())
-            if (s->userId == student && info.configFile().assignments.contains(s->assignmentId)
-                && info.configFile().assignments.at(s->assignmentId).grading == Grading::byStudent)
+            if (s->userId == student && info.configFile().assignments.contains(s->assignmentId) &&
+                info.configFile().assignments.at(s->assignmentId).grading == Grading::byStudent)
                 out.push_back(s);
         return out;
     };
     std::string student;
     for (const auto& s : infoA->ungradedSubmissions())
-        if (!workOf(*infoA, s->userId).empty() && !infoA->configFile().students.contains(s->userId)) {
+        if (!workOf(*infoA, s->userId).empty() &&
+            !infoA->configFile().students.contains(s->userId)) {
             student = s->userId;
             break;
         }
@@ -491,7 +479,8 @@ void TestCourseLoading::twoGraders()
         awaitTask(a->getConfigFile(bigCourse));
         awaitTask(b->getConfigFile(bigCourse));
     }
-    const Json onServer = Json::parse(m_server.fileContent(31207, "velmora_config.json").toStdString());
+    const Json onServer =
+        Json::parse(m_server.fileContent(31207, "velmora_config.json").toStdString());
     int survived = 0;
     for (int i = 0; i < 20; ++i)
         survived += onServer["students"].contains(students[i]);
@@ -501,12 +490,12 @@ void TestCourseLoading::twoGraders()
     QVERIFY(survived <= claims);
 }
 
-void TestCourseLoading::faultsKeepData_data()
-{
+void TestCourseLoading::faultsKeepData_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("kind");
 
-    const QStringList calls{"/enrollments$", "/groups$", "/memberships$", "/assignment_groups$",
+    const QStringList calls{"/enrollments$",        "/groups$",
+                            "/memberships$",        "/assignment_groups$",
                             "/courses/\\d+/files$", "^/api/v1/files/\\d+$"};
     const QStringList kinds{"401", "403 throttle", "500", "broken JSON", "dropped", "stall"};
     for (const QString& call : calls)
@@ -514,8 +503,7 @@ void TestCourseLoading::faultsKeepData_data()
             QTest::newRow(qPrintable(call + u' ' + kinds[k])) << call << k;
 }
 
-void TestCourseLoading::faultsKeepData()
-{
+void TestCourseLoading::faultsKeepData() {
     QFETCH(QString, path);
     QFETCH(int, kind);
     Staff teacher(m_server, m_server.token(), std::chrono::milliseconds(500));
@@ -525,8 +513,8 @@ void TestCourseLoading::faultsKeepData()
     const auto info = state.courseInfo(bigCourse);
     const ConfigFile config = info->configFile();
 
-    const Failure failures[] = {Failure::invalidToken(), Failure::rateLimited(),
-                                Failure::serverError(), Failure::brokenJsonBody(),
+    const Failure failures[] = {Failure::invalidToken(),   Failure::rateLimited(),
+                                Failure::serverError(),    Failure::brokenJsonBody(),
                                 Failure::droppedMidBody(), Failure::hanging()};
     m_server.failNext(path, failures[kind]);
     QSignalSpy changed(&state, &ServerInfoNotifier::changed);

@@ -2,8 +2,7 @@
 
 namespace velmora {
 
-AssignmentGrading AssignmentGrading::fromJson(const Json& json)
-{
+AssignmentGrading AssignmentGrading::fromJson(const Json& json) {
     json::requireObject(json);
     AssignmentGrading record;
     record.assignmentId = json::textForm(json, "assignmentId");
@@ -17,8 +16,7 @@ AssignmentGrading AssignmentGrading::fromJson(const Json& json)
     return record;
 }
 
-Json AssignmentGrading::toJson() const
-{
+Json AssignmentGrading::toJson() const {
     Json json = Json::object();
     json["assignmentId"] = assignmentId;
     json["grading"] = gradingName(grading);

@@ -27,22 +27,17 @@ KeychainError::KeychainError(int code, const QString& description)
 StorageError::StorageError(const QString& description)
     : std::runtime_error(description.toStdString()) {}
 
-HttpError HttpError::fromReply(const CanvasReply& reply)
-{
+HttpError HttpError::fromReply(const CanvasReply& reply) {
     return HttpError(reply.status, reply.serverMessage(), reply.url);
 }
 
 UnknownCourse::UnknownCourse(const std::string& courseId)
-    : std::out_of_range("no course with the id \"" + courseId + "\" is known")
-{
-}
+    : std::out_of_range("no course with the id \"" + courseId + "\" is known") {}
 
 FileNotFound::FileNotFound(const QString& fileName)
     : std::runtime_error(
-        QStringLiteral("file not found: %1 (the server gives no address or time for it)")
-            .arg(fileName)
-            .toStdString())
-{
-}
+          QStringLiteral("file not found: %1 (the server gives no address or time for it)")
+              .arg(fileName)
+              .toStdString()) {}
 
 } // namespace velmora

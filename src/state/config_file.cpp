@@ -4,9 +4,7 @@ namespace velmora {
 
 namespace {
 
-template <typename Record>
-IdMap<Record> readSection(const Json& json, const char* key)
-{
+template <typename Record> IdMap<Record> readSection(const Json& json, const char* key) {
     const Json* section = json::member(json, key);
     if (!section)
         throw FormatError(key, "required object is missing");
@@ -24,9 +22,7 @@ IdMap<Record> readSection(const Json& json, const char* key)
     return map;
 }
 
-template <typename Record>
-Json writeSection(const IdMap<Record>& map)
-{
+template <typename Record> Json writeSection(const IdMap<Record>& map) {
     Json section = Json::object();
     for (const auto& [id, record] : map)
         section[id] = record.toJson();
@@ -35,8 +31,7 @@ Json writeSection(const IdMap<Record>& map)
 
 } // namespace
 
-ConfigFile ConfigFile::fromJson(const Json& json)
-{
+ConfigFile ConfigFile::fromJson(const Json& json) {
     json::requireObject(json);
     ConfigFile file;
     file.assignments = readSection<AssignmentGrading>(json, "assignments");
@@ -45,8 +40,7 @@ ConfigFile ConfigFile::fromJson(const Json& json)
     return file;
 }
 
-Json ConfigFile::toJson() const
-{
+Json ConfigFile::toJson() const {
     Json json = Json::object();
     json["assignments"] = writeSection(assignments);
     json["students"] = writeSection(students);
@@ -54,8 +48,7 @@ Json ConfigFile::toJson() const
     return json;
 }
 
-std::string ConfigFile::toText() const
-{
+std::string ConfigFile::toText() const {
     return toJson().dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 

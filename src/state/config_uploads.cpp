@@ -4,26 +4,22 @@
 
 namespace velmora {
 
-ConfigUploads::Revision ConfigUploads::revision(const std::string& courseId) const
-{
+ConfigUploads::Revision ConfigUploads::revision(const std::string& courseId) const {
     const auto it = m_courses.find(courseId);
     return it == m_courses.end() ? 0 : it->second.revision;
 }
 
-bool ConfigUploads::unconfirmed(const std::string& courseId) const
-{
+bool ConfigUploads::unconfirmed(const std::string& courseId) const {
     const auto it = m_courses.find(courseId);
     return it != m_courses.end() && it->second.confirmed < it->second.revision;
 }
 
-bool ConfigUploads::running(const std::string& courseId) const
-{
+bool ConfigUploads::running(const std::string& courseId) const {
     const auto it = m_courses.find(courseId);
     return it != m_courses.end() && it->second.running;
 }
 
-bool ConfigUploads::start(const std::string& courseId)
-{
+bool ConfigUploads::start(const std::string& courseId) {
     Course& course = m_courses[courseId];
     if (course.running)
         return false;
@@ -31,12 +27,13 @@ bool ConfigUploads::start(const std::string& courseId)
     return true;
 }
 
-void ConfigUploads::confirmed(const std::string& courseId, Revision revision)
-{
+void ConfigUploads::confirmed(const std::string& courseId, Revision revision) {
     Course& course = m_courses[courseId];
     course.confirmed = std::max(course.confirmed, revision);
 }
 
-void ConfigUploads::stopped(const std::string& courseId) { m_courses[courseId].running = false; }
+void ConfigUploads::stopped(const std::string& courseId) {
+    m_courses[courseId].running = false;
+}
 
 } // namespace velmora

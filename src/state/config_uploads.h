@@ -30,15 +30,13 @@ public:
     // Taken when a download starts: the revision when every change is
     // confirmed, otherwise a mark that the download may not replace anything
     // (the server's listing may predate the upload under way).
-    Revision downloadStart(const std::string& courseId) const
-    {
+    Revision downloadStart(const std::string& courseId) const {
         return unconfirmed(courseId) ? unsettled : revision(courseId);
     }
 
     // True when a download that started at `start` may replace the local
     // configuration now.
-    bool mayReplace(const std::string& courseId, Revision start) const
-    {
+    bool mayReplace(const std::string& courseId, Revision start) const {
         return start != unsettled && !unconfirmed(courseId) && revision(courseId) == start;
     }
 

@@ -4,9 +4,7 @@ namespace velmora {
 
 namespace {
 
-template <typename Value>
-std::vector<Value> valuesOf(const IdMap<Value>& map)
-{
+template <typename Value> std::vector<Value> valuesOf(const IdMap<Value>& map) {
     std::vector<Value> values;
     values.reserve(map.size());
     for (const auto& [key, value] : map)
@@ -14,17 +12,13 @@ std::vector<Value> valuesOf(const IdMap<Value>& map)
     return values;
 }
 
-template <typename Value>
-Value lookup(const IdMap<Value>& map, const std::string& key)
-{
+template <typename Value> Value lookup(const IdMap<Value>& map, const std::string& key) {
     const auto it = map.find(key);
     return it == map.end() ? Value{} : it->second;
 }
 
 // Runs `file` on each element in order, naming the failing element's index.
-template <typename File>
-void fileEach(const std::vector<Json>& elements, File&& file)
-{
+template <typename File> void fileEach(const std::vector<Json>& elements, File&& file) {
     for (std::size_t i = 0; i < elements.size(); ++i) {
         try {
             file(elements[i]);
@@ -36,10 +30,10 @@ void fileEach(const std::vector<Json>& elements, File&& file)
 
 } // namespace
 
-CourseInfo::CourseInfo(std::string name) : m_name(std::move(name)) {}
+CourseInfo::CourseInfo(std::string name)
+    : m_name(std::move(name)) {}
 
-void CourseInfo::setEnrollments(const std::vector<Json>& elements)
-{
+void CourseInfo::setEnrollments(const std::vector<Json>& elements) {
     fileEach(elements, [this](const Json& element) {
         auto enrollment = std::make_shared<const Enrollment>(Enrollment::fromJson(element));
         if (enrollment->type == "StudentEnrollment")
@@ -49,16 +43,14 @@ void CourseInfo::setEnrollments(const std::vector<Json>& elements)
     });
 }
 
-void CourseInfo::setGroups(const std::vector<Json>& elements)
-{
+void CourseInfo::setGroups(const std::vector<Json>& elements) {
     fileEach(elements, [this](const Json& element) {
         auto group = std::make_shared<Group>(Group::fromJson(element));
         m_groupsById.insert_or_assign(group->id, group);
     });
 }
 
-void CourseInfo::setAssignmentGroups(const std::vector<Json>& elements)
-{
+void CourseInfo::setAssignmentGroups(const std::vector<Json>& elements) {
     fileEach(elements, [this](const Json& element) {
         auto group = std::make_shared<const AssignmentGroup>(AssignmentGroup::fromJson(element));
         m_assignmentGroupsByName.insert_or_assign(group->name, group);
@@ -67,51 +59,50 @@ void CourseInfo::setAssignmentGroups(const std::vector<Json>& elements)
     });
 }
 
-void CourseInfo::setUngradedSubmissions(std::vector<SubmissionPtr> submissions)
-{
+void CourseInfo::setUngradedSubmissions(std::vector<SubmissionPtr> submissions) {
     m_ungradedSubmissions = std::move(submissions);
     assignUngradedSubmissions();
 }
 
-std::vector<EnrollmentPtr> CourseInfo::staff() const { return valuesOf(m_staffById); }
-std::vector<EnrollmentPtr> CourseInfo::students() const { return valuesOf(m_studentsById); }
-std::vector<GroupPtr> CourseInfo::groups() const { return valuesOf(m_groupsById); }
-std::vector<AssignmentGroupPtr> CourseInfo::assignmentGroups() const
-{
+std::vector<EnrollmentPtr> CourseInfo::staff() const {
+    return valuesOf(m_staffById);
+}
+std::vector<EnrollmentPtr> CourseInfo::students() const {
+    return valuesOf(m_studentsById);
+}
+std::vector<GroupPtr> CourseInfo::groups() const {
+    return valuesOf(m_groupsById);
+}
+std::vector<AssignmentGroupPtr> CourseInfo::assignmentGroups() const {
     return valuesOf(m_assignmentGroupsByName);
 }
 
-EnrollmentPtr CourseInfo::ta(const std::string& userId) const
-{
+EnrollmentPtr CourseInfo::ta(const std::string& userId) const {
     return lookup(m_staffById, userId);
 }
-EnrollmentPtr CourseInfo::student(const std::string& userId) const
-{
+EnrollmentPtr CourseInfo::student(const std::string& userId) const {
     return lookup(m_studentsById, userId);
 }
-GroupPtr CourseInfo::group(const std::string& groupId) const
-{
+GroupPtr CourseInfo::group(const std::string& groupId) const {
     return lookup(m_groupsById, groupId);
 }
-AssignmentPtr CourseInfo::assignment(const std::string& assignmentId) const
-{
+AssignmentPtr CourseInfo::assignment(const std::string& assignmentId) const {
     return lookup(m_assignmentsById, assignmentId);
 }
 
-SubmissionQueue CourseInfo::ungraded(const std::string& graderId) const
-{
+SubmissionQueue CourseInfo::ungraded(const std::string& graderId) const {
     const auto it = m_ungradedByGrader.find(graderId);
     return it == m_ungradedByGrader.end() ? std::make_shared<SubmissionList>() : it->second;
 }
 
-void CourseInfo::assignUngradedSubmissions()
-{
+void CourseInfo::assignUngradedSubmissions() {
     IdMap<SubmissionQueue> queues;
     queues.reserve(m_staffById.size());
     for (const auto& [userId, enrollment] : m_staffById)
         queues.insert({userId, std::make_shared<SubmissionList>()});
 
-    const auto graderOf = [this](const Submission& submission) -> const std::optional<std::string>* {
+    const auto graderOf =
+        [this](const Submission& submission) -> const std::optional<std::string>* {
         const auto mode = m_configFile.assignments.find(submission.assignmentId);
         if (mode == m_configFile.assignments.end())
             return nullptr;

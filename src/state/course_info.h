@@ -65,8 +65,7 @@ public:
     const IdMap<EnrollmentPtr>& studentsById() const { return m_studentsById; }
     const IdMap<GroupPtr>& groupsById() const { return m_groupsById; }
     const IdMap<EnrollmentPtr>& staffById() const { return m_staffById; }
-    const IdMap<AssignmentGroupPtr>& assignmentGroupsByName() const
-    {
+    const IdMap<AssignmentGroupPtr>& assignmentGroupsByName() const {
         return m_assignmentGroupsByName;
     }
     const IdMap<AssignmentPtr>& assignmentsById() const { return m_assignmentsById; }

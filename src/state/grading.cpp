@@ -5,20 +5,18 @@
 namespace velmora {
 
 namespace {
-constexpr std::array<std::string_view, 5> names = {"undefined", "autograded", "single",
-                                                   "byStudent", "byGroup"};
+constexpr std::array<std::string_view, 5> names = {"undefined", "autograded", "single", "byStudent",
+                                                   "byGroup"};
 constexpr std::array<std::string_view, 5> labels = {
     "Not specified", "Autograded", "Assigned to a single grader", "Grader assigned per student",
     "Grader assigned per group"};
 } // namespace
 
-std::string_view gradingName(Grading grading)
-{
+std::string_view gradingName(Grading grading) {
     return names[static_cast<std::size_t>(grading)];
 }
 
-Grading gradingFromName(std::string_view name)
-{
+Grading gradingFromName(std::string_view name) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (names[i] == name)
             return allGradings[i];
@@ -26,8 +24,7 @@ Grading gradingFromName(std::string_view name)
     throw FormatError("grading", "unknown grading mode \"" + std::string(name) + "\"");
 }
 
-std::string_view gradingLabel(Grading grading)
-{
+std::string_view gradingLabel(Grading grading) {
     return labels[static_cast<std::size_t>(grading)];
 }
 

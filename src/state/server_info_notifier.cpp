@@ -3,10 +3,10 @@
 #include "canvas_errors.h"
 
 #include <QCoroSignal>
-#include <QPointer>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
@@ -33,9 +33,7 @@ KeychainError keychainError(const QKeychain::Job& job, const char* action) {
 
 // Runs work that nobody waits for. Its failure reaches nobody but this
 // category's debug output (which never carries the token).
-template <typename T>
-QCoro::Task<> detached(QCoro::Task<T> task, const char* what)
-{
+template <typename T> QCoro::Task<> detached(QCoro::Task<T> task, const char* what) {
     try {
         co_await std::move(task);
     } catch (const std::exception& error) {
@@ -44,8 +42,7 @@ QCoro::Task<> detached(QCoro::Task<T> task, const char* what)
 }
 
 template <typename T>
-void startDetached(QCoro::Task<T>&& task, const char* what = "background work")
-{
+void startDetached(QCoro::Task<T>&& task, const char* what = "background work") {
     [[maybe_unused]] auto running = detached(std::move(task), what);
 }
 
@@ -282,14 +279,12 @@ namespace {
 
 constexpr const char* configFileName = "velmora_config.json";
 
-QString coursePath(const std::string& courseId, const char* tail)
-{
-    return QStringLiteral("/api/v1/courses/") + QString::fromStdString(courseId)
-           + QLatin1String(tail);
+QString coursePath(const std::string& courseId, const char* tail) {
+    return QStringLiteral("/api/v1/courses/") + QString::fromStdString(courseId) +
+           QLatin1String(tail);
 }
 
-Json requireObjectReply(const CanvasReply& reply)
-{
+Json requireObjectReply(const CanvasReply& reply) {
     Json json = reply.json();
     if (!json.is_object())
         throw FormatError({}, std::string("expected a JSON object, got ") + json.type_name());
@@ -297,16 +292,14 @@ Json requireObjectReply(const CanvasReply& reply)
 }
 
 // A reply outside 2xx as an HttpError with the server's message.
-void requireSuccess(const CanvasReply& reply)
-{
+void requireSuccess(const CanvasReply& reply) {
     if (reply.status < 200 || reply.status >= 300)
         throw HttpError::fromReply(reply);
 }
 
 } // namespace
 
-QCoro::Task<CanvasReply> ServerInfoNotifier::getSelf()
-{
+QCoro::Task<CanvasReply> ServerInfoNotifier::getSelf() {
     QPointer<ServerInfoNotifier> self(this);
     CanvasReply reply = co_await get(QStringLiteral("/api/v1/users/self"));
     if (!self)
@@ -316,8 +309,7 @@ QCoro::Task<CanvasReply> ServerInfoNotifier::getSelf()
     co_return reply;
 }
 
-QCoro::Task<std::vector<Course>> ServerInfoNotifier::getCourses()
-{
+QCoro::Task<std::vector<Course>> ServerInfoNotifier::getCourses() {
     QPointer<ServerInfoNotifier> self(this);
     const std::vector<Json> elements = co_await getPaginated(QStringLiteral("/api/v1/courses"));
     if (!self)
@@ -343,8 +335,7 @@ QCoro::Task<std::vector<Course>> ServerInfoNotifier::getCourses()
     co_return courses;
 }
 
-QCoro::Task<> ServerInfoNotifier::populateCourse(std::string courseId)
-{
+QCoro::Task<> ServerInfoNotifier::populateCourse(std::string courseId) {
     QPointer<ServerInfoNotifier> self(this);
     if (!m_user) {
         co_await getSelf();
@@ -356,8 +347,8 @@ QCoro::Task<> ServerInfoNotifier::populateCourse(std::string courseId)
     query.emplace_back(QStringLiteral("state"), QStringList{QStringLiteral("active")});
     query.emplace_back(QStringLiteral("include"), QStringList{QStringLiteral("group_ids")});
     query.emplace_back(QStringLiteral("per_page"), QStringLiteral("50"));
-    const std::vector<Json> enrollments
-        = co_await getPaginated(coursePath(courseId, "/enrollments"), query);
+    const std::vector<Json> enrollments =
+        co_await getPaginated(coursePath(courseId, "/enrollments"), query);
     if (!self)
         co_return;
     if (const auto info = courseInfo(courseId))
@@ -375,8 +366,8 @@ QCoro::Task<> ServerInfoNotifier::populateCourse(std::string courseId)
     const std::vector<GroupPtr> filed = info ? info->groups() : std::vector<GroupPtr>{};
     for (const GroupPtr& group : filed) {
         const std::vector<Json> memberships = co_await getPaginated(
-            QStringLiteral("/api/v1/groups/") + QString::fromStdString(group->id)
-            + QStringLiteral("/memberships"));
+            QStringLiteral("/api/v1/groups/") + QString::fromStdString(group->id) +
+            QStringLiteral("/memberships"));
         if (!self)
             co_return;
         for (const Json& membership : memberships) {
@@ -387,8 +378,8 @@ QCoro::Task<> ServerInfoNotifier::populateCourse(std::string courseId)
 
     query.clear();
     query.emplace_back(QStringLiteral("include"), QStringList{QStringLiteral("assignments")});
-    const std::vector<Json> assignmentGroups
-        = co_await getPaginated(coursePath(courseId, "/assignment_groups"), query);
+    const std::vector<Json> assignmentGroups =
+        co_await getPaginated(coursePath(courseId, "/assignment_groups"), query);
     if (!self)
         co_return;
     if (const auto info = courseInfo(courseId))
@@ -400,16 +391,15 @@ QCoro::Task<> ServerInfoNotifier::populateCourse(std::string courseId)
     Q_EMIT changed();
 }
 
-QCoro::Task<> ServerInfoNotifier::getUngraded(std::string courseId)
-{
+QCoro::Task<> ServerInfoNotifier::getUngraded(std::string courseId) {
     QPointer<ServerInfoNotifier> self(this);
     QueryParams query;
     query.emplace_back(QStringLiteral("student_ids"), QStringList{QStringLiteral("all")});
     query.emplace_back(QStringLiteral("include"), QStringList{QStringLiteral("group")});
     query.emplace_back(QStringLiteral("workflow_state"), QStringLiteral("submitted"));
     query.emplace_back(QStringLiteral("per_page"), QStringLiteral("150"));
-    const std::vector<Json> elements
-        = co_await getPaginated(coursePath(courseId, "/students/submissions"), query);
+    const std::vector<Json> elements =
+        co_await getPaginated(coursePath(courseId, "/students/submissions"), query);
     if (!self)
         co_return;
     std::vector<SubmissionPtr> submissions;
@@ -426,8 +416,7 @@ QCoro::Task<> ServerInfoNotifier::getUngraded(std::string courseId)
 
 // The held configuration is returned as an explicit copy: QCoro's co_return
 // moves from a non-const lvalue.
-QCoro::Task<ConfigFile> ServerInfoNotifier::getConfigFile(std::string courseId)
-{
+QCoro::Task<ConfigFile> ServerInfoNotifier::getConfigFile(std::string courseId) {
     QPointer<ServerInfoNotifier> self(this);
     const auto info = courseInfo(courseId);
     if (!info)
@@ -462,8 +451,8 @@ QCoro::Task<ConfigFile> ServerInfoNotifier::getConfigFile(std::string courseId)
     if (!fileId || fileId->is_null())
         co_return ConfigFile(info->configFile());
 
-    const CanvasReply metaReply
-        = co_await get(QStringLiteral("/api/v1/files/") + QString::fromStdString(json::textForm(&*fileId)));
+    const CanvasReply metaReply = co_await get(QStringLiteral("/api/v1/files/") +
+                                               QString::fromStdString(json::textForm(&*fileId)));
     if (!self)
         co_return ConfigFile{};
     requireSuccess(metaReply);
@@ -486,8 +475,8 @@ QCoro::Task<ConfigFile> ServerInfoNotifier::getConfigFile(std::string courseId)
         co_return ConfigFile(info->configFile());
 
     info->setConfigUpdatedAt(*serverTime);
-    const CanvasReply content
-        = co_await getUri(QUrl(QString::fromStdString(url->get_ref<const std::string&>())));
+    const CanvasReply content =
+        co_await getUri(QUrl(QString::fromStdString(url->get_ref<const std::string&>())));
     if (!self)
         co_return ConfigFile{};
     requireSuccess(content);
@@ -500,8 +489,7 @@ QCoro::Task<ConfigFile> ServerInfoNotifier::getConfigFile(std::string courseId)
 }
 
 bool ServerInfoNotifier::keepLocalConfig(const std::string& courseId,
-                                         ConfigUploads::Revision startRevision)
-{
+                                         ConfigUploads::Revision startRevision) {
     if (m_uploads.mayReplace(courseId, startRevision))
         return false;
     // A change that failed to upload is tried again with the next download.
@@ -510,8 +498,7 @@ bool ServerInfoNotifier::keepLocalConfig(const std::string& courseId,
     return true;
 }
 
-QCoro::Task<> ServerInfoNotifier::setConfigFile(std::string courseId)
-{
+QCoro::Task<> ServerInfoNotifier::setConfigFile(std::string courseId) {
     if (!courseInfo(courseId))
         co_return;
     if (!m_uploads.start(courseId))
@@ -532,8 +519,7 @@ QCoro::Task<> ServerInfoNotifier::setConfigFile(std::string courseId)
     m_uploads.stopped(courseId);
 }
 
-QCoro::Task<ConfigUploads::Revision> ServerInfoNotifier::uploadConfig(std::string courseId)
-{
+QCoro::Task<ConfigUploads::Revision> ServerInfoNotifier::uploadConfig(std::string courseId) {
     QPointer<ServerInfoNotifier> self(this);
     const CanvasTransport::Credentials login = credentials();
     FormFields announcement;
@@ -572,7 +558,8 @@ QCoro::Task<ConfigUploads::Revision> ServerInfoNotifier::uploadConfig(std::strin
     std::vector<CanvasTransport::FilePart> parts;
     parts.push_back({QStringLiteral("file"), QString::fromLatin1(configFileName),
                      "application/json; charset=utf-8", content});
-    const CanvasReply uploaded = co_await postMultipart(std::move(fields), target, std::move(parts));
+    const CanvasReply uploaded =
+        co_await postMultipart(std::move(fields), target, std::move(parts));
     if (!self)
         co_return ConfigUploads::Revision{0};
     if (uploaded.status >= 300 && uploaded.status < 400) {
@@ -590,8 +577,7 @@ QCoro::Task<ConfigUploads::Revision> ServerInfoNotifier::uploadConfig(std::strin
     co_return revision;
 }
 
-void ServerInfoNotifier::configChanged(const std::string& courseId)
-{
+void ServerInfoNotifier::configChanged(const std::string& courseId) {
     const auto info = courseInfo(courseId);
     if (info)
         m_uploads.changed(courseId);
@@ -602,31 +588,27 @@ void ServerInfoNotifier::configChanged(const std::string& courseId)
 }
 
 void ServerInfoNotifier::setGrading(const std::string& assignmentId, const std::string& courseId,
-                                    AssignmentGrading grading)
-{
+                                    AssignmentGrading grading) {
     if (const auto info = courseInfo(courseId))
         info->configFile().assignments.insert_or_assign(assignmentId, std::move(grading));
     configChanged(courseId);
 }
 
 void ServerInfoNotifier::setGroupGrading(const std::string& courseId, GroupGrading grading,
-                                         const std::string& groupId)
-{
+                                         const std::string& groupId) {
     if (const auto info = courseInfo(courseId))
         info->configFile().groups.insert_or_assign(groupId, std::move(grading));
     configChanged(courseId);
 }
 
 void ServerInfoNotifier::setStudentGrading(const std::string& courseId, StudentGrading grading,
-                                           const std::string& userId)
-{
+                                           const std::string& userId) {
     if (const auto info = courseInfo(courseId))
         info->configFile().students.insert_or_assign(userId, std::move(grading));
     configChanged(courseId);
 }
 
-bool ServerInfoNotifier::hasUnsavedConfig(const std::string& courseId) const
-{
+bool ServerInfoNotifier::hasUnsavedConfig(const std::string& courseId) const {
     return m_uploads.unconfirmed(courseId);
 }
 

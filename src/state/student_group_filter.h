@@ -7,8 +7,7 @@ namespace velmora {
 // Which students or groups the claim lists show. Held by the views only.
 enum class StudentGroupFilter { all, unclaimed, mine };
 
-inline std::string_view studentGroupFilterLabel(StudentGroupFilter filter)
-{
+inline std::string_view studentGroupFilterLabel(StudentGroupFilter filter) {
     switch (filter) {
     case StudentGroupFilter::all:
         return "All";

@@ -2,8 +2,7 @@
 
 namespace velmora {
 
-Assignment Assignment::fromJson(const Json& json)
-{
+Assignment Assignment::fromJson(const Json& json) {
     json::requireObject(json);
     Assignment assignment;
     assignment.id = json::textForm(json, "id");

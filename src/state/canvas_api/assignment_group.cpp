@@ -2,8 +2,7 @@
 
 namespace velmora {
 
-AssignmentGroup AssignmentGroup::fromJson(const Json& json)
-{
+AssignmentGroup AssignmentGroup::fromJson(const Json& json) {
     json::requireObject(json);
     AssignmentGroup group;
     group.name = json::requiredString(json, "name");

@@ -4,8 +4,7 @@
 
 namespace velmora {
 
-Course Course::fromJson(const Json& json)
-{
+Course Course::fromJson(const Json& json) {
     json::requireObject(json);
     Course course;
     course.id = json::textForm(json, "id");
@@ -15,16 +14,14 @@ Course Course::fromJson(const Json& json)
     return course;
 }
 
-Json Course::toJson() const
-{
+Json Course::toJson() const {
     Json json = Json::object();
     json["id"] = id;
     json["name"] = name;
     return json;
 }
 
-bool Course::hasRole(std::initializer_list<std::string_view> roles) const
-{
+bool Course::hasRole(std::initializer_list<std::string_view> roles) const {
     return std::any_of(enrollments.begin(), enrollments.end(), [&](const Enrollment& e) {
         return std::find(roles.begin(), roles.end(), e.role) != roles.end();
     });

@@ -1,7 +1,6 @@
 #include "date_time.h"
 
 #include <QDateTime>
-
 #include <chrono>
 #include <cstdio>
 
@@ -13,8 +12,7 @@ constexpr std::int64_t kMicrosPerSecond = 1'000'000;
 constexpr std::int64_t kMicrosPerDay = 86'400 * kMicrosPerSecond;
 
 // Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d)
-{
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
     y -= m <= 2;
     const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
     const auto yoe = static_cast<unsigned>(y - era * 400);
@@ -29,8 +27,7 @@ struct Civil {
     unsigned day;
 };
 
-Civil civilFromDays(std::int64_t z)
-{
+Civil civilFromDays(std::int64_t z) {
     z += 719468;
     const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
     const auto doe = static_cast<unsigned>(z - era * 146097);
@@ -43,30 +40,30 @@ Civil civilFromDays(std::int64_t z)
     return {y + (m <= 2), m, d};
 }
 
-bool isLeap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool isLeap(std::int64_t y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
-unsigned daysInMonth(std::int64_t y, unsigned m)
-{
+unsigned daysInMonth(std::int64_t y, unsigned m) {
     static constexpr unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return m == 2 && isLeap(y) ? 29 : days[m - 1];
 }
 
 class Cursor {
 public:
-    explicit Cursor(std::string_view text) : m_text(text) {}
+    explicit Cursor(std::string_view text)
+        : m_text(text) {}
 
     bool atEnd() const { return m_pos == m_text.size(); }
     char peek() const { return atEnd() ? '\0' : m_text[m_pos]; }
-    bool take(char c)
-    {
+    bool take(char c) {
         if (peek() != c)
             return false;
         ++m_pos;
         return true;
     }
     // Exactly `count` decimal digits.
-    bool digits(int count, int& out)
-    {
+    bool digits(int count, int& out) {
         out = 0;
         for (int i = 0; i < count; ++i) {
             const char c = peek();
@@ -87,15 +84,14 @@ private:
 
 } // namespace
 
-std::optional<DateTime> DateTime::parse(std::string_view text)
-{
+std::optional<DateTime> DateTime::parse(std::string_view text) {
     Cursor in(text);
     int year = 0, month = 0, day = 0;
-    if (!in.digits(4, year) || !in.take('-') || !in.digits(2, month) || !in.take('-')
-        || !in.digits(2, day))
+    if (!in.digits(4, year) || !in.take('-') || !in.digits(2, month) || !in.take('-') ||
+        !in.digits(2, day))
         return std::nullopt;
-    if (month < 1 || month > 12 || day < 1
-        || static_cast<unsigned>(day) > daysInMonth(year, static_cast<unsigned>(month)))
+    if (month < 1 || month > 12 || day < 1 ||
+        static_cast<unsigned>(day) > daysInMonth(year, static_cast<unsigned>(month)))
         return std::nullopt;
 
     int hour = 0, minute = 0, second = 0;
@@ -148,33 +144,29 @@ std::optional<DateTime> DateTime::parse(std::string_view text)
     if (!in.atEnd())
         return std::nullopt;
 
-    std::int64_t value = daysFromCivil(year, static_cast<unsigned>(month),
-                                       static_cast<unsigned>(day))
-                             * kMicrosPerDay
-                         + ((hour * 60 + minute) * 60 + second) * kMicrosPerSecond + micros;
+    std::int64_t value =
+        daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) *
+            kMicrosPerDay +
+        ((hour * 60 + minute) * 60 + second) * kMicrosPerSecond + micros;
     value -= offsetMinutes * 60 * kMicrosPerSecond;
     return DateTime(value, utc);
 }
 
-DateTime DateTime::fromUtcMicros(std::int64_t microsSinceEpoch)
-{
+DateTime DateTime::fromUtcMicros(std::int64_t microsSinceEpoch) {
     return DateTime(microsSinceEpoch, true);
 }
 
-DateTime DateTime::fromLocalMicros(std::int64_t wallClockMicros)
-{
+DateTime DateTime::fromLocalMicros(std::int64_t wallClockMicros) {
     return DateTime(wallClockMicros, false);
 }
 
-DateTime DateTime::nowUtc()
-{
+DateTime DateTime::nowUtc() {
     using namespace std::chrono;
     return DateTime(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count(),
                     true);
 }
 
-std::int64_t DateTime::toEpochMicros() const
-{
+std::int64_t DateTime::toEpochMicros() const {
     if (m_utc)
         return m_micros;
     // Split off the sub-millisecond part, which QDateTime cannot hold.
@@ -189,8 +181,7 @@ std::int64_t DateTime::toEpochMicros() const
     return local.toMSecsSinceEpoch() * 1000 + rest;
 }
 
-std::string DateTime::toDisplayString() const
-{
+std::string DateTime::toDisplayString() const {
     std::int64_t days = m_micros / kMicrosPerDay;
     std::int64_t inDay = m_micros % kMicrosPerDay;
     if (inDay < 0) {
@@ -201,12 +192,11 @@ std::string DateTime::toDisplayString() const
     const auto seconds = inDay / kMicrosPerSecond;
     const auto fraction = inDay % kMicrosPerSecond;
     char buffer[64];
-    int n = std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02u %02lld:%02lld:%02lld.%03lld",
-                          static_cast<long long>(date.year), date.month, date.day,
-                          static_cast<long long>(seconds / 3600),
-                          static_cast<long long>(seconds / 60 % 60),
-                          static_cast<long long>(seconds % 60),
-                          static_cast<long long>(fraction / 1000));
+    int n = std::snprintf(
+        buffer, sizeof buffer, "%04lld-%02u-%02u %02lld:%02lld:%02lld.%03lld",
+        static_cast<long long>(date.year), date.month, date.day,
+        static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
+        static_cast<long long>(seconds % 60), static_cast<long long>(fraction / 1000));
     std::string text(buffer, static_cast<std::size_t>(n));
     if (fraction % 1000 != 0) {
         n = std::snprintf(buffer, sizeof buffer, "%03lld", static_cast<long long>(fraction % 1000));

@@ -44,13 +44,14 @@ public:
     bool isBefore(const DateTime& other) const { return toEpochMicros() < other.toEpochMicros(); }
 
     // Equal when the same instant with the same UTC mark.
-    bool operator==(const DateTime& other) const
-    {
+    bool operator==(const DateTime& other) const {
         return m_utc == other.m_utc && m_micros == other.m_micros;
     }
 
 private:
-    DateTime(std::int64_t micros, bool utc) : m_micros(micros), m_utc(utc) {}
+    DateTime(std::int64_t micros, bool utc)
+        : m_micros(micros)
+        , m_utc(utc) {}
 
     std::int64_t m_micros = 0; // UTC micros for UTC values, wall-clock micros otherwise
     bool m_utc = true;

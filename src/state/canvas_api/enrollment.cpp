@@ -2,8 +2,7 @@
 
 namespace velmora {
 
-Enrollment Enrollment::fromJson(const Json& json)
-{
+Enrollment Enrollment::fromJson(const Json& json) {
     json::requireObject(json);
     Enrollment enrollment;
     enrollment.userId = json::textForm(json, "user_id");
@@ -13,8 +12,8 @@ Enrollment Enrollment::fromJson(const Json& json)
     enrollment.courseId = json::textForm(json, "course_id");
     enrollment.role = json::textForm(json, "role");
     if (const Json* user = json::member(json, "user"); user && !user->is_null())
-        enrollment.user = std::make_shared<const User>(
-            json::readNested(*user, "user", User::fromJson));
+        enrollment.user =
+            std::make_shared<const User>(json::readNested(*user, "user", User::fromJson));
     enrollment.enrollmentState = json::textForm(json, "enrollment_state");
     return enrollment;
 }

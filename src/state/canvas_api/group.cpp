@@ -2,8 +2,7 @@
 
 namespace velmora {
 
-Group Group::fromJson(const Json& json)
-{
+Group Group::fromJson(const Json& json) {
     json::requireObject(json);
     Group group;
     group.name = json::requiredString(json, "name");

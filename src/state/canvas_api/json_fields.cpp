@@ -2,8 +2,7 @@
 
 namespace velmora::json {
 
-Json parse(std::string_view text)
-{
+Json parse(std::string_view text) {
     // Brackets outside strings give the depth; the parser itself would
     // recurse on deep input before any limit of ours could act.
     int depth = 0;
@@ -19,8 +18,8 @@ Json parse(std::string_view text)
             inString = true;
         } else if (c == '[' || c == '{') {
             if (++depth > maxNesting)
-                throw FormatError({}, "JSON nested deeper than " + std::to_string(maxNesting)
-                                          + " levels");
+                throw FormatError({}, "JSON nested deeper than " + std::to_string(maxNesting) +
+                                          " levels");
         } else if (c == ']' || c == '}') {
             --depth;
         }
@@ -32,20 +31,17 @@ Json parse(std::string_view text)
     }
 }
 
-const Json* member(const Json& object, const char* key)
-{
+const Json* member(const Json& object, const char* key) {
     const auto it = object.find(key);
     return it == object.end() ? nullptr : &*it;
 }
 
-void requireObject(const Json& value)
-{
+void requireObject(const Json& value) {
     if (!value.is_object())
         throw FormatError({}, std::string("expected an object, got ") + value.type_name());
 }
 
-std::string textForm(const Json* value)
-{
+std::string textForm(const Json* value) {
     if (!value || value->is_null())
         return "null";
     switch (value->type()) {
@@ -64,16 +60,14 @@ std::string textForm(const Json* value)
     }
 }
 
-std::optional<std::string> optionalTextForm(const Json& object, const char* key)
-{
+std::optional<std::string> optionalTextForm(const Json& object, const char* key) {
     const Json* value = member(object, key);
     if (!value || value->is_null())
         return std::nullopt;
     return textForm(value);
 }
 
-std::string requiredString(const Json& object, const char* key)
-{
+std::string requiredString(const Json& object, const char* key) {
     const Json* value = member(object, key);
     if (!value)
         throw FormatError(key, "required string is missing");
@@ -82,8 +76,7 @@ std::string requiredString(const Json& object, const char* key)
     return value->get_ref<const std::string&>();
 }
 
-std::string stringOr(const Json& object, const char* key, const char* fallback)
-{
+std::string stringOr(const Json& object, const char* key, const char* fallback) {
     const Json* value = member(object, key);
     if (!value || value->is_null())
         return fallback;
@@ -92,8 +85,7 @@ std::string stringOr(const Json& object, const char* key, const char* fallback)
     return value->get_ref<const std::string&>();
 }
 
-std::optional<std::string> nullableString(const Json& object, const char* key)
-{
+std::optional<std::string> nullableString(const Json& object, const char* key) {
     const Json* value = member(object, key);
     if (!value || value->is_null())
         return std::nullopt;

@@ -7,7 +7,6 @@
 #include "format_error.h"
 
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,8 +36,7 @@ void requireObject(const Json& value);
 // digits, absent or null as "null"; other numbers and booleans as their JSON
 // text, and an array or object as "[array]" or "[object]".
 std::string textForm(const Json* value);
-inline std::string textForm(const Json& object, const char* key)
-{
+inline std::string textForm(const Json& object, const char* key) {
     return textForm(member(object, key));
 }
 
@@ -56,9 +54,7 @@ std::optional<std::string> nullableString(const Json& object, const char* key);
 
 // Reads the elements of an array member with `read`, naming the failing
 // element ("assignments[3].name") when one cannot be read.
-template <typename Read>
-auto readArray(const Json& array, const char* key, Read&& read)
-{
+template <typename Read> auto readArray(const Json& array, const char* key, Read&& read) {
     using Element = decltype(read(array));
     if (!array.is_array())
         throw FormatError(key, "expected an array");
@@ -77,9 +73,7 @@ auto readArray(const Json& array, const char* key, Read&& read)
 }
 
 // Reads a nested object member with `read`, naming it in a failure.
-template <typename Read>
-auto readNested(const Json& value, const char* key, Read&& read)
-{
+template <typename Read> auto readNested(const Json& value, const char* key, Read&& read) {
     try {
         return read(value);
     } catch (const FormatError& error) {

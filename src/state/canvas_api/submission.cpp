@@ -4,12 +4,11 @@ namespace velmora {
 
 namespace {
 
-std::vector<std::string> readComments(const Json& value)
-{
+std::vector<std::string> readComments(const Json& value) {
     if (!value.is_string())
         throw FormatError("submission_comments",
-                          std::string("expected a string holding a JSON array, got ")
-                              + value.type_name());
+                          std::string("expected a string holding a JSON array, got ") +
+                              value.type_name());
     Json decoded;
     try {
         decoded = json::parse(value.get_ref<const std::string&>());
@@ -30,8 +29,7 @@ std::vector<std::string> readComments(const Json& value)
 
 } // namespace
 
-Submission Submission::fromJson(const Json& json)
-{
+Submission Submission::fromJson(const Json& json) {
     json::requireObject(json);
     Submission s;
     s.assignmentId = json::textForm(json, "assignment_id");

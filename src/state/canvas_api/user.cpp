@@ -2,8 +2,7 @@
 
 namespace velmora {
 
-User User::fromJson(const Json& json)
-{
+User User::fromJson(const Json& json) {
     json::requireObject(json);
     User user;
     user.name = json::requiredString(json, "name");
@@ -12,8 +11,8 @@ User User::fromJson(const Json& json)
     user.id = json::textForm(json, "id");
     user.email = json::stringOr(json, "email", "");
     if (const Json* ids = json::member(json, "group_ids"); ids && !ids->is_null())
-        user.groupIds = json::readArray(*ids, "group_ids",
-                                        [](const Json& id) { return json::textForm(&id); });
+        user.groupIds =
+            json::readArray(*ids, "group_ids", [](const Json& id) { return json::textForm(&id); });
     return user;
 }
 
