@@ -1,21 +1,34 @@
 // Paging 10,000 submissions (100 pages of 100) from the in-process sandbox
 // over loopback HTTPS through CanvasTransport::getPaginated.
 //
-// Method. The sandbox runs on a thread of its own, so its work can be told
-// apart from the client's: the client's own time is the CPU time of the whole
-// process minus the CPU time of the sandbox's thread (read through
-// pthread_getcpuclockid). That leaves the UI thread (our coroutine, decoding,
-// JSON parsing) plus Qt's HTTP thread (TLS and HTTP on the client side). The
-// total is the wall-clock time of the 100 requests. Reported per iteration:
+// What is measured. The client's share is the time per page the client
+// spends working, outside waiting for the network, divided by the total
+// wall-clock time per page:
+//   client share = client CPU time per page / wall-clock time per page
+// The client's CPU time is that of every thread of the client: the UI
+// thread (setting up each request, Qt's handling of the reply, reading the
+// body, decoding and JSON parsing, the coroutine and collecting the elements)
+// and Qt's HTTP thread (socket reads, TLS, HTTP). The sandbox runs on a thread
+// of its own, so the client's CPU time is the CPU time of the whole process
+// minus that of the sandbox's thread (pthread_getcpuclockid). The wall-clock
+// time runs from the first request to the last element handed back; freeing
+// the elements afterwards is their owner's work and is not counted. The warm
+// connection and certificate check are made before the measurement.
+//
+// Reported per iteration:
 //   requests_per_s   pages fetched per second of wall-clock time
 //   wall_ms/page     wall-clock time per page
-//   client_ms/page   the client's own CPU time per page
-//   parse_ms/page    the UI thread's part of it (decoding and JSON parsing,
-//                    coroutine and event-loop work)
+//   client_ms/page   the client's CPU time per page
+//   ui_ms/page       the UI thread's part of it
+//   http_ms/page     the rest of it: Qt's HTTP thread
 //   server_ms/page   the sandbox thread's CPU time per page
 //   client_share_%   client CPU / wall-clock time (target: under 20 %)
-//   server_idle_%    wall-clock time in which the sandbox did not run (the
-//                    client, the loopback wire and thread wake-ups)
+//   client_of_cpu_%  client CPU / (client CPU + sandbox CPU). Other processes
+//                    on the machine stretch the wall-clock time but not the
+//                    CPU times, which lowers client_share_%; this figure does
+//                    not depend on them and is about what client_share_% is
+//                    on an idle machine, where client and sandbox take turns.
+//                    Compare the two before trusting client_share_%.
 #include "canvas_sandbox.h"
 #include "canvas_transport.h"
 
@@ -27,7 +40,6 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <pthread.h>
-#include <sys/resource.h>
 #include <time.h>
 
 using velmora::CanvasTransport;
@@ -52,10 +64,7 @@ double threadCpu(clockid_t clock) {
 }
 
 double processCpu() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    return threadCpu(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 // The sandbox on its own thread and event loop, with exactly 10,000 submitted
@@ -163,7 +172,7 @@ void BM_PageSubmissions(benchmark::State& state) {
     fetchAll(transport, url, login);
 
     const int pages = totalSubmissions / perPage;
-    double wall = 0, client = 0, parse = 0, server = 0;
+    double wall = 0, client = 0, ui = 0, server = 0;
     clockid_t mainClock{};
     pthread_getcpuclockid(pthread_self(), &mainClock);
     for (auto _ : state) {
@@ -179,7 +188,7 @@ void BM_PageSubmissions(benchmark::State& state) {
         const double serverTime = threadCpu(sandboxThread->m_cpuClock) - server0;
         client += (processCpu() - cpu0) - serverTime;
         server += serverTime;
-        parse += threadCpu(mainClock) - main0;
+        ui += threadCpu(mainClock) - main0;
         wall += seconds(w1) - seconds(w0);
         if (all.size() != std::size_t(totalSubmissions)) {
             std::fprintf(stderr, "got %zu submissions\n", all.size());
@@ -189,15 +198,24 @@ void BM_PageSubmissions(benchmark::State& state) {
         benchmark::DoNotOptimize(all.data());
     }
     const double runs = double(state.iterations());
+    const double msPerPage = 1e3 / (pages * runs);
     state.counters["requests_per_s"] = pages * runs / wall;
-    state.counters["client_ms/page"] = 1e3 * client / (pages * runs);
-    state.counters["parse_ms/page"] = 1e3 * parse / (pages * runs);
-    state.counters["wall_ms/page"] = 1e3 * wall / (pages * runs);
-    state.counters["server_ms/page"] = 1e3 * server / (pages * runs);
+    state.counters["wall_ms/page"] = wall * msPerPage;
+    state.counters["client_ms/page"] = client * msPerPage;
+    state.counters["ui_ms/page"] = ui * msPerPage;
+    state.counters["http_ms/page"] = (client - ui) * msPerPage;
+    state.counters["server_ms/page"] = server * msPerPage;
     state.counters["client_share_%"] = 100.0 * client / wall;
-    // Wall-clock time in which the server thread did not run: the client, the
-    // loopback wire and thread wake-ups held up the total.
-    state.counters["server_idle_%"] = 100.0 * (wall - server) / wall;
+    state.counters["client_of_cpu_%"] = 100.0 * client / (client + server);
+    std::printf("\nPaging %d submissions, %d pages of %d (mean of %d runs):\n"
+                "  %.1f pages/s, wall %.3f ms/page\n"
+                "  client CPU %.3f ms/page (UI thread %.3f, HTTP thread %.3f), sandbox CPU %.3f "
+                "ms/page\n"
+                "  client share %.1f %% of wall-clock time (target: under 20 %%); "
+                "client CPU / (client + sandbox CPU) %.1f %%\n",
+                totalSubmissions, pages, perPage, int(runs), pages * runs / wall, wall * msPerPage,
+                client * msPerPage, ui * msPerPage, (client - ui) * msPerPage, server * msPerPage,
+                100.0 * client / wall, 100.0 * client / (client + server));
 }
 BENCHMARK(BM_PageSubmissions)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 

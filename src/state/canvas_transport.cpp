@@ -192,7 +192,11 @@ QCoro::Task<CanvasReply> CanvasTransport::complete(QNetworkReply* networkReply, 
     reply.headers.reserve(pairs.size());
     for (const auto& [name, value] : pairs)
         reply.headers.emplace_back(name.toLower(), value);
-    reply.body = networkReply->readAll();
+    // The whole body is there by now: read it in one go at its final size.
+    reply.body.resize(networkReply->bytesAvailable());
+    const qint64 read = networkReply->read(reply.body.data(), reply.body.size());
+    reply.body.truncate(std::max<qint64>(read, 0));
+    reply.body += networkReply->readAll();
     qCDebug(lcNetwork).noquote() << method << shown(reply.url) << reply.status;
     co_return reply;
 }
@@ -234,8 +238,12 @@ QCoro::Task<std::vector<Json>> CanvasTransport::getPaginated(QUrl url, Credentia
             throw FormatError({}, std::string("expected a JSON array, got ") + page.type_name());
         if (page.empty())
             break;
-        for (Json& element : page)
-            result.push_back(std::move(element));
+        auto& elements = page.get_ref<Json::array_t&>();
+        if (result.empty())
+            result = std::move(elements);
+        else
+            result.insert(result.end(), std::make_move_iterator(elements.begin()),
+                          std::make_move_iterator(elements.end()));
 
         const std::optional<QUrl> next = nextPage(reply, url);
         if (!next)

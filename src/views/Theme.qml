@@ -198,4 +198,6 @@ QtObject {
     readonly property string iconFilterList: "\ue152"
     readonly property string iconCheck: "\ue5ca"
     readonly property string iconClose: "\ue5cd"
+    readonly property string iconToggleOn: "\ue9f6"
+    readonly property string iconToggleOff: "\ue9f5"
 }

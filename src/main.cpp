@@ -1,0 +1,103 @@
+// velmora: the application window over the one ServerInfoNotifier.
+//
+//   velmora                          the application
+//   velmora --seed-credentials HOST  stores HOST as the Canvas host and the
+//                                    first line of standard input as the
+//                                    token, then exits (used by tools/run to
+//                                    prepare an isolated profile)
+#include "app_state.h"
+#include "scene_graph_backend.h"
+#include "server_info_notifier.h"
+
+#include <QCoroSignal>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTextStream>
+#include <QtQml/QQmlExtensionPlugin>
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(VelmoraPlugin)
+
+namespace {
+
+QCoro::Task<> seedCredentials(velmora::ServerInfoNotifier& notifier, QString host, QString token,
+                              int& status) {
+    try {
+        // The stored record must be read before setPrefs saves it again.
+        co_await qCoro(&notifier, &velmora::ServerInfoNotifier::changed);
+        co_await notifier.setPrefs(host, token);
+        status = 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "velmora: cannot store the credentials: %s\n", e.what());
+        status = 1;
+    }
+    QCoreApplication::exit(status);
+}
+
+int runSeedCredentials(int argc, char* argv[], const QString& host) {
+    QCoreApplication app(argc, argv);
+    QTextStream in(stdin);
+    const QString token = in.readLine().trimmed();
+    if (host.isEmpty() || token.isEmpty()) {
+        std::fprintf(stderr, "velmora: --seed-credentials wants a host and a token on stdin\n");
+        return 2;
+    }
+    velmora::ServerInfoNotifier notifier;
+    int status = 1;
+    auto task = seedCredentials(notifier, host, token, status);
+    app.exec();
+    return status;
+}
+
+// VELMORA_EXIT_AFTER_FIRST_FRAME=1 (start-up measurements): prints the wall
+// clock time of the first frame, "first-frame-ms=<ms since the epoch>", and quits.
+void exitAfterFirstFrame(QQmlApplicationEngine& engine) {
+    const auto objects = engine.rootObjects();
+    auto* window = objects.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(objects.first());
+    if (!window)
+        return;
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [] {
+            static bool done = false;
+            if (std::exchange(done, true))
+                return;
+            std::printf("first-frame-ms=%lld\n",
+                        static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+            std::fflush(stdout);
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
+    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+
+    if (argc == 3 && qstrcmp(argv[1], "--seed-credentials") == 0)
+        return runSeedCredentials(argc, argv, QString::fromLocal8Bit(argv[2]));
+
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    velmora::chooseSceneGraphBackend();
+
+    velmora::ServerInfoNotifier notifier;
+    velmora::AppState state(&notifier);
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
+        [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    engine.load(QUrl(QStringLiteral("qrc:/Velmora/Velmora.qml")));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    if (qEnvironmentVariableIntValue("VELMORA_EXIT_AFTER_FIRST_FRAME") == 1)
+        exitAfterFirstFrame(engine);
+    return app.exec();
+}

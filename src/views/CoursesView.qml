@@ -1,0 +1,142 @@
+// The course list of the home page: heading, the lazily built rows with their
+// stars, "Reload Courses" and the favourites filter. Tapping a row loads the
+// course behind a progress dialog and then asks for its page.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora
+
+Item {
+    id: view
+    objectName: "coursesView"
+
+    // The course is loaded: its page is to be shown.
+    signal openCourse(string courseId, string name)
+
+    function _loadCourse(row: int) {
+        if (courses.loading)
+            return
+        progress.open()
+        courses.loadCourse(row)
+    }
+
+    CourseListModel {
+        id: courses
+        objectName: "courseListModel"
+        onReloadFailed: message => view.ApplicationWindow.window.showSnackBar(message)
+        onCourseLoaded: (courseId, name) => {
+            progress.close()
+            view.openCourse(courseId, name)
+        }
+        onCourseLoadFailed: message => {
+            progress.close()
+            view.ApplicationWindow.window.showSnackBar(message)
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.topMargin: 8
+        anchors.bottomMargin: 16
+        spacing: 8
+
+        Label {
+            objectName: "coursesHeading"
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            text: "All Courses"
+            font: Qt.font({
+                family: Theme.headlineMedium.family,
+                pixelSize: Theme.headlineMedium.pixelSize,
+                weight: 700
+            })
+            lineHeight: Theme.headlineMediumLineHeight
+            lineHeightMode: Text.FixedHeight
+            color: Theme.contentOnSurface
+        }
+
+        ListView {
+            id: list
+            objectName: "courseList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: courses
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+
+            delegate: ItemDelegate {
+                id: row
+
+                required property int index
+                required property string courseId
+                required property string name
+                required property bool favorite
+
+                objectName: "courseRow_" + courseId
+                width: ListView.view.width
+                height: 56
+                leftPadding: 8
+                rightPadding: 24
+                hoverEnabled: true
+                onClicked: view._loadCourse(index)
+
+                contentItem: RowLayout {
+                    spacing: 8
+                    IconButton {
+                        objectName: "star_" + row.courseId
+                        glyph: row.favorite ? Theme.iconStar : Theme.iconStarBorder
+                        iconColor: row.favorite ? Theme.primary : Theme.contentOnSurfaceVariant
+                        Accessible.name: row.favorite ? "Remove from favourites" : "Add to favourites"
+                        onClicked: courses.toggleFavorite(row.index)
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        text: row.name
+                        font: Theme.bodyLarge
+                        color: Theme.contentOnSurface
+                        elide: Text.ElideRight
+                    }
+                }
+                background: Rectangle {
+                    color: Theme.contentOnSurface
+                    opacity: row.pressed ? Theme.statePressedOpacity
+                             : row.visualFocus ? Theme.stateFocusOpacity
+                             : row.hovered ? Theme.stateHoverOpacity : 0
+                }
+            }
+        }
+
+        // Equal free space before, between and after the two buttons.
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 0
+            Item {
+                Layout.fillWidth: true
+            }
+            PillButton {
+                objectName: "reloadButton"
+                text: "Reload Courses"
+                glyph: Theme.iconRefresh
+                onClicked: courses.reloadCourses()
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            PillButton {
+                objectName: "filterButton"
+                text: courses.filterLabel
+                glyph: courses.favoritesOnly ? Theme.iconToggleOn : Theme.iconToggleOff
+                onClicked: courses.toggleFilter()
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+        }
+    }
+
+    ProgressDialog {
+        id: progress
+        objectName: "progressDialog"
+    }
+}

@@ -1,0 +1,102 @@
+// The form of the settings page: host name, token (masked), the three
+// pictures that show where a token is made, and "Submit". Fields are checked
+// only when "Submit" is pressed; Enter in a field does nothing.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora
+
+Item {
+    id: form
+    objectName: "serverPrefsForm"
+
+    // The entered values worked: the page may close.
+    signal accepted
+
+    ServerPrefsState {
+        id: prefs
+        objectName: "serverPrefsState"
+        onAccepted: form.accepted()
+        onRejected: message => form.ApplicationWindow.window.showSnackBar(message)
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 24
+        spacing: 0
+
+        Label {
+            Layout.fillWidth: true
+            Layout.bottomMargin: 8
+            text: "Canvas server hostname"
+            font: Theme.titleMedium
+            color: Theme.contentOnSurface
+        }
+        FormField {
+            id: hostname
+            Layout.fillWidth: true
+            fieldName: "hostnameField"
+            text: prefs.initialHostname
+            placeholderText: prefs.hostnameHint
+            errorText: prefs.hostnameError
+            inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhUrlCharacters
+        }
+
+        Label {
+            Layout.fillWidth: true
+            Layout.topMargin: 16
+            Layout.bottomMargin: 8
+            text: "Canvas API token"
+            font: Theme.titleMedium
+            color: Theme.contentOnSurface
+        }
+        FormField {
+            id: token
+            Layout.fillWidth: true
+            fieldName: "tokenField"
+            text: prefs.initialToken
+            placeholderText: prefs.tokenHint
+            errorText: prefs.tokenError
+            echoMode: TextInput.Password
+            inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+        }
+
+        // The three pictures share the width equally, with equal gaps before,
+        // between and after them.
+        Item {
+            id: pictures
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.topMargin: 16
+            Layout.bottomMargin: 16
+
+            readonly property real gap: 16
+            readonly property real pictureWidth: (width - 4 * gap) / 3
+
+            Repeater {
+                model: ["canvas_dash", "canvas_settings", "canvas_token"]
+                delegate: Image {
+                    required property string modelData
+                    required property int index
+                    objectName: modelData
+                    x: pictures.gap + index * (pictures.pictureWidth + pictures.gap)
+                    width: pictures.pictureWidth
+                    height: pictures.height
+                    source: "assets/" + modelData + ".png"
+                    fillMode: Image.PreserveAspectFit
+                    smooth: true
+                    mipmap: true
+                }
+            }
+        }
+
+        PillButton {
+            objectName: "submitButton"
+            // At the right: the snack bar shows at the bottom centre.
+            Layout.alignment: Qt.AlignRight
+            text: "Submit"
+            filled: true
+            onClicked: prefs.submit(hostname.text, token.text)
+        }
+    }
+}

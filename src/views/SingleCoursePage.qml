@@ -1,0 +1,84 @@
+// The page of one course: "name (id)" in the title bar and the four panels in
+// a 2-column grid whose cells have 1.1 times the window's width-to-height
+// ratio. While the page is open the course's grading configuration and
+// ungraded work are reloaded periodically.
+import QtQuick
+import QtQuick.Controls
+import Velmora
+
+Page {
+    id: page
+    objectName: "singleCoursePage"
+
+    property string courseId
+    property string name
+
+    SingleCoursePageState {
+        id: course
+        objectName: "singleCoursePageState"
+        courseId: page.courseId
+        name: page.name
+    }
+    StackView.onRemoved: course.dispose()
+
+    header: TitleBar {
+        title: course.title
+        canGoBack: true
+        onBackClicked: page.StackView.view.pop()
+    }
+    background: Rectangle {
+        color: Theme.surface
+    }
+
+    Flickable {
+        id: flick
+        objectName: "panelGrid"
+        anchors.fill: parent
+        clip: true
+        contentWidth: width
+        contentHeight: grid.height
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        readonly property size cell: course.cellSize(page.Window.width, page.Window.height)
+
+        Grid {
+            id: grid
+            columns: 2
+            spacing: 0
+
+            PanelCell {
+                objectName: "assignmentsCell"
+                width: flick.cell.width
+                height: flick.cell.height
+                PanelHeading {
+                    text: "Assignments"
+                }
+            }
+            PanelCell {
+                objectName: "studentsCell"
+                width: flick.cell.width
+                height: flick.cell.height
+                PanelHeading {
+                    text: "Students"
+                }
+            }
+            PanelCell {
+                objectName: "staffCell"
+                width: flick.cell.width
+                height: flick.cell.height
+                PanelHeading {
+                    text: "Staff"
+                }
+            }
+            PanelCell {
+                objectName: "groupsCell"
+                width: flick.cell.width
+                height: flick.cell.height
+                PanelHeading {
+                    text: "Groups"
+                }
+            }
+        }
+    }
+}

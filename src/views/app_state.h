@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
+
+namespace velmora {
+
+class ServerInfoNotifier;
+
+// The application state as the screens see it: the one ServerInfoNotifier,
+// made by main and looked up by every screen and view model. It owns nothing;
+// the notifier must outlive it.
+class AppState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    // How long a snack bar stays, in ms.
+    Q_PROPERTY(int snackBarDuration READ snackBarDuration CONSTANT)
+public:
+    static constexpr int snackBarMs = 4000;
+
+    // Becomes the instance that instance() and QML return; there is one at a time.
+    explicit AppState(ServerInfoNotifier* notifier, QObject* parent = nullptr);
+    ~AppState() override;
+
+    // Null while no AppState exists.
+    static AppState* instance();
+    // QML's singleton factory: the existing instance, still owned by C++.
+    static AppState* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
+
+    ServerInfoNotifier& notifier() const { return *m_notifier; }
+    int snackBarDuration() const { return snackBarMs; }
+
+    // True while the host name or the token is unknown; an empty text counts
+    // as known.
+    Q_INVOKABLE bool credentialsMissing() const;
+
+Q_SIGNALS:
+    // Re-emits ServerInfoNotifier::changed().
+    void changed();
+
+private:
+    ServerInfoNotifier* m_notifier;
+};
+
+} // namespace velmora

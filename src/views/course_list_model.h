@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QCoroTask>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+class ServerInfoNotifier;
+
+// The course list of the home page: the known courses in their stored order,
+// or only the favourites while `favoritesOnly` is on. Follows every change of
+// the application state; rows keep their place (and the list its scroll
+// position) when only a star changes.
+class CourseListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool favoritesOnly READ favoritesOnly NOTIFY favoritesOnlyChanged)
+    // What pressing the filter button will show.
+    Q_PROPERTY(QString filterLabel READ filterLabel NOTIFY favoritesOnlyChanged)
+    // True while a course is being loaded.
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+public:
+    enum Role {
+        CourseIdRole = Qt::UserRole + 1,
+        NameRole,
+        // Whether the course was a favourite when the row was last built.
+        FavoriteRole,
+    };
+
+    // Reads the application state from AppState::instance().
+    explicit CourseListModel(QObject* parent = nullptr);
+    ~CourseListModel() override;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    bool favoritesOnly() const { return m_favoritesOnly; }
+    QString filterLabel() const;
+    bool loading() const { return m_loading; }
+
+    // The row's star: clears the favourite if the row shows one, else sets it.
+    Q_INVOKABLE void toggleFavorite(int row);
+    Q_INVOKABLE void toggleFilter();
+    // Reads the course list from the server; reloadFailed() when that fails.
+    Q_INVOKABLE void reloadCourses();
+    // Loads all of the row's course; then courseLoaded() or courseLoadFailed().
+    // Ignored while a load is running.
+    Q_INVOKABLE void loadCourse(int row);
+
+Q_SIGNALS:
+    void favoritesOnlyChanged();
+    void loadingChanged();
+    void reloadFailed(const QString& message);
+    void courseLoaded(const QString& courseId, const QString& name);
+    void courseLoadFailed(const QString& message);
+
+private:
+    struct Row {
+        std::string id;
+        QString name;
+        bool favorite = false;
+    };
+
+    std::vector<Row> buildRows() const;
+    // Brings the rows in line with the application state.
+    void sync();
+    QCoro::Task<> runReload();
+    QCoro::Task<> runLoad(std::string courseId, QString name);
+    void setLoading(bool loading);
+
+    ServerInfoNotifier* m_notifier = nullptr;
+    std::vector<Row> m_rows;
+    bool m_favoritesOnly = false;
+    bool m_loading = false;
+};
+
+} // namespace velmora

@@ -1,0 +1,34 @@
+#include "failure_text.h"
+
+#include "canvas_api/format_error.h"
+#include "canvas_errors.h"
+
+namespace velmora {
+
+QString failureText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const NoCredentials&) {
+        return QStringLiteral("no Canvas server or token is set");
+    } catch (const HttpError& e) {
+        if (e.message().isEmpty())
+            return QStringLiteral("the server answered with status %1").arg(e.status());
+        return QStringLiteral("the server answered with status %1: %2")
+            .arg(e.status())
+            .arg(e.message());
+    } catch (const TimeoutError&) {
+        return QStringLiteral("the server did not answer in time");
+    } catch (const NetworkError& e) {
+        return QStringLiteral("the server cannot be reached (%1)")
+            .arg(QString::fromStdString(e.what()));
+    } catch (const FormatError& e) {
+        return QStringLiteral("the server's reply cannot be read (%1)")
+            .arg(QString::fromStdString(e.what()));
+    } catch (const std::exception& e) {
+        return QString::fromStdString(e.what());
+    } catch (...) {
+        return QStringLiteral("an unknown error");
+    }
+}
+
+} // namespace velmora

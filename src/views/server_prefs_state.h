@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+
+namespace velmora {
+
+class ServerInfoNotifier;
+
+// The server settings form: the values its fields open with, validation on
+// submit, and the try of the entered host name and token against the server.
+class ServerPrefsState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // The application state's host name and token when the form was made
+    // (empty where unknown).
+    Q_PROPERTY(QString initialHostname READ initialHostname CONSTANT)
+    Q_PROPERTY(QString initialToken READ initialToken CONSTANT)
+    Q_PROPERTY(QString hostnameHint READ hostnameHint CONSTANT)
+    Q_PROPERTY(QString tokenHint READ tokenHint CONSTANT)
+    // Error texts under the fields, from the last submit; empty when none.
+    Q_PROPERTY(QString hostnameError READ hostnameError NOTIFY errorsChanged)
+    Q_PROPERTY(QString tokenError READ tokenError NOTIFY errorsChanged)
+public:
+    static constexpr const char* rejectedText = "Either hostname or token is incorrect!";
+
+    // Reads the application state from AppState::instance().
+    explicit ServerPrefsState(QObject* parent = nullptr);
+    ~ServerPrefsState() override;
+
+    QString initialHostname() const { return m_initialHostname; }
+    QString initialToken() const { return m_initialToken; }
+    QString hostnameHint() const;
+    QString tokenHint() const;
+    QString hostnameError() const { return m_hostnameError; }
+    QString tokenError() const { return m_tokenError; }
+
+    // The error text for a field's content, empty when it passes.
+    static QString validateHostname(const QString& text);
+    static QString validateToken(const QString& text);
+
+    // Validates both fields. When they pass, stores them (not waited for) and
+    // tries them: accepted() on a 200 reply, rejected() on any other reply or
+    // an error. Returns whether the fields passed.
+    Q_INVOKABLE bool submit(const QString& hostname, const QString& token);
+
+Q_SIGNALS:
+    void errorsChanged();
+    void accepted();
+    void rejected(const QString& message);
+
+private:
+    QCoro::Task<> trySelf();
+
+    ServerInfoNotifier* m_notifier = nullptr;
+    QString m_initialHostname;
+    QString m_initialToken;
+    QString m_hostnameError;
+    QString m_tokenError;
+    std::optional<QString> m_hostname;
+    std::optional<QString> m_token;
+};
+
+} // namespace velmora

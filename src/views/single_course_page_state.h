@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QObject>
+#include <QQmlParserStatus>
+#include <QSizeF>
+#include <QString>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+#include <chrono>
+
+namespace velmora {
+
+class ServerInfoNotifier;
+
+// What the course page does besides laying out its panels: its title, the
+// size of its grid cells, and the periodic reloads of the course's grading
+// configuration and ungraded submissions while the page is open.
+class SingleCoursePageState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(QString courseId READ courseId WRITE setCourseId NOTIFY courseChanged)
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY courseChanged)
+    Q_PROPERTY(QString title READ title NOTIFY courseChanged)
+    Q_PROPERTY(bool reloading READ reloading NOTIFY reloadingChanged)
+public:
+    static constexpr std::chrono::milliseconds configInterval{30'000};
+    static constexpr std::chrono::milliseconds ungradedInterval{300'000};
+
+    // Reads the application state from AppState::instance().
+    explicit SingleCoursePageState(QObject* parent = nullptr);
+    ~SingleCoursePageState() override;
+
+    QString courseId() const { return m_courseId; }
+    void setCourseId(const QString& courseId);
+    QString name() const { return m_name; }
+    void setName(const QString& name);
+    QString title() const { return titleFor(m_name, m_courseId); }
+    bool reloading() const { return m_configTimer.isActive() || m_ungradedTimer.isActive(); }
+
+    // "name (id)".
+    static QString titleFor(const QString& name, const QString& courseId);
+    // A cell of the 2-column grid: half the window wide, with a width-to-height
+    // ratio 1.1 times the window's (so the window height / 2.2 high).
+    static QSizeF cellSizeFor(QSizeF window);
+    Q_INVOKABLE QSizeF cellSize(qreal windowWidth, qreal windowHeight) const {
+        return cellSizeFor({windowWidth, windowHeight});
+    }
+
+    // Requests the configuration and the ungraded work at once, then starts
+    // the periodic reloads. Runs once, when the page is complete.
+    void initState();
+    // Stops the periodic reloads for good; the page has closed.
+    Q_INVOKABLE void dispose();
+
+    // For tests only: the periods used by pages made from now on. Zero or
+    // negative restores the product values.
+    static void setReloadIntervalsForTesting(std::chrono::milliseconds config,
+                                             std::chrono::milliseconds ungraded);
+
+    void classBegin() override {}
+    void componentComplete() override { initState(); }
+
+Q_SIGNALS:
+    void courseChanged();
+    void reloadingChanged();
+
+private:
+    void reloadConfig();
+    void reloadUngraded();
+
+    ServerInfoNotifier* m_notifier = nullptr;
+    QString m_courseId;
+    QString m_name;
+    QTimer m_configTimer;
+    QTimer m_ungradedTimer;
+    bool m_started = false;
+    bool m_disposed = false;
+};
+
+} // namespace velmora

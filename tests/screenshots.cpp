@@ -1,0 +1,107 @@
+// velmora_screenshots OUTDIR: renders each screen with the sandbox's seeded
+// data to PNG files, for reviewing the look. Run it through tools/screenshots
+// (a display and a keyring are needed).
+#include "canvas_sandbox.h"
+#include "scene_graph_backend.h"
+#include "screen_harness.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQuickStyle>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtTest>
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(VelmoraPlugin)
+
+using velmora::sandbox::CanvasSandbox;
+using velmora::test::ScreenHarness;
+
+namespace {
+
+QString outDir;
+int failures = 0;
+
+// Waits until `ready` holds (up to `ms`), lets animations settle, saves the window.
+template <typename Ready>
+void shoot(ScreenHarness& app, const QString& name, Ready ready, int settleMs = 400,
+           int ms = 20000) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!ready() && waited.elapsed() < ms)
+        QTest::qWait(50);
+    if (!ready()) {
+        std::fprintf(stderr, "screenshots: %s did not appear\n", qPrintable(name));
+        ++failures;
+        return;
+    }
+    QTest::qWait(settleMs);
+    const QString path = outDir + "/" + name + ".png";
+    if (!app.window()->grabWindow().save(path)) {
+        std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(path));
+        ++failures;
+        return;
+    }
+    std::printf("%s\n", qPrintable(path));
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QGuiApplication application(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: velmora_screenshots OUTDIR\n");
+        return 2;
+    }
+    outDir = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(outDir);
+    QStandardPaths::setTestModeEnabled(true);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    velmora::chooseSceneGraphBackend();
+
+    CanvasSandbox sandbox;
+    if (!sandbox.start()) {
+        std::fprintf(stderr, "screenshots: %s\n", qPrintable(sandbox.errorString()));
+        return 1;
+    }
+    const QString service =
+        QStringLiteral("VelmoraScreenshots-%1").arg(application.applicationPid());
+
+    {
+        // The settings form: empty fields submitted, then a wrong token.
+        ScreenHarness app(service + "-prefs", sandbox.caFile());
+        app.launch();
+        shoot(app, "settings_form", [&] {
+            return app.currentPage() == "serverPrefsView" && app.item("submitButton") &&
+                   velmora::test::isShown(app.item("submitButton"));
+        });
+        app.click("submitButton");
+        shoot(
+            app, "settings_validation", [] { return true; }, 200);
+        app.type("hostnameField", sandbox.host());
+        app.type("tokenField", QStringLiteral("not-the-right-token"));
+        app.click("submitButton");
+        shoot(app, "settings_wrong_token",
+              [&] { return app.find("snackBar")->property("opened").toBool(); });
+    }
+    {
+        ScreenHarness app(service + "-courses", sandbox.caFile());
+        app.store(sandbox.host(), sandbox.token());
+        app.launch();
+        app.notifier().setFavorite("31207");
+        app.click("reloadButton");
+        shoot(app, "home_courses", [&] { return app.item("courseRow_31207") != nullptr; });
+
+        // Slow replies keep the dialog up long enough to be seen.
+        sandbox.setLatency(300);
+        app.click("courseRow_31207");
+        shoot(
+            app, "progress_dialog",
+            [&] { return app.find("progressDialog")->property("opened").toBool(); }, 600);
+        sandbox.setLatency(0);
+        shoot(
+            app, "course_page", [&] { return app.currentPage() == "singleCoursePage"; }, 800,
+            120000);
+    }
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,487 @@
+// The screens of the home page, the server settings form, the course list and
+// the course page, driven like a user does: real QML, mouse and keys, against
+// the Canvas sandbox.
+#include "await_task.h"
+#include "canvas_sandbox.h"
+#include "scene_graph_backend.h"
+#include "screen_harness.h"
+#include "single_course_page_state.h"
+
+#include <QElapsedTimer>
+#include <QQuickStyle>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(VelmoraPlugin)
+
+using namespace velmora;
+using namespace std::chrono_literals;
+using velmora::sandbox::CanvasSandbox;
+using velmora::sandbox::Failure;
+using velmora::test::isShown;
+using velmora::test::ScreenHarness;
+
+namespace {
+
+const QString largeCourse = QStringLiteral("31207");
+const QString largeCourseName = QStringLiteral("Software Engineering 2026");
+const QString smallCourse = QStringLiteral("31188");
+const QByteArray twoCourses =
+    R"({"courses":[{"id":"31207","name":"Software Engineering 2026"},)"
+    R"({"id":"31188","name":"Research Methods Seminar"}],"favorites":[]})";
+
+int requestsMatching(const CanvasSandbox& sandbox, const QString& pattern) {
+    const QRegularExpression re(pattern);
+    int count = 0;
+    for (const auto& request : sandbox.requests())
+        if (re.match(request.path).hasMatch())
+            ++count;
+    return count;
+}
+
+} // namespace
+
+class TestScreens : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void credentialCheck_data();
+    void credentialCheck();
+    void settingsValidation();
+    void settingsTry_data();
+    void settingsTry();
+    void favouritesAndFilter();
+    void courseOpensBehindDialog();
+    void failedLoadReports();
+    void failedReloadReports_data();
+    void failedReloadReports();
+    void coursePageLayout();
+    void reloadsStopWhenPageCloses();
+
+private:
+    // The application on its stores, the sandbox's host and token stored.
+    ScreenHarness& app();
+    QObject* snackBar() const { return m_app->find("snackBar"); }
+    QString snackText() const { return snackBar()->property("text").toString(); }
+    bool snackOpen() const { return snackBar()->property("opened").toBool(); }
+    QQuickItem* backButton(const QString& page) const {
+        return qobject_cast<QQuickItem*>(
+            velmora::test::findUnder(m_app->find(page), QStringLiteral("backButton")));
+    }
+    int listCount() const { return m_app->find("courseList")->property("count").toInt(); }
+    // Presses "Reload Courses" and waits for the list to fill.
+    void reloadCourses();
+
+    std::unique_ptr<CanvasSandbox> m_sandbox;
+    std::unique_ptr<ScreenHarness> m_app;
+    int m_serial = 0;
+};
+
+void TestScreens::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
+        QGuiApplication::platformName() == QLatin1String("offscreen"))
+        QSKIP("needs a display and a Secret Service keyring: run through tools/in_session");
+    QQuickStyle::setStyle("Material");
+    chooseSceneGraphBackend();
+    m_sandbox = std::make_unique<CanvasSandbox>();
+    QVERIFY2(m_sandbox->start(), qPrintable(m_sandbox->errorString()));
+}
+
+void TestScreens::init() {
+    m_app = std::make_unique<ScreenHarness>(QStringLiteral("VelmoraScreens-%1-%2")
+                                                .arg(QCoreApplication::applicationPid())
+                                                .arg(++m_serial),
+                                            m_sandbox->caFile());
+}
+
+void TestScreens::cleanup() {
+    m_app.reset();
+    m_sandbox->clearFailures();
+    m_sandbox->setLatency(0);
+    m_sandbox->clearRequests();
+    SingleCoursePageState::setReloadIntervalsForTesting(0ms, 0ms);
+}
+
+ScreenHarness& TestScreens::app() {
+    m_app->store(m_sandbox->host(), m_sandbox->token());
+    if (!m_app->launch())
+        qFatal("the window did not show");
+    return *m_app;
+}
+
+void TestScreens::reloadCourses() {
+    QVERIFY(m_app->click("reloadButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(listCount() > 0, 10000);
+    QVERIFY(m_app->shownItem("courseRow_" + largeCourse));
+}
+
+void TestScreens::credentialCheck_data() {
+    QTest::addColumn<std::optional<QString>>("host");
+    QTest::addColumn<std::optional<QString>>("token");
+    QTest::addColumn<bool>("opens");
+
+    const std::optional<QString> none;
+    const std::optional<QString> host("canvas.example.edu");
+    const std::optional<QString> token("stored-token");
+    QTest::newRow("nothing stored") << none << none << true;
+    QTest::newRow("no token") << host << none << true;
+    QTest::newRow("no host") << none << token << true;
+    QTest::newRow("both stored") << host << token << false;
+    QTest::newRow("empty token counts as stored") << host << std::optional<QString>("") << false;
+}
+
+void TestScreens::credentialCheck() {
+    QFETCH(std::optional<QString>, host);
+    QFETCH(std::optional<QString>, token);
+    QFETCH(bool, opens);
+
+    m_app->store(host, token);
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QVERIFY(m_app->launch());
+    QCOMPARE(m_app->currentPage(), QString("homePage"));
+    QCOMPARE(m_app->currentTitle(), QString("Velmora"));
+
+    if (!opens) {
+        QTest::qWait(1200);
+        QCOMPARE(m_app->depth(), 1);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->depth(), 2, 3000);
+    // Not before the 700 ms (a coarse timer may be up to 5 % early).
+    QVERIFY2(sinceStart.elapsed() >= 665, qPrintable(QString::number(sinceStart.elapsed())));
+    QCOMPARE(m_app->currentPage(), QString("serverPrefsView"));
+    QTRY_COMPARE(m_app->currentTitle(), QString("Preferences"));
+
+    // The fields open with what the application state holds; the token masked.
+    QQuickItem* hostField = m_app->shownItem("hostnameField");
+    QQuickItem* tokenField = m_app->item("tokenField");
+    QCOMPARE(hostField->property("text").toString(), host.value_or(QString()));
+    QCOMPARE(tokenField->property("text").toString(), token.value_or(QString()));
+    // TextInput.Password and TextInput.Normal.
+    QCOMPARE(tokenField->property("echoMode").toInt(), 2);
+    QCOMPARE(hostField->property("echoMode").toInt(), 0);
+
+    // Once only: neither later nor after leaving with the back control.
+    QTest::qWait(800);
+    QCOMPARE(m_app->depth(), 2);
+    QVERIFY(m_app->click(backButton("serverPrefsView")));
+    QTRY_COMPARE(m_app->depth(), 1);
+    QTest::qWait(1000);
+    QCOMPARE(m_app->depth(), 1);
+    QCOMPARE(m_app->currentPage(), QString("homePage"));
+}
+
+void TestScreens::settingsValidation() {
+    QVERIFY(m_app->launch());
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->currentPage(), QString("serverPrefsView"), 3000);
+    QVERIFY(m_app->shownItem("submitButton"));
+    QQuickItem* hostError = m_app->item("hostnameFieldError");
+    QQuickItem* tokenError = m_app->item("tokenFieldError");
+    QVERIFY(!isShown(hostError));
+    QVERIFY(!isShown(tokenError));
+
+    // Both empty: both texts, nothing stored, nothing sent.
+    QVERIFY(m_app->click("submitButton"));
+    QVERIFY(isShown(hostError));
+    QVERIFY(isShown(tokenError));
+    QCOMPARE(hostError->property("text").toString(), QString("No hostname provided"));
+    QCOMPARE(tokenError->property("text").toString(), QString("No token provided"));
+    QVERIFY(!m_app->notifier().server());
+    QVERIFY(!m_app->notifier().token());
+
+    // Typing checks nothing, and Enter in a field does not submit.
+    QVERIFY(m_app->type("hostnameField", m_sandbox->host()));
+    QTest::keyClick(m_app->window(), Qt::Key_Return);
+    QVERIFY(m_app->type("tokenField", m_sandbox->token()));
+    QTest::keyClick(m_app->window(), Qt::Key_Return);
+    QTest::keyClick(m_app->window(), Qt::Key_Enter);
+    QTest::qWait(300);
+    QVERIFY(isShown(hostError));
+    QVERIFY(isShown(tokenError));
+    QVERIFY(!m_app->notifier().server());
+    QCOMPARE(m_sandbox->requests().size(), 0);
+    QCOMPARE(m_app->currentPage(), QString("serverPrefsView"));
+
+    // One field empty: only its text.
+    QQuickItem* tokenField = m_app->item("tokenField");
+    tokenField->setProperty("text", QString());
+    QVERIFY(m_app->click("submitButton"));
+    QVERIFY(!isShown(hostError));
+    QVERIFY(isShown(tokenError));
+    QVERIFY(!m_app->notifier().server());
+    QCOMPARE(QSettings(m_app->options().settingsFile, QSettings::IniFormat)
+                 .contains(ServerInfoNotifier::serverKey),
+             false);
+}
+
+void TestScreens::settingsTry_data() {
+    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<bool>("goodToken");
+
+    QTest::newRow("good") << true << true;
+    QTest::newRow("wrong token") << true << false;
+    QTest::newRow("unreachable host") << false << true;
+}
+
+void TestScreens::settingsTry() {
+    QFETCH(bool, reachable);
+    QFETCH(bool, goodToken);
+
+    // A course known from an earlier run: the list must not change.
+    m_app->writePreferences(R"({"courses":[{"id":"1","name":"Old course"}],"favorites":[]})");
+    QVERIFY(m_app->launch());
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->currentPage(), QString("serverPrefsView"), 3000);
+    QVERIFY(m_app->shownItem("submitButton"));
+
+    // Port 1 on loopback: nobody listens.
+    const QString host = reachable ? m_sandbox->host() : QStringLiteral("localhost:1");
+    const QString token = goodToken ? m_sandbox->token() : QStringLiteral("wrong-token");
+    QVERIFY(m_app->type("hostnameField", host));
+    QVERIFY(m_app->type("tokenField", token));
+    QVERIFY(m_app->click("submitButton"));
+
+    if (reachable && goodToken) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->depth(), 1, 10000);
+        QCOMPARE(m_app->currentPage(), QString("homePage"));
+        QVERIFY(!snackOpen());
+        QCOMPARE(listCount(), 1);
+        QCOMPARE(requestsMatching(*m_sandbox, "^/api/v1/courses$"), 0);
+        return;
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(snackOpen(), 10000);
+    QElapsedTimer shown;
+    shown.start();
+    QCOMPARE(snackText(), QString("Either hostname or token is incorrect!"));
+    QCOMPARE(m_app->currentPage(), QString("serverPrefsView"));
+    QCOMPARE(m_app->item("hostnameField")->property("text").toString(), host);
+    QCOMPARE(m_app->item("tokenField")->property("text").toString(), token);
+    if (!goodToken) {
+        // Four seconds on screen.
+        QTRY_VERIFY_WITH_TIMEOUT(!snackOpen(), 6000);
+        QVERIFY2(shown.elapsed() > 3700 && shown.elapsed() < 4700,
+                 qPrintable(QString::number(shown.elapsed())));
+    }
+
+    // What was entered is stored all the same: a new start reads it back.
+    m_app->quit();
+    ServerInfoNotifier restarted(m_app->options());
+    QSignalSpy loaded(&restarted, &ServerInfoNotifier::changed);
+    QVERIFY(loaded.wait(10000));
+    QCOMPARE(restarted.server(), host);
+    QCOMPARE(restarted.token(), token);
+}
+
+void TestScreens::favouritesAndFilter() {
+    app();
+    // First start: nothing is known and nothing loads by itself.
+    QCOMPARE(m_app->find("coursesHeading")->property("text").toString(), QString("All Courses"));
+    QTest::qWait(800);
+    QCOMPARE(listCount(), 0);
+    QCOMPARE(m_app->depth(), 1);
+    reloadCourses();
+    const int all = listCount();
+    QCOMPARE(all, int(m_app->notifier().courses().size()));
+    QVERIFY(all >= 3);
+
+    QQuickItem* filter = m_app->shownItem("filterButton");
+    QCOMPARE(filter->property("text").toString(), QString("Show Favorites"));
+    QCOMPARE(filter->property("glyph").toString(), QString(QChar(0xe9f5)));
+
+    // Two stars.
+    const QString first = QString::fromStdString(m_app->notifier().courses()[0].id);
+    const QString second = QString::fromStdString(m_app->notifier().courses()[1].id);
+    QVERIFY(m_app->click("star_" + first));
+    QVERIFY(m_app->click("star_" + second));
+    QVERIFY(m_app->notifier().isFavorite(first.toStdString()));
+    QTRY_COMPARE(m_app->item("star_" + first)->property("glyph").toString(),
+                 QString(QChar(0xe838)));
+    QCOMPARE(m_app->item("star_" + second)->property("glyph").toString(), QString(QChar(0xe838)));
+    const QString third = QString::fromStdString(m_app->notifier().courses()[2].id);
+    QCOMPARE(m_app->item("star_" + third)->property("glyph").toString(), QString(QChar(0xe83a)));
+
+    // Favourites only; a filled star takes its course out of view at once.
+    QVERIFY(m_app->click(filter));
+    QCOMPARE(filter->property("text").toString(), QString("Show All"));
+    QCOMPARE(filter->property("glyph").toString(), QString(QChar(0xe9f6)));
+    QCOMPARE(listCount(), 2);
+    QVERIFY(m_app->click("star_" + first));
+    QCOMPARE(listCount(), 1);
+    QVERIFY(!m_app->notifier().isFavorite(first.toStdString()));
+
+    // Favourites are kept by course id across a reload.
+    QVERIFY(m_app->click("reloadButton"));
+    QTRY_COMPARE_WITH_TIMEOUT(requestsMatching(*m_sandbox, "^/api/v1/courses$"), 2, 5000);
+    QTest::qWait(200);
+    QCOMPARE(listCount(), 1);
+    QVERIFY(m_app->shownItem("courseRow_" + second));
+
+    QVERIFY(m_app->click("star_" + second));
+    QCOMPARE(listCount(), 0);
+    QVERIFY(m_app->click(filter));
+    QCOMPARE(filter->property("text").toString(), QString("Show Favorites"));
+    QCOMPARE(listCount(), all);
+}
+
+void TestScreens::courseOpensBehindDialog() {
+    app();
+    reloadCourses();
+    // Slow enough to see the dialog and to try the list behind it.
+    m_sandbox->setLatency(40);
+    QObject* dialog = m_app->find("progressDialog");
+    QVERIFY(!dialog->property("opened").toBool());
+
+    QVERIFY(m_app->click("courseRow_" + largeCourse));
+    QTRY_VERIFY(dialog->property("visible").toBool());
+    QVERIFY(isShown(m_app->item("progressIndicator")));
+    // The modal dialog keeps the list from being used: no second load.
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QVERIFY(m_app->click("courseRow_" + smallCourse));
+    QVERIFY(m_app->click("reloadButton"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->depth(), 2, 30000);
+    // The page comes only once everything is loaded.
+    QVERIFY(!m_app->notifier().courseInfo(largeCourse.toStdString())->students().empty());
+    QVERIFY(requestsMatching(*m_sandbox, "/courses/" + largeCourse + "/assignment_groups$") > 0);
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QCOMPARE(m_app->currentPage(), QString("singleCoursePage"));
+    QTRY_COMPARE(m_app->currentTitle(), largeCourseName + " (" + largeCourse + ")");
+    QCOMPARE(requestsMatching(*m_sandbox, "/courses/" + smallCourse + "/"), 0);
+    QCOMPARE(requestsMatching(*m_sandbox, "^/api/v1/courses$"), 1);
+
+    // Back to the list; opening again loads everything again.
+    m_sandbox->setLatency(0);
+    const int enrollmentLists =
+        requestsMatching(*m_sandbox, "/courses/" + largeCourse + "/enrollments$");
+    QVERIFY(m_app->click(backButton("singleCoursePage")));
+    QTRY_COMPARE(m_app->depth(), 1);
+    QTRY_VERIFY(m_app->click("courseRow_" + largeCourse));
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->depth(), 2, 30000);
+    QVERIFY(requestsMatching(*m_sandbox, "/courses/" + largeCourse + "/enrollments$") >
+            enrollmentLists);
+}
+
+void TestScreens::failedLoadReports() {
+    app();
+    reloadCourses();
+    m_sandbox->failNext("/courses/" + largeCourse + "/groups$", Failure::serverError());
+
+    QVERIFY(m_app->click("courseRow_" + largeCourse));
+    QTRY_VERIFY_WITH_TIMEOUT(snackOpen(), 10000);
+    QCOMPARE(snackText(), "Could not load " + largeCourseName +
+                              ": the server answered with status 500: An error occurred.");
+    QTRY_VERIFY(!m_app->find("progressDialog")->property("visible").toBool());
+    QCOMPARE(m_app->depth(), 1);
+    QCOMPARE(m_app->currentPage(), QString("homePage"));
+
+    // The list is usable again.
+    QVERIFY(m_app->click("courseRow_" + largeCourse));
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->depth(), 2, 30000);
+    QTRY_COMPARE(m_app->currentTitle(), largeCourseName + " (" + largeCourse + ")");
+}
+
+void TestScreens::failedReloadReports_data() {
+    QTest::addColumn<bool>("revoked"); // else the server is unreachable
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("revoked token")
+        << true << "the server answered with status 401: Invalid access token.";
+    QTest::newRow("server unreachable") << false << "the server cannot be reached";
+}
+
+void TestScreens::failedReloadReports() {
+    QFETCH(bool, revoked);
+    QFETCH(QString, reason);
+
+    m_app->writePreferences(twoCourses);
+    if (revoked) {
+        app();
+        m_sandbox->failNext("^/api/v1/courses$", Failure::invalidToken());
+    } else {
+        m_app->store(QStringLiteral("localhost:1"), m_sandbox->token());
+        QVERIFY(m_app->launch());
+    }
+    QTRY_COMPARE(listCount(), 2);
+
+    QVERIFY(m_app->click("reloadButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(snackOpen(), 10000);
+    QVERIFY2(snackText().startsWith("Could not reload the courses: " + reason),
+             qPrintable(snackText()));
+    // The list stays as it was.
+    QCOMPARE(listCount(), 2);
+    QCOMPARE(m_app->notifier().courses().size(), std::size_t(2));
+}
+
+void TestScreens::coursePageLayout() {
+    m_app->writePreferences(twoCourses);
+    app();
+    m_app->window()->resize(1200, 800);
+    QVERIFY(m_app->click("courseRow_" + smallCourse));
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->currentTitle(),
+                              "Research Methods Seminar (" + smallCourse + ")", 20000);
+
+    // Reading order: assignments, students (top row), staff, groups.
+    const QStringList cells{"assignmentsCell", "studentsCell", "staffCell", "groupsCell"};
+    const QStringList headings{"Assignments", "Students", "Staff", "Groups"};
+    QQuickItem* grid = m_app->shownItem("panelGrid");
+    auto check = [&](qreal width, qreal height) {
+        const qreal cellWidth = width / 2;
+        const qreal cellHeight = height / 2.2;
+        for (int i = 0; i < cells.size(); ++i) {
+            QQuickItem* cell = m_app->item(cells[i]);
+            QVERIFY2(cell, qPrintable(cells[i]));
+            const QPointF at = cell->mapToItem(grid, QPointF(0, 0));
+            QCOMPARE(at, QPointF((i % 2) * cellWidth, (i / 2) * cellHeight));
+            QCOMPARE(cell->width(), cellWidth);
+            QCOMPARE(cell->height(), cellHeight);
+            const auto labels = cell->findChildren<QQuickItem*>();
+            const bool headed = std::any_of(labels.begin(), labels.end(), [&](QQuickItem* label) {
+                return label->property("text").toString() == headings[i];
+            });
+            QVERIFY2(headed, qPrintable(headings[i]));
+        }
+    };
+    check(1200, 800);
+    // Twice as wide as high; the panels follow the window.
+    m_app->window()->resize(1600, 800);
+    QTRY_COMPARE(m_app->item("staffCell")->width(), 800.0);
+    check(1600, 800);
+}
+
+void TestScreens::reloadsStopWhenPageCloses() {
+    SingleCoursePageState::setReloadIntervalsForTesting(200ms, 350ms);
+    m_app->writePreferences(twoCourses);
+    app();
+    const QString config = "^/api/v1/courses/" + smallCourse + "/files$";
+    const QString ungraded = "^/api/v1/courses/" + smallCourse + "/students/submissions$";
+
+    QVERIFY(m_app->click("courseRow_" + smallCourse));
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->depth(), 2, 20000);
+    // Opening asks for the ungraded work at once, the configuration again too.
+    const int configAtOpen = requestsMatching(*m_sandbox, config);
+    QTRY_COMPARE(requestsMatching(*m_sandbox, ungraded), 1);
+    QVERIFY(configAtOpen >= 1);
+
+    QTest::qWait(1100);
+    const int configTicks = requestsMatching(*m_sandbox, config) - configAtOpen;
+    const int ungradedTicks = requestsMatching(*m_sandbox, ungraded) - 1;
+    QVERIFY2(configTicks >= 4 && configTicks <= 7, qPrintable(QString::number(configTicks)));
+    QVERIFY2(ungradedTicks >= 2 && ungradedTicks <= 4, qPrintable(QString::number(ungradedTicks)));
+
+    QVERIFY(m_app->click(backButton("singleCoursePage")));
+    QTRY_COMPARE(m_app->depth(), 1);
+    QTest::qWait(300);
+    const int after = requestsMatching(*m_sandbox, "/courses/" + smallCourse + "/");
+    QTest::qWait(1200);
+    QCOMPARE(requestsMatching(*m_sandbox, "/courses/" + smallCourse + "/"), after);
+}
+
+QTEST_MAIN(TestScreens)
+#include "tst_screens.moc"

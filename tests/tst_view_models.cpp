@@ -1,0 +1,390 @@
+// The screens' rules that live in C++: the course list's rows, stars and
+// filter, the messages of failed loads, form validation, the credential check,
+// the course page's title and cell size.
+#include "app_state.h"
+#include "await_task.h"
+#include "canvas_api/format_error.h"
+#include "canvas_errors.h"
+#include "canvas_sandbox.h"
+#include "course_list_model.h"
+#include "failure_text.h"
+#include "keychain_entry.h"
+#include "server_info_notifier.h"
+#include "server_prefs_state.h"
+#include "single_course_page_state.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace velmora;
+using velmora::sandbox::CanvasSandbox;
+using velmora::sandbox::Failure;
+using velmora::test::awaitTask;
+
+namespace {
+
+QStringList ids(const QAbstractItemModel& model) {
+    QStringList result;
+    for (int row = 0; row < model.rowCount(); ++row)
+        result << model.index(row, 0).data(CourseListModel::CourseIdRole).toString();
+    return result;
+}
+
+QStringList favourites(const QAbstractItemModel& model) {
+    QStringList result;
+    for (int row = 0; row < model.rowCount(); ++row)
+        if (model.index(row, 0).data(CourseListModel::FavoriteRole).toBool())
+            result << model.index(row, 0).data(CourseListModel::CourseIdRole).toString();
+    return result;
+}
+
+} // namespace
+
+class TestViewModels : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void courseRows_data();
+    void courseRows();
+    void starsAndFilter();
+    void loadAndReloadOutcomes_data();
+    void loadAndReloadOutcomes();
+    void failureTexts_data();
+    void failureTexts();
+    void validation_data();
+    void validation();
+    void credentialsMissing_data();
+    void credentialsMissing();
+    void coursePageTitle_data();
+    void coursePageTitle();
+    void cellSize_data();
+    void cellSize();
+
+private:
+    // A started application state whose preferences file holds `prefs`.
+    void start(const QByteArray& prefs);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_service;
+    int m_serial = 0;
+    std::unique_ptr<ServerInfoNotifier> m_notifier;
+    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<CanvasSandbox> m_sandbox;
+};
+
+void TestViewModels::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        QSKIP("needs a Secret Service keyring: run through tools/in_session");
+    m_sandbox = std::make_unique<CanvasSandbox>();
+    QVERIFY2(m_sandbox->start(), qPrintable(m_sandbox->errorString()));
+}
+
+void TestViewModels::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_service = QStringLiteral("VelmoraViewModels-%1-%2")
+                    .arg(QCoreApplication::applicationPid())
+                    .arg(++m_serial);
+}
+
+void TestViewModels::cleanup() {
+    m_state.reset();
+    m_notifier.reset();
+    awaitTask(velmora::test::deleteKeychainEntry(m_service));
+    m_sandbox->clearFailures();
+    m_dir.reset();
+}
+
+void TestViewModels::start(const QByteArray& prefs) {
+    QDir(m_dir->path()).mkpath("data");
+    if (!prefs.isEmpty()) {
+        QFile file(m_dir->path() + "/data/preferences.json");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(prefs);
+    }
+    ServerInfoNotifier::Options options;
+    options.keychainService = m_service;
+    options.settingsFile = m_dir->path() + "/settings.ini";
+    options.dataDirectory = m_dir->path() + "/data";
+    options.transport.caFile = m_sandbox->caFile();
+    m_notifier = std::make_unique<ServerInfoNotifier>(options);
+    QSignalSpy loaded(m_notifier.get(), &ServerInfoNotifier::changed);
+    QVERIFY(loaded.wait(10000));
+    m_state = std::make_unique<AppState>(m_notifier.get());
+}
+
+const QByteArray threeCourses =
+    R"({"courses":[{"id":"9","name":"Nine"},{"id":"200","name":"Two hundred"},)"
+    R"({"id":"10","name":"Ten"}],"favorites":["200","77"]})";
+
+void TestViewModels::courseRows_data() {
+    QTest::addColumn<QByteArray>("prefs");
+    QTest::addColumn<bool>("favoritesOnly");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("starred");
+
+    QTest::newRow("first start: nothing known")
+        << QByteArray() << false << QStringList() << QStringList();
+    QTest::newRow("all, in stored order")
+        << threeCourses << false << QStringList{"9", "200", "10"} << QStringList{"200"};
+    QTest::newRow("favourites only; an unknown favourite shows nothing")
+        << threeCourses << true << QStringList{"200"} << QStringList{"200"};
+    QTest::newRow("favourites only, none")
+        << QByteArray(R"({"courses":[{"id":"1","name":"One"}],"favorites":[]})") << true
+        << QStringList() << QStringList();
+}
+
+void TestViewModels::courseRows() {
+    QFETCH(QByteArray, prefs);
+    QFETCH(bool, favoritesOnly);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, starred);
+
+    start(prefs);
+    CourseListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    if (favoritesOnly)
+        model.toggleFilter();
+    QCOMPARE(model.favoritesOnly(), favoritesOnly);
+    QCOMPARE(ids(model), rows);
+    QCOMPARE(favourites(model), starred);
+    QCOMPARE(model.filterLabel(), favoritesOnly ? QString("Show All") : QString("Show Favorites"));
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const std::string id = rows[row].toStdString();
+        const auto course = std::find_if(m_notifier->courses().begin(), m_notifier->courses().end(),
+                                         [&](const Course& c) { return c.id == id; });
+        QCOMPARE(model.index(row, 0).data(CourseListModel::NameRole).toString(),
+                 QString::fromStdString(course->name));
+    }
+}
+
+void TestViewModels::starsAndFilter() {
+    start(threeCourses);
+    CourseListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+    // A star changes the row in place.
+    model.toggleFavorite(0);
+    QVERIFY(m_notifier->isFavorite("9"));
+    QCOMPARE(favourites(model), (QStringList{"9", "200"}));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.first().at(0).toModelIndex().row(), 0);
+    model.toggleFavorite(1);
+    QVERIFY(!m_notifier->isFavorite("200"));
+    QCOMPARE(removed.count() + inserted.count() + reset.count(), 0);
+
+    // Only favourites: the filled star of a row takes it out of view at once.
+    model.toggleFilter();
+    QCOMPARE(ids(model), QStringList{"9"});
+    model.toggleFavorite(0);
+    QCOMPARE(ids(model), QStringList());
+    QVERIFY(!m_notifier->isFavorite("9"));
+
+    // Back to all: favourites are by id, the stars as stored.
+    m_notifier->setFavorite("10");
+    QCOMPARE(ids(model), QStringList{"10"});
+    model.toggleFilter();
+    QCOMPARE(ids(model), (QStringList{"9", "200", "10"}));
+    QCOMPARE(favourites(model), QStringList{"10"});
+    QCOMPARE(reset.count(), 0);
+}
+
+void TestViewModels::loadAndReloadOutcomes_data() {
+    QTest::addColumn<bool>("reload"); // false: open the course
+    QTest::addColumn<QString>("failPath");
+    QTest::addColumn<int>("failStatus");  // 0: no failure
+    QTest::addColumn<QString>("message"); // empty: success
+
+    QTest::newRow("course opens") << false << QString() << 0 << QString();
+    QTest::newRow("course refused")
+        << false << "/enrollments" << 401
+        << "Could not load Software Engineering 2026: the server answered with status 401: "
+           "Invalid access token.";
+    QTest::newRow("course server error")
+        << false << "/groups$" << 500
+        << "Could not load Software Engineering 2026: the server answered with status 500: "
+           "An error occurred.";
+    QTest::newRow("reload refused")
+        << true << "^/api/v1/courses$" << 401
+        << "Could not reload the courses: the server answered with status 401: Invalid access "
+           "token.";
+}
+
+void TestViewModels::loadAndReloadOutcomes() {
+    QFETCH(bool, reload);
+    QFETCH(QString, failPath);
+    QFETCH(int, failStatus);
+    QFETCH(QString, message);
+
+    start(R"({"courses":[{"id":"31207","name":"Software Engineering 2026"}],"favorites":[]})");
+    awaitTask(m_notifier->setPrefs(m_sandbox->host(), m_sandbox->token()));
+    if (failStatus == 401)
+        m_sandbox->failNext(failPath, Failure::invalidToken());
+    else if (failStatus == 500)
+        m_sandbox->failNext(failPath, Failure::serverError());
+
+    CourseListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy loaded(&model, &CourseListModel::courseLoaded);
+    QSignalSpy loadFailed(&model, &CourseListModel::courseLoadFailed);
+    QSignalSpy reloadFailed(&model, &CourseListModel::reloadFailed);
+    QSignalSpy notified(m_notifier.get(), &ServerInfoNotifier::changed);
+
+    if (reload) {
+        model.reloadCourses();
+        QTRY_COMPARE_WITH_TIMEOUT(reloadFailed.count(), 1, 10000);
+        QCOMPARE(reloadFailed.first().at(0).toString(), message);
+        // The list stays as it was.
+        QCOMPARE(ids(model), QStringList{"31207"});
+        return;
+    }
+
+    model.loadCourse(0);
+    QVERIFY(model.loading());
+    // A second tap while loading starts nothing.
+    model.loadCourse(0);
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count() + loadFailed.count(), 1, 20000);
+    QVERIFY(!model.loading());
+    if (message.isEmpty()) {
+        QCOMPARE(loaded.first(), (QVariantList{"31207", "Software Engineering 2026"}));
+        QVERIFY(!m_notifier->courseInfo("31207")->students().empty());
+    } else {
+        QCOMPARE(loadFailed.first().at(0).toString(), message);
+    }
+    QTest::qWait(100);
+    QCOMPARE(loaded.count() + loadFailed.count(), 1);
+}
+
+void TestViewModels::failureTexts_data() {
+    QTest::addColumn<std::exception_ptr>("error");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("no credentials")
+        << std::make_exception_ptr(NoCredentials()) << "no Canvas server or token is set";
+    QTest::newRow("server message")
+        << std::make_exception_ptr(HttpError(403, "user not authorized", QUrl()))
+        << "the server answered with status 403: user not authorized";
+    QTest::newRow("no server message") << std::make_exception_ptr(HttpError(502, "", QUrl()))
+                                       << "the server answered with status 502";
+    QTest::newRow("unreachable") << std::make_exception_ptr(
+                                        NetworkError(QNetworkReply::ConnectionRefusedError,
+                                                     "Connection refused"))
+                                 << "the server cannot be reached (Connection refused)";
+    QTest::newRow("time-out") << std::make_exception_ptr(TimeoutError("no data for 60 s"))
+                              << "the server did not answer in time";
+    QTest::newRow("unreadable reply") << std::make_exception_ptr(FormatError("[0].id", "missing"))
+                                      << "the server's reply cannot be read (" +
+                                             QString(FormatError("[0].id", "missing").what()) + ")";
+    QTest::newRow("anything else")
+        << std::make_exception_ptr(std::out_of_range("no such course")) << "no such course";
+}
+
+void TestViewModels::failureTexts() {
+    QFETCH(std::exception_ptr, error);
+    QFETCH(QString, text);
+    QCOMPARE(failureText(error), text);
+}
+
+void TestViewModels::validation_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("hostnameError");
+    QTest::addColumn<QString>("tokenError");
+
+    QTest::newRow("empty") << ""
+                           << "No hostname provided"
+                           << "No token provided";
+    QTest::newRow("blank is text") << " "
+                                   << ""
+                                   << "";
+    QTest::newRow("any form passes") << "not a host/name?"
+                                     << ""
+                                     << "";
+}
+
+void TestViewModels::validation() {
+    QFETCH(QString, text);
+    QFETCH(QString, hostnameError);
+    QFETCH(QString, tokenError);
+    QCOMPARE(ServerPrefsState::validateHostname(text), hostnameError);
+    QCOMPARE(ServerPrefsState::validateToken(text), tokenError);
+}
+
+void TestViewModels::credentialsMissing_data() {
+    QTest::addColumn<std::optional<QString>>("host");
+    QTest::addColumn<std::optional<QString>>("token");
+    QTest::addColumn<bool>("missing");
+
+    const std::optional<QString> none;
+    QTest::newRow("neither") << none << none << true;
+    QTest::newRow("host only") << std::optional<QString>("h") << none << true;
+    QTest::newRow("token only") << none << std::optional<QString>("t") << true;
+    QTest::newRow("both") << std::optional<QString>("h") << std::optional<QString>("t") << false;
+    QTest::newRow("empty token counts as set")
+        << std::optional<QString>("h") << std::optional<QString>("") << false;
+}
+
+void TestViewModels::credentialsMissing() {
+    QFETCH(std::optional<QString>, host);
+    QFETCH(std::optional<QString>, token);
+    QFETCH(bool, missing);
+
+    start({});
+    QVERIFY(m_state->credentialsMissing());
+    awaitTask(m_notifier->setPrefs(host, token));
+    QCOMPARE(m_state->credentialsMissing(), missing);
+}
+
+void TestViewModels::coursePageTitle_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("named") << "Programming 1"
+                           << "4711"
+                           << "Programming 1 (4711)";
+    QTest::newRow("no name from the server") << "<unknown>"
+                                             << "12"
+                                             << "<unknown> (12)";
+}
+
+void TestViewModels::coursePageTitle() {
+    QFETCH(QString, name);
+    QFETCH(QString, id);
+    QFETCH(QString, title);
+    SingleCoursePageState page;
+    QSignalSpy changed(&page, &SingleCoursePageState::courseChanged);
+    page.setName(name);
+    page.setCourseId(id);
+    QCOMPARE(page.title(), title);
+    QCOMPARE(changed.count(), 2);
+}
+
+void TestViewModels::cellSize_data() {
+    QTest::addColumn<QSizeF>("window");
+    QTest::addColumn<QSizeF>("cell");
+    QTest::newRow("twice as wide as high") << QSizeF(2000, 1000) << QSizeF(1000, 1000 / 2.2);
+    QTest::newRow("3:2") << QSizeF(1200, 800) << QSizeF(600, 800 / 2.2);
+    QTest::newRow("portrait") << QSizeF(600, 1200) << QSizeF(300, 1200 / 2.2);
+    QTest::newRow("not laid out yet") << QSizeF(0, 0) << QSizeF(0, 0);
+}
+
+void TestViewModels::cellSize() {
+    QFETCH(QSizeF, window);
+    QFETCH(QSizeF, cell);
+    const QSizeF size = SingleCoursePageState::cellSizeFor(window);
+    QCOMPARE(size, cell);
+    if (!window.isEmpty())
+        QCOMPARE(size.width() / size.height(), 1.1 * window.width() / window.height());
+}
+
+QTEST_GUILESS_MAIN(TestViewModels)
+#include "tst_view_models.moc"
