@@ -91,14 +91,14 @@ std::string isoTime(int day, int minute) {
 }
 
 // The assignment groups: name, number of assignments, submission type, group work.
-struct AssignmentGroupSpec {
+struct AssignmentGroupShape {
     const char* name;
     int count;
     const char* submissionType;
     bool groupWork;
     const char* grading; // the mode the configuration file gives its assignments
 };
-constexpr AssignmentGroupSpec assignmentGroupSpecs[] = {
+constexpr AssignmentGroupShape assignmentGroupShapes[] = {
     {"Homework", 16, "online_text_entry", false, "byStudent"},
     {"Labs", 12, "online_upload", false, "byStudent"},
     {"Projects", 8, "online_upload", true, "byGroup"},
@@ -194,37 +194,37 @@ void addLargeCourse(Data& data) {
     Data assignmentGroups = Data::array();
     Data config = {
         {"assignments", Data::object()}, {"students", Data::object()}, {"groups", Data::object()}};
-    std::vector<const AssignmentGroupSpec*> specOf;
+    std::vector<const AssignmentGroupShape*> shapeOf;
     qint64 assignmentId = firstAssignment;
     int position = 0;
-    for (const AssignmentGroupSpec& spec : assignmentGroupSpecs) {
+    for (const AssignmentGroupShape& shape : assignmentGroupShapes) {
         Data assignments = Data::array();
-        for (int k = 0; k < spec.count; ++k, ++assignmentId) {
-            const int day = 2 + 3 * int(specOf.size() % 30);
+        for (int k = 0; k < shape.count; ++k, ++assignmentId) {
+            const int day = 2 + 3 * int(shapeOf.size() % 30);
             Data assignment = {{"id", assignmentId},
-                               {"name", std::string(spec.name) + " " + std::to_string(k + 1)},
+                               {"name", std::string(shape.name) + " " + std::to_string(k + 1)},
                                {"points_possible", 10.0},
                                {"due_at", isoTime(day, 0)},
                                {"grading_type", "points"},
-                               {"submission_types", Data::array({spec.submissionType})},
+                               {"submission_types", Data::array({shape.submissionType})},
                                {"position", k + 1},
                                {"created_at", isoTime(-30, k)},
-                               {"description", "<p>" + std::string(spec.name) + " " +
+                               {"description", "<p>" + std::string(shape.name) + " " +
                                                    std::to_string(k + 1) +
                                                    ". Details are on the course page.</p>"}};
-            if (spec.groupWork)
+            if (shape.groupWork)
                 assignment["group_category_id"] = teamSet;
             assignments.push_back(std::move(assignment));
             const std::string id = std::to_string(assignmentId);
-            const bool single = std::string_view(spec.grading) == "single";
+            const bool single = std::string_view(shape.grading) == "single";
             config["assignments"][id] = {
                 {"assignmentId", id},
-                {"grading", spec.grading},
+                {"grading", shape.grading},
                 {"graderId", single ? Data(std::to_string(staff[k % staffCount])) : Data()}};
-            specOf.push_back(&spec);
+            shapeOf.push_back(&shape);
         }
         assignmentGroups.push_back({{"id", 66000 + position},
-                                    {"name", spec.name},
+                                    {"name", shape.name},
                                     {"position", position + 1},
                                     {"group_weight", 25.0},
                                     {"assignments", std::move(assignments)}});
@@ -248,16 +248,16 @@ void addLargeCourse(Data& data) {
     for (int i = 0; i < studentCount; ++i) {
         for (int k = 0; k < submissionsPerStudent; ++k) {
             const int a = (i + 4 * k) % assignmentCount;
-            const AssignmentGroupSpec& spec = *specOf[std::size_t(a)];
+            const AssignmentGroupShape& shape = *shapeOf[std::size_t(a)];
             Data submission = {{"id", submissionId++},
                                {"assignment_id", firstAssignment + a},
                                {"user_id", firstStudent + i},
                                {"workflow_state", "submitted"},
                                {"submitted_at", isoTime(a % 30, i % 600)},
-                               {"submission_type", spec.submissionType},
+                               {"submission_type", shape.submissionType},
                                {"attempt", 1 + (i + k) % 2}};
-            if (std::string_view(spec.submissionType) == "online_text_entry")
-                submission["body"] = "<p>My answer to " + std::string(spec.name) +
+            if (std::string_view(shape.submissionType) == "online_text_entry")
+                submission["body"] = "<p>My answer to " + std::string(shape.name) +
                                      ", a few sentences of text written by a student.</p>";
             submissions.push_back(std::move(submission));
         }
