@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
 #include <set>
 
 Q_DECLARE_METATYPE(velmora::QueryParams)
@@ -51,6 +52,35 @@ QStringList joinedPaths(const QList<sandbox::RecordedRequest>& requests) {
     return paths;
 }
 
+// Same JSON types all the way down (1 is not 1.0, an unsigned is not a
+// signed integer), same member order, same values.
+bool sameJson(const Json& a, const Json& b) {
+    if (a.type() != b.type())
+        return false;
+    if (a.is_object()) {
+        if (a.size() != b.size())
+            return false;
+        auto x = a.items().begin();
+        for (auto y = b.items().begin(); y != b.items().end(); ++x, ++y) {
+            if (x.key() != y.key() || !sameJson(x.value(), y.value()))
+                return false;
+        }
+        return true;
+    }
+    if (a.is_array()) {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (!sameJson(a[i], b[i]))
+                return false;
+        }
+        return true;
+    }
+    if (a.is_number_float())
+        return std::signbit(a.get<double>()) == std::signbit(b.get<double>()) && a == b;
+    return a == b;
+}
+
 QStringList messages;
 void captureMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
     messages << text;
@@ -87,6 +117,8 @@ private Q_SLOTS:
     void repeatedHeaderLines();
     void charsetDecoding_data();
     void charsetDecoding();
+    void bodyReadAsTheParserReadsIt_data();
+    void bodyReadAsTheParserReadsIt();
     void multipartBodyOrder();
     void uploadSequence_data();
     void uploadSequence();
@@ -592,6 +624,86 @@ void TestCanvasTransport::charsetDecoding() {
     // Lists are decoded the same way before their JSON is read.
     const auto all = awaitTask(client->getPaginated(canvas("/t/text"), login()));
     QCOMPARE(QString::fromStdString(all.at(0).get<std::string>()), text.mid(2, text.size() - 4));
+}
+
+// A reply's body goes through a reader of its own that must give exactly what
+// json::parse gives, and fail exactly where it fails.
+void TestCanvasTransport::bodyReadAsTheParserReadsIt_data() {
+    QTest::addColumn<QByteArray>("body");
+
+    const auto row = [](const char* name, const QByteArray& body) {
+        QTest::newRow(name) << body;
+    };
+    row("submission page",
+        R"([{"id":900001,"assignment_id":4711,"user_id":50501,"grade":null,"score":null,)"
+        R"("submitted_at":"2026-02-10T09:15:00Z","late":false,"excused":null,)"
+        R"("group":{"id":null,"name":null},"attempt":1,"body":"<p>x</p>"},)"
+        R"({"id":900002,"points_deducted":0.5,"group":{"id":7,"name":"G 1"}}])");
+    row("empty containers", R"({"a":{},"b":[],"c":[{}],"d":[[]]})");
+    row("blanks everywhere", " \t\r\n{ \"a\" : [ 1 , 2 ] ,\n\"b\" :\t{ } }\n ");
+    row("scalars", R"([true,false,null,"",0])");
+    row("escapes", R"(["\"\\\/\b\f\n\r\t","\u00e9\u20ac","\ud83d\ude00","a\u0000b"])");
+    row("raw UTF-8", "[\"M\xc3\xbcller \xe2\x82\xac \xf0\x9f\x98\x80\"]");
+    row("integers", "[0,-0,1,-1,9223372036854775807,-9223372036854775808]");
+    row("unsigned and beyond", "[9223372036854775808,18446744073709551615,18446744073709551616]");
+    row("floats", "[1.5,-0.0,1e3,1E-2,-2.5e+10,0.1,123456789.123456789,1e400]");
+    row("long strings", "[\"" + QByteArray(5000, 'x') + "\",\"" + QByteArray(40, 'y') + "\"]");
+    row("duplicate key", R"({"a":1,"b":2,"a":3})");
+    row("byte order mark", "\xef\xbb\xbf{\"a\":1}");
+    row("top-level scalar", "42");
+    row("top-level string", "\"text\"");
+    row("nesting at the limit",
+        QByteArray(json::maxNesting, '[') + QByteArray(json::maxNesting, ']'));
+    // Every one of these fails in both.
+    row("nesting beyond the limit",
+        QByteArray(json::maxNesting + 1, '[') + QByteArray(json::maxNesting + 1, ']'));
+    row("empty", "");
+    row("blanks only", "  \n");
+    row("trailing garbage", "[1] x");
+    row("two values", "{} {}");
+    row("trailing comma in array", "[1,]");
+    row("trailing comma in object", R"({"a":1,})");
+    row("missing colon", R"({"a" 1})");
+    row("unquoted key", "{a:1}");
+    row("leading zero", "[01]");
+    row("bare minus", "[-]");
+    row("dot without digits", "[1.]");
+    row("exponent without digits", "[1e]");
+    row("single quotes", "['a']");
+    row("unterminated string", "[\"abc");
+    row("unterminated array", "[1,2");
+    row("control character in string", "[\"a\tb\"]");
+    row("bad escape", R"(["\x"])");
+    row("short unicode escape", R"(["\u12"])");
+    row("lone high surrogate", R"(["\ud83d"])");
+    row("lone low surrogate", R"(["\ude00"])");
+    row("malformed UTF-8", "[\"\xc3\x28\"]");
+    row("overlong UTF-8", "[\"\xc0\xaf\"]");
+    row("truncated UTF-8", "[\"\xe2\x82\"]");
+    row("literal typo", "[tru]");
+    row("NaN", "[NaN]");
+}
+
+void TestCanvasTransport::bodyReadAsTheParserReadsIt() {
+    QFETCH(QByteArray, body);
+    CanvasReply reply;
+    reply.status = 200;
+    reply.headers = {{"content-type", "application/json; charset=utf-8"}};
+    reply.body = body;
+
+    std::optional<Json> expected;
+    try {
+        expected = json::parse(std::string_view(body.constData(), std::size_t(body.size())));
+    } catch (const FormatError&) {
+    }
+    if (!expected) {
+        QVERIFY_THROWS_EXCEPTION(FormatError, reply.json());
+        return;
+    }
+    const Json read = reply.json();
+    QVERIFY2(sameJson(read, *expected),
+             qPrintable(QString::fromStdString(read.dump()) + " <> " +
+                        QString::fromStdString(expected->dump())));
 }
 
 void TestCanvasTransport::multipartBodyOrder() {

@@ -46,7 +46,11 @@ class BodyReader {
 public:
     explicit BodyReader(std::string_view text)
         : m_p(text.data())
-        , m_end(text.data() + text.size()) {}
+        , m_end(text.data() + text.size()) {
+        // Canvas's objects have a few dozen members, its pages up to 100 elements.
+        m_members.reserve(64);
+        m_elements.reserve(128);
+    }
 
     std::optional<Json> read() {
         if (m_p != m_end && static_cast<unsigned char>(*m_p) == 0xEF)
