@@ -75,6 +75,23 @@ private:
 
     bool at(char c) const { return m_p != m_end && *m_p == c; }
 
+    enum class Next { more, closed, bad };
+    // After a member or element: a comma (more follow), the container's
+    // closing bracket, or anything else, which is not JSON.
+    Next separator(char close) {
+        skipBlanks();
+        if (at(',')) {
+            ++m_p;
+            skipBlanks();
+            return Next::more;
+        }
+        if (at(close)) {
+            ++m_p;
+            return Next::closed;
+        }
+        return Next::bad;
+    }
+
     bool value(Json& out, int depth) {
         if (m_p == m_end)
             return false;
@@ -148,15 +165,10 @@ private:
                 if (!value(member, depth))
                     return false;
                 m_members.emplace_back(std::move(key), std::move(member));
-                skipBlanks();
-                if (at(',')) {
-                    ++m_p;
-                    skipBlanks();
-                } else if (at('}')) {
-                    ++m_p;
+                if (const Next next = separator('}'); next != Next::more) {
+                    if (next == Next::bad)
+                        return false;
                     break;
-                } else {
-                    return false;
                 }
             }
         }
@@ -183,15 +195,10 @@ private:
                 if (!value(element, depth))
                     return false;
                 m_elements.push_back(std::move(element));
-                skipBlanks();
-                if (at(',')) {
-                    ++m_p;
-                    skipBlanks();
-                } else if (at(']')) {
-                    ++m_p;
+                if (const Next next = separator(']'); next != Next::more) {
+                    if (next == Next::bad)
+                        return false;
                     break;
-                } else {
-                    return false;
                 }
             }
         }
