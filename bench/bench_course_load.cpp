@@ -32,31 +32,30 @@
 #include "canvas_sandbox.h"
 #include "course_info.h"
 #include "seed_loader.h"
+#include "sandbox_thread.h"
 #include "server_info_notifier.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
-#include <QWaitCondition>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <functional>
 #include <map>
-#include <pthread.h>
-#include <time.h>
 
 using velmora::CourseInfo;
 using velmora::Json;
 using velmora::ServerInfoNotifier;
 using velmora::sandbox::CanvasSandbox;
 using velmora::sandbox::RecordedRequest;
+using velmora::bench::SandboxThread;
+using velmora::bench::clockSeconds;
+using velmora::bench::runWithSandbox;
 
 namespace {
 
@@ -73,16 +72,6 @@ constexpr qint64 firstStudent = 710000, firstStaff = 709000;
 constexpr qint64 teamSet = 8801, labSet = 8802;
 constexpr qint64 firstTeam = 880000, firstLab = 881000;
 constexpr qint64 firstAssignment = 450000;
-
-double seconds(const timespec& t) {
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-double clockSeconds(clockid_t clock) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return seconds(t);
-}
 
 std::string isoTime(int day, int minute) {
     return QDateTime(QDate(2026, 2, 1).addDays(day), QTime(8, 0).addSecs(60 * minute), Qt::UTC)
@@ -274,52 +263,11 @@ void addLargeCourse(Data& data) {
 }
 
 // The sandbox on its own thread and event loop.
-class SandboxThread : public QThread {
-public:
-    void run() override {
-        CanvasSandbox sandbox;
-        addLargeCourse(sandbox.data());
-        // File uuids and folders, as loading a seed would add them.
-        velmora::sandbox::SeedLoader::complete(sandbox.data(), QDateTime::currentDateTimeUtc());
-        const bool started = sandbox.start();
-        {
-            QMutexLocker lock(&m_mutex);
-            m_ok = started;
-            m_sandbox = &sandbox;
-            m_host = sandbox.host();
-            m_token = sandbox.token();
-            m_caFile = sandbox.caFile();
-            pthread_getcpuclockid(pthread_self(), &m_cpuClock);
-            m_ready = true;
-            m_condition.wakeAll();
-        }
-        if (started)
-            exec();
-    }
-
-    void waitUntilReady() {
-        QMutexLocker lock(&m_mutex);
-        while (!m_ready)
-            m_condition.wait(&m_mutex);
-    }
-
-    // Runs `work` on the sandbox's thread and waits for it.
-    void onSandbox(const std::function<void(CanvasSandbox&)>& work) {
-        CanvasSandbox* sandbox = m_sandbox;
-        QMetaObject::invokeMethod(
-            sandbox, [&work, sandbox] { work(*sandbox); }, Qt::BlockingQueuedConnection);
-    }
-
-    bool m_ok = false;
-    QString m_host, m_token, m_caFile;
-    clockid_t m_cpuClock{};
-
-private:
-    CanvasSandbox* m_sandbox = nullptr;
-    QMutex m_mutex;
-    QWaitCondition m_condition;
-    bool m_ready = false;
-};
+// The large course with what loading a seed adds (file uuids and folders).
+void seed(Json& data) {
+    addLargeCourse(data);
+    velmora::sandbox::SeedLoader::complete(data, QDateTime::currentDateTimeUtc());
+}
 
 SandboxThread* sandboxThread = nullptr;
 
@@ -358,14 +306,14 @@ struct Client {
             QStringLiteral("velmora-bench-") + QFileInfo(dir.path()).fileName();
         options.settingsFile = dir.filePath(QStringLiteral("settings.ini"));
         options.dataDirectory = dir.path();
-        options.transport.caFile = sandboxThread->m_caFile;
+        options.transport.caFile = sandboxThread->caFile();
         state = std::make_unique<ServerInfoNotifier>(options);
         // readPrefs() runs once the event loop does and ends with changed().
         QEventLoop restored;
         QObject::connect(state.get(), &ServerInfoNotifier::changed, &restored, &QEventLoop::quit);
         QTimer::singleShot(5000, &restored, &QEventLoop::quit);
         restored.exec();
-        return finish(state->setPrefs(sandboxThread->m_host, sandboxThread->m_token), "setPrefs") &&
+        return finish(state->setPrefs(sandboxThread->host(), sandboxThread->token()), "setPrefs") &&
                finish(listCourses(*state), "getCourses");
     }
 };
@@ -432,14 +380,14 @@ void BM_OpenLargeCourse(benchmark::State& state) {
                              [&bytes](QNetworkReply* reply) { bytes += reply->bytesAvailable(); });
 
         const double cpu0 = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
-        const double server0 = clockSeconds(sandboxThread->m_cpuClock);
+        const double server0 = sandboxThread->cpuSeconds();
         const double ui0 = clockSeconds(uiClock);
         const double wall0 = clockSeconds(CLOCK_MONOTONIC);
 
         const bool ok = finish(openCourse(*grader.state, std::to_string(courseId)), "the load");
 
         const double iterationWall = clockSeconds(CLOCK_MONOTONIC) - wall0;
-        const double serverTime = clockSeconds(sandboxThread->m_cpuClock) - server0;
+        const double serverTime = sandboxThread->cpuSeconds() - server0;
         ui += clockSeconds(uiClock) - ui0;
         client += clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0 - serverTime;
         server += serverTime;
@@ -507,20 +455,7 @@ BENCHMARK(BM_OpenLargeCourse)
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
-    SandboxThread thread;
-    thread.start();
-    thread.waitUntilReady();
-    if (!thread.m_ok) {
-        std::fprintf(stderr, "the sandbox did not start\n");
-        return 1;
-    }
+    SandboxThread thread(seed);
     sandboxThread = &thread;
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    thread.quit();
-    thread.wait();
-    return 0;
+    return runWithSandbox(argc, argv, thread);
 }

@@ -29,23 +29,20 @@
 //                    not depend on them and is about what client_share_% is
 //                    on an idle machine, where client and sandbox take turns.
 //                    Compare the two before trusting client_share_%.
-#include "canvas_sandbox.h"
 #include "canvas_transport.h"
+#include "sandbox_thread.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QMutex>
-#include <QThread>
-#include <QWaitCondition>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <pthread.h>
-#include <time.h>
 
 using velmora::CanvasTransport;
 using velmora::Json;
 using velmora::QueryParams;
-using velmora::sandbox::CanvasSandbox;
+using velmora::bench::SandboxThread;
+using velmora::bench::clockSeconds;
+using velmora::bench::runWithSandbox;
 
 namespace {
 
@@ -53,87 +50,42 @@ constexpr int totalSubmissions = 10'000;
 constexpr int perPage = 100;
 constexpr qint64 courseId = 31207;
 
-double seconds(const timespec& t) {
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-double threadCpu(clockid_t clock) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return seconds(t);
-}
-
 double processCpu() {
-    return threadCpu(CLOCK_PROCESS_CPUTIME_ID);
+    return clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
 }
 
-// The sandbox on its own thread and event loop, with exactly 10,000 submitted
-// submissions in one course.
-class SandboxThread : public QThread {
-public:
-    void run() override {
-        CanvasSandbox sandbox;
-        Json& course = [&]() -> Json& {
-            for (Json& c : sandbox.data()["courses"])
-                if (c["id"] == courseId)
-                    return c;
-            qFatal("the seed has no course %lld", courseId);
-        }();
-        std::vector<qint64> students;
-        for (const Json& enrollment : course["enrollments"])
-            if (enrollment["role"] == "StudentEnrollment" &&
-                enrollment["enrollment_state"] == "active")
-                students.push_back(enrollment["user_id"].get<qint64>());
-        std::vector<qint64> assignments;
-        for (const Json& group : course["assignment_groups"])
-            for (const Json& assignment : group["assignments"])
-                assignments.push_back(assignment["id"].get<qint64>());
-        Json submissions = Json::array();
-        for (int i = 0; i < totalSubmissions; ++i) {
-            submissions.push_back(
-                {{"id", 900000 + i},
-                 {"assignment_id", assignments[i % assignments.size()]},
-                 {"user_id", students[(i / assignments.size()) % students.size()]},
-                 {"workflow_state", "submitted"},
-                 {"submitted_at", "2026-02-10T09:15:00Z"},
-                 {"submission_type", "online_text_entry"},
-                 {"attempt", 1},
-                 {"body", "<p>An answer of a realistic length, a sentence or "
-                          "two of text written by a student.</p>"}});
-        }
-        course["submissions"] = std::move(submissions);
-
-        const bool started = sandbox.start();
-        {
-            QMutexLocker lock(&m_mutex);
-            m_ok = started;
-            m_host = sandbox.host();
-            m_token = sandbox.token();
-            m_caFile = sandbox.caFile();
-            m_cpuClock = 0;
-            pthread_getcpuclockid(pthread_self(), &m_cpuClock);
-            m_ready = true;
-            m_condition.wakeAll();
-        }
-        if (started)
-            exec();
+// Exactly 10,000 submitted submissions in one course.
+void seed(Json& data) {
+    Json& course = [&]() -> Json& {
+        for (Json& c : data["courses"])
+            if (c["id"] == courseId)
+                return c;
+        qFatal("the seed has no course %lld", courseId);
+    }();
+    std::vector<qint64> students;
+    for (const Json& enrollment : course["enrollments"])
+        if (enrollment["role"] == "StudentEnrollment" &&
+            enrollment["enrollment_state"] == "active")
+            students.push_back(enrollment["user_id"].get<qint64>());
+    std::vector<qint64> assignments;
+    for (const Json& group : course["assignment_groups"])
+        for (const Json& assignment : group["assignments"])
+            assignments.push_back(assignment["id"].get<qint64>());
+    Json submissions = Json::array();
+    for (int i = 0; i < totalSubmissions; ++i) {
+        submissions.push_back(
+            {{"id", 900000 + i},
+             {"assignment_id", assignments[i % assignments.size()]},
+             {"user_id", students[(i / assignments.size()) % students.size()]},
+             {"workflow_state", "submitted"},
+             {"submitted_at", "2026-02-10T09:15:00Z"},
+             {"submission_type", "online_text_entry"},
+             {"attempt", 1},
+             {"body", "<p>An answer of a realistic length, a sentence or "
+                      "two of text written by a student.</p>"}});
     }
-
-    void waitUntilReady() {
-        QMutexLocker lock(&m_mutex);
-        while (!m_ready)
-            m_condition.wait(&m_mutex);
-    }
-
-    bool m_ok = false;
-    QString m_host, m_token, m_caFile;
-    clockid_t m_cpuClock{};
-
-private:
-    QMutex m_mutex;
-    QWaitCondition m_condition;
-    bool m_ready = false;
-};
+    course["submissions"] = std::move(submissions);
+}
 
 SandboxThread* sandboxThread = nullptr;
 
@@ -160,8 +112,8 @@ std::vector<Json> fetchAll(CanvasTransport& transport, const QUrl& url,
 }
 
 void BM_PageSubmissions(benchmark::State& state) {
-    CanvasTransport transport(CanvasTransport::Options{sandboxThread->m_caFile, {}});
-    const CanvasTransport::Credentials login{sandboxThread->m_host, sandboxThread->m_token};
+    CanvasTransport transport(CanvasTransport::Options{sandboxThread->caFile(), {}});
+    const CanvasTransport::Credentials login{sandboxThread->host(), sandboxThread->token()};
     const QUrl url = CanvasTransport::serverUrl(
         login.host, QStringLiteral("/api/v1/courses/%1/students/submissions").arg(courseId),
         QueryParams{{"student_ids", QStringList{"all"}},
@@ -177,19 +129,18 @@ void BM_PageSubmissions(benchmark::State& state) {
     pthread_getcpuclockid(pthread_self(), &mainClock);
     for (auto _ : state) {
         const double cpu0 = processCpu();
-        const double server0 = threadCpu(sandboxThread->m_cpuClock);
-        const double main0 = threadCpu(mainClock);
-        timespec w0{}, w1{};
-        clock_gettime(CLOCK_MONOTONIC, &w0);
+        const double server0 = sandboxThread->cpuSeconds();
+        const double main0 = clockSeconds(mainClock);
+        const double wall0 = clockSeconds(CLOCK_MONOTONIC);
 
         const std::vector<Json> all = fetchAll(transport, url, login);
 
-        clock_gettime(CLOCK_MONOTONIC, &w1);
-        const double serverTime = threadCpu(sandboxThread->m_cpuClock) - server0;
+        const double wall1 = clockSeconds(CLOCK_MONOTONIC);
+        const double serverTime = sandboxThread->cpuSeconds() - server0;
         client += (processCpu() - cpu0) - serverTime;
         server += serverTime;
-        ui += threadCpu(mainClock) - main0;
-        wall += seconds(w1) - seconds(w0);
+        ui += clockSeconds(mainClock) - main0;
+        wall += wall1 - wall0;
         if (all.size() != std::size_t(totalSubmissions)) {
             std::fprintf(stderr, "got %zu submissions\n", all.size());
             state.SkipWithError("wrong number of submissions");
@@ -223,20 +174,7 @@ BENCHMARK(BM_PageSubmissions)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    SandboxThread thread;
-    thread.start();
-    thread.waitUntilReady();
-    if (!thread.m_ok) {
-        std::fprintf(stderr, "the sandbox did not start\n");
-        return 1;
-    }
+    SandboxThread thread(seed);
     sandboxThread = &thread;
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    thread.quit();
-    thread.wait();
-    return 0;
+    return runWithSandbox(argc, argv, thread);
 }
