@@ -3,6 +3,7 @@
 // the Canvas sandbox.
 #include "await_task.h"
 #include "canvas_sandbox.h"
+#include "course_info.h"
 #include "scene_graph_backend.h"
 #include "screen_harness.h"
 #include "single_course_page_state.h"
@@ -429,7 +430,14 @@ void TestScreens::coursePageLayout() {
 
     // Reading order: assignments, students (top row), staff, groups.
     const QStringList cells{"assignmentsCell", "studentsCell", "staffCell", "groupsCell"};
-    const QStringList headings{"Assignments", "Students", "Staff", "Groups"};
+    const std::shared_ptr<CourseInfo> info =
+        m_app->notifier().courseInfo(smallCourse.toStdString());
+    QVERIFY(info);
+    const QStringList headings{
+        QString("Assignment Groups (%1)").arg(info->assignmentGroups().size()),
+        QString("Students (%1)").arg(info->students().size()),
+        QString("Course Staff (%1)").arg(info->staff().size()),
+        QString("Student Groups (%1)").arg(info->groups().size())};
     QQuickItem* grid = m_app->shownItem("panelGrid");
     auto check = [&](qreal width, qreal height) {
         const qreal cellWidth = width / 2;

@@ -51,32 +51,41 @@ Page {
                 objectName: "assignmentsCell"
                 width: flick.cell.width
                 height: flick.cell.height
-                PanelHeading {
-                    text: "Assignments"
+                AssignmentsView {
+                    objectName: "assignmentsView"
+                    anchors.fill: parent
+                    courseId: page.courseId
+                    stackView: page.StackView.view
                 }
             }
             PanelCell {
                 objectName: "studentsCell"
                 width: flick.cell.width
                 height: flick.cell.height
-                PanelHeading {
-                    text: "Students"
+                StudentsView {
+                    objectName: "studentsView"
+                    anchors.fill: parent
+                    courseId: page.courseId
                 }
             }
             PanelCell {
                 objectName: "staffCell"
                 width: flick.cell.width
                 height: flick.cell.height
-                PanelHeading {
-                    text: "Staff"
+                StaffView {
+                    anchors.fill: parent
+                    courseId: page.courseId
+                    stackView: page.StackView.view
                 }
             }
             PanelCell {
                 objectName: "groupsCell"
                 width: flick.cell.width
                 height: flick.cell.height
-                PanelHeading {
-                    text: "Groups"
+                GroupsView {
+                    objectName: "groupsView"
+                    anchors.fill: parent
+                    courseId: page.courseId
                 }
             }
         }

@@ -200,4 +200,11 @@ QtObject {
     readonly property string iconClose: "\ue5cd"
     readonly property string iconToggleOn: "\ue9f6"
     readonly property string iconToggleOff: "\ue9f5"
+
+    // Age of a grader's oldest ungraded submission (staff panel): Material's
+    // green 800, amber in a shade readable on the light surfaces, and the
+    // error red.
+    readonly property color ageGreen: "#2e7d32"
+    readonly property color ageAmber: "#a15c00"
+    readonly property color ageRed: error
 }

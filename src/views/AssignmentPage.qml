@@ -1,0 +1,123 @@
+// The grading page of one assignment: the five grading options as radio rows,
+// the single-grader option with the "Grader" drop-down (always enabled).
+import QtQuick
+import QtQuick.Controls
+import Velmora
+
+Page {
+    id: page
+    objectName: "assignmentPage"
+
+    property string courseId
+    property string assignmentId
+    property string assignmentName
+
+    AssignmentPageState {
+        id: grading
+        objectName: "assignmentPageState"
+        courseId: page.courseId
+        assignmentId: page.assignmentId
+    }
+
+    header: TitleBar {
+        title: page.assignmentName
+        canGoBack: true
+        onBackClicked: page.StackView.view.pop()
+    }
+    background: Rectangle {
+        color: Theme.surface
+    }
+
+    readonly property var optionNames: ["undefined", "autograded", "single", "byStudent", "byGroup"]
+
+    Label {
+        id: caption
+        objectName: "gradingCaption"
+        x: 16
+        y: 8
+        text: "Assignment grading"
+        font: Theme.titleMedium
+        lineHeight: Theme.titleMediumLineHeight
+        lineHeightMode: Text.FixedHeight
+        color: Theme.contentOnSurface
+    }
+
+    ListView {
+        id: options
+        objectName: "gradingOptions"
+        anchors.top: caption.bottom
+        anchors.topMargin: 8
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        clip: true
+        model: grading.optionLabels
+
+        delegate: Item {
+            id: option
+
+            required property int index
+            required property string modelData
+
+            width: ListView.view.width
+            height: 64
+
+            RadioButton {
+                id: radio
+                objectName: "gradingOption_" + page.optionNames[option.index]
+                x: 8
+                anchors.verticalCenter: parent.verticalCenter
+                autoExclusive: false
+                checked: grading.grading === option.index
+                Accessible.name: option.modelData
+                onClicked: {
+                    grading.chooseGrading(option.index)
+                    checked = Qt.binding(() => grading.grading === option.index)
+                }
+            }
+            Label {
+                anchors.left: radio.right
+                anchors.leftMargin: 8
+                anchors.right: graderColumn.visible ? graderColumn.left : parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                text: option.modelData
+                font: Theme.bodyLarge
+                color: Theme.contentOnSurface
+                elide: Text.ElideRight
+            }
+            Column {
+                id: graderColumn
+                visible: option.index === 2
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                width: 280
+                Label {
+                    text: "Grader"
+                    font: Theme.bodySmall
+                    color: Theme.contentOnSurfaceVariant
+                }
+                ComboBox {
+                    id: graderBox
+                    objectName: option.index === 2 ? "graderBox" : ""
+                    width: parent.width
+                    model: grading.graderLabels
+                    displayText: grading.graderText
+                    currentIndex: grading.graderIndex
+                    onActivated: index => {
+                        grading.pickGrader(index)
+                        currentIndex = Qt.binding(() => grading.graderIndex)
+                    }
+                    delegate: ItemDelegate {
+                        required property int index
+                        required property string modelData
+                        objectName: "graderEntry_" + index
+                        width: graderBox.width
+                        text: modelData
+                        highlighted: graderBox.highlightedIndex === index
+                    }
+                }
+            }
+        }
+    }
+}

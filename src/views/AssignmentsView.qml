@@ -1,0 +1,97 @@
+// The assignments panel: "Assignment Groups (N)" and the tree of assignment
+// groups and their assignments with each one's grading mode. A tap on an
+// assignment opens its grading page on `stackView`.
+import QtQuick
+import QtQuick.Controls
+import Velmora
+
+Item {
+    id: view
+
+    property string courseId
+    property StackView stackView
+
+    AssignmentsTreeModel {
+        id: tree
+        objectName: "assignmentsModel"
+        courseId: view.courseId
+    }
+
+    Component {
+        id: assignmentPage
+        AssignmentPage {}
+    }
+
+    PanelHeading {
+        id: heading
+        objectName: "assignmentsHeading"
+        text: tree.heading
+    }
+
+    ListView {
+        id: list
+        objectName: "assignmentsList"
+        anchors.top: heading.bottom
+        anchors.topMargin: 20
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        clip: true
+        model: tree
+        ScrollBar.vertical: ScrollBar {}
+
+        delegate: TreeRow {
+            id: row
+
+            required property string key
+            required property int depth
+            required property string kind
+            required property string text
+            required property string detail
+            required property bool hasChildren
+            required property bool expanded
+
+            objectName: (kind === "assignment" ? "assignmentRow_" : "assignmentGroupRow_") + key
+            width: ListView.view.width
+            level: depth
+            branch: hasChildren
+            open: expanded
+            expanderName: "assignmentsExpander_" + key
+            contentHeight: texts.height
+            onToggled: tree.toggleExpanded(key)
+
+            Column {
+                id: texts
+                width: parent.width
+                Label {
+                    width: parent.width
+                    text: row.text
+                    font: Theme.bodyLarge
+                    lineHeight: Theme.bodyLargeLineHeight
+                    lineHeightMode: Text.FixedHeight
+                    color: Theme.contentOnSurface
+                    elide: Text.ElideRight
+                }
+                Label {
+                    objectName: "assignmentSubtitle_" + row.key
+                    visible: row.detail !== ""
+                    width: parent.width
+                    text: row.detail
+                    font: Theme.bodyMedium
+                    lineHeight: Theme.bodyMediumLineHeight
+                    lineHeightMode: Text.FixedHeight
+                    color: Theme.contentOnSurfaceVariant
+                    elide: Text.ElideRight
+                }
+            }
+            TapHandler {
+                enabled: row.kind === "assignment" && view.stackView !== null
+                onTapped: view.stackView.push(assignmentPage, {
+                    courseId: view.courseId,
+                    assignmentId: row.key,
+                    assignmentName: row.text
+                })
+            }
+        }
+    }
+}

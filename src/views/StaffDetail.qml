@@ -1,0 +1,95 @@
+// One staff member's row of the staff panel: name, "login (sis)", the claim
+// counts present, the ungraded count coloured by the age of the oldest
+// submission, and a star on the current user's own row.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora
+
+ItemDelegate {
+    id: row
+
+    required property int index
+    required property string userId
+    required property string name
+    required property string identity
+    required property string assignmentsLine
+    required property string studentsLine
+    required property string groupsLine
+    required property string ungradedLine
+    required property int ageLevel
+    required property bool currentUser
+
+    readonly property color ageColor: ageLevel === AgeLevel.Red ? Theme.ageRed
+                                      : ageLevel === AgeLevel.Amber ? Theme.ageAmber
+                                      : Theme.ageGreen
+
+    objectName: "staffRow_" + userId
+    leftPadding: 16
+    rightPadding: 16
+    topPadding: 8
+    bottomPadding: 8
+    hoverEnabled: true
+
+    component Line: Label {
+        Layout.fillWidth: true
+        visible: text !== ""
+        font: Theme.bodyMedium
+        lineHeight: Theme.bodyMediumLineHeight
+        lineHeightMode: Text.FixedHeight
+        color: Theme.contentOnSurfaceVariant
+        elide: Text.ElideRight
+    }
+
+    contentItem: RowLayout {
+        spacing: 16
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 0
+            Label {
+                Layout.fillWidth: true
+                text: row.name
+                font: Theme.bodyLarge
+                lineHeight: Theme.bodyLargeLineHeight
+                lineHeightMode: Text.FixedHeight
+                color: Theme.contentOnSurface
+                elide: Text.ElideRight
+            }
+            Line {
+                objectName: "staffIdentity_" + row.userId
+                text: row.identity
+            }
+            Line {
+                objectName: "staffAssignments_" + row.userId
+                text: row.assignmentsLine
+            }
+            Line {
+                objectName: "staffStudents_" + row.userId
+                text: row.studentsLine
+            }
+            Line {
+                objectName: "staffGroups_" + row.userId
+                text: row.groupsLine
+            }
+            Line {
+                objectName: "staffUngraded_" + row.userId
+                text: row.ungradedLine
+                color: row.ageColor
+            }
+        }
+        Label {
+            objectName: "staffStar_" + row.userId
+            visible: row.currentUser
+            text: Theme.iconStar
+            font: Theme.icon
+            color: Theme.primary
+            Accessible.name: "You"
+        }
+    }
+    background: Rectangle {
+        color: Theme.contentOnSurface
+        opacity: row.pressed ? Theme.statePressedOpacity
+                 : row.visualFocus ? Theme.stateFocusOpacity
+                 : row.hovered ? Theme.stateHoverOpacity : 0
+    }
+}

@@ -1,0 +1,46 @@
+// One row of a panel's tree: indented by its depth, with the expander chevron
+// at its top right when the node has children. The row's own content goes
+// into it as children and sets the row's height through contentHeight.
+import QtQuick
+import QtQuick.Controls
+import Velmora
+
+Item {
+    id: row
+
+    // The node's depth, whether it has children and whether they are shown.
+    property int level: 0
+    property bool branch: false
+    property bool open: false
+    property string expanderName
+    property real contentHeight: 24
+    default property alias content: area.data
+
+    signal toggled
+
+    readonly property real indent: 16 + level * 24
+
+    implicitHeight: Math.max(contentHeight, branch ? expander.height : 0) + 8
+
+    Item {
+        id: area
+        x: row.indent
+        y: 4
+        width: row.width - row.indent - (row.branch ? expander.width + 4 : 16)
+        height: row.contentHeight
+    }
+
+    IconButton {
+        id: expander
+        objectName: row.expanderName
+        visible: row.branch
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.rightMargin: 4
+        width: 32
+        height: 32
+        glyph: row.open ? "\ue5ce" : "\ue5cf" // expand_less, expand_more
+        Accessible.name: row.open ? "Collapse" : "Expand"
+        onClicked: row.toggled()
+    }
+}

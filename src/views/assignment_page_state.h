@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+class ServerInfoNotifier;
+
+// The assignment grading page: the marked option (`_grading`, taken from the
+// course's configuration on every rebuild), the grader entries (first
+// "undefined", then the staff in course order) and the grader picked during
+// this visit (`_graderId`). Every control writes a whole new AssignmentGrading
+// through ServerInfoNotifier::setGrading.
+class AssignmentPageState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString courseId READ courseId WRITE setCourseId NOTIFY courseChanged)
+    Q_PROPERTY(QString assignmentId READ assignmentId WRITE setAssignmentId NOTIFY courseChanged)
+    // The five option labels in Grading order.
+    Q_PROPERTY(QStringList optionLabels READ optionLabels CONSTANT)
+    // The marked option: a Grading by index.
+    Q_PROPERTY(int grading READ gradingIndex NOTIFY changed)
+    Q_PROPERTY(QStringList graderLabels READ graderLabels NOTIFY changed)
+    // The entry of the configured single grader among graderLabels, or -1.
+    Q_PROPERTY(int graderIndex READ graderIndex NOTIFY changed)
+    // The drop-down's text: the configured grader's label, or the entry the
+    // user picked last.
+    Q_PROPERTY(QString graderText READ graderText NOTIFY changed)
+public:
+    // Reads the application state from AppState::instance().
+    explicit AssignmentPageState(QObject* parent = nullptr);
+    ~AssignmentPageState() override;
+
+    QString courseId() const { return m_courseId; }
+    void setCourseId(const QString& courseId);
+    QString assignmentId() const { return m_assignmentId; }
+    void setAssignmentId(const QString& assignmentId);
+
+    static QStringList optionLabels();
+    int gradingIndex() const { return m_grading; }
+    QStringList graderLabels() const { return m_graderLabels; }
+    int graderIndex() const { return m_graderIndex; }
+    QString graderText() const { return m_graderText; }
+    // `_graderId`: the grader picked last during this visit; null for none.
+    const std::optional<std::string>& pickedGraderId() const { return m_pickedGraderId; }
+
+    // A radio button: marks the option and stores it; the single-grader
+    // option takes the grader picked during this visit. An option already
+    // marked does nothing.
+    Q_INVOKABLE void chooseGrading(int option);
+    // An entry of the drop-down: stores the single-grader mode with that
+    // entry's staff member (none for the first entry).
+    Q_INVOKABLE void pickGrader(int entry);
+
+    // Reads the configuration and the staff anew.
+    void sync();
+
+Q_SIGNALS:
+    void courseChanged();
+    void changed();
+
+private:
+    ServerInfoNotifier* m_notifier = nullptr;
+    QString m_courseId;
+    QString m_assignmentId;
+    int m_grading = 0;
+    QStringList m_graderLabels;
+    // The user id of each entry after the first.
+    std::vector<std::string> m_graderIds;
+    int m_graderIndex = -1;
+    int m_lastInitialIndex = -1;
+    QString m_graderText;
+    std::optional<std::string> m_pickedGraderId;
+};
+
+} // namespace velmora

@@ -1,0 +1,57 @@
+#include "assignments_tree_model.h"
+
+#include "course_info.h"
+
+namespace velmora {
+
+AssignmentsTreeModel::AssignmentsTreeModel(QObject* parent)
+    : TreeListModel(parent) {}
+
+AssignmentsTreeModel::~AssignmentsTreeModel() = default;
+
+QString AssignmentsTreeModel::headingFor(int count) const {
+    return QStringLiteral("Assignment Groups (") + QString::number(count) + QStringLiteral(")");
+}
+
+QString AssignmentsTreeModel::subtitleFor(const CourseInfo& course,
+                                          const std::string& assignmentId) {
+    const IdMap<AssignmentGrading>& modes = course.configFile().assignments;
+    const auto entry = modes.find(assignmentId);
+    if (entry == modes.end())
+        return {};
+    const std::string_view label = gradingLabel(entry->second.grading);
+    QString subtitle = QString::fromUtf8(label.data(), qsizetype(label.size()));
+    if (entry->second.grading == Grading::single) {
+        const EnrollmentPtr grader = course.ta(entry->second.graderId.value_or(std::string()));
+        const QString name = grader && grader->user ? QString::fromStdString(grader->user->name)
+                                                    : QStringLiteral("unassigned");
+        subtitle += QStringLiteral(" (") + name + QStringLiteral(")");
+    }
+    return subtitle;
+}
+
+int AssignmentsTreeModel::build(const CourseInfo* course, std::vector<Node>& nodes) const {
+    if (!course)
+        return 0;
+    const IdMap<AssignmentGroupPtr>& groups = course->assignmentGroupsByName();
+    for (const auto& [name, group] : groups) {
+        Node node;
+        node.key = QString::fromStdString(name);
+        node.kind = QStringLiteral("group");
+        node.text = node.key;
+        nodes.push_back(node);
+        for (const AssignmentPtr& assignment : group->assignments) {
+            Node child;
+            child.key = QString::fromStdString(assignment->id);
+            child.kind = QStringLiteral("assignment");
+            child.text = QString::fromStdString(assignment->name);
+            child.detail = subtitleFor(*course, assignment->id);
+            child.targetId = child.key;
+            child.depth = 1;
+            nodes.push_back(std::move(child));
+        }
+    }
+    return int(groups.size());
+}
+
+} // namespace velmora

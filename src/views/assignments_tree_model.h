@@ -1,0 +1,28 @@
+#pragma once
+
+#include "tree_list_model.h"
+
+namespace velmora {
+
+// The assignments panel: the course's assignment groups (keyed by name), each
+// with its assignments (keyed by id) titled by name, with the label of the
+// assignment's grading mode as subtitle when the configuration has an entry.
+// Kinds: "group", "assignment"; an assignment row's targetId is its id.
+class AssignmentsTreeModel : public TreeListModel {
+    Q_OBJECT
+    QML_ELEMENT
+public:
+    explicit AssignmentsTreeModel(QObject* parent = nullptr);
+    ~AssignmentsTreeModel() override;
+
+    // The subtitle of an assignment: empty without a configuration entry,
+    // else the mode's label, for `single` followed by " (grader name)" or
+    // " (unassigned)".
+    static QString subtitleFor(const CourseInfo& course, const std::string& assignmentId);
+
+protected:
+    int build(const CourseInfo* course, std::vector<Node>& nodes) const override;
+    QString headingFor(int count) const override;
+};
+
+} // namespace velmora

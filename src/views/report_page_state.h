@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+namespace velmora {
+
+class CourseInfo;
+class ServerInfoNotifier;
+
+// The grader report of a course: its heading and staff names, following every
+// change of the application state; saving it as a PDF file and reloading the
+// course's data from the server.
+class ReportPageState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString courseId READ courseId WRITE setCourseId NOTIFY courseIdChanged)
+    // "Report for Course NAME"; the course id in place of the name while the
+    // course has no data.
+    Q_PROPERTY(QString heading READ heading NOTIFY reportChanged)
+    // The names of the staff enrollments, in the course's order.
+    Q_PROPERTY(QStringList staffNames READ staffNames NOTIFY reportChanged)
+    // True while a reload runs.
+    Q_PROPERTY(bool reloading READ reloading NOTIFY reloadingChanged)
+public:
+    // Reads the application state from AppState::instance().
+    explicit ReportPageState(QObject* parent = nullptr);
+    ~ReportPageState() override;
+
+    QString courseId() const { return m_courseId; }
+    void setCourseId(const QString& courseId);
+    QString heading() const { return m_heading; }
+    QStringList staffNames() const { return m_staffNames; }
+    bool reloading() const { return m_reloading; }
+
+    static QString headingFor(const CourseInfo* course, const QString& courseId);
+    static QStringList staffNamesOf(const CourseInfo* course);
+
+    // Writes the report as shown to the documents directory's "foo.pdf";
+    // then saved() or saveFailed().
+    Q_INVOKABLE void savePdf();
+    // Loads the course's staff, groups, assignments and configuration again;
+    // reloadFailed() when that fails. Ignored while a reload runs.
+    Q_INVOKABLE void reload();
+
+Q_SIGNALS:
+    void courseIdChanged();
+    void reportChanged();
+    void reloadingChanged();
+    void saved(const QString& path);
+    void saveFailed(const QString& message);
+    void reloadFailed(const QString& message);
+
+private:
+    void sync();
+    QCoro::Task<> runReload(std::string courseId);
+    void setReloading(bool reloading);
+
+    ServerInfoNotifier* m_notifier = nullptr;
+    QString m_courseId;
+    QString m_heading;
+    QStringList m_staffNames;
+    bool m_reloading = false;
+};
+
+} // namespace velmora

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace velmora {
+
+// The grader report as a PDF file: the heading over one line per staff name,
+// drawn as text (selectable and searchable) on A4 portrait pages with 2 cm
+// margins; a list longer than a page goes on over further pages.
+class ReportWriter {
+public:
+    static constexpr const char* fileName = "foo.pdf";
+    static constexpr const char* logPrefix = "Saved exported PDF at: ";
+
+    // The PDF document's bytes. Throws StorageError when it cannot be drawn.
+    static QByteArray renderPdf(const QString& heading, const QStringList& names);
+    // The user's documents directory, created when missing. Throws
+    // StorageError when there is none or it cannot be made.
+    static QString documentsDirectory();
+    // Replaces the file's contents atomically: the earlier file stays whole
+    // until the new one is complete. Throws StorageError with the reason.
+    static void writeFile(const QString& path, const QByteArray& bytes);
+    // Renders the report, writes it to documentsDirectory() + "/foo.pdf" and
+    // puts "Saved exported PDF at: PATH" on standard output. Returns PATH.
+    static QString save(const QString& heading, const QStringList& names);
+};
+
+} // namespace velmora

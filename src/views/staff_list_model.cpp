@@ -1,0 +1,180 @@
+#include "staff_list_model.h"
+
+#include "app_state.h"
+#include "server_info_notifier.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+
+namespace velmora {
+
+namespace {
+
+// Claimed assignments, students and groups per grader id.
+using ClaimCounts = std::unordered_map<std::string, std::array<int, 3>>;
+
+template <typename Map> void countClaims(const Map& claims, std::size_t slot, ClaimCounts& counts) {
+    for (const auto& [id, claim] : claims)
+        if (claim.graderId)
+            ++counts[*claim.graderId][slot];
+}
+
+// "N word", or the empty text when there are none.
+QString countLine(int count, QLatin1String word) {
+    if (count <= 0)
+        return {};
+    return QString::number(count) % u' ' % word;
+}
+
+} // namespace
+
+StaffListModel::StaffListModel(QObject* parent)
+    : QAbstractListModel(parent) {
+    if (AppState* state = AppState::instance()) {
+        m_notifier = &state->notifier();
+        connect(m_notifier, &ServerInfoNotifier::changed, this, &StaffListModel::sync);
+    }
+}
+
+StaffListModel::~StaffListModel() = default;
+
+int StaffListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant StaffListModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Row& row = m_rows[size_t(index.row())];
+    switch (role) {
+    case UserIdRole:
+        return QString::fromStdString(row.member.user->id);
+    case Qt::DisplayRole:
+    case NameRole:
+        return row.name;
+    case IdentityRole:
+        return row.identity;
+    case AssignmentsRole:
+        return row.assignments;
+    case StudentsRole:
+        return row.students;
+    case GroupsRole:
+        return row.groups;
+    case UngradedRole:
+        return row.ungraded;
+    case AgeLevelRole:
+        return int(row.age);
+    case CurrentUserRole:
+        return row.current;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> StaffListModel::roleNames() const {
+    return {{UserIdRole, "userId"},          {NameRole, "name"},
+            {IdentityRole, "identity"},      {AssignmentsRole, "assignmentsLine"},
+            {StudentsRole, "studentsLine"},  {GroupsRole, "groupsLine"},
+            {UngradedRole, "ungradedLine"},  {AgeLevelRole, "ageLevel"},
+            {CurrentUserRole, "currentUser"}};
+}
+
+void StaffListModel::setCourseId(const QString& courseId) {
+    if (m_courseId == courseId)
+        return;
+    m_courseId = courseId;
+    Q_EMIT courseIdChanged();
+    sync();
+}
+
+QString StaffListModel::heading() const {
+    return QStringLiteral("Course Staff (") % QString::number(m_rows.size()) % u')';
+}
+
+QVariant StaffListModel::memberAt(int row) const {
+    if (row < 0 || row >= rowCount())
+        return {};
+    return QVariant::fromValue(m_rows[size_t(row)].member);
+}
+
+std::vector<StaffListModel::Row> StaffListModel::buildRows() const {
+    std::vector<Row> rows;
+    if (!m_notifier)
+        return rows;
+    const std::shared_ptr<CourseInfo> course = m_notifier->courseInfo(m_courseId.toStdString());
+    if (!course)
+        return rows;
+
+    const auto config = std::make_shared<const ConfigFile>(course->configFile());
+    ClaimCounts claims;
+    countClaims(config->assignments, 0, claims);
+    countClaims(config->students, 1, claims);
+    countClaims(config->groups, 2, claims);
+
+    const std::string currentUserId = m_notifier->user() ? m_notifier->user()->id : std::string();
+    const std::int64_t now = DateTime::nowUtc().toEpochMicros();
+
+    rows.reserve(course->staffById().size());
+    for (const auto& [userId, enrollment] : course->staffById()) {
+        UserPtr user = enrollment->user;
+        if (!user) {
+            auto placeholder = std::make_shared<User>();
+            placeholder->id = enrollment->userId;
+            placeholder->sisUserId = enrollment->sisUserId;
+            user = std::move(placeholder);
+        }
+        Row row;
+        row.member = {user, config};
+        row.name = QString::fromStdString(user->name);
+        row.identity = QString::fromStdString(user->loginId) % QStringLiteral(" (") %
+                       QString::fromStdString(user->sisUserId) % u')';
+        if (const auto counts = claims.find(user->id); counts != claims.end()) {
+            row.assignments = countLine(counts->second[0], QLatin1String("assignments"));
+            row.students = countLine(counts->second[1], QLatin1String("students"));
+            row.groups = countLine(counts->second[2], QLatin1String("groups"));
+        }
+        const SubmissionQueue queue = course->ungraded(user->id);
+        row.ungraded = countLine(int(queue->size()), QLatin1String("ungraded"));
+        row.age = AgeLevel::forQueue(*queue, now);
+        row.current = user->id == currentUserId;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void StaffListModel::sync() {
+    std::vector<Row> next = buildRows();
+    const bool sameMembers =
+        next.size() == m_rows.size() &&
+        std::equal(next.begin(), next.end(), m_rows.begin(), [](const Row& a, const Row& b) {
+            return a.member.user->id == b.member.user->id;
+        });
+    if (!sameMembers) {
+        const bool countChanged = next.size() != m_rows.size();
+        beginResetModel();
+        m_rows = std::move(next);
+        endResetModel();
+        if (countChanged)
+            Q_EMIT staffCountChanged();
+        return;
+    }
+    // The same members in the same order: rows stay, and so does the list's
+    // scroll position.
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        Row& row = m_rows[i];
+        Row& fresh = next[i];
+        const bool shownSame = row.name == fresh.name && row.identity == fresh.identity &&
+                               row.assignments == fresh.assignments &&
+                               row.students == fresh.students && row.groups == fresh.groups &&
+                               row.ungraded == fresh.ungraded && row.age == fresh.age &&
+                               row.current == fresh.current;
+        row = std::move(fresh);
+        if (!shownSame) {
+            const QModelIndex changed = index(int(i));
+            Q_EMIT dataChanged(changed, changed);
+        }
+    }
+}
+
+} // namespace velmora

@@ -1,0 +1,219 @@
+#include "staff_page_state.h"
+
+#include "app_state.h"
+#include "server_info_notifier.h"
+
+#include <QDesktopServices>
+#include <QUrlQuery>
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+QString text(const std::string& value) {
+    return QString::fromStdString(value);
+}
+
+// The rows of one section of claims: the graded entries that name `graderId`,
+// in the configuration's order, each shown by `name` of its id.
+template <typename Map, typename Name>
+QStringList claimed(const Map& claims, const std::string& graderId, Name&& name) {
+    QStringList rows;
+    for (const auto& [id, claim] : claims)
+        if (claim.graderId == graderId)
+            rows << name(id);
+    return rows;
+}
+
+// A query value as QUrlQuery keeps it, with "+" encoded too: servers read a
+// plain "+" in a query as a blank.
+QString queryValue(const QString& value) {
+    return QString(value).replace(u'%', QStringLiteral("%25")).replace(u'+', QStringLiteral("%2B"));
+}
+
+} // namespace
+
+StaffPageState::StaffPageState(QObject* parent)
+    : QAbstractListModel(parent) {
+    if (AppState* state = AppState::instance()) {
+        m_notifier = &state->notifier();
+        connect(m_notifier, &ServerInfoNotifier::changed, this, [this] {
+            sync();
+            syncClaims();
+        });
+    }
+}
+
+StaffPageState::~StaffPageState() = default;
+
+int StaffPageState::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant StaffPageState::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Row& row = m_rows[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case TitleRole:
+        return row.title;
+    case AssignmentNameRole:
+        return row.assignmentName;
+    case SubmittedAtRole:
+        return row.submittedAt;
+    case AssignmentIdRole:
+        return text(row.submission->assignmentId);
+    case StudentIdRole:
+        return text(row.submission->userId);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> StaffPageState::roleNames() const {
+    return {{TitleRole, "title"},
+            {AssignmentNameRole, "assignmentName"},
+            {SubmittedAtRole, "submittedAt"},
+            {AssignmentIdRole, "assignmentId"},
+            {StudentIdRole, "studentId"}};
+}
+
+void StaffPageState::setCourseId(const QString& courseId) {
+    if (m_courseId == courseId)
+        return;
+    m_courseId = courseId;
+    Q_EMIT pageChanged();
+    sync();
+    syncClaims();
+}
+
+void StaffPageState::setMember(const QVariant& member) {
+    setMember(member.value<StaffMember>());
+}
+
+void StaffPageState::setMember(const StaffMember& member) {
+    m_member = member;
+    Q_EMIT pageChanged();
+    sync();
+    syncClaims();
+}
+
+QString StaffPageState::title() const {
+    return m_member.user ? text(m_member.user->name) : QString();
+}
+
+QUrl StaffPageState::speedGraderUrl(const QString& host, const QString& courseId,
+                                    const QString& assignmentId, const QString& studentId) {
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setAuthority(host);
+    url.setPath(QStringLiteral("/courses/") %
+                    QString::fromLatin1(QUrl::toPercentEncoding(courseId)) %
+                    QStringLiteral("/gradebook/speed_grader"),
+                QUrl::TolerantMode);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("assignment_id"), queryValue(assignmentId));
+    query.addQueryItem(QStringLiteral("student_id"), queryValue(studentId));
+    url.setQuery(query);
+    return url;
+}
+
+void StaffPageState::openInSpeedGrader(int row) const {
+    if (!m_notifier || row < 0 || row >= rowCount() || !m_notifier->server())
+        return;
+    const Submission& submission = *m_rows[size_t(row)].submission;
+    QDesktopServices::openUrl(speedGraderUrl(
+        *m_notifier->server(), m_courseId, text(submission.assignmentId), text(submission.userId)));
+}
+
+std::vector<StaffPageState::Row> StaffPageState::buildRows() const {
+    std::vector<Row> rows;
+    if (!m_notifier || !m_member.user)
+        return rows;
+    const std::shared_ptr<CourseInfo> course = m_notifier->courseInfo(m_courseId.toStdString());
+    if (!course)
+        return rows;
+
+    SubmissionList queue = *course->ungraded(m_member.user->id);
+    std::stable_sort(queue.begin(), queue.end(),
+                     [](const SubmissionPtr& a, const SubmissionPtr& b) {
+                         return a->submittedAt.toEpochMicros() < b->submittedAt.toEpochMicros();
+                     });
+    rows.reserve(queue.size());
+    for (SubmissionPtr& submission : queue) {
+        Row row;
+        if (submission->user) {
+            row.title = text(submission->user->name);
+        } else if (const EnrollmentPtr student = course->student(submission->userId);
+                   student && student->user) {
+            row.title = text(student->user->name) % QStringLiteral(" (") %
+                        text(student->user->loginId) % u')';
+        } else {
+            // Known nowhere: the user id is all there is to show.
+            row.title = text(submission->userId);
+        }
+        if (submission->assignment)
+            row.assignmentName = text(submission->assignment->name);
+        else if (const AssignmentPtr assignment = course->assignment(submission->assignmentId))
+            row.assignmentName = text(assignment->name);
+        row.submittedAt = text(submission->submittedAt.toDisplayString());
+        row.submission = std::move(submission);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void StaffPageState::sync() {
+    std::vector<Row> next = buildRows();
+    const bool sameSubmissions =
+        next.size() == m_rows.size() &&
+        std::equal(next.begin(), next.end(), m_rows.begin(),
+                   [](const Row& a, const Row& b) { return a.submission == b.submission; });
+    if (!sameSubmissions) {
+        beginResetModel();
+        m_rows = std::move(next);
+        endResetModel();
+        return;
+    }
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        Row& row = m_rows[i];
+        if (row.title == next[i].title && row.assignmentName == next[i].assignmentName)
+            continue;
+        row = std::move(next[i]);
+        const QModelIndex changed = index(int(i));
+        Q_EMIT dataChanged(changed, changed);
+    }
+}
+
+void StaffPageState::syncClaims() {
+    QStringList assignments, students, groups;
+    if (m_member.configFile && m_member.user) {
+        const std::shared_ptr<CourseInfo> course =
+            m_notifier ? m_notifier->courseInfo(m_courseId.toStdString()) : nullptr;
+        const std::string& graderId = m_member.user->id;
+        const ConfigFile& config = *m_member.configFile;
+        assignments = claimed(config.assignments, graderId, [&](const std::string& id) {
+            const AssignmentPtr assignment = course ? course->assignment(id) : nullptr;
+            return assignment ? text(assignment->name) : QString();
+        });
+        students = claimed(config.students, graderId, [&](const std::string& id) {
+            const EnrollmentPtr student = course ? course->student(id) : nullptr;
+            return student && student->user ? text(student->user->name) : QString();
+        });
+        groups = claimed(config.groups, graderId, [&](const std::string& id) {
+            const GroupPtr group = course ? course->group(id) : nullptr;
+            return group ? text(group->name) : QString();
+        });
+    }
+    if (assignments == m_claimedAssignments && students == m_claimedStudents &&
+        groups == m_claimedGroups)
+        return;
+    m_claimedAssignments = assignments;
+    m_claimedStudents = students;
+    m_claimedGroups = groups;
+    Q_EMIT claimsChanged();
+}
+
+} // namespace velmora

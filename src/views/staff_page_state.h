@@ -1,0 +1,97 @@
+#pragma once
+
+#include "canvas_api/submission.h"
+#include "staff_member.h"
+
+#include <QAbstractListModel>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+#include <vector>
+
+namespace velmora {
+
+class ServerInfoNotifier;
+
+// A grader's queue page: the rows are the member's ungraded submissions,
+// oldest first, each opened in SpeedGrader on request; beside them the items
+// the member has claimed in the configuration handed over with the member.
+// The queue follows every change of the application state; the claims stay
+// those of the configuration handed over.
+class StaffPageState : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString courseId READ courseId WRITE setCourseId NOTIFY pageChanged)
+    // A StaffMember, as StaffListModel::memberAt gives it.
+    Q_PROPERTY(QVariant member READ member WRITE setMember NOTIFY pageChanged)
+    // The member's name.
+    Q_PROPERTY(QString title READ title NOTIFY pageChanged)
+    // Row texts of the claimed items; all empty while no configuration was
+    // handed over.
+    Q_PROPERTY(QStringList claimedAssignments READ claimedAssignments NOTIFY claimsChanged)
+    Q_PROPERTY(QStringList claimedStudents READ claimedStudents NOTIFY claimsChanged)
+    Q_PROPERTY(QStringList claimedGroups READ claimedGroups NOTIFY claimsChanged)
+public:
+    enum Role {
+        TitleRole = Qt::UserRole + 1,
+        AssignmentNameRole,
+        // "2024-03-01 17:45:12.000Z"
+        SubmittedAtRole,
+        AssignmentIdRole,
+        StudentIdRole,
+    };
+
+    // Reads the application state from AppState::instance().
+    explicit StaffPageState(QObject* parent = nullptr);
+    ~StaffPageState() override;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    QString courseId() const { return m_courseId; }
+    void setCourseId(const QString& courseId);
+    QVariant member() const { return QVariant::fromValue(m_member); }
+    void setMember(const QVariant& member);
+    void setMember(const StaffMember& member);
+    QString title() const;
+    QStringList claimedAssignments() const { return m_claimedAssignments; }
+    QStringList claimedStudents() const { return m_claimedStudents; }
+    QStringList claimedGroups() const { return m_claimedGroups; }
+
+    // https://HOST/courses/COURSE/gradebook/speed_grader?assignment_id=A&student_id=S;
+    // HOST may carry a port.
+    static QUrl speedGraderUrl(const QString& host, const QString& courseId,
+                               const QString& assignmentId, const QString& studentId);
+    // Opens the row's submission in SpeedGrader in the system browser; the
+    // outcome is not checked.
+    Q_INVOKABLE void openInSpeedGrader(int row) const;
+
+Q_SIGNALS:
+    void pageChanged();
+    void claimsChanged();
+
+private:
+    struct Row {
+        SubmissionPtr submission;
+        QString title;
+        QString assignmentName;
+        QString submittedAt;
+    };
+
+    std::vector<Row> buildRows() const;
+    void sync();
+    void syncClaims();
+
+    ServerInfoNotifier* m_notifier = nullptr;
+    QString m_courseId;
+    StaffMember m_member;
+    std::vector<Row> m_rows;
+    QStringList m_claimedAssignments;
+    QStringList m_claimedStudents;
+    QStringList m_claimedGroups;
+};
+
+} // namespace velmora

@@ -1,0 +1,249 @@
+#include "tree_list_model.h"
+
+#include "app_state.h"
+#include "server_info_notifier.h"
+
+namespace velmora {
+
+namespace {
+
+// Whether row `a` of one listing and row `b` of another show the same node.
+bool sameNode(const std::vector<TreeListModel::Node>& nodesA, int a,
+              const std::vector<TreeListModel::Node>& nodesB, int b) {
+    const TreeListModel::Node& x = nodesA[size_t(a)];
+    const TreeListModel::Node& y = nodesB[size_t(b)];
+    if (x.depth != y.depth || x.key != y.key)
+        return false;
+    return x.parent < 0 || nodesA[size_t(x.parent)].key == nodesB[size_t(y.parent)].key;
+}
+
+// What a row shows, apart from where the node sits in the tree.
+bool sameContent(const TreeListModel::Node& x, const TreeListModel::Node& y) {
+    return x.kind == y.kind && x.text == y.text && x.detail == y.detail &&
+           x.targetId == y.targetId && x.graderId == y.graderId &&
+           (x.childCount > 0) == (y.childCount > 0);
+}
+
+} // namespace
+
+TreeListModel::TreeListModel(QObject* parent)
+    : QAbstractListModel(parent) {
+    if (AppState* state = AppState::instance()) {
+        m_notifier = &state->notifier();
+        connect(m_notifier, &ServerInfoNotifier::changed, this, &TreeListModel::sync);
+    }
+}
+
+TreeListModel::~TreeListModel() = default;
+
+int TreeListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant TreeListModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Node& node = m_nodes[size_t(m_rows[size_t(index.row())])];
+    switch (role) {
+    case KeyRole:
+        return node.key;
+    case DepthRole:
+        return node.depth;
+    case KindRole:
+        return node.kind;
+    case Qt::DisplayRole:
+    case TextRole:
+        return node.text;
+    case DetailRole:
+        return node.detail;
+    case HasChildrenRole:
+        return node.childCount > 0;
+    case ExpandedRole:
+        return node.depth == 0 && node.childCount > 0 && m_expanded.contains(node.key);
+    case ClaimedRole:
+        return node.graderId.has_value();
+    case ClaimLabelRole:
+        return node.graderId ? QStringLiteral("claimed") : QStringLiteral("claim");
+    case TargetIdRole:
+        return node.targetId;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> TreeListModel::roleNames() const {
+    return {{KeyRole, "key"},           {DepthRole, "depth"},     {KindRole, "kind"},
+            {TextRole, "text"},         {DetailRole, "detail"},   {HasChildrenRole, "hasChildren"},
+            {ExpandedRole, "expanded"}, {ClaimedRole, "claimed"}, {ClaimLabelRole, "claimLabel"},
+            {TargetIdRole, "targetId"}};
+}
+
+void TreeListModel::setCourseId(const QString& courseId) {
+    if (m_courseId == courseId)
+        return;
+    m_courseId = courseId;
+    Q_EMIT courseIdChanged();
+    sync();
+}
+
+void TreeListModel::setFilter(StudentGroupFilter filter) {
+    if (m_filter == filter)
+        return;
+    m_filter = filter;
+    Q_EMIT filterChanged();
+    sync();
+}
+
+void TreeListModel::setFilterIndex(int index) {
+    if (index >= int(StudentGroupFilter::all) && index <= int(StudentGroupFilter::mine))
+        setFilter(StudentGroupFilter(index));
+}
+
+void TreeListModel::setExpanded(const QString& key, bool expanded) {
+    if (expanded == m_expanded.contains(key))
+        return;
+    if (expanded)
+        m_expanded.insert(key);
+    else
+        m_expanded.remove(key);
+    apply(m_nodes);
+    if (const int row = rowOf(key); row >= 0)
+        Q_EMIT dataChanged(index(row), index(row), {ExpandedRole});
+}
+
+int TreeListModel::rowOf(const QString& key) const {
+    for (size_t row = 0; row < m_rows.size(); ++row) {
+        const Node& node = m_nodes[size_t(m_rows[row])];
+        if (node.depth == 0 && node.key == key)
+            return int(row);
+    }
+    return -1;
+}
+
+QString TreeListModel::gradedBy(const CourseInfo& course, const std::string& graderId) {
+    const EnrollmentPtr grader = course.ta(graderId);
+    const std::string& name = grader && grader->user ? grader->user->name : graderId;
+    return QStringLiteral("graded by: ") + QString::fromStdString(name);
+}
+
+bool TreeListModel::passes(const Node& top) const {
+    switch (m_filter) {
+    case StudentGroupFilter::all:
+        return true;
+    case StudentGroupFilter::unclaimed:
+        return !top.graderId;
+    case StudentGroupFilter::mine: {
+        // Without a current user its id counts as null: the unclaimed match.
+        const UserPtr& user = m_notifier ? m_notifier->user() : UserPtr{};
+        return user ? top.graderId == user->id : !top.graderId;
+    }
+    }
+    return false;
+}
+
+std::vector<int> TreeListModel::listedRows(const std::vector<Node>& nodes) const {
+    std::vector<int> rows;
+    rows.reserve(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const Node& top = nodes[i];
+        const size_t children = size_t(top.childCount);
+        if (!passes(top)) {
+            i += children;
+            continue;
+        }
+        rows.push_back(int(i));
+        if (children > 0 && m_expanded.contains(top.key))
+            for (size_t c = 1; c <= children; ++c)
+                rows.push_back(int(i + c));
+        i += children;
+    }
+    return rows;
+}
+
+void TreeListModel::sync() {
+    std::vector<Node> nodes;
+    int count = 0;
+    if (m_notifier && !m_courseId.isEmpty()) {
+        const std::shared_ptr<CourseInfo> course = m_notifier->courseInfo(courseKey());
+        count = build(course.get(), nodes);
+    } else {
+        count = build(nullptr, nodes);
+    }
+    // Link the children to their top-level node.
+    int top = -1;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        Node& node = nodes[i];
+        if (node.depth == 0) {
+            top = int(i);
+            node.childCount = 0;
+            node.parent = -1;
+        } else if (top >= 0) {
+            node.parent = top;
+            ++nodes[size_t(top)].childCount;
+        }
+    }
+    apply(std::move(nodes));
+
+    const QString heading = headingFor(count);
+    if (heading != m_heading) {
+        m_heading = heading;
+        Q_EMIT headingChanged();
+    }
+}
+
+void TreeListModel::apply(std::vector<Node> nodes) {
+    const std::vector<int> rows = listedRows(nodes);
+    const size_t oldSize = m_rows.size();
+    const size_t newSize = rows.size();
+
+    size_t prefix = 0;
+    while (prefix < oldSize && prefix < newSize &&
+           sameNode(m_nodes, m_rows[prefix], nodes, rows[prefix]))
+        ++prefix;
+    size_t suffix = 0;
+    while (suffix < oldSize - prefix && suffix < newSize - prefix &&
+           sameNode(m_nodes, m_rows[oldSize - 1 - suffix], nodes, rows[newSize - 1 - suffix]))
+        ++suffix;
+
+    // The kept rows whose content differs, as one range of the final listing.
+    int firstChanged = -1;
+    int lastChanged = -1;
+    auto note = [&](size_t oldRow, size_t newRow) {
+        const Node& before = m_nodes[size_t(m_rows[oldRow])];
+        const Node& after = nodes[size_t(rows[newRow])];
+        if (sameContent(before, after))
+            return;
+        if (firstChanged < 0)
+            firstChanged = int(newRow);
+        lastChanged = int(newRow);
+    };
+    for (size_t row = 0; row < prefix; ++row)
+        note(row, row);
+    for (size_t k = suffix; k > 0; --k)
+        note(oldSize - k, newSize - k);
+
+    const size_t oldMiddle = oldSize - prefix - suffix;
+    const size_t newMiddle = newSize - prefix - suffix;
+    if (oldMiddle > 0) {
+        beginRemoveRows({}, int(prefix), int(prefix + oldMiddle - 1));
+        m_rows.erase(m_rows.begin() + qsizetype(prefix),
+                     m_rows.begin() + qsizetype(prefix + oldMiddle));
+        endRemoveRows();
+    }
+    // The same rows, now pointing into the new tree.
+    std::vector<int> kept(rows.begin(), rows.begin() + qsizetype(prefix));
+    kept.insert(kept.end(), rows.end() - qsizetype(suffix), rows.end());
+    m_nodes = std::move(nodes);
+    m_rows = std::move(kept);
+    if (newMiddle > 0) {
+        beginInsertRows({}, int(prefix), int(prefix + newMiddle - 1));
+        m_rows = rows;
+        endInsertRows();
+    } else {
+        m_rows = rows;
+    }
+    if (firstChanged >= 0)
+        Q_EMIT dataChanged(index(firstChanged), index(lastChanged));
+}
+
+} // namespace velmora

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "student_group_filter.h"
+
+#include <QAbstractListModel>
+#include <QSet>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+class CourseInfo;
+class ServerInfoNotifier;
+
+// A two-level tree of one course's data, flattened into the rows a list view
+// shows. The whole tree is made anew from the application state on every
+// change report; the rows listed are the top-level nodes that pass the
+// filter, each followed by its children while it is expanded. A node that
+// does not pass stays in the tree but is not listed, so hidden rows cost
+// the view nothing.
+//
+// Nodes are identified by their keys (a child by its own and its parent's),
+// so what the user expanded survives a rebuild, and a rebuild that lists the
+// same rows only reports changed data: the view keeps its delegates and its
+// scroll position.
+class TreeListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(QString courseId READ courseId WRITE setCourseId NOTIFY courseIdChanged)
+    // A StudentGroupFilter by index: 0 all, 1 unclaimed, 2 mine.
+    Q_PROPERTY(int filter READ filterIndex WRITE setFilterIndex NOTIFY filterChanged)
+    // The panel's heading with its count.
+    Q_PROPERTY(QString heading READ heading NOTIFY headingChanged)
+public:
+    enum Role {
+        KeyRole = Qt::UserRole + 1,
+        DepthRole,
+        // What the node stands for, e.g. "student", "groups", "grader".
+        KindRole,
+        TextRole,
+        // A second text: a subtitle or a second line; empty when there is none.
+        DetailRole,
+        HasChildrenRole,
+        ExpandedRole,
+        ClaimedRole,
+        // "claim" or "claimed".
+        ClaimLabelRole,
+        // The id that a tap on the row acts on (student, group, assignment).
+        TargetIdRole,
+    };
+
+    struct Node {
+        QString key;
+        QString kind;
+        QString text;
+        QString detail;
+        QString targetId;
+        // The claiming grader of the node's top-level node; the filter reads it.
+        std::optional<std::string> graderId;
+        int depth = 0;
+        // Top-level nodes: the number of children that follow it.
+        int childCount = 0;
+        // Children: the index of the top-level node in the tree.
+        int parent = -1;
+
+        bool operator==(const Node&) const = default;
+    };
+
+    // Reads the application state from AppState::instance().
+    explicit TreeListModel(QObject* parent = nullptr);
+    ~TreeListModel() override;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    QString courseId() const { return m_courseId; }
+    void setCourseId(const QString& courseId);
+    StudentGroupFilter filter() const { return m_filter; }
+    void setFilter(StudentGroupFilter filter);
+    int filterIndex() const { return int(m_filter); }
+    void setFilterIndex(int index);
+    QString heading() const { return m_heading; }
+
+    // Expansion of a top-level node by key; kept across rebuilds, also for
+    // nodes that are hidden or gone for the moment.
+    Q_INVOKABLE void setExpanded(const QString& key, bool expanded);
+    Q_INVOKABLE void toggleExpanded(const QString& key) { setExpanded(key, !isExpanded(key)); }
+    Q_INVOKABLE bool isExpanded(const QString& key) const { return m_expanded.contains(key); }
+    // The row listing the top-level node of that key, or -1.
+    Q_INVOKABLE int rowOf(const QString& key) const;
+
+    // Makes the tree anew from the application state.
+    void sync();
+
+    // All nodes of the last build, listed or not, in tree order.
+    const std::vector<Node>& nodes() const { return m_nodes; }
+
+Q_SIGNALS:
+    void courseIdChanged();
+    void filterChanged();
+    void headingChanged();
+
+protected:
+    // Appends the course's nodes in tree order (each top-level node followed
+    // by its children; `childCount` and `parent` are filled in afterwards)
+    // and gives the count for the heading. `course` is null
+    // while the course has no data.
+    virtual int build(const CourseInfo* course, std::vector<Node>& nodes) const = 0;
+    virtual QString headingFor(int count) const = 0;
+
+    ServerInfoNotifier* notifier() const { return m_notifier; }
+    std::string courseKey() const { return m_courseId.toStdString(); }
+    // "graded by: " and the name of the staff member, or the id itself when
+    // it belongs to no staff member with a user.
+    static QString gradedBy(const CourseInfo& course, const std::string& graderId);
+
+private:
+    bool passes(const Node& top) const;
+    std::vector<int> listedRows(const std::vector<Node>& nodes) const;
+    // Lists `nodes` in place of the current ones; rows kept at both ends stay
+    // where they are and only the middle is removed and inserted.
+    void apply(std::vector<Node> nodes);
+
+    ServerInfoNotifier* m_notifier = nullptr;
+    QString m_courseId;
+    StudentGroupFilter m_filter = StudentGroupFilter::all;
+    QString m_heading;
+    QSet<QString> m_expanded;
+    std::vector<Node> m_nodes;
+    // Indexes into m_nodes, one per listed row.
+    std::vector<int> m_rows;
+};
+
+} // namespace velmora

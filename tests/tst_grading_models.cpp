@@ -1,0 +1,575 @@
+// The grading panels' models without QML: the assignments tree and its
+// subtitles, the assignment page's options and grader, the students and groups
+// trees with their filters, claims and releases, and what a rebuild keeps.
+//
+// One small course is filed straight into the application state. The current
+// user, where a case needs one, is the sandbox's default teacher (users/self).
+#include "app_state.h"
+#include "assignment_page_state.h"
+#include "assignments_tree_model.h"
+#include "await_task.h"
+#include "canvas_sandbox.h"
+#include "groups_tree_model.h"
+#include "keychain_entry.h"
+#include "server_info_notifier.h"
+#include "students_tree_model.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace velmora;
+using velmora::sandbox::CanvasSandbox;
+using velmora::test::awaitTask;
+
+namespace {
+
+const std::string course = "5001";
+// The sandbox's default teacher: the current user when there is one.
+const std::string me = "50412";
+const std::string other = "50419";
+
+// Staff: the current user, another TA, and a TA the server sent without user.
+// Students in this order: 101 Alice, 102 Bob, 103 Cara, 104 Dan, 105 Eve.
+const char* enrollments = R"([
+  {"user_id": 50412, "type": "TeacherEnrollment", "user": {"id": 50412, "name": "Ada Teacher"}},
+  {"user_id": 50419, "type": "TaEnrollment", "user": {"id": 50419, "name": "Tom Assistant"}},
+  {"user_id": 50430, "type": "TaEnrollment", "user": null},
+  {"user_id": 101, "type": "StudentEnrollment",
+   "user": {"id": 101, "name": "Alice", "login_id": "alice", "group_ids": [2, 1]}},
+  {"user_id": 102, "type": "StudentEnrollment",
+   "user": {"id": 102, "name": "Bob", "login_id": "bob"}},
+  {"user_id": 103, "type": "StudentEnrollment",
+   "user": {"id": 103, "name": "Cara", "login_id": "cara"}},
+  {"user_id": 104, "type": "StudentEnrollment",
+   "user": {"id": 104, "name": "Dan", "login_id": "dan"}},
+  {"user_id": 105, "type": "StudentEnrollment",
+   "user": {"id": 105, "name": "Eve", "login_id": "eve"}}
+])";
+
+// In map order, not by name: Zeta comes before Alpha. Member 999 is no
+// student of the course; Empty has no members, Ghost counts 4 and lists none.
+const char* groups = R"([
+  {"id": 1, "name": "Zeta", "members_count": 2},
+  {"id": 2, "name": "Alpha", "members_count": 3},
+  {"id": 3, "name": "Empty", "members_count": 0},
+  {"id": 4, "name": "Ghost", "members_count": 4},
+  {"id": 5, "name": "Solo", "members_count": 1}
+])";
+const std::vector<std::vector<std::string>> members = {
+    {"101", "102"}, {"101", "999", "103"}, {}, {}, {"105"}};
+
+const char* assignmentGroups = R"([
+  {"name": "Homework", "assignments": [
+    {"id": 11, "name": "HW 1"}, {"id": 12, "name": "HW 2"}, {"id": 13, "name": "HW 3"},
+    {"id": 14, "name": "HW 4"}, {"id": 15, "name": "HW 5"}, {"id": 16, "name": "HW 6"}]},
+  {"name": "Exams", "assignments": [{"id": 21, "name": "Final"}]},
+  {"name": "Empty group", "assignments": []}
+])";
+
+// Alice is mine, Bob another grader's, Cara released, Dan's grader is no staff
+// member, Eve has no entry. Group 1 is the other grader's, 2 released, the
+// memberless 3 mine, 5 mine.
+const char* config = R"({
+  "assignments": {
+    "12": {"assignmentId": "12", "grading": "undefined", "graderId": null},
+    "13": {"assignmentId": "13", "grading": "single", "graderId": "50419"},
+    "14": {"assignmentId": "14", "grading": "single", "graderId": "77777"},
+    "15": {"assignmentId": "15", "grading": "single", "graderId": null},
+    "16": {"assignmentId": "16", "grading": "single", "graderId": "50430"},
+    "21": {"assignmentId": "21", "grading": "byGroup", "graderId": null}
+  },
+  "students": {
+    "101": {"studentId": "101", "graderId": "50412"},
+    "102": {"studentId": "102", "graderId": "50419"},
+    "103": {"studentId": "103", "graderId": null},
+    "104": {"studentId": "104", "graderId": "77777"}
+  },
+  "groups": {
+    "1": {"groupId": "1", "graderId": "50419"},
+    "2": {"groupId": "2", "graderId": null},
+    "3": {"groupId": "3", "graderId": "50412"},
+    "5": {"groupId": "5", "graderId": "50412"}
+  }
+})";
+
+std::vector<Json> elements(const char* text) {
+    return json::parse(text).get<std::vector<Json>>();
+}
+
+// Every listed row as text: indented by depth, the claim label of claimable
+// rows in brackets, a second line after " / ".
+QStringList rows(const QAbstractItemModel& model, bool claimable) {
+    QStringList result;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex at = model.index(row, 0);
+        const int depth = at.data(TreeListModel::DepthRole).toInt();
+        QString line =
+            QString(depth * 2, QLatin1Char(' ')) + at.data(TreeListModel::TextRole).toString();
+        if (claimable && depth == 0)
+            line += " [" + at.data(TreeListModel::ClaimLabelRole).toString() + "]";
+        if (const QString detail = at.data(TreeListModel::DetailRole).toString(); !detail.isEmpty())
+            line += " / " + detail;
+        result << line;
+    }
+    return result;
+}
+
+void expandAll(TreeListModel& model) {
+    QStringList keys;
+    for (const TreeListModel::Node& node : model.nodes())
+        if (node.depth == 0)
+            keys << node.key;
+    for (const QString& key : keys)
+        model.setExpanded(key, true);
+}
+
+} // namespace
+
+class TestGradingModels : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void assignmentsTree();
+    void assignmentPageEntries();
+    void assignmentPageControls_data();
+    void assignmentPageControls();
+    void studentRows_data();
+    void studentRows();
+    void groupRows_data();
+    void groupRows();
+    void claimAndRelease_data();
+    void claimAndRelease();
+    void noCourseData();
+    void rebuildKeepsRowsAndExpansion();
+
+private:
+    // The application state with the fixture course filed; with `signedIn`
+    // the sandbox's default teacher is the current user.
+    void start(bool signedIn);
+    CourseInfo& info() const { return *m_notifier->courseInfo(course); }
+
+    std::unique_ptr<CanvasSandbox> m_sandbox;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_service;
+    int m_serial = 0;
+    std::unique_ptr<ServerInfoNotifier> m_notifier;
+    std::unique_ptr<AppState> m_state;
+};
+
+void TestGradingModels::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        QSKIP("needs a Secret Service keyring: run through tools/in_session");
+    m_sandbox = std::make_unique<CanvasSandbox>();
+    QVERIFY2(m_sandbox->start(), qPrintable(m_sandbox->errorString()));
+}
+
+void TestGradingModels::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_service = QStringLiteral("VelmoraGradingModels-%1-%2")
+                    .arg(QCoreApplication::applicationPid())
+                    .arg(++m_serial);
+}
+
+void TestGradingModels::cleanup() {
+    m_state.reset();
+    // Uploads of the fixture course (unknown to the sandbox) end first.
+    QTest::qWait(100);
+    m_notifier.reset();
+    awaitTask(velmora::test::deleteKeychainEntry(m_service));
+    m_dir.reset();
+}
+
+void TestGradingModels::start(bool signedIn) {
+    QDir(m_dir->path()).mkpath("data");
+    QFile prefs(m_dir->path() + "/data/preferences.json");
+    QVERIFY(prefs.open(QIODevice::WriteOnly));
+    prefs.write(R"({"courses":[{"id":"5001","name":"Fixture"}],"favorites":[]})");
+    prefs.close();
+
+    ServerInfoNotifier::Options options;
+    options.keychainService = m_service;
+    options.settingsFile = m_dir->path() + "/settings.ini";
+    options.dataDirectory = m_dir->path() + "/data";
+    options.transport.caFile = m_sandbox->caFile();
+    m_notifier = std::make_unique<ServerInfoNotifier>(options);
+    QSignalSpy loaded(m_notifier.get(), &ServerInfoNotifier::changed);
+    QVERIFY(loaded.wait(10000));
+    if (signedIn) {
+        awaitTask(m_notifier->setPrefs(m_sandbox->host(), m_sandbox->token()));
+        awaitTask(m_notifier->getSelf());
+        QVERIFY(m_notifier->user());
+        QCOMPARE(m_notifier->user()->id, me);
+    }
+    QVERIFY(m_notifier->courseInfo(course));
+
+    info().setEnrollments(elements(enrollments));
+    info().setGroups(elements(groups));
+    size_t i = 0;
+    for (const auto& [id, group] : info().groupsById())
+        group->memberIds = members[i++];
+    info().setAssignmentGroups(elements(assignmentGroups));
+    info().setConfigFile(ConfigFile::fromJson(json::parse(config)));
+    m_state = std::make_unique<AppState>(m_notifier.get());
+}
+
+void TestGradingModels::assignmentsTree() {
+    start(false);
+    AssignmentsTreeModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setCourseId(QString::fromStdString(course));
+    QCOMPARE(model.heading(), QString("Assignment Groups (3)"));
+    // Groups start collapsed; a group without assignments has no expander.
+    QCOMPARE(rows(model, false), (QStringList{"Homework", "Exams", "Empty group"}));
+    QCOMPARE(model.index(0, 0).data(TreeListModel::HasChildrenRole).toBool(), true);
+    QCOMPARE(model.index(2, 0).data(TreeListModel::HasChildrenRole).toBool(), false);
+
+    expandAll(model);
+    QCOMPARE(rows(model, false), (QStringList{
+                                     "Homework",
+                                     "  HW 1", // no entry: no subtitle
+                                     "  HW 2 / Not specified",
+                                     "  HW 3 / Assigned to a single grader (Tom Assistant)",
+                                     "  HW 4 / Assigned to a single grader (unassigned)",
+                                     "  HW 5 / Assigned to a single grader (unassigned)",
+                                     "  HW 6 / Assigned to a single grader (unassigned)",
+                                     "Exams",
+                                     "  Final / Grader assigned per group",
+                                     "Empty group",
+                                 }));
+    // Only assignment rows carry an id to open.
+    QCOMPARE(model.index(0, 0).data(TreeListModel::TargetIdRole).toString(), QString());
+    QCOMPARE(model.index(1, 0).data(TreeListModel::TargetIdRole).toString(), QString("11"));
+    QCOMPARE(model.index(1, 0).data(TreeListModel::KindRole).toString(), QString("assignment"));
+
+    // A new mode shows at the change report.
+    m_notifier->setGrading("11", course, {"11", Grading::single, me});
+    QCOMPARE(model.index(1, 0).data(TreeListModel::DetailRole).toString(),
+             QString("Assigned to a single grader (Ada Teacher)"));
+}
+
+void TestGradingModels::assignmentPageEntries() {
+    start(false);
+    AssignmentPageState page;
+    page.setCourseId(QString::fromStdString(course));
+    page.setAssignmentId("13");
+    QCOMPARE(page.optionLabels(),
+             (QStringList{"Not specified", "Autograded", "Assigned to a single grader",
+                          "Grader assigned per student", "Grader assigned per group"}));
+    // "undefined" first, then the staff in course order; no user: "undefined".
+    QCOMPARE(page.graderLabels(),
+             (QStringList{"undefined", "Ada Teacher", "Tom Assistant", "undefined"}));
+    QCOMPARE(page.gradingIndex(), int(Grading::single));
+    QCOMPARE(page.graderIndex(), 2);
+    QCOMPARE(page.graderText(), QString("Tom Assistant"));
+
+    // A grader who is no staff member selects nothing.
+    page.setAssignmentId("14");
+    QCOMPARE(page.graderIndex(), -1);
+
+    // An unknown course: all five options, "Not specified", only "undefined".
+    AssignmentPageState unknown;
+    unknown.setCourseId("999999");
+    unknown.setAssignmentId("13");
+    QCOMPARE(unknown.gradingIndex(), int(Grading::undefined));
+    QCOMPARE(unknown.graderLabels(), QStringList{"undefined"});
+    QCOMPARE(unknown.optionLabels().size(), 5);
+}
+
+void TestGradingModels::assignmentPageControls_data() {
+    QTest::addColumn<QString>("assignment");
+    // "choose N" marks option N, "pick N" picks drop-down entry N
+    // (0 undefined, 1 Ada Teacher 50412, 2 Tom Assistant 50419).
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<int>("grading");
+    QTest::addColumn<QString>("graderId"); // empty: null
+    QTest::addColumn<int>("marked");
+
+    const int single = int(Grading::single);
+    QTest::newRow("picking a grader while autograded switches to single")
+        << "11" << QStringList{"choose 1", "pick 2"} << single << "50419" << single;
+    QTest::newRow("single again without touching the box: no grader")
+        << "13" << QStringList{"choose 1", "choose 2"} << single << "" << single;
+    QTest::newRow("single takes the grader picked during this visit")
+        << "11" << QStringList{"pick 1", "choose 3", "choose 2"} << single << "50412" << single;
+    QTest::newRow("other modes store no grader")
+        << "13" << QStringList{"pick 1", "choose 4"} << int(Grading::byGroup) << "" << 4;
+    QTest::newRow("the undefined entry clears the grader")
+        << "13" << QStringList{"pick 0"} << single << "" << single;
+    QTest::newRow("not specified is stored as an entry")
+        << "11" << QStringList{"choose 1", "choose 0"} << int(Grading::undefined) << "" << 0;
+}
+
+void TestGradingModels::assignmentPageControls() {
+    QFETCH(QString, assignment);
+    QFETCH(QStringList, actions);
+    QFETCH(int, grading);
+    QFETCH(QString, graderId);
+    QFETCH(int, marked);
+
+    start(false);
+    AssignmentPageState page;
+    page.setCourseId(QString::fromStdString(course));
+    page.setAssignmentId(assignment);
+    for (const QString& action : actions) {
+        const int n = action.section(' ', 1).toInt();
+        if (action.startsWith("pick"))
+            page.pickGrader(n);
+        else
+            page.chooseGrading(n);
+    }
+    const auto& modes = info().configFile().assignments;
+    const auto entry = modes.find(assignment.toStdString());
+    QVERIFY(entry != modes.end());
+    QCOMPARE(entry->second.assignmentId, assignment.toStdString());
+    QCOMPARE(int(entry->second.grading), grading);
+    QCOMPARE(QString::fromStdString(entry->second.graderId.value_or("")), graderId);
+    QCOMPARE(page.gradingIndex(), marked);
+}
+
+void TestGradingModels::studentRows_data() {
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<bool>("expanded");
+    QTest::addColumn<QStringList>("rows");
+
+    const QStringList alice{"Alice (alice) [claimed]", "  groups: Zeta Alpha",
+                            "  graded by: Ada Teacher"};
+    const QStringList bob{"Bob (bob) [claimed]", "  groups: Zeta", "  graded by: Tom Assistant"};
+    const QStringList cara{"Cara (cara) [claim]", "  groups: Alpha"};
+    const QStringList dan{"Dan (dan) [claimed]", "  graded by: 77777"};
+    const QStringList eve{"Eve (eve) [claim]", "  groups: Solo"};
+    const int all = int(StudentGroupFilter::all);
+    const int unclaimed = int(StudentGroupFilter::unclaimed);
+    const int mine = int(StudentGroupFilter::mine);
+
+    QTest::newRow("all, collapsed")
+        << true << all << false << QStringList{alice[0], bob[0], cara[0], dan[0], eve[0]};
+    QTest::newRow("all, expanded") << true << all << true << alice + bob + cara + dan + eve;
+    QTest::newRow("unclaimed: no entry or a released one")
+        << true << unclaimed << true << cara + eve;
+    QTest::newRow("mine") << true << mine << true << alice;
+    QTest::newRow("mine without a current user: the unclaimed")
+        << false << mine << true << cara + eve;
+    QTest::newRow("all without a current user")
+        << false << all << true << alice + bob + cara + dan + eve;
+}
+
+void TestGradingModels::studentRows() {
+    QFETCH(bool, signedIn);
+    QFETCH(int, filter);
+    QFETCH(bool, expanded);
+    QFETCH(QStringList, rows);
+
+    start(signedIn);
+    StudentsTreeModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setCourseId(QString::fromStdString(course));
+    model.setFilterIndex(filter);
+    if (expanded)
+        expandAll(model);
+    QCOMPARE(::rows(model, true), rows);
+    // Every student is counted under every filter.
+    QCOMPARE(model.heading(), QString("Students (5)"));
+}
+
+void TestGradingModels::groupRows_data() {
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QStringList>("rows");
+
+    const QStringList zeta{"Zeta (2 members) [claimed] / graded by: Tom Assistant", "  Alice",
+                           "  Bob"};
+    const QStringList alpha{"Alpha (3 members) [claim]", "  Alice", "  999", "  Cara"};
+    const QStringList ghost{"Ghost (4 members) [claim]"};
+    const QStringList solo{"Solo (1 members) [claimed] / graded by: Ada Teacher", "  Eve"};
+
+    QTest::newRow("all") << true << int(StudentGroupFilter::all) << zeta + alpha + ghost + solo;
+    QTest::newRow("unclaimed") << true << int(StudentGroupFilter::unclaimed) << alpha + ghost;
+    // The memberless group 3 is mine too, but has no node.
+    QTest::newRow("mine") << true << int(StudentGroupFilter::mine) << solo;
+    QTest::newRow("mine without a current user")
+        << false << int(StudentGroupFilter::mine) << alpha + ghost;
+}
+
+void TestGradingModels::groupRows() {
+    QFETCH(bool, signedIn);
+    QFETCH(int, filter);
+    QFETCH(QStringList, rows);
+
+    start(signedIn);
+    GroupsTreeModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setCourseId(QString::fromStdString(course));
+    model.setFilterIndex(filter);
+    expandAll(model);
+    QCOMPARE(::rows(model, true), rows);
+    // The memberless group counts; a group listing no ids has no expander.
+    QCOMPARE(model.heading(), QString("Student Groups (5)"));
+    const int ghost = model.rowOf("4");
+    if (ghost >= 0)
+        QCOMPARE(model.index(ghost, 0).data(TreeListModel::HasChildrenRole).toBool(), false);
+}
+
+void TestGradingModels::claimAndRelease_data() {
+    QTest::addColumn<bool>("groups");
+    QTest::addColumn<bool>("claim");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<QString>("graderId"); // of the stored entry; empty: null
+    QTest::addColumn<QStringList>("node"); // the node's rows afterwards, expanded
+
+    QTest::newRow("claim another grader's student")
+        << false << true << "102" << true << "50412"
+        << QStringList{"Bob (bob) [claimed]", "  groups: Zeta", "  graded by: Ada Teacher"};
+    QTest::newRow("claim a student without entry")
+        << false << true << "105" << true << "50412"
+        << QStringList{"Eve (eve) [claimed]", "  groups: Solo", "  graded by: Ada Teacher"};
+    QTest::newRow("claim without a current user stores no grader")
+        << false << true << "105" << false << ""
+        << QStringList{"Eve (eve) [claim]", "  groups: Solo"};
+    QTest::newRow("release my student")
+        << false << false << "101" << true << ""
+        << QStringList{"Alice (alice) [claim]", "  groups: Zeta Alpha"};
+    QTest::newRow("release a claim by a grader who is no staff member")
+        << false << false << "104" << true << "" << QStringList{"Dan (dan) [claim]"};
+    QTest::newRow("claim another grader's group")
+        << true << true << "1" << true << "50412"
+        << QStringList{"Zeta (2 members) [claimed] / graded by: Ada Teacher", "  Alice", "  Bob"};
+    QTest::newRow("claim a released group")
+        << true << true << "2" << true << "50412"
+        << QStringList{"Alpha (3 members) [claimed] / graded by: Ada Teacher", "  Alice", "  999",
+                       "  Cara"};
+    QTest::newRow("release a group")
+        << true << false << "5" << true << "" << QStringList{"Solo (1 members) [claim]", "  Eve"};
+}
+
+void TestGradingModels::claimAndRelease() {
+    QFETCH(bool, groups);
+    QFETCH(bool, claim);
+    QFETCH(QString, id);
+    QFETCH(bool, signedIn);
+    QFETCH(QString, graderId);
+    QFETCH(QStringList, node);
+
+    start(signedIn);
+    std::unique_ptr<TreeListModel> model;
+    if (groups)
+        model = std::make_unique<GroupsTreeModel>();
+    else
+        model = std::make_unique<StudentsTreeModel>();
+    QAbstractItemModelTester tester(model.get(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model->setCourseId(QString::fromStdString(course));
+    model->setExpanded(id, true);
+    QSignalSpy notified(m_notifier.get(), &ServerInfoNotifier::changed);
+
+    auto* students = qobject_cast<StudentsTreeModel*>(model.get());
+    auto* groupsModel = qobject_cast<GroupsTreeModel*>(model.get());
+    if (students)
+        claim ? students->claim(id) : students->release(id);
+    else
+        claim ? groupsModel->claim(id) : groupsModel->release(id);
+    QCOMPARE(notified.size(), 1);
+
+    // The entry stays, filed under the id, with the grader or none.
+    const std::string key = id.toStdString();
+    std::optional<std::string> stored;
+    if (groups) {
+        const auto& entries = info().configFile().groups;
+        QVERIFY(entries.contains(key));
+        QCOMPARE(entries.at(key).groupId, key);
+        stored = entries.at(key).graderId;
+    } else {
+        const auto& entries = info().configFile().students;
+        QVERIFY(entries.contains(key));
+        QCOMPARE(entries.at(key).studentId, key);
+        stored = entries.at(key).graderId;
+    }
+    QCOMPARE(QString::fromStdString(stored.value_or("")), graderId);
+    QCOMPARE(stored.has_value(), !graderId.isEmpty());
+
+    const int row = model->rowOf(id);
+    QVERIFY(row >= 0);
+    QCOMPARE(::rows(*model, true).mid(row, node.size()), node);
+    // The node's rows end there.
+    const int next = row + int(node.size());
+    if (next < model->rowCount())
+        QCOMPARE(model->index(next, 0).data(TreeListModel::DepthRole).toInt(), 0);
+    // A released or unowned claim lists under "Unclaimed".
+    model->setFilter(StudentGroupFilter::unclaimed);
+    QCOMPARE(model->rowOf(id) >= 0, graderId.isEmpty());
+}
+
+void TestGradingModels::noCourseData() {
+    start(false);
+    StudentsTreeModel students;
+    GroupsTreeModel groups;
+    AssignmentsTreeModel assignments;
+    for (TreeListModel* model :
+         std::initializer_list<TreeListModel*>{&students, &groups, &assignments}) {
+        model->setCourseId("999999");
+        QCOMPARE(model->rowCount(), 0);
+        model->setFilter(StudentGroupFilter::mine);
+        QCOMPARE(model->rowCount(), 0);
+    }
+    QCOMPARE(students.heading(), QString("Students (0)"));
+    QCOMPARE(groups.heading(), QString("Student Groups (0)"));
+    QCOMPARE(assignments.heading(), QString("Assignment Groups (0)"));
+}
+
+void TestGradingModels::rebuildKeepsRowsAndExpansion() {
+    start(true);
+    StudentsTreeModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setCourseId(QString::fromStdString(course));
+    model.setExpanded("101", true);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+    // Eve is collapsed: her new grader line adds no row, her label changes.
+    model.claim("105");
+    QCOMPARE(reset.size() + removed.size() + inserted.size(), 0);
+    const int eve = model.rowOf("105");
+    QVERIFY(!changed.isEmpty());
+    const QModelIndex first = changed.last().at(0).toModelIndex();
+    const QModelIndex last = changed.last().at(1).toModelIndex();
+    QVERIFY(first.row() <= eve && eve <= last.row());
+    QCOMPARE(model.index(eve, 0).data(TreeListModel::ClaimLabelRole).toString(),
+             QString("claimed"));
+    // What was expanded stays so, and a change of an expanded node moves only its rows.
+    QCOMPARE(rows(model, true).mid(0, 3),
+             (QStringList{"Alice (alice) [claimed]", "  groups: Zeta Alpha",
+                          "  graded by: Ada Teacher"}));
+    model.release("101");
+    QCOMPARE(reset.size(), 0);
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(model.isExpanded("101"), true);
+    QCOMPARE(rows(model, true).mid(0, 3),
+             (QStringList{"Alice (alice) [claim]", "  groups: Zeta Alpha", "Bob (bob) [claimed]"}));
+
+    // Under "Unclaimed" a claim takes the student's rows out; the rest stay.
+    model.setFilter(StudentGroupFilter::unclaimed);
+    QCOMPARE(rows(model, true),
+             (QStringList{"Alice (alice) [claim]", "  groups: Zeta Alpha", "Cara (cara) [claim]"}));
+    const int removedBefore = int(removed.size());
+    model.claim("101");
+    QCOMPARE(reset.size(), 0);
+    QCOMPARE(int(removed.size()), removedBefore + 1);
+    QCOMPARE(rows(model, true), QStringList{"Cara (cara) [claim]"});
+    // Back in the list, still expanded.
+    model.release("101");
+    QCOMPARE(rows(model, true),
+             (QStringList{"Alice (alice) [claim]", "  groups: Zeta Alpha", "Cara (cara) [claim]"}));
+}
+
+QTEST_GUILESS_MAIN(TestGradingModels)
+#include "tst_grading_models.moc"

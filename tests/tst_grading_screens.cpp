@@ -1,0 +1,275 @@
+// The assignments, students and groups panels and the assignment grading page
+// of the seeded course 31207, driven like a user does: real QML, mouse clicks,
+// against the Canvas sandbox, down to the configuration file uploaded there.
+#include "canvas_sandbox.h"
+#include "course_info.h"
+#include "scene_graph_backend.h"
+#include "screen_harness.h"
+#include "tree_list_model.h"
+
+#include <QQuickStyle>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(VelmoraPlugin)
+
+using namespace velmora;
+using velmora::sandbox::CanvasSandbox;
+using velmora::test::isShown;
+using velmora::test::ScreenHarness;
+
+namespace {
+
+const QString courseId = QStringLiteral("31207");
+const QByteArray oneCourse =
+    R"({"courses":[{"id":"31207","name":"Software Engineering 2026"}],"favorites":[]})";
+// The default token's user, Beatriz Mueller.
+const std::string me = "50412";
+
+} // namespace
+
+class TestGradingScreens : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void assignmentSetToSingleGrader();
+    void claimAndReleaseStudent();
+    void claimAndReleaseGroup();
+    void rebuildKeepsExpansionAndScroll();
+
+private:
+    // Starts the application and opens the course page with its ungraded work.
+    void openCourse();
+    QString text(const QString& name) const {
+        QQuickItem* item = m_app->shownItem(name);
+        return item ? item->property("text").toString()
+                    : QStringLiteral("<not shown: %1>").arg(name);
+    }
+    // The configuration file as the sandbox holds it now.
+    Json uploaded() const;
+    CourseInfo& course() const { return *m_app->notifier().courseInfo(courseId.toStdString()); }
+
+    std::unique_ptr<CanvasSandbox> m_sandbox;
+    std::unique_ptr<ScreenHarness> m_app;
+    int m_serial = 0;
+};
+
+void TestGradingScreens::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
+        QGuiApplication::platformName() == QLatin1String("offscreen"))
+        QSKIP("needs a display and a Secret Service keyring: run through tools/in_session");
+    QQuickStyle::setStyle("Material");
+    chooseSceneGraphBackend();
+    m_sandbox = std::make_unique<CanvasSandbox>();
+    QVERIFY2(m_sandbox->start(), qPrintable(m_sandbox->errorString()));
+}
+
+void TestGradingScreens::init() {
+    m_app = std::make_unique<ScreenHarness>(QStringLiteral("VelmoraGradingScreens-%1-%2")
+                                                .arg(QCoreApplication::applicationPid())
+                                                .arg(++m_serial),
+                                            m_sandbox->caFile());
+}
+
+void TestGradingScreens::cleanup() {
+    m_app.reset();
+    // Uploads changed the course's files: every test starts from the seed.
+    QVERIFY(m_sandbox->loadData(CanvasSandbox::defaultSeedFile()));
+    m_sandbox->clearRequests();
+}
+
+void TestGradingScreens::openCourse() {
+    m_app->writePreferences(oneCourse);
+    m_app->store(m_sandbox->host(), m_sandbox->token());
+    QVERIFY(m_app->launch());
+    m_app->window()->resize(1600, 1200);
+    QVERIFY(m_app->click("courseRow_" + courseId));
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->currentPage(), QString("singleCoursePage"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!course().ungradedSubmissions().empty(), 10000);
+    QTRY_VERIFY(m_app->notifier().user());
+    // The page has slid into place and the loading dialog has gone.
+    QTRY_VERIFY(!m_app->find("pageStack")->property("busy").toBool());
+    QTRY_VERIFY(!m_app->find("progressDialog")->property("visible").toBool());
+    QTRY_COMPARE(m_app->item("studentsCell")->mapToScene(QPointF(0, 0)).x(), 800.0);
+}
+
+Json TestGradingScreens::uploaded() const {
+    const QByteArray bytes = m_sandbox->fileContent(courseId.toLongLong(), "velmora_config.json");
+    try {
+        return json::parse(std::string_view(bytes.constData(), size_t(bytes.size())));
+    } catch (...) {
+        return Json();
+    }
+}
+
+void TestGradingScreens::assignmentSetToSingleGrader() {
+    openCourse();
+    QCOMPARE(text("assignmentsHeading"), QString("Assignment Groups (4)"));
+    // A tap on a group row opens nothing; its expander shows the assignments.
+    QVERIFY(m_app->click("assignmentGroupRow_Labs"));
+    QTest::qWait(300);
+    QCOMPARE(m_app->depth(), 2);
+    QVERIFY(!m_app->item("assignmentRow_183348"));
+    QVERIFY(m_app->click("assignmentsExpander_Labs"));
+    // Lab 3 is autograded; Lab 4 has no entry, so no subtitle.
+    QCOMPARE(text("assignmentSubtitle_183340"), QString("Autograded"));
+    QVERIFY(!isShown(m_app->item("assignmentSubtitle_183348")));
+
+    // Esther Abara (50429) is the fifth staff member, entry 5 after "undefined".
+    const std::string grader = "50429";
+    auto queued = [&] {
+        size_t count = 0;
+        for (const SubmissionPtr& submission : *course().ungraded(grader))
+            count += submission->assignmentId == "183348";
+        return count;
+    };
+    QCOMPARE(queued(), size_t(0));
+    size_t lab4 = 0;
+    for (const SubmissionPtr& submission : course().ungradedSubmissions())
+        lab4 += submission->assignmentId == "183348";
+    QVERIFY(lab4 > 0);
+
+    QVERIFY(m_app->click("assignmentRow_183348"));
+    QTRY_COMPARE(m_app->currentPage(), QString("assignmentPage"));
+    QTRY_COMPARE(m_app->currentTitle(), QString("Lab 4: Profiling"));
+    QCOMPARE(text("gradingCaption"), QString("Assignment grading"));
+    const QStringList options{"undefined", "autograded", "single", "byStudent", "byGroup"};
+    auto marked = [&] {
+        QStringList on;
+        for (const QString& option : options)
+            if (m_app->item("gradingOption_" + option)->property("checked").toBool())
+                on << option;
+        return on;
+    };
+    QTRY_COMPARE(marked(), QStringList{"undefined"});
+
+    // Picking a grader while "Autograded" is marked switches to the single mode.
+    QVERIFY(m_app->click("gradingOption_autograded"));
+    QTRY_COMPARE(marked(), QStringList{"autograded"});
+    QVERIFY(m_app->item("graderBox")->isEnabled());
+    QVERIFY(m_app->click("graderBox"));
+    QCOMPARE(text("graderEntry_0"), QString("undefined"));
+    QCOMPARE(text("graderEntry_5"), QString("Esther Abara"));
+    QVERIFY(m_app->click("graderEntry_5"));
+    QTRY_COMPARE(marked(), QStringList{"single"});
+    QCOMPARE(m_app->item("graderBox")->property("displayText").toString(), QString("Esther Abara"));
+
+    // The grader's queue holds the assignment's ungraded work.
+    QCOMPARE(queued(), lab4);
+    QTRY_VERIFY_WITH_TIMEOUT(uploaded()["assignments"].contains("183348"), 10000);
+    QCOMPARE(uploaded()["assignments"]["183348"],
+             json::parse(R"({"assignmentId":"183348","grading":"single","graderId":"50429"})"));
+
+    QVERIFY(m_app->click(qobject_cast<QQuickItem*>(
+        velmora::test::findUnder(m_app->find("assignmentPage"), "backButton"))));
+    QTRY_COMPARE(m_app->depth(), 2);
+    QCOMPARE(text("assignmentSubtitle_183348"),
+             QString("Assigned to a single grader (Esther Abara)"));
+}
+
+void TestGradingScreens::claimAndReleaseStudent() {
+    openCourse();
+    QCOMPARE(text("studentsHeading"), QString("Students (120)"));
+    // Elena Rossi is Pedro Silva's; "claimed" moves her to the current user.
+    const QString elena = "50441";
+    QCOMPARE(text("studentRow_" + elena + "_text"), QString("Elena Rossi (erossi)"));
+    QCOMPARE(text("claimLabel_" + elena), QString("claimed"));
+    QVERIFY(m_app->click("studentsExpander_" + elena));
+    QCOMPARE(text("graderLine_" + elena + "_text"), QString("graded by: Pedro Silva"));
+    QVERIFY(text("groupsLine_" + elena + "_text").startsWith("groups: "));
+
+    QVERIFY(m_app->click("claimLabel_" + elena));
+    QTRY_COMPARE(text("graderLine_" + elena + "_text"), QString("graded by: Beatriz Mueller"));
+    QTRY_VERIFY_WITH_TIMEOUT(uploaded()["students"][elena.toStdString()]["graderId"] == me, 10000);
+
+    // Released: red "claim", no grader line, listed under "Unclaimed", entry kept.
+    QVERIFY(m_app->click("releaseIcon_" + elena));
+    QTRY_COMPARE(text("claimLabel_" + elena), QString("claim"));
+    const QColor red = m_app->item("claimLabel_" + elena)->property("color").value<QColor>();
+    QVERIFY(red.red() > red.green());
+    QTRY_VERIFY(!m_app->item("graderLine_" + elena));
+    QTRY_VERIFY_WITH_TIMEOUT(uploaded()["students"][elena.toStdString()]["graderId"].is_null(),
+                             10000);
+    QCOMPARE(uploaded()["students"][elena.toStdString()]["studentId"], elena.toStdString());
+
+    QVERIFY(m_app->click("students_filter_unclaimed"));
+    QVERIFY(m_app->shownItem("studentRow_" + elena));
+    QTRY_VERIFY(!m_app->item("studentRow_50435")); // Abel Wagner stays claimed
+    QCOMPARE(text("studentsHeading"), QString("Students (120)"));
+
+    // Claimed again from "Unclaimed": green, and gone from the list.
+    QVERIFY(m_app->click("students_filter_all"));
+    QVERIFY(m_app->click("claimLabel_" + elena));
+    QTRY_COMPARE(text("claimLabel_" + elena), QString("claimed"));
+    const QColor green = m_app->item("claimLabel_" + elena)->property("color").value<QColor>();
+    QVERIFY(green.green() > green.red());
+    QVERIFY(m_app->click("students_filter_mine"));
+    QVERIFY(m_app->shownItem("studentRow_" + elena));
+    QTRY_VERIFY(!m_app->item("studentRow_50459")); // Pedro Silva's
+}
+
+void TestGradingScreens::claimAndReleaseGroup() {
+    openCourse();
+    QCOMPARE(text("groupsHeading"), QString("Student Groups (20)"));
+    // Team 02 Basalt is Rania de Vries's.
+    const QString team = "70234";
+    QCOMPARE(text("groupRow_" + team + "_text"), QString("Team 02 Basalt (10 members)"));
+    QCOMPARE(text("groupGraderLine_" + team), QString("graded by: Rania de Vries"));
+
+    QVERIFY(m_app->click("groupClaimLabel_" + team));
+    QTRY_COMPARE(text("groupGraderLine_" + team), QString("graded by: Beatriz Mueller"));
+    QCOMPARE(text("groupClaimLabel_" + team), QString("claimed"));
+    QTRY_VERIFY_WITH_TIMEOUT(uploaded()["groups"][team.toStdString()]["graderId"] == me, 10000);
+
+    // Members show by name under the expanded group.
+    QVERIFY(m_app->click("groupsExpander_" + team));
+    const GroupPtr group = course().group(team.toStdString());
+    QVERIFY(group && !group->memberIds.empty());
+    const QString first = QString::fromStdString(group->memberIds.front());
+    QCOMPARE(text("memberRow_" + team + "_" + first + "_text"),
+             QString::fromStdString(course().student(group->memberIds.front())->user->name));
+
+    QVERIFY(m_app->click("groupReleaseIcon_" + team));
+    QTRY_COMPARE(text("groupClaimLabel_" + team), QString("claim"));
+    QTRY_VERIFY(!m_app->item("groupGraderLine_" + team));
+    QTRY_VERIFY_WITH_TIMEOUT(uploaded()["groups"][team.toStdString()]["graderId"].is_null(), 10000);
+    QCOMPARE(uploaded()["groups"][team.toStdString()]["groupId"], team.toStdString());
+
+    // Under "Unclaimed" the group and its members show, Team 01 (mine) not.
+    QVERIFY(m_app->click("groups_filter_unclaimed"));
+    QVERIFY(m_app->shownItem("groupRow_" + team));
+    QVERIFY(m_app->shownItem("memberRow_" + team + "_" + first));
+    QTRY_VERIFY(!m_app->item("groupRow_70230"));
+}
+
+void TestGradingScreens::rebuildKeepsExpansionAndScroll() {
+    openCourse();
+    auto* list = m_app->item("studentsList");
+    auto* model = qobject_cast<TreeListModel*>(m_app->find("studentsModel"));
+    QVERIFY(list && model);
+    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 60),
+                              Q_ARG(int, 1 /* ListView.Beginning */));
+    const qreal scrolled = list->property("contentY").toReal();
+    QVERIFY(scrolled > 0);
+    const QString id = model->index(60, 0).data(TreeListModel::TargetIdRole).toString();
+    const QString below = model->index(61, 0).data(TreeListModel::TargetIdRole).toString();
+    QVERIFY(m_app->click("studentsExpander_" + id));
+    QTRY_VERIFY(model->isExpanded(id));
+
+    // Every claim rebuilds the panel; the list stays where it was, expanded.
+    QVERIFY(m_app->click("claimLabel_" + id));
+    QTRY_COMPARE(text("graderLine_" + id + "_text"), QString("graded by: Beatriz Mueller"));
+    QCOMPARE(list->property("contentY").toReal(), scrolled);
+    QVERIFY(m_app->click("claimLabel_" + below));
+    QTRY_COMPARE(text("claimLabel_" + below), QString("claimed"));
+    QCOMPARE(list->property("contentY").toReal(), scrolled);
+    QVERIFY(isShown(m_app->item("graderLine_" + id)));
+    QCOMPARE(model->rowOf(id), 60);
+}
+
+QTEST_MAIN(TestGradingScreens)
+#include "tst_grading_screens.moc"

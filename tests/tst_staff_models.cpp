@@ -1,0 +1,769 @@
+// The staff panel's rows, a grader's queue page, the SpeedGrader address and
+// the grader report with its PDF file, over an application state whose course
+// data is filed directly. Documents go to a temporary home directory.
+#include "age_level.h"
+#include "app_state.h"
+#include "await_task.h"
+#include "canvas_sandbox.h"
+#include "keychain_entry.h"
+#include "report_page_state.h"
+#include "report_writer.h"
+#include "server_info_notifier.h"
+#include "staff_list_model.h"
+#include "staff_page_state.h"
+
+#include <QAbstractItemModelTester>
+#include <QDesktopServices>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QUrlQuery>
+#include <QtTest>
+#include <cstdio>
+#include <unistd.h>
+
+using namespace velmora;
+using velmora::sandbox::CanvasSandbox;
+using velmora::test::awaitTask;
+
+namespace {
+
+constexpr qint64 hourMicros = 3'600'000'000;
+constexpr qint64 dayMicros = AgeLevel::dayMicros;
+
+// A4 portrait in points, and the 2 cm margin.
+constexpr double pageWidth = 595.28;
+constexpr double pageHeight = 841.89;
+constexpr double margin = 56.69;
+
+const QByteArray coursePrefs = R"({"courses":[{"id":"12","name":"Programming 1"}],"favorites":[]})";
+
+QByteArray userJson(int id, const char* name, const char* login, const char* sis) {
+    return QStringLiteral(R"({"id":%1,"name":"%2","login_id":"%3","sis_user_id":%4})")
+        .arg(id)
+        .arg(QLatin1String(name), QLatin1String(login),
+             sis ? QStringLiteral("\"%1\"").arg(QLatin1String(sis)) : QStringLiteral("null"))
+        .toUtf8();
+}
+
+Json enrollment(int id, const char* type, const char* name, const char* login, const char* sis) {
+    const QByteArray text =
+        QStringLiteral(R"({"user_id":%1,"type":"%2","user":%3})")
+            .arg(id)
+            .arg(QLatin1String(type), QString::fromUtf8(userJson(id, name, login, sis)))
+            .toUtf8();
+    return json::parse(text.toStdString());
+}
+
+// Configuration entries: "id":{...}; an empty grader is null.
+QByteArray grader(const char* id) {
+    return *id ? "\"" + QByteArray(id) + "\"" : QByteArray("null");
+}
+QByteArray assignmentClaim(const char* id, const char* mode, const char* graderId) {
+    return "\"" + QByteArray(id) + R"(":{"assignmentId":")" + id + R"(","grading":")" + mode +
+           R"(","graderId":)" + grader(graderId) + "}";
+}
+QByteArray studentClaim(const char* id, const char* graderId) {
+    return "\"" + QByteArray(id) + R"(":{"studentId":")" + id + R"(","graderId":)" +
+           grader(graderId) + "}";
+}
+QByteArray groupClaim(const char* id, const char* graderId) {
+    return "\"" + QByteArray(id) + R"(":{"groupId":")" + id + R"(","graderId":)" +
+           grader(graderId) + "}";
+}
+ConfigFile config(const QByteArrayList& assignments, const QByteArrayList& students = {},
+                  const QByteArrayList& groups = {}) {
+    const QByteArray text = "{\"assignments\":{" + assignments.join(',') + "},\"students\":{" +
+                            students.join(',') + "},\"groups\":{" + groups.join(',') + "}}";
+    return ConfigFile::fromJson(json::parse(text.toStdString()));
+}
+
+SubmissionPtr submission(const std::string& assignmentId, const std::string& userId,
+                         DateTime submittedAt) {
+    auto s = std::make_shared<Submission>();
+    s->assignmentId = assignmentId;
+    s->userId = userId;
+    s->workflowState = "submitted";
+    s->submittedAt = submittedAt;
+    return s;
+}
+
+DateTime at(const char* iso) {
+    return *DateTime::parse(iso);
+}
+
+DateTime ago(std::int64_t micros) {
+    return DateTime::fromUtcMicros(DateTime::nowUtc().toEpochMicros() - micros);
+}
+
+int rowOf(const QAbstractItemModel& model, const QString& userId) {
+    for (int row = 0; row < model.rowCount(); ++row)
+        if (model.index(row, 0).data(StaffListModel::UserIdRole).toString() == userId)
+            return row;
+    return -1;
+}
+
+QVariant cell(const QAbstractItemModel& model, const QString& userId, int role) {
+    return model.index(rowOf(model, userId), 0).data(role);
+}
+
+QStringList column(const QAbstractItemModel& model, int role) {
+    QStringList values;
+    for (int row = 0; row < model.rowCount(); ++row)
+        values << model.index(row, 0).data(role).toString();
+    return values;
+}
+
+// Standard output, redirected into a file while the object lives.
+class StdoutCapture {
+public:
+    StdoutCapture() {
+        std::fflush(stdout);
+        if (!m_file.open())
+            qFatal("cannot make a capture file");
+        m_saved = ::dup(STDOUT_FILENO);
+        ::dup2(m_file.handle(), STDOUT_FILENO);
+    }
+    ~StdoutCapture() { restore(); }
+    QByteArray take() {
+        restore();
+        m_file.seek(0);
+        return m_file.readAll();
+    }
+
+private:
+    void restore() {
+        if (m_saved < 0)
+            return;
+        std::fflush(stdout);
+        ::dup2(m_saved, STDOUT_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+struct ToolOutput {
+    int status = -1;
+    QString text;
+};
+
+ToolOutput run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000))
+        return {};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
+}
+
+QString pdfText(const QString& file) {
+    return run("pdftotext", {"-layout", file, "-"}).text;
+}
+
+int pdfPages(const QString& file) {
+    const QRegularExpression pages(R"(^Pages:\s+(\d+)$)", QRegularExpression::MultilineOption);
+    return pages.match(run("pdfinfo", {file}).text).captured(1).toInt();
+}
+
+} // namespace
+
+// Takes the addresses QDesktopServices would open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl& url) { urls << url; }
+};
+
+class TestStaffModels : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void ageLevel_data();
+    void ageLevel();
+    void claimCounts_data();
+    void claimCounts();
+    void ungradedLineAndStar();
+    void followsChanges();
+    void noCourseData();
+    void queueOrderAndTitles();
+    void claimedItems_data();
+    void claimedItems();
+    void speedGraderUrl_data();
+    void speedGraderUrl();
+    void opensSpeedGrader();
+    void pdfLayout_data();
+    void pdfLayout();
+    void saveAndReplace();
+    void saveFailures_data();
+    void saveFailures();
+
+private:
+    // A started application state that knows course 12, filled with three
+    // staff, two students, a group and two assignments.
+    void start();
+    std::shared_ptr<CourseInfo> course() const { return m_notifier->courseInfo("12"); }
+    void changed() const { Q_EMIT m_notifier->changed(); }
+    QString documents() const { return m_home.path() + "/Documents"; }
+
+    QTemporaryDir m_home;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_service;
+    int m_serial = 0;
+    std::unique_ptr<ServerInfoNotifier> m_notifier;
+    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<CanvasSandbox> m_sandbox;
+};
+
+void TestStaffModels::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        QSKIP("needs a Secret Service keyring: run through tools/in_session");
+    // The documents directory lies in this home, never in the user's own.
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", QFile::encodeName(m_home.path()));
+    QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), documents());
+    m_sandbox = std::make_unique<CanvasSandbox>();
+    QVERIFY2(m_sandbox->start(), qPrintable(m_sandbox->errorString()));
+}
+
+void TestStaffModels::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_service = QStringLiteral("VelmoraStaffModels-%1-%2")
+                    .arg(QCoreApplication::applicationPid())
+                    .arg(++m_serial);
+}
+
+void TestStaffModels::cleanup() {
+    m_state.reset();
+    m_notifier.reset();
+    awaitTask(velmora::test::deleteKeychainEntry(m_service));
+    m_dir.reset();
+    QFile::remove(documents());
+    QDir(documents()).removeRecursively();
+}
+
+void TestStaffModels::start() {
+    QDir(m_dir->path()).mkpath("data");
+    QFile prefs(m_dir->path() + "/data/preferences.json");
+    QVERIFY(prefs.open(QIODevice::WriteOnly));
+    prefs.write(coursePrefs);
+    prefs.close();
+    ServerInfoNotifier::Options options;
+    options.keychainService = m_service;
+    options.settingsFile = m_dir->path() + "/settings.ini";
+    options.dataDirectory = m_dir->path() + "/data";
+    options.transport.caFile = m_sandbox->caFile();
+    m_notifier = std::make_unique<ServerInfoNotifier>(options);
+    QSignalSpy loaded(m_notifier.get(), &ServerInfoNotifier::changed);
+    QVERIFY(loaded.wait(10000));
+    m_state = std::make_unique<AppState>(m_notifier.get());
+
+    // 50412 is the sandbox's default user, the current user once asked for.
+    course()->setEnrollments({
+        enrollment(501, "TaEnrollment", "Ada Lovelace", "ada", "S501"),
+        enrollment(50412, "TeacherEnrollment", "Beatriz Mueller", "bmueller", "E50412"),
+        enrollment(503, "TaEnrollment", "Grace Hopper", "hopper", nullptr),
+        enrollment(56, "StudentEnrollment", "Bea Student", "bea", "S56"),
+        enrollment(57, "StudentEnrollment", "Carl Student", "carl", "S57"),
+    });
+    course()->setGroups({json::parse(R"({"id":71,"name":"Team Red","members_count":2})")});
+    course()->setAssignmentGroups({json::parse(
+        R"({"name":"Homework","assignments":[{"id":34,"name":"Essay"},{"id":35,"name":"Quiz"}]})")});
+}
+
+void TestStaffModels::ageLevel_data() {
+    QTest::addColumn<qint64>("age");
+    QTest::addColumn<int>("level");
+
+    QTest::newRow("just submitted") << qint64(0) << int(AgeLevel::Green);
+    QTest::newRow("3 days 23 hours") << 3 * dayMicros + 23 * hourMicros << int(AgeLevel::Green);
+    QTest::newRow("a microsecond short of 4 days") << 4 * dayMicros - 1 << int(AgeLevel::Green);
+    QTest::newRow("exactly 4 days") << 4 * dayMicros << int(AgeLevel::Amber);
+    QTest::newRow("7 days 23 hours") << 7 * dayMicros + 23 * hourMicros << int(AgeLevel::Amber);
+    QTest::newRow("exactly 8 days") << 8 * dayMicros << int(AgeLevel::Red);
+    QTest::newRow("a year") << 365 * dayMicros << int(AgeLevel::Red);
+    QTest::newRow("a microsecond ahead of the clock") << qint64(-1) << int(AgeLevel::Green);
+    QTest::newRow("9 days ahead of the clock") << -9 * dayMicros << int(AgeLevel::Green);
+}
+
+void TestStaffModels::ageLevel() {
+    QFETCH(qint64, age);
+    QFETCH(int, level);
+
+    QCOMPARE(int(AgeLevel::forAge(age)), level);
+    // A queue is judged by its oldest submission, wherever it stands.
+    const std::int64_t now = at("2024-03-20T12:00:00Z").toEpochMicros();
+    const SubmissionList queue{submission("1", "2", DateTime::fromUtcMicros(now - age / 2)),
+                               submission("1", "3", DateTime::fromUtcMicros(now - age)),
+                               submission("1", "4", DateTime::fromUtcMicros(now - age / 3))};
+    QCOMPARE(int(AgeLevel::forQueue(queue, now)), level);
+}
+
+void TestStaffModels::claimCounts_data() {
+    QTest::addColumn<QByteArrayList>("assignments");
+    QTest::addColumn<QByteArrayList>("students");
+    QTest::addColumn<QByteArrayList>("groups");
+    QTest::addColumn<QStringList>("lines"); // assignments, students, groups of 501
+
+    QTest::newRow("holds nothing")
+        << QByteArrayList() << QByteArrayList() << QByteArrayList() << QStringList{"", "", ""};
+    QTest::newRow("one of each keeps the plural")
+        << QByteArrayList{assignmentClaim("34", "single", "501")}
+        << QByteArrayList{studentClaim("56", "501")} << QByteArrayList{groupClaim("71", "501")}
+        << QStringList{"1 assignments", "1 students", "1 groups"};
+    QTest::newRow("assignments counted by grader whatever the mode")
+        << QByteArrayList{assignmentClaim("34", "undefined", "501"),
+                          assignmentClaim("35", "autograded", "501"),
+                          assignmentClaim("36", "single", "501"),
+                          assignmentClaim("37", "byStudent", "501"),
+                          assignmentClaim("38", "byGroup", "501")}
+        << QByteArrayList() << QByteArrayList() << QStringList{"5 assignments", "", ""};
+    QTest::newRow("others' and unclaimed entries do not count")
+        << QByteArrayList{assignmentClaim("34", "single", "50412"),
+                          assignmentClaim("35", "byStudent", "")}
+        << QByteArrayList{studentClaim("56", "501"), studentClaim("57", "503"),
+                          studentClaim("58", ""), studentClaim("59", "501")}
+        << QByteArrayList{groupClaim("71", "50412"), groupClaim("72", "")}
+        << QStringList{"", "2 students", ""};
+}
+
+void TestStaffModels::claimCounts() {
+    QFETCH(QByteArrayList, assignments);
+    QFETCH(QByteArrayList, students);
+    QFETCH(QByteArrayList, groups);
+    QFETCH(QStringList, lines);
+
+    start();
+    course()->setConfigFile(config(assignments, students, groups));
+    StaffListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setCourseId("12");
+
+    QCOMPARE(column(model, StaffListModel::NameRole),
+             QStringList({"Ada Lovelace", "Beatriz Mueller", "Grace Hopper"}));
+    QCOMPARE(model.heading(), QString("Course Staff (3)"));
+    const QStringList shown{cell(model, "501", StaffListModel::AssignmentsRole).toString(),
+                            cell(model, "501", StaffListModel::StudentsRole).toString(),
+                            cell(model, "501", StaffListModel::GroupsRole).toString()};
+    QCOMPARE(shown, lines);
+}
+
+void TestStaffModels::ungradedLineAndStar() {
+    start();
+    course()->setConfigFile(
+        config({assignmentClaim("34", "single", "501"), assignmentClaim("35", "byStudent", "")},
+               {studentClaim("56", "50412")}));
+    // 501: two, the older 9 days old; 50412: one just under 4 days; 503: none.
+    course()->setUngradedSubmissions({
+        submission("34", "56", ago(1 * dayMicros)),
+        submission("34", "57", ago(9 * dayMicros)),
+        submission("35", "56", ago(3 * dayMicros + 23 * hourMicros)),
+    });
+    StaffListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setCourseId("12");
+
+    QCOMPARE(cell(model, "501", StaffListModel::IdentityRole).toString(), QString("ada (S501)"));
+    QCOMPARE(cell(model, "503", StaffListModel::IdentityRole).toString(), QString("hopper (null)"));
+    QCOMPARE(column(model, StaffListModel::UngradedRole),
+             QStringList({"2 ungraded", "1 ungraded", ""}));
+    QCOMPARE(cell(model, "501", StaffListModel::AgeLevelRole).toInt(), int(AgeLevel::Red));
+    QCOMPARE(cell(model, "50412", StaffListModel::AgeLevelRole).toInt(), int(AgeLevel::Green));
+
+    // No current user: no star at all.
+    QCOMPARE(column(model, StaffListModel::CurrentUserRole),
+             QStringList({"false", "false", "false"}));
+    // Signed in as 50412: the star on that row only.
+    awaitTask(m_notifier->setPrefs(m_sandbox->host(), m_sandbox->token()));
+    awaitTask(m_notifier->getSelf());
+    QVERIFY(m_notifier->user());
+    changed();
+    QCOMPARE(column(model, StaffListModel::CurrentUserRole),
+             QStringList({"false", "true", "false"}));
+}
+
+void TestStaffModels::followsChanges() {
+    start();
+    course()->setConfigFile(config({assignmentClaim("35", "byStudent", "")}));
+    StaffListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setCourseId("12");
+    QCOMPARE(cell(model, "501", StaffListModel::StudentsRole).toString(), QString());
+
+    // A claim and new work: the row changes in place.
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy updates(&model, &QAbstractItemModel::dataChanged);
+    course()->configFile().students.insert_or_assign("56", StudentGrading{"56", "501"});
+    course()->setUngradedSubmissions({submission("35", "56", ago(5 * dayMicros))});
+    changed();
+    QCOMPARE(cell(model, "501", StaffListModel::StudentsRole).toString(), QString("1 students"));
+    QCOMPARE(cell(model, "501", StaffListModel::UngradedRole).toString(), QString("1 ungraded"));
+    QCOMPARE(cell(model, "501", StaffListModel::AgeLevelRole).toInt(), int(AgeLevel::Amber));
+    QCOMPARE(resets.size(), 0);
+    QVERIFY(!updates.isEmpty());
+
+    // A new member of staff.
+    QSignalSpy count(&model, &StaffListModel::staffCountChanged);
+    course()->setEnrollments({enrollment(504, "TaEnrollment", "Zed Newcomer", "zed", "S504")});
+    changed();
+    QCOMPARE(model.rowCount(), 4);
+    QCOMPARE(model.heading(), QString("Course Staff (4)"));
+    QCOMPARE(count.size(), 1);
+
+    // The queue page opened from a row carries the configuration of that time.
+    const StaffMember member = model.memberAt(0).value<StaffMember>();
+    QCOMPARE(member.user->id, std::string("501"));
+    QVERIFY(member.configFile);
+    QCOMPARE(member.configFile->students.size(), std::size_t(1));
+    QVERIFY(!model.memberAt(4).isValid());
+}
+
+void TestStaffModels::noCourseData() {
+    start();
+    StaffListModel staff;
+    staff.setCourseId("999");
+    QCOMPARE(staff.rowCount(), 0);
+    QCOMPARE(staff.heading(), QString("Course Staff (0)"));
+
+    StaffPageState queue;
+    auto user = std::make_shared<User>();
+    user->id = "501";
+    user->name = "Ada Lovelace";
+    queue.setCourseId("999");
+    queue.setMember(StaffMember{
+        user, std::make_shared<const ConfigFile>(
+                  config({assignmentClaim("34", "single", "501")}, {studentClaim("56", "501")}))});
+    QCOMPARE(queue.title(), QString("Ada Lovelace"));
+    QCOMPARE(queue.rowCount(), 0);
+    // Claims without names to show.
+    QCOMPARE(queue.claimedAssignments(), QStringList{""});
+    QCOMPARE(queue.claimedStudents(), QStringList{""});
+
+    ReportPageState report;
+    report.setCourseId("999");
+    QCOMPARE(report.heading(), QString("Report for Course 999"));
+    QCOMPARE(report.staffNames(), QStringList());
+    report.setCourseId("12");
+    QCOMPARE(report.heading(), QString("Report for Course Programming 1"));
+    QCOMPARE(report.staffNames(), QStringList({"Ada Lovelace", "Beatriz Mueller", "Grace Hopper"}));
+}
+
+void TestStaffModels::queueOrderAndTitles() {
+    start();
+    course()->setConfigFile(
+        config({assignmentClaim("34", "single", "501"), assignmentClaim("99", "single", "501"),
+                assignmentClaim("35", "single", "503")}));
+    // 10:00 carries its own user and assignment records; 08:00 is a known
+    // student's; 09:00 a student and an assignment the course does not list.
+    auto carried =
+        std::make_shared<Submission>(*submission("34", "56", at("2024-03-01T10:00:00Z")));
+    auto carriedUser = std::make_shared<User>();
+    carriedUser->name = "Carried Name";
+    carried->user = carriedUser;
+    auto carriedAssignment = std::make_shared<Assignment>();
+    carriedAssignment->name = "Carried Essay";
+    carried->assignment = carriedAssignment;
+    course()->setUngradedSubmissions({
+        carried,
+        submission("34", "56", at("2024-03-01T08:00:00Z")),
+        submission("99", "777", at("2024-03-01T09:00:00.123456Z")),
+        submission("35", "57", at("2024-03-01T07:00:00Z")),
+    });
+
+    StaffListModel staff;
+    staff.setCourseId("12");
+    StaffPageState queue;
+    QAbstractItemModelTester tester(&queue, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    queue.setCourseId("12");
+    queue.setMember(staff.memberAt(rowOf(staff, "501")));
+
+    QCOMPARE(queue.title(), QString("Ada Lovelace"));
+    QCOMPARE(column(queue, StaffPageState::SubmittedAtRole),
+             QStringList({"2024-03-01 08:00:00.000Z", "2024-03-01 09:00:00.123456Z",
+                          "2024-03-01 10:00:00.000Z"}));
+    QCOMPARE(column(queue, StaffPageState::TitleRole),
+             QStringList({"Bea Student (bea)", "777", "Carried Name"}));
+    QCOMPARE(column(queue, StaffPageState::AssignmentNameRole),
+             QStringList({"Essay", "", "Carried Essay"}));
+
+    // The queue follows the course's work.
+    course()->setUngradedSubmissions({
+        submission("34", "57", at("2024-03-01T17:45:12Z")),
+        submission("34", "56", at("2024-02-28T23:59:59.5Z")),
+    });
+    changed();
+    QCOMPARE(column(queue, StaffPageState::SubmittedAtRole),
+             QStringList({"2024-02-28 23:59:59.500Z", "2024-03-01 17:45:12.000Z"}));
+    QCOMPARE(column(queue, StaffPageState::TitleRole),
+             QStringList({"Bea Student (bea)", "Carl Student (carl)"}));
+}
+
+void TestStaffModels::claimedItems_data() {
+    QTest::addColumn<bool>("hasConfig");
+    QTest::addColumn<QByteArrayList>("assignments");
+    QTest::addColumn<QByteArrayList>("students");
+    QTest::addColumn<QByteArrayList>("groups");
+    QTest::addColumn<QStringList>("claimedAssignments");
+    QTest::addColumn<QStringList>("claimedStudents");
+    QTest::addColumn<QStringList>("claimedGroups");
+
+    QTest::newRow("no claims") << true << QByteArrayList{assignmentClaim("34", "single", "503")}
+                               << QByteArrayList{studentClaim("56", "")} << QByteArrayList()
+                               << QStringList() << QStringList() << QStringList();
+    QTest::newRow("configuration order, any mode; unknown ids give empty rows")
+        << true
+        << QByteArrayList{assignmentClaim("35", "byStudent", "501"),
+                          assignmentClaim("34", "autograded", "501"),
+                          assignmentClaim("36", "single", "503"),
+                          assignmentClaim("404", "single", "501")}
+        << QByteArrayList{studentClaim("57", "501"), studentClaim("56", "503"),
+                          studentClaim("404", "501")}
+        << QByteArrayList{groupClaim("71", "501")} << QStringList{"Quiz", "Essay", ""}
+        << QStringList{"Carl Student", ""} << QStringList{"Team Red"};
+    QTest::newRow("no configuration")
+        << false << QByteArrayList{assignmentClaim("34", "single", "501")}
+        << QByteArrayList{studentClaim("56", "501")} << QByteArrayList{groupClaim("71", "501")}
+        << QStringList() << QStringList() << QStringList();
+}
+
+void TestStaffModels::claimedItems() {
+    QFETCH(bool, hasConfig);
+    QFETCH(QByteArrayList, assignments);
+    QFETCH(QByteArrayList, students);
+    QFETCH(QByteArrayList, groups);
+    QFETCH(QStringList, claimedAssignments);
+    QFETCH(QStringList, claimedStudents);
+    QFETCH(QStringList, claimedGroups);
+
+    start();
+    StaffPageState queue;
+    queue.setCourseId("12");
+    queue.setMember(StaffMember{
+        course()->ta("501")->user,
+        hasConfig ? std::make_shared<const ConfigFile>(config(assignments, students, groups))
+                  : nullptr});
+    QCOMPARE(queue.claimedAssignments(), claimedAssignments);
+    QCOMPARE(queue.claimedStudents(), claimedStudents);
+    QCOMPARE(queue.claimedGroups(), claimedGroups);
+
+    // The page keeps the configuration it was handed, whatever the course holds now.
+    course()->setConfigFile(config({}, {studentClaim("56", "501"), studentClaim("57", "501")}));
+    changed();
+    QCOMPARE(queue.claimedStudents(), claimedStudents);
+}
+
+void TestStaffModels::speedGraderUrl_data() {
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("courseId");
+    QTest::addColumn<QString>("assignmentId");
+    QTest::addColumn<QString>("studentId");
+    QTest::addColumn<QString>("url");
+
+    QTest::newRow("course 12, assignment 34, student 56")
+        << "canvas.example.edu"
+        << "12"
+        << "34"
+        << "56"
+        << "https://canvas.example.edu/courses/12/gradebook/speed_grader"
+           "?assignment_id=34&student_id=56";
+    QTest::newRow("host with a port") << "localhost:8443"
+                                      << "12"
+                                      << "34"
+                                      << "56"
+                                      << "https://localhost:8443/courses/12/gradebook/speed_grader"
+                                         "?assignment_id=34&student_id=56";
+    QTest::newRow("delimiters in ids are encoded")
+        << "canvas.example.edu"
+        << "1/2"
+        << "a&b=c#d"
+        << "x+y %41"
+        << "https://canvas.example.edu/courses/1%2F2/gradebook/speed_grader"
+           "?assignment_id=a%26b%3Dc%23d&student_id=x%2By%20%2541";
+}
+
+void TestStaffModels::speedGraderUrl() {
+    QFETCH(QString, host);
+    QFETCH(QString, courseId);
+    QFETCH(QString, assignmentId);
+    QFETCH(QString, studentId);
+    QFETCH(QString, url);
+
+    const QUrl made = StaffPageState::speedGraderUrl(host, courseId, assignmentId, studentId);
+    QCOMPARE(made.toString(QUrl::FullyEncoded), url);
+    // Read back by a server: the same values, in this order.
+    using Items = QList<std::pair<QString, QString>>;
+    QCOMPARE(QUrlQuery(made).queryItems(QUrl::FullyDecoded),
+             Items({{"assignment_id", assignmentId}, {"student_id", studentId}}));
+}
+
+void TestStaffModels::opensSpeedGrader() {
+    start();
+    awaitTask(m_notifier->setPrefs(QStringLiteral("canvas.example.edu:8443"), std::nullopt));
+    course()->setConfigFile(config({assignmentClaim("34", "single", "501")}));
+    course()->setUngradedSubmissions({submission("34", "56", at("2024-03-01T08:00:00Z"))});
+    changed();
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("https", &catcher, "open");
+    StaffListModel staff;
+    staff.setCourseId("12");
+    StaffPageState queue;
+    queue.setCourseId("12");
+    queue.setMember(staff.memberAt(rowOf(staff, "501")));
+    queue.openInSpeedGrader(1);
+    queue.openInSpeedGrader(-1);
+    queue.openInSpeedGrader(0);
+    QDesktopServices::unsetUrlHandler("https");
+
+    QCOMPARE(catcher.urls,
+             QList<QUrl>{QUrl("https://canvas.example.edu:8443/courses/12/gradebook/speed_grader"
+                              "?assignment_id=34&student_id=56")});
+}
+
+void TestStaffModels::pdfLayout_data() {
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("minPages");
+    QTest::addColumn<int>("maxPages");
+
+    QStringList many;
+    for (int i = 1; i <= 150; ++i)
+        many << QStringLiteral("Grader%1 Person").arg(i, 3, 10, QChar('0'));
+    QStringList longName;
+    for (int i = 0; i < 40; ++i)
+        longName << QStringLiteral("Word%1").arg(i);
+
+    QTest::newRow("no staff: the heading only") << QStringList() << 1 << 1;
+    QTest::newRow("a few") << QStringList{"Ada Lovelace", "Grace Hopper", "Zoë Ümlaut"} << 1 << 1;
+    QTest::newRow("longer than a page goes on") << many << 2 << 8;
+    QTest::newRow("a name wider than the page wraps") << QStringList{longName.join(' ')} << 1 << 1;
+}
+
+void TestStaffModels::pdfLayout() {
+    QFETCH(QStringList, names);
+    QFETCH(int, minPages);
+    QFETCH(int, maxPages);
+
+    const QString heading = QStringLiteral("Report for Course Programming 1");
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/report.pdf";
+    ReportWriter::writeFile(file, ReportWriter::renderPdf(heading, names));
+
+    const int pages = pdfPages(file);
+    QVERIFY2(pages >= minPages && pages <= maxPages, qPrintable(QString::number(pages)));
+    // Every page A4 portrait. QPdfWriter writes the page box in whole points
+    // (595 x 842), which readers take for A4 all the same.
+    const QString info = run("pdfinfo", {"-f", "1", "-l", QString::number(pages), file}).text;
+    const QRegularExpression size(R"(size:\s+([\d.]+) x ([\d.]+) pts \(A4\))");
+    int a4 = 0;
+    for (auto it = size.globalMatch(info); it.hasNext(); ++a4) {
+        const auto match = it.next();
+        QVERIFY2(qAbs(match.captured(1).toDouble() - pageWidth) < 0.5 &&
+                     qAbs(match.captured(2).toDouble() - pageHeight) < 0.5,
+                 qPrintable(match.captured(0)));
+    }
+    QVERIFY2(a4 == pages, qPrintable(info));
+
+    // Searchable text: the heading, then every name in order, nothing else.
+    const QStringList words = pdfText(file).split(QRegularExpression(R"(\s+)"), Qt::SkipEmptyParts);
+    QCOMPARE(words, QString(heading + ' ' + names.join(' ')).split(' ', Qt::SkipEmptyParts));
+
+    // All text inside the 2 cm margins.
+    const QString boxes = run("pdftotext", {"-bbox", file, "-"}).text;
+    const QRegularExpression word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)")re");
+    int seen = 0;
+    for (auto it = word.globalMatch(boxes); it.hasNext(); ++seen) {
+        const auto match = it.next();
+        const double xMin = match.captured(1).toDouble(), yMin = match.captured(2).toDouble();
+        const double xMax = match.captured(3).toDouble(), yMax = match.captured(4).toDouble();
+        QVERIFY2(xMin >= margin - 1 && yMin >= margin - 1 && xMax <= pageWidth - margin + 1 &&
+                     yMax <= pageHeight - margin + 1,
+                 qPrintable(match.captured(0)));
+    }
+    QCOMPARE(seen, words.size());
+}
+
+void TestStaffModels::saveAndReplace() {
+    start();
+    ReportPageState report;
+    report.setCourseId("12");
+    QSignalSpy saved(&report, &ReportPageState::saved);
+    QSignalSpy failed(&report, &ReportPageState::saveFailed);
+    const QString path = documents() + "/foo.pdf";
+
+    // The documents directory is made when missing.
+    QVERIFY(!QFileInfo::exists(documents()));
+    StdoutCapture out;
+    report.savePdf();
+    QCOMPARE(out.take(), ("Saved exported PDF at: " + path + "\n").toUtf8());
+    QCOMPARE(failed.size(), 0);
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved.first().first().toString(), path);
+    QString text = pdfText(path);
+    for (const char* expected :
+         {"Report for Course Programming 1", "Ada Lovelace", "Beatriz Mueller", "Grace Hopper"})
+        QVERIFY2(text.contains(expected), qPrintable(expected));
+    QVERIFY(!text.contains("Zed Newcomer"));
+
+    // Saved again after a change: one file, with the later report.
+    course()->setEnrollments({enrollment(504, "TaEnrollment", "Zed Newcomer", "zed", "S504")});
+    changed();
+    StdoutCapture again;
+    report.savePdf();
+    QCOMPARE(again.take(), ("Saved exported PDF at: " + path + "\n").toUtf8());
+    QCOMPARE(QDir(documents()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"foo.pdf"});
+    text = pdfText(path);
+    QVERIFY(text.contains("Zed Newcomer"));
+    QVERIFY(text.contains("Ada Lovelace"));
+    QCOMPARE(pdfPages(path), 1);
+}
+
+void TestStaffModels::saveFailures_data() {
+    QTest::addColumn<bool>("documentsIsFile"); // else foo.pdf is a directory
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("documents directory cannot be made")
+        << true << "Could not save the PDF: cannot create the directory %1";
+    QTest::newRow("file cannot be written")
+        << false << "Could not save the PDF: cannot write %1/foo.pdf: ";
+}
+
+void TestStaffModels::saveFailures() {
+    QFETCH(bool, documentsIsFile);
+    QFETCH(QString, reason);
+
+    start();
+    if (documentsIsFile) {
+        QFile blocker(documents());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    } else {
+        QVERIFY(QDir().mkpath(documents() + "/foo.pdf"));
+    }
+    ReportPageState report;
+    report.setCourseId("12");
+    QSignalSpy saved(&report, &ReportPageState::saved);
+    QSignalSpy failed(&report, &ReportPageState::saveFailed);
+
+    StdoutCapture out;
+    report.savePdf();
+    QCOMPARE(out.take(), QByteArray());
+    QCOMPARE(saved.size(), 0);
+    QCOMPARE(failed.size(), 1);
+    const QString message = failed.first().first().toString();
+    QVERIFY2(message.startsWith(reason.arg(documents())), qPrintable(message));
+    // Whatever was in the way is left as it was.
+    QCOMPARE(QFileInfo(documents()).isFile(), documentsIsFile);
+}
+
+QTEST_MAIN(TestStaffModels)
+#include "tst_staff_models.moc"

@@ -1,0 +1,428 @@
+// The staff panel, a grader's queue page and the grader report, driven like a
+// user does: real QML, mouse clicks, against the Canvas sandbox's seeded
+// course. Browser addresses are caught, never opened; documents go to a
+// temporary home directory.
+#include "canvas_sandbox.h"
+#include "scene_graph_backend.h"
+#include "screen_harness.h"
+
+#include <QDesktopServices>
+#include <QProcess>
+#include <QQuickStyle>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtTest>
+#include <algorithm>
+
+Q_IMPORT_QML_PLUGIN(VelmoraPlugin)
+
+using namespace velmora;
+using velmora::sandbox::CanvasSandbox;
+using velmora::sandbox::Failure;
+using velmora::test::isShown;
+using velmora::test::ScreenHarness;
+
+namespace {
+
+const QString courseId = QStringLiteral("31207");
+const QString courseName = QStringLiteral("Software Engineering 2026");
+// The sandbox's default user, who opens the course.
+const QString me = QStringLiteral("50412");
+const QByteArray seededCourse =
+    R"({"courses":[{"id":"31207","name":"Software Engineering 2026"}],"favorites":[]})";
+const QStringList seededStaff{"Beatriz Mueller", "Rania de Vries", "Pedro Silva",
+                              "Thea Wagner",     "Esther Abara",   "Ayumi Lopez"};
+
+QString pdfText(const QString& file) {
+    QProcess process;
+    process.start("pdftotext", {file, "-"});
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString text(const std::string& value) {
+    return QString::fromStdString(value);
+}
+
+// The row of a list model whose `role` (by name) holds `value`; -1 if none.
+int rowWhere(const QAbstractItemModel* model, const QByteArray& role, const QString& value) {
+    const int roleId = model->roleNames().key(role, -1);
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->index(row, 0).data(roleId).toString() == value)
+            return row;
+    return -1;
+}
+
+// Scrolls the list so that the row is in view.
+void showRow(QObject* list, int row) {
+    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, 1));
+}
+
+} // namespace
+
+// Takes the addresses QDesktopServices would open in the browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl& url) { urls << url; }
+};
+
+class TestStaffScreens : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void staffPanelAndQueue();
+    void reportSaveAndReload();
+    void reportFailures_data();
+    void reportFailures();
+    void claimRoad();
+
+private:
+    // The application with the sandbox's credentials stored and the seeded
+    // course open on its page.
+    void openCourse();
+    // Waits until `page` is the top page and has come to rest, so that
+    // clicks land where its items are.
+    void settle(const QString& page);
+    std::shared_ptr<CourseInfo> course() const {
+        return m_app->notifier().courseInfo(courseId.toStdString());
+    }
+    QString textOf(const QString& name) const {
+        QObject* object = m_app->find(name);
+        return object ? object->property("text").toString() : QString();
+    }
+    int countOf(const QString& list) const {
+        QObject* object = m_app->find(list);
+        return object ? object->property("count").toInt() : -1;
+    }
+    QObject* snackBar() const { return m_app->find("snackBar"); }
+    QQuickItem* backButton(const QString& page) const {
+        return qobject_cast<QQuickItem*>(
+            velmora::test::findUnder(m_app->find(page), QStringLiteral("backButton")));
+    }
+    QString documents() const { return m_home.path() + "/Documents"; }
+
+    QTemporaryDir m_home;
+    std::unique_ptr<CanvasSandbox> m_sandbox;
+    std::unique_ptr<ScreenHarness> m_app;
+    UrlCatcher m_browser;
+    int m_serial = 0;
+};
+
+void TestStaffScreens::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
+        QGuiApplication::platformName() == QLatin1String("offscreen"))
+        QSKIP("needs a display and a Secret Service keyring: run through tools/in_session");
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", QFile::encodeName(m_home.path()));
+    QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), documents());
+    QQuickStyle::setStyle("Material");
+    chooseSceneGraphBackend();
+    m_sandbox = std::make_unique<CanvasSandbox>();
+    QVERIFY2(m_sandbox->start(), qPrintable(m_sandbox->errorString()));
+    QDesktopServices::setUrlHandler("https", &m_browser, "open");
+}
+
+void TestStaffScreens::cleanupTestCase() {
+    QDesktopServices::unsetUrlHandler("https");
+}
+
+void TestStaffScreens::init() {
+    m_app = std::make_unique<ScreenHarness>(QStringLiteral("VelmoraStaffScreens-%1-%2")
+                                                .arg(QCoreApplication::applicationPid())
+                                                .arg(++m_serial),
+                                            m_sandbox->caFile());
+    m_browser.urls.clear();
+}
+
+void TestStaffScreens::cleanup() {
+    m_app.reset();
+    m_sandbox->clearFailures();
+    m_sandbox->clearRequests();
+    QVERIFY(m_sandbox->loadData(CanvasSandbox::defaultSeedFile()));
+    QFile::remove(documents());
+    QDir(documents()).removeRecursively();
+}
+
+void TestStaffScreens::openCourse() {
+    m_app->writePreferences(seededCourse);
+    m_app->store(m_sandbox->host(), m_sandbox->token());
+    QVERIFY(m_app->launch());
+    m_app->window()->resize(1200, 800);
+    QVERIFY(m_app->click("courseRow_" + courseId));
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->currentTitle(), courseName + " (" + courseId + ")", 30000);
+    settle("singleCoursePage");
+    // The page's first reload of ungraded work has filled the queues.
+    QTRY_VERIFY_WITH_TIMEOUT(!course()->ungraded(me.toStdString())->empty(), 20000);
+}
+
+void TestStaffScreens::settle(const QString& page) {
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->currentPage(), page, 10000);
+    QObject* stack = m_app->find("pageStack");
+    auto* top = stack->property("currentItem").value<QQuickItem*>();
+    QTRY_VERIFY_WITH_TIMEOUT(!stack->property("busy").toBool() && top->x() == 0 && top->y() == 0 &&
+                                 top->opacity() == 1,
+                             10000);
+    // The course list's modal progress dialog takes every click until it is gone.
+    if (QObject* dialog = m_app->find("progressDialog"))
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("visible").toBool(), 10000);
+}
+
+void TestStaffScreens::staffPanelAndQueue() {
+    openCourse();
+    QTRY_COMPARE(textOf("staffHeading"), QString("Course Staff (6)"));
+    const SubmissionList queue = *course()->ungraded(me.toStdString());
+    QTRY_COMPARE(textOf("staffUngraded_" + me), QString::number(queue.size()) + " ungraded");
+    const ConfigFile& config = course()->configFile();
+    const auto mine =
+        std::count_if(config.students.begin(), config.students.end(),
+                      [](const auto& claim) { return claim.second.graderId == "50412"; });
+    QCOMPARE(textOf("staffStudents_" + me), QString::number(mine) + " students");
+    QCOMPARE(textOf("staffIdentity_" + me), QString("bmueller@staff (E50412)"));
+    // The star on the current user's row only.
+    QVERIFY(isShown(m_app->shownItem("staffStar_" + me)));
+    QVERIFY(!isShown(m_app->item("staffStar_50417")));
+
+    QVERIFY(m_app->click("staffRow_" + me));
+    settle("staffPage");
+    QTRY_COMPARE(m_app->currentTitle(), QString("Beatriz Mueller"));
+    QCOMPARE(textOf("queueHeading"), QString("Grading Queue"));
+    QTRY_COMPARE(countOf("queueList"), int(queue.size()));
+    QCOMPARE(countOf("claimedStudentsList"), int(mine));
+    QVERIFY(isShown(m_app->item("claimedStudents")));
+    // Only sections with entries show: she holds no assignment.
+    QVERIFY(!isShown(m_app->item("claimedAssignments")));
+
+    // The top row is the oldest submission; a tap opens it in SpeedGrader.
+    const SubmissionPtr oldest = *std::min_element(
+        queue.begin(), queue.end(), [](const SubmissionPtr& a, const SubmissionPtr& b) {
+            return a->submittedAt.toEpochMicros() < b->submittedAt.toEpochMicros();
+        });
+    QVERIFY(m_app->click("queueRow_0"));
+    QTRY_COMPARE(m_browser.urls.size(), 1);
+    QCOMPARE(m_browser.urls.first(),
+             QUrl("https://" + m_sandbox->host() + "/courses/" + courseId +
+                  "/gradebook/speed_grader?assignment_id=" + text(oldest->assignmentId) +
+                  "&student_id=" + text(oldest->userId)));
+
+    QVERIFY(m_app->click(backButton("staffPage")));
+    settle("singleCoursePage");
+
+    // A member who holds groups only.
+    const auto groups =
+        std::count_if(config.groups.begin(), config.groups.end(),
+                      [](const auto& claim) { return claim.second.graderId == "50417"; });
+    QVERIFY(groups > 0);
+    QVERIFY(m_app->click("staffRow_50417"));
+    settle("staffPage");
+    QTRY_COMPARE(m_app->currentTitle(), QString("Rania de Vries"));
+    QCOMPARE(textOf("claimedHeading"), QString("Claimed Items"));
+    QTRY_COMPARE(countOf("claimedGroupsList"), int(groups));
+    QVERIFY(isShown(m_app->item("claimedGroups")));
+    QVERIFY(!isShown(m_app->item("claimedStudents")));
+    QVERIFY(!isShown(m_app->item("claimedAssignments")));
+}
+
+void TestStaffScreens::reportSaveAndReload() {
+    openCourse();
+    QVERIFY(m_app->click("generateReport"));
+    settle("reportPage");
+    QTRY_COMPARE(m_app->currentTitle(), QString("Grader Report"));
+    QCOMPARE(textOf("reportHeading"), "Report for Course " + courseName);
+    QCOMPARE(countOf("reportList"), seededStaff.size());
+
+    const QString file = documents() + "/foo.pdf";
+    QVERIFY(m_app->click("savePdf"));
+    QTRY_VERIFY(QFileInfo::exists(file));
+    QString saved = pdfText(file);
+    QVERIFY(saved.contains("Report for Course " + courseName));
+    for (const QString& name : seededStaff)
+        QVERIFY2(saved.contains(name), qPrintable(name));
+
+    // A new teaching assistant on the server shows after "Reload".
+    auto& data = m_sandbox->data();
+    data["users"].push_back({{"id", 50999},
+                             {"name", "Nadia Newhire"},
+                             {"sortable_name", "Newhire, Nadia"},
+                             {"short_name", "Nadia"},
+                             {"login_id", "nnewhire@staff"},
+                             {"sis_user_id", "E50999"}});
+    for (auto& course : data["courses"])
+        if (course["id"] == 31207)
+            course["enrollments"].push_back({{"id", 899999},
+                                             {"user_id", 50999},
+                                             {"role", "TaEnrollment"},
+                                             {"enrollment_state", "active"},
+                                             {"course_section_id", 40110}});
+    QVERIFY(m_app->click("reloadReport"));
+    QTRY_COMPARE_WITH_TIMEOUT(countOf("reportList"), seededStaff.size() + 1, 20000);
+    QCOMPARE(m_app->find("reportPageState")->property("staffNames").toStringList().last(),
+             QString("Nadia Newhire"));
+    QCOMPARE(m_app->currentPage(), QString("reportPage"));
+
+    // Saved again: the same file, now with the new name.
+    QVERIFY(m_app->click("savePdf"));
+    QTRY_VERIFY(pdfText(file).contains("Nadia Newhire"));
+    QCOMPARE(QDir(documents()).entryList(QDir::Files | QDir::Hidden), QStringList{"foo.pdf"});
+}
+
+void TestStaffScreens::reportFailures_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("documents directory cannot be made")
+        << "savePdf"
+        << "Could not save the PDF: cannot create the directory %1";
+    QTest::newRow("reload refused by the server")
+        << "reloadReport"
+        << "Could not reload the course: the server answered with status 500: An error occurred.";
+}
+
+void TestStaffScreens::reportFailures() {
+    QFETCH(QString, button);
+    QFETCH(QString, message);
+
+    openCourse();
+    QVERIFY(m_app->click("generateReport"));
+    settle("reportPage");
+    // A plain file where the documents directory should be.
+    QFile blocker(documents());
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    m_sandbox->failNext("/courses/" + courseId + "/enrollments$", Failure::serverError());
+
+    QVERIFY(m_app->click(button));
+    QTRY_VERIFY_WITH_TIMEOUT(snackBar()->property("opened").toBool(), 10000);
+    const QString shown = snackBar()->property("text").toString();
+    if (message.contains("%1"))
+        message = message.arg(documents());
+    QVERIFY2(shown.startsWith(message), qPrintable(shown));
+    // The page stays usable, with its list.
+    QCOMPARE(m_app->currentPage(), QString("reportPage"));
+    QCOMPARE(countOf("reportList"), seededStaff.size());
+    QVERIFY(QFileInfo(documents()).isFile());
+}
+
+void TestStaffScreens::claimRoad() {
+    // Settings form: the first start asks for host and token.
+    QVERIFY(m_app->launch());
+    m_app->window()->resize(1200, 800);
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->currentPage(), QString("serverPrefsView"), 3000);
+    QVERIFY(m_app->type("hostnameField", m_sandbox->host()));
+    QVERIFY(m_app->type("tokenField", m_sandbox->token()));
+    QVERIFY(m_app->click("submitButton"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->depth(), 1, 10000);
+    settle("homePage");
+
+    // Reload the courses and open the seeded one.
+    QVERIFY(m_app->click("reloadButton"));
+    QVERIFY(m_app->click("courseRow_" + courseId));
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->currentTitle(), courseName + " (" + courseId + ")", 30000);
+    settle("singleCoursePage");
+    QTRY_VERIFY_WITH_TIMEOUT(!course()->ungraded(me.toStdString())->empty(), 20000);
+
+    // An assignment without a grading mode, and a student nobody has claimed
+    // who has ungraded work in it.
+    const std::string assignment = "183348";
+    std::string student;
+    const ConfigFile& config = course()->configFile();
+    for (const SubmissionPtr& submission : course()->ungradedSubmissions()) {
+        const auto claim = config.students.find(submission->userId);
+        if (submission->assignmentId == assignment &&
+            (claim == config.students.end() || !claim->second.graderId) &&
+            course()->student(submission->userId)) {
+            student = submission->userId;
+            break;
+        }
+    }
+    QVERIFY2(!student.empty(), "the seed has no unclaimed student with work in 183348");
+    const auto workOf = [&](const SubmissionList& list) {
+        return std::count_if(list.begin(), list.end(), [&](const SubmissionPtr& s) {
+            return s->assignmentId == assignment && s->userId == student;
+        });
+    };
+    const auto studentWork = workOf(course()->ungradedSubmissions());
+    QCOMPARE(workOf(*course()->ungraded(me.toStdString())), 0);
+
+    const QString studentsBefore = textOf("staffStudents_" + me);
+    const int claimedBefore = studentsBefore.section(' ', 0, 0).toInt();
+    const int queuedBefore = int(course()->ungraded(me.toStdString())->size());
+    QTRY_COMPARE(textOf("staffUngraded_" + me), QString::number(queuedBefore) + " ungraded");
+
+    // Per-student grading for the assignment, on its page.
+    QString group;
+    for (const AssignmentGroupPtr& candidate : course()->assignmentGroups())
+        for (const AssignmentPtr& member : candidate->assignments)
+            if (member->id == assignment)
+                group = text(candidate->name);
+    QVERIFY(!group.isEmpty());
+    auto* assignments = qobject_cast<QAbstractItemModel*>(m_app->find("assignmentsModel"));
+    QVERIFY(assignments);
+    showRow(m_app->find("assignmentsList"), rowWhere(assignments, "key", group));
+    QVERIFY(m_app->click("assignmentsExpander_" + group));
+    QTRY_VERIFY(rowWhere(assignments, "key", text(assignment)) >= 0);
+    showRow(m_app->find("assignmentsList"), rowWhere(assignments, "key", text(assignment)));
+    QVERIFY(m_app->click("assignmentRow_" + text(assignment)));
+    settle("assignmentPage");
+    QVERIFY(m_app->click("gradingOption_byStudent"));
+    QTRY_VERIFY(course()->configFile().assignments.at(assignment).grading == Grading::byStudent);
+    QVERIFY(m_app->click(backButton("assignmentPage")));
+    settle("singleCoursePage");
+
+    // Claim the student in the students panel.
+    auto* students = qobject_cast<QAbstractItemModel*>(m_app->find("studentsModel"));
+    QVERIFY(students);
+    const int studentRow = rowWhere(students, "key", text(student));
+    QVERIFY(studentRow >= 0);
+    showRow(m_app->find("studentsList"), studentRow);
+    QVERIFY(m_app->click("claimLabel_" + text(student)));
+    QTRY_COMPARE(course()->configFile().students.at(student).graderId,
+                 std::optional<std::string>("50412"));
+
+    // The staff panel counts the claim and the student's work.
+    const int queued = int(course()->ungraded(me.toStdString())->size());
+    QCOMPARE(workOf(*course()->ungraded(me.toStdString())), studentWork);
+    QVERIFY(queued >= queuedBefore + studentWork);
+    QTRY_COMPARE(textOf("staffStudents_" + me), QString::number(claimedBefore + 1) + " students");
+    QTRY_COMPARE(textOf("staffUngraded_" + me), QString::number(queued) + " ungraded");
+
+    // The queue page lists it; a tap opens it in SpeedGrader.
+    QVERIFY(m_app->click("staffRow_" + me));
+    settle("staffPage");
+    QTRY_COMPARE(countOf("queueList"), queued);
+    auto* queue = qobject_cast<QAbstractItemModel*>(m_app->find("staffPageState"));
+    QVERIFY(queue);
+    const int studentRole = queue->roleNames().key("studentId");
+    const int assignmentRole = queue->roleNames().key("assignmentId");
+    int row = -1;
+    for (int r = 0; r < queue->rowCount() && row < 0; ++r)
+        if (queue->index(r, 0).data(studentRole).toString() == text(student) &&
+            queue->index(r, 0).data(assignmentRole).toString() == text(assignment))
+            row = r;
+    QVERIFY(row >= 0);
+    showRow(m_app->find("queueList"), row);
+    QVERIFY(m_app->click("queueRow_" + QString::number(row)));
+    QTRY_COMPARE(m_browser.urls.size(), 1);
+    QCOMPARE(m_browser.urls.first(), QUrl("https://" + m_sandbox->host() + "/courses/" + courseId +
+                                          "/gradebook/speed_grader?assignment_id=" +
+                                          text(assignment) + "&student_id=" + text(student)));
+    QVERIFY(m_app->click(backButton("staffPage")));
+    settle("singleCoursePage");
+
+    // Export the report.
+    QVERIFY(m_app->click("generateReport"));
+    settle("reportPage");
+    QVERIFY(m_app->click("savePdf"));
+    const QString file = documents() + "/foo.pdf";
+    QTRY_VERIFY(QFileInfo::exists(file));
+    QVERIFY(pdfText(file).contains("Report for Course " + courseName));
+}
+
+QTEST_MAIN(TestStaffScreens)
+#include "tst_staff_screens.moc"
