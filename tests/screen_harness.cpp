@@ -2,7 +2,9 @@
 
 #include "await_task.h"
 #include "keychain_entry.h"
+#include "scene_graph_backend.h"
 
+#include <QQuickStyle>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -28,6 +30,24 @@ QObject* findUnder(QObject* root, const QString& name) {
         }
     }
     return nullptr;
+}
+
+QString screensUnavailable() {
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
+        QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return QStringLiteral(
+            "needs a display and a Secret Service keyring: run through tools/in_session");
+    return {};
+}
+
+void prepareScreens() {
+    QStandardPaths::setTestModeEnabled(true);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    chooseSceneGraphBackend();
+}
+
+QString serviceName(const QString& name, int serial) {
+    return QStringLiteral("%1-%2-%3").arg(name).arg(QCoreApplication::applicationPid()).arg(serial);
 }
 
 bool isShown(const QQuickItem* item) {

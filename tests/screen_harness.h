@@ -70,6 +70,16 @@ private:
     std::unique_ptr<QAbstractItemModelTester> m_courseListTester;
 };
 
+// Why this process cannot show the screens (no display, no keyring
+// session), or an empty text when it can.
+QString screensUnavailable();
+// Sets what every screen test shares: test-mode standard paths, the Material
+// style and the scene graph backend the application would choose.
+void prepareScreens();
+// A keyring service name of its own for a test run: `name`, the process id
+// and `serial`.
+QString serviceName(const QString& name, int serial);
+
 // Whether the item and all its ancestors are visible.
 bool isShown(const QQuickItem* item);
 // The object named `name` under `root` (visual and QObject children); null if none.

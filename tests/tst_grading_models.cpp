@@ -11,6 +11,7 @@
 #include "canvas_sandbox.h"
 #include "groups_tree_model.h"
 #include "keychain_entry.h"
+#include "notifier_stores.h"
 #include "server_info_notifier.h"
 #include "students_tree_model.h"
 
@@ -154,9 +155,7 @@ private:
     CourseInfo& info() const { return *m_notifier->courseInfo(course); }
 
     std::unique_ptr<CanvasSandbox> m_sandbox;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_service;
-    int m_serial = 0;
+    velmora::test::NotifierStores m_stores{QStringLiteral("VelmoraGradingModels")};
     std::unique_ptr<ServerInfoNotifier> m_notifier;
     std::unique_ptr<AppState> m_state;
 };
@@ -170,11 +169,7 @@ void TestGradingModels::initTestCase() {
 }
 
 void TestGradingModels::init() {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_service = QStringLiteral("VelmoraGradingModels-%1-%2")
-                    .arg(QCoreApplication::applicationPid())
-                    .arg(++m_serial);
+    QVERIFY(m_stores.renew());
 }
 
 void TestGradingModels::cleanup() {
@@ -182,25 +177,13 @@ void TestGradingModels::cleanup() {
     // Uploads of the fixture course (unknown to the sandbox) end first.
     QTest::qWait(100);
     m_notifier.reset();
-    awaitTask(velmora::test::deleteKeychainEntry(m_service));
-    m_dir.reset();
+    m_stores.remove();
 }
 
 void TestGradingModels::start(bool signedIn) {
-    QDir(m_dir->path()).mkpath("data");
-    QFile prefs(m_dir->path() + "/data/preferences.json");
-    QVERIFY(prefs.open(QIODevice::WriteOnly));
-    prefs.write(R"({"courses":[{"id":"5001","name":"Fixture"}],"favorites":[]})");
-    prefs.close();
-
-    ServerInfoNotifier::Options options;
-    options.keychainService = m_service;
-    options.settingsFile = m_dir->path() + "/settings.ini";
-    options.dataDirectory = m_dir->path() + "/data";
-    options.transport.caFile = m_sandbox->caFile();
-    m_notifier = std::make_unique<ServerInfoNotifier>(options);
-    QSignalSpy loaded(m_notifier.get(), &ServerInfoNotifier::changed);
-    QVERIFY(loaded.wait(10000));
+    m_notifier = m_stores.start(R"({"courses":[{"id":"5001","name":"Fixture"}],"favorites":[]})",
+                                m_sandbox->caFile());
+    QVERIFY(m_notifier);
     if (signedIn) {
         awaitTask(m_notifier->setPrefs(m_sandbox->host(), m_sandbox->token()));
         awaitTask(m_notifier->getSelf());

@@ -58,21 +58,17 @@ private:
 };
 
 void TestGradingScreens::initTestCase() {
-    QStandardPaths::setTestModeEnabled(true);
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
-        QGuiApplication::platformName() == QLatin1String("offscreen"))
-        QSKIP("needs a display and a Secret Service keyring: run through tools/in_session");
-    QQuickStyle::setStyle("Material");
-    chooseSceneGraphBackend();
+    if (const QString why = velmora::test::screensUnavailable(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    velmora::test::prepareScreens();
     m_sandbox = std::make_unique<CanvasSandbox>();
     QVERIFY2(m_sandbox->start(), qPrintable(m_sandbox->errorString()));
 }
 
 void TestGradingScreens::init() {
-    m_app = std::make_unique<ScreenHarness>(QStringLiteral("VelmoraGradingScreens-%1-%2")
-                                                .arg(QCoreApplication::applicationPid())
-                                                .arg(++m_serial),
-                                            m_sandbox->caFile());
+    m_app = std::make_unique<ScreenHarness>(
+        velmora::test::serviceName(QStringLiteral("VelmoraGradingScreens"), ++m_serial),
+        m_sandbox->caFile());
 }
 
 void TestGradingScreens::cleanup() {

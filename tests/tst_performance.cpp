@@ -47,12 +47,9 @@ private Q_SLOTS:
 };
 
 void TestPerformance::initTestCase() {
-    QStandardPaths::setTestModeEnabled(true);
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
-        QGuiApplication::platformName() == QLatin1String("offscreen"))
-        QSKIP("needs a display and a Secret Service keyring: run through tools/in_session");
-    QQuickStyle::setStyle("Material");
-    velmora::chooseSceneGraphBackend();
+    if (const QString why = velmora::test::screensUnavailable(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    velmora::test::prepareScreens();
 }
 
 void TestPerformance::startupToFirstFrame() {

@@ -6,6 +6,7 @@
 #include "await_task.h"
 #include "canvas_sandbox.h"
 #include "keychain_entry.h"
+#include "notifier_stores.h"
 #include "report_page_state.h"
 #include "report_writer.h"
 #include "server_info_notifier.h"
@@ -214,9 +215,7 @@ private:
     QString documents() const { return m_home.path() + "/Documents"; }
 
     QTemporaryDir m_home;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_service;
-    int m_serial = 0;
+    velmora::test::NotifierStores m_stores{QStringLiteral("VelmoraStaffModels")};
     std::unique_ptr<ServerInfoNotifier> m_notifier;
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<CanvasSandbox> m_sandbox;
@@ -235,36 +234,20 @@ void TestStaffModels::initTestCase() {
 }
 
 void TestStaffModels::init() {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_service = QStringLiteral("VelmoraStaffModels-%1-%2")
-                    .arg(QCoreApplication::applicationPid())
-                    .arg(++m_serial);
+    QVERIFY(m_stores.renew());
 }
 
 void TestStaffModels::cleanup() {
     m_state.reset();
     m_notifier.reset();
-    awaitTask(velmora::test::deleteKeychainEntry(m_service));
-    m_dir.reset();
+    m_stores.remove();
     QFile::remove(documents());
     QDir(documents()).removeRecursively();
 }
 
 void TestStaffModels::start() {
-    QDir(m_dir->path()).mkpath("data");
-    QFile prefs(m_dir->path() + "/data/preferences.json");
-    QVERIFY(prefs.open(QIODevice::WriteOnly));
-    prefs.write(coursePrefs);
-    prefs.close();
-    ServerInfoNotifier::Options options;
-    options.keychainService = m_service;
-    options.settingsFile = m_dir->path() + "/settings.ini";
-    options.dataDirectory = m_dir->path() + "/data";
-    options.transport.caFile = m_sandbox->caFile();
-    m_notifier = std::make_unique<ServerInfoNotifier>(options);
-    QSignalSpy loaded(m_notifier.get(), &ServerInfoNotifier::changed);
-    QVERIFY(loaded.wait(10000));
+    m_notifier = m_stores.start(coursePrefs, m_sandbox->caFile());
+    QVERIFY(m_notifier);
     m_state = std::make_unique<AppState>(m_notifier.get());
 
     // 50412 is the sandbox's default user, the current user once asked for.

@@ -115,15 +115,12 @@ private:
 };
 
 void TestStaffScreens::initTestCase() {
-    QStandardPaths::setTestModeEnabled(true);
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
-        QGuiApplication::platformName() == QLatin1String("offscreen"))
-        QSKIP("needs a display and a Secret Service keyring: run through tools/in_session");
+    if (const QString why = velmora::test::screensUnavailable(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    velmora::test::prepareScreens();
     QVERIFY(m_home.isValid());
     qputenv("HOME", QFile::encodeName(m_home.path()));
     QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), documents());
-    QQuickStyle::setStyle("Material");
-    chooseSceneGraphBackend();
     m_sandbox = std::make_unique<CanvasSandbox>();
     QVERIFY2(m_sandbox->start(), qPrintable(m_sandbox->errorString()));
     QDesktopServices::setUrlHandler("https", &m_browser, "open");
@@ -134,10 +131,9 @@ void TestStaffScreens::cleanupTestCase() {
 }
 
 void TestStaffScreens::init() {
-    m_app = std::make_unique<ScreenHarness>(QStringLiteral("VelmoraStaffScreens-%1-%2")
-                                                .arg(QCoreApplication::applicationPid())
-                                                .arg(++m_serial),
-                                            m_sandbox->caFile());
+    m_app = std::make_unique<ScreenHarness>(
+        velmora::test::serviceName(QStringLiteral("VelmoraStaffScreens"), ++m_serial),
+        m_sandbox->caFile());
     m_browser.urls.clear();
 }
 

@@ -9,6 +9,7 @@
 #include "course_list_model.h"
 #include "failure_text.h"
 #include "keychain_entry.h"
+#include "notifier_stores.h"
 #include "server_info_notifier.h"
 #include "server_prefs_state.h"
 #include "single_course_page_state.h"
@@ -69,9 +70,7 @@ private:
     // A started application state whose preferences file holds `prefs`.
     void start(const QByteArray& prefs);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_service;
-    int m_serial = 0;
+    velmora::test::NotifierStores m_stores{QStringLiteral("VelmoraViewModels")};
     std::unique_ptr<ServerInfoNotifier> m_notifier;
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<CanvasSandbox> m_sandbox;
@@ -86,36 +85,19 @@ void TestViewModels::initTestCase() {
 }
 
 void TestViewModels::init() {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_service = QStringLiteral("VelmoraViewModels-%1-%2")
-                    .arg(QCoreApplication::applicationPid())
-                    .arg(++m_serial);
+    QVERIFY(m_stores.renew());
 }
 
 void TestViewModels::cleanup() {
     m_state.reset();
     m_notifier.reset();
-    awaitTask(velmora::test::deleteKeychainEntry(m_service));
+    m_stores.remove();
     m_sandbox->clearFailures();
-    m_dir.reset();
 }
 
 void TestViewModels::start(const QByteArray& prefs) {
-    QDir(m_dir->path()).mkpath("data");
-    if (!prefs.isEmpty()) {
-        QFile file(m_dir->path() + "/data/preferences.json");
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(prefs);
-    }
-    ServerInfoNotifier::Options options;
-    options.keychainService = m_service;
-    options.settingsFile = m_dir->path() + "/settings.ini";
-    options.dataDirectory = m_dir->path() + "/data";
-    options.transport.caFile = m_sandbox->caFile();
-    m_notifier = std::make_unique<ServerInfoNotifier>(options);
-    QSignalSpy loaded(m_notifier.get(), &ServerInfoNotifier::changed);
-    QVERIFY(loaded.wait(10000));
+    m_notifier = m_stores.start(prefs, m_sandbox->caFile());
+    QVERIFY(m_notifier);
     m_state = std::make_unique<AppState>(m_notifier.get());
 }
 

@@ -120,15 +120,9 @@ void CourseListModel::reloadCourses() {
 
 QCoro::Task<> CourseListModel::runReload() {
     QPointer<CourseListModel> self(this);
-    std::exception_ptr error;
-    try {
-        co_await m_notifier->getCourses();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (self && error)
-        Q_EMIT self->reloadFailed(QStringLiteral("Could not reload the courses: ") %
-                                  failureText(error));
+    const std::optional<QString> failure = co_await failureOf(m_notifier->getCourses());
+    if (self && failure)
+        Q_EMIT self->reloadFailed(QStringLiteral("Could not reload the courses: ") % *failure);
 }
 
 void CourseListModel::loadCourse(int row) {
@@ -141,18 +135,13 @@ void CourseListModel::loadCourse(int row) {
 QCoro::Task<> CourseListModel::runLoad(std::string courseId, QString name) {
     QPointer<CourseListModel> self(this);
     setLoading(true);
-    std::exception_ptr error;
-    try {
-        co_await m_notifier->populateCourse(courseId);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    const std::optional<QString> failure = co_await failureOf(m_notifier->populateCourse(courseId));
     if (!self)
         co_return;
     setLoading(false);
-    if (error)
+    if (failure)
         Q_EMIT courseLoadFailed(QStringLiteral("Could not load ") % name % QStringLiteral(": ") %
-                                failureText(error));
+                                *failure);
     else
         Q_EMIT courseLoaded(QString::fromStdString(courseId), name);
 }

@@ -76,17 +76,12 @@ void ReportPageState::reload() {
 QCoro::Task<> ReportPageState::runReload(std::string courseId) {
     QPointer<ReportPageState> self(this);
     setReloading(true);
-    std::exception_ptr error;
-    try {
-        co_await m_notifier->populateCourse(courseId);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    const std::optional<QString> failure = co_await failureOf(m_notifier->populateCourse(courseId));
     if (!self)
         co_return;
     setReloading(false);
-    if (error)
-        Q_EMIT reloadFailed(QStringLiteral("Could not reload the course: ") % failureText(error));
+    if (failure)
+        Q_EMIT reloadFailed(QStringLiteral("Could not reload the course: ") % *failure);
 }
 
 void ReportPageState::setReloading(bool reloading) {
