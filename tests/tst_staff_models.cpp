@@ -12,6 +12,7 @@
 #include "server_info_notifier.h"
 #include "staff_list_model.h"
 #include "staff_page_state.h"
+#include "url_catcher.h"
 
 #include <QAbstractItemModelTester>
 #include <QDesktopServices>
@@ -171,14 +172,7 @@ int pdfPages(const QString& file) {
 
 } // namespace
 
-// Takes the addresses QDesktopServices would open.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl& url) { urls << url; }
-};
+using velmora::test::UrlCatcher;
 
 class TestStaffModels : public QObject {
     Q_OBJECT

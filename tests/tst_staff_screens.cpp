@@ -5,6 +5,7 @@
 #include "canvas_sandbox.h"
 #include "scene_graph_backend.h"
 #include "screen_harness.h"
+#include "url_catcher.h"
 
 #include <QDesktopServices>
 #include <QProcess>
@@ -59,14 +60,7 @@ void showRow(QObject* list, int row) {
 
 } // namespace
 
-// Takes the addresses QDesktopServices would open in the browser.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl& url) { urls << url; }
-};
+using velmora::test::UrlCatcher;
 
 class TestStaffScreens : public QObject {
     Q_OBJECT
