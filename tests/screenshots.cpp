@@ -2,6 +2,7 @@
 // data to PNG files, for reviewing the look. Run it through tools/screenshots
 // (a display and a keyring are needed).
 #include "canvas_sandbox.h"
+#include "course_info.h"
 #include "scene_graph_backend.h"
 #include "screen_harness.h"
 
@@ -102,6 +103,32 @@ int main(int argc, char* argv[]) {
         shoot(
             app, "course_page", [&] { return app.currentPage() == "singleCoursePage"; }, 800,
             120000);
+
+        // Leaves the top page through its title bar's back button.
+        const auto back = [&](const QString& page) {
+            app.click(qobject_cast<QQuickItem*>(
+                velmora::test::findUnder(app.find(page), QStringLiteral("backButton"))));
+            QTRY_COMPARE_WITH_TIMEOUT(app.currentPage(), QString("singleCoursePage"), 5000);
+        };
+        const auto course = app.notifier().courseInfo("31207");
+        const auto groups = course->assignmentGroups();
+        const QString group = QString::fromStdString(groups[1]->name);
+        const QString assignment = QString::fromStdString(groups[1]->assignments[0]->id);
+        app.click("assignmentsExpander_" + group);
+        app.click("studentsExpander_" + QString::fromStdString(course->students()[0]->userId));
+        shoot(
+            app, "course_page_expanded", [] { return true; }, 400);
+        app.click("assignmentRow_" + assignment);
+        shoot(
+            app, "assignment_page", [&] { return app.currentPage() == "assignmentPage"; }, 400);
+        back("assignmentPage");
+        app.click("staffRow_50412");
+        shoot(
+            app, "staff_page", [&] { return app.currentPage() == "staffPage"; }, 400);
+        back("staffPage");
+        app.click("generateReport");
+        shoot(
+            app, "report_page", [&] { return app.currentPage() == "reportPage"; }, 400);
     }
     return failures == 0 ? 0 : 1;
 }
