@@ -75,6 +75,17 @@ private:
 
     bool at(char c) const { return m_p != m_end && *m_p == c; }
 
+    // Moves what `scratch` holds from `base` on into the container that
+    // closes, at its final size.
+    template <typename Scratch, typename Container>
+    static void takeFrom(Scratch& scratch, std::size_t base, Container& into) {
+        const auto first = scratch.begin() + std::ptrdiff_t(base);
+        into.reserve(std::size_t(scratch.end() - first));
+        for (auto it = first; it != scratch.end(); ++it)
+            into.emplace_back(std::move(*it));
+        scratch.erase(first, scratch.end());
+    }
+
     enum class Next { more, closed, bad };
     // After a member or element: a comma (more follow), the container's
     // closing bracket, or anything else, which is not JSON.
@@ -173,11 +184,7 @@ private:
             }
         }
         out = Json(Json::value_t::object);
-        auto& members = out.get_ref<Json::object_t&>();
-        members.reserve(m_members.size() - base);
-        for (auto it = m_members.begin() + std::ptrdiff_t(base); it != m_members.end(); ++it)
-            members.emplace_back(std::move(it->first), std::move(it->second));
-        m_members.erase(m_members.begin() + std::ptrdiff_t(base), m_members.end());
+        takeFrom(m_members, base, out.get_ref<Json::object_t&>());
         return true;
     }
 
@@ -203,11 +210,7 @@ private:
             }
         }
         out = Json(Json::value_t::array);
-        auto& elements = out.get_ref<Json::array_t&>();
-        elements.reserve(m_elements.size() - base);
-        for (auto it = m_elements.begin() + std::ptrdiff_t(base); it != m_elements.end(); ++it)
-            elements.push_back(std::move(*it));
-        m_elements.erase(m_elements.begin() + std::ptrdiff_t(base), m_elements.end());
+        takeFrom(m_elements, base, out.get_ref<Json::array_t&>());
         return true;
     }
 

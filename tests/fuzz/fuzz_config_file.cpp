@@ -2,6 +2,7 @@
 // or gives a configuration that survives writing and reading back unchanged.
 
 #include "config_file.h"
+#include "fuzz_input.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -20,13 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using velmora::ConfigFile;
     using velmora::Json;
 
-    Json json;
-    try {
-        json = velmora::json::parse(
-            std::string_view(reinterpret_cast<const char*>(data), size));
-    } catch (const velmora::FormatError&) {
-        return 0; // not JSON, or nested too deep: refused before reading
-    }
+    const std::optional<Json> input = velmora::fuzz::parseInput(data, size);
+    if (!input)
+        return 0;
+    const Json& json = *input;
 
     ConfigFile file;
     try {

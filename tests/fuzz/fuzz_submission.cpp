@@ -2,19 +2,17 @@
 // with FormatError or gives a whole Submission.
 
 #include "canvas_api/submission.h"
+#include "fuzz_input.h"
 
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using velmora::Json;
 
-    Json json;
-    try {
-        json = velmora::json::parse(
-            std::string_view(reinterpret_cast<const char*>(data), size));
-    } catch (const velmora::FormatError&) {
-        return 0; // not JSON, or nested too deep: refused before reading
-    }
+    const std::optional<Json> input = velmora::fuzz::parseInput(data, size);
+    if (!input)
+        return 0;
+    const Json& json = *input;
     try {
         const velmora::Submission submission = velmora::Submission::fromJson(json);
         // The grader queue shows both times; a value the reader let through
