@@ -29,6 +29,10 @@
 //                    not depend on them and is about what client_share_% is
 //                    on an idle machine, where client and sandbox take turns.
 //                    Compare the two before trusting client_share_%.
+//   ui_share_%       the UI thread's CPU / wall-clock time: the share when Qt's
+//                    HTTP thread (socket reads, TLS) is counted as the network
+//                    rather than as the client. Shown for comparison only; the
+//                    target above is for client_share_%.
 #include "canvas_transport.h"
 #include "sandbox_thread.h"
 
@@ -40,9 +44,9 @@
 using velmora::CanvasTransport;
 using velmora::Json;
 using velmora::QueryParams;
-using velmora::bench::SandboxThread;
 using velmora::bench::clockSeconds;
 using velmora::bench::runWithSandbox;
+using velmora::bench::SandboxThread;
 
 namespace {
 
@@ -64,8 +68,7 @@ void seed(Json& data) {
     }();
     std::vector<qint64> students;
     for (const Json& enrollment : course["enrollments"])
-        if (enrollment["role"] == "StudentEnrollment" &&
-            enrollment["enrollment_state"] == "active")
+        if (enrollment["role"] == "StudentEnrollment" && enrollment["enrollment_state"] == "active")
             students.push_back(enrollment["user_id"].get<qint64>());
     std::vector<qint64> assignments;
     for (const Json& group : course["assignment_groups"])
@@ -73,16 +76,15 @@ void seed(Json& data) {
             assignments.push_back(assignment["id"].get<qint64>());
     Json submissions = Json::array();
     for (int i = 0; i < totalSubmissions; ++i) {
-        submissions.push_back(
-            {{"id", 900000 + i},
-             {"assignment_id", assignments[i % assignments.size()]},
-             {"user_id", students[(i / assignments.size()) % students.size()]},
-             {"workflow_state", "submitted"},
-             {"submitted_at", "2026-02-10T09:15:00Z"},
-             {"submission_type", "online_text_entry"},
-             {"attempt", 1},
-             {"body", "<p>An answer of a realistic length, a sentence or "
-                      "two of text written by a student.</p>"}});
+        submissions.push_back({{"id", 900000 + i},
+                               {"assignment_id", assignments[i % assignments.size()]},
+                               {"user_id", students[(i / assignments.size()) % students.size()]},
+                               {"workflow_state", "submitted"},
+                               {"submitted_at", "2026-02-10T09:15:00Z"},
+                               {"submission_type", "online_text_entry"},
+                               {"attempt", 1},
+                               {"body", "<p>An answer of a realistic length, a sentence or "
+                                        "two of text written by a student.</p>"}});
     }
     course["submissions"] = std::move(submissions);
 }
@@ -158,15 +160,17 @@ void BM_PageSubmissions(benchmark::State& state) {
     state.counters["server_ms/page"] = server * msPerPage;
     state.counters["client_share_%"] = 100.0 * client / wall;
     state.counters["client_of_cpu_%"] = 100.0 * client / (client + server);
+    state.counters["ui_share_%"] = 100.0 * ui / wall;
     std::printf("\nPaging %d submissions, %d pages of %d (mean of %d runs):\n"
                 "  %.1f pages/s, wall %.3f ms/page\n"
                 "  client CPU %.3f ms/page (UI thread %.3f, HTTP thread %.3f), sandbox CPU %.3f "
                 "ms/page\n"
                 "  client share %.1f %% of wall-clock time (target: under 20 %%); "
-                "client CPU / (client + sandbox CPU) %.1f %%\n",
+                "client CPU / (client + sandbox CPU) %.1f %%\n"
+                "  UI thread alone %.1f %% of wall-clock time\n",
                 totalSubmissions, pages, perPage, int(runs), pages * runs / wall, wall * msPerPage,
                 client * msPerPage, ui * msPerPage, (client - ui) * msPerPage, server * msPerPage,
-                100.0 * client / wall, 100.0 * client / (client + server));
+                100.0 * client / wall, 100.0 * client / (client + server), 100.0 * ui / wall);
 }
 BENCHMARK(BM_PageSubmissions)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
