@@ -297,7 +297,7 @@ DistributionFixture& distributionFixture() {
                                        {"enrollment_state", "active"}});
         c.info.setEnrollments(enrollments);
 
-        ConfigFile& config = c.info.configFile();
+        ConfigFile config;
         for (int a = 0; a < kAssignments; ++a) {
             const std::optional<Grading> mode = modeOf(a);
             if (!mode)
@@ -320,6 +320,7 @@ DistributionFixture& distributionFixture() {
             if (const auto claim = claimFor(g + 1))
                 config.groups.insert_or_assign(groupId(g), GroupGrading{groupId(g), *claim});
         }
+        c.info.setConfigFile(std::move(config));
 
         c.info.setUngradedSubmissions(
             readSubmissions(Json::parse(submissionsText(Shape::compact))));

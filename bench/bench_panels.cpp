@@ -101,7 +101,7 @@ struct Fixture {
             ++g;
         }
 
-        ConfigFile& config = course.configFile();
+        ConfigFile config;
         for (int i = 0; i < studentCount; i += 2) {
             const std::string id = std::to_string(100000 + i);
             const std::string grader =
@@ -113,6 +113,7 @@ struct Fixture {
             config.groups.insert_or_assign(
                 id, GroupGrading{id, std::to_string(900000 + (i / 2) % staffCount)});
         }
+        course.setConfigFile(std::move(config));
     }
 };
 

@@ -6,6 +6,7 @@
 //                                    token, then exits (used by tools/run to
 //                                    prepare an isolated profile)
 #include "app_state.h"
+#include "log_redactor.h"
 #include "scene_graph_backend.h"
 #include "server_info_notifier.h"
 
@@ -16,6 +17,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTextStream>
+#include <QTimer>
 #include <QtQml/QQmlExtensionPlugin>
 #include <cstdio>
 
@@ -27,7 +29,10 @@ QCoro::Task<> seedCredentials(velmora::ServerInfoNotifier& notifier, QString hos
                               int& status) {
     try {
         // The stored record must be read before setPrefs saves it again.
-        co_await qCoro(&notifier, &velmora::ServerInfoNotifier::changed);
+        if (!notifier.ready())
+            co_await qCoro(&notifier, &velmora::ServerInfoNotifier::startupFinished);
+        if (!notifier.startupError().isEmpty())
+            throw std::runtime_error(notifier.startupError().toStdString());
         co_await notifier.setPrefs(host, token);
         status = 0;
     } catch (const std::exception& e) {
@@ -48,6 +53,12 @@ int runSeedCredentials(int argc, char* argv[], const QString& host) {
     velmora::ServerInfoNotifier notifier;
     int status = 1;
     auto task = seedCredentials(notifier, host, token, status);
+    // A keyring that never answers must not keep the caller waiting for ever.
+    QTimer::singleShot(std::chrono::seconds(60), &app, [] {
+        std::fprintf(stderr, "velmora: cannot store the credentials: the system keyring did not "
+                             "answer within 60 s\n");
+        QCoreApplication::exit(1);
+    });
     app.exec();
     return status;
 }
@@ -78,6 +89,9 @@ void exitAfterFirstFrame(QQmlApplicationEngine& engine) {
 int main(int argc, char* argv[]) {
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
     QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+
+    // Behind the rule that no request header is logged: no log line shows the token.
+    velmora::LogRedactor::install();
 
     if (argc == 3 && qstrcmp(argv[1], "--seed-credentials") == 0)
         return runSeedCredentials(argc, argv, QString::fromLocal8Bit(argv[2]));

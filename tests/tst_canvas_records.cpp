@@ -1,7 +1,10 @@
 #include "canvas_api/assignment_group.h"
+#include "canvas_api/canvas_file.h"
 #include "canvas_api/course.h"
 #include "canvas_api/group.h"
+#include "canvas_api/membership.h"
 #include "canvas_api/submission.h"
+#include "canvas_api/upload_ticket.h"
 
 #include <QtTest>
 
@@ -125,6 +128,34 @@ QByteArray submission(const QByteArray& extra = {}) {
     return json + '}';
 }
 
+QString describe(const Membership& m) {
+    return u"user=" + str(m.userId) + u" id=" + str(m.id) + u" group=" + str(m.groupId) +
+           u" state=" + str(m.workflowState);
+}
+
+QString describe(const CanvasFile& f) {
+    return u"id=" + str(f.id) + u" filename=" + str(f.filename) + u" display=" +
+           str(f.displayName) + u" url=" + str(f.url) + u" updated=" + str(f.updatedAt) +
+           u" size=" + (f.size ? QString::number(*f.size) : kNull);
+}
+
+QString describe(const UploadTicket& t) {
+    QStringList params;
+    for (const auto& [key, value] : t.uploadParams)
+        params << str(key) + u'=' + str(value);
+    return u"url=" + str(t.uploadUrl) + u" params=[" + params.join(u'|') + u"] part=" +
+           str(t.fileParam);
+}
+
+// The record read from `json` as one line, or the key its FormatError names.
+template <typename Record> QString readOrFault(const QByteArray& json) {
+    try {
+        return describe(Record::fromJson(Json::parse(json.toStdString())));
+    } catch (const FormatError& error) {
+        return u"FormatError at " + str(error.key());
+    }
+}
+
 } // namespace
 
 class TestCanvasRecords : public QObject {
@@ -138,6 +169,12 @@ private Q_SLOTS:
     void hasRole_data();
     void hasRole();
     void deepNestingIsRefused();
+    void membership_data();
+    void membership();
+    void canvasFile_data();
+    void canvasFile();
+    void uploadTicket_data();
+    void uploadTicket();
 };
 
 void TestCanvasRecords::readsFields_data() {
@@ -415,6 +452,139 @@ void TestCanvasRecords::deepNestingIsRefused() {
     const std::string text = R"({"name":")" + std::string(depth, '[') + R"(\""})";
     QCOMPARE(json::parse(text)["name"].get<std::string>().size(), size_t(depth + 1));
     QVERIFY_THROWS_EXCEPTION(FormatError, json::parse("{"));
+}
+
+void TestCanvasRecords::membership_data() {
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("canvas element")
+        << QByteArray(R"({"id":92,"group_id":17,"user_id":3,"workflow_state":"accepted",)"
+                      R"("moderator":false,"just_created":true})")
+        << "user=3 id=92 group=17 state=accepted";
+    QTest::newRow("string user_id only")
+        << QByteArray(R"({"user_id":"3"})") << "user=3 id=<null> group=<null> state=<null>";
+    QTest::newRow("null optional members")
+        << QByteArray(R"({"user_id":3,"id":null,"group_id":null,"workflow_state":null})")
+        << "user=3 id=<null> group=<null> state=<null>";
+    QTest::newRow("big unsigned user_id")
+        << QByteArray(R"({"user_id":18446744073709551615})")
+        << "user=18446744073709551615 id=<null> group=<null> state=<null>";
+
+    QTest::newRow("not an object") << QByteArray(R"([{"user_id":3}])") << "FormatError at ";
+    QTest::newRow("missing user_id")
+        << QByteArray(R"({"id":92,"group_id":17})") << "FormatError at user_id";
+    QTest::newRow("null user_id") << QByteArray(R"({"user_id":null})") << "FormatError at user_id";
+}
+
+void TestCanvasRecords::membership() {
+    QFETCH(QByteArray, json);
+    QFETCH(QString, expected);
+    QCOMPARE(readOrFault<Membership>(json), expected);
+}
+
+void TestCanvasRecords::canvasFile_data() {
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("expected");
+
+    const QString allNull = QStringLiteral(
+        "id=<null> filename=<null> display=<null> url=<null> updated=<null> size=<null>");
+
+    QTest::newRow("canvas file")
+        << QByteArray(R"({"id":569,"folder_id":4207009,"display_name":"velmora config.json",)"
+                      R"("filename":"velmora_config.json","content-type":"application/json",)"
+                      R"("url":"https://canvas.test/files/569/download?download_frd=1",)"
+                      R"("size":43451,"updated_at":"2024-03-02T08:00:00+01:00"})")
+        << "id=569 filename=velmora_config.json display=velmora config.json "
+           "url=https://canvas.test/files/569/download?download_frd=1 "
+           "updated=2024-03-02 07:00:00.000Z size=43451";
+    QTest::newRow("empty object") << QByteArray("{}") << allNull;
+    QTest::newRow("nulls where null is allowed")
+        << QByteArray(R"({"id":null,"filename":null,"display_name":null,"size":null})") << allNull;
+    QTest::newRow("big unsigned id")
+        << QByteArray(R"({"id":18446744073709551615})")
+        << "id=18446744073709551615 filename=<null> display=<null> url=<null> updated=<null> "
+           "size=<null>";
+    QTest::newRow("empty url is present")
+        << QByteArray(R"({"url":""})")
+        << "id=<null> filename=<null> display=<null> url= updated=<null> size=<null>";
+
+    QTest::newRow("not an object") << QByteArray("null") << "FormatError at ";
+    QTest::newRow("string id") << QByteArray(R"({"id":"569"})") << "FormatError at id";
+    QTest::newRow("float id") << QByteArray(R"({"id":569.0})") << "FormatError at id";
+    QTest::newRow("filename a number")
+        << QByteArray(R"({"filename":5})") << "FormatError at filename";
+    QTest::newRow("display_name an object")
+        << QByteArray(R"({"display_name":{}})") << "FormatError at display_name";
+    QTest::newRow("null url") << QByteArray(R"({"url":null})") << "FormatError at url";
+    QTest::newRow("url an array") << QByteArray(R"({"url":["x"]})") << "FormatError at url";
+    QTest::newRow("null updated_at")
+        << QByteArray(R"({"updated_at":null})") << "FormatError at updated_at";
+    QTest::newRow("updated_at a number")
+        << QByteArray(R"({"updated_at":1709366400})") << "FormatError at updated_at";
+    QTest::newRow("empty updated_at")
+        << QByteArray(R"({"updated_at":""})") << "FormatError at updated_at";
+    QTest::newRow("unparseable updated_at")
+        << QByteArray(R"({"updated_at":"yesterday"})") << "FormatError at updated_at";
+    QTest::newRow("size a string") << QByteArray(R"({"size":"12"})") << "FormatError at size";
+    QTest::newRow("size a fraction") << QByteArray(R"({"size":1.5})") << "FormatError at size";
+    QTest::newRow("size out of range")
+        << QByteArray(R"({"size":18446744073709551615})") << "FormatError at size";
+}
+
+void TestCanvasRecords::canvasFile() {
+    QFETCH(QByteArray, json);
+    QFETCH(QString, expected);
+    QCOMPARE(readOrFault<CanvasFile>(json), expected);
+}
+
+void TestCanvasRecords::uploadTicket_data() {
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("params keep server order")
+        << QByteArray(R"({"upload_url":"https://files.test/upload",)"
+                      R"("upload_params":{"key":"/f/velmora_config.json","acl":"private",)"
+                      R"("Filename":"velmora_config.json","content-type":"application/json"},)"
+                      R"("file_param":"attachment[uploaded_data]","progress":null})")
+        << "url=https://files.test/upload params=[key=/f/velmora_config.json|acl=private|"
+           "Filename=velmora_config.json|content-type=application/json] "
+           "part=attachment[uploaded_data]";
+    QTest::newRow("file part defaults to file")
+        << QByteArray(R"({"upload_url":"https://files.test/u","upload_params":{}})")
+        << "url=https://files.test/u params=[] part=file";
+    QTest::newRow("null file_param")
+        << QByteArray(R"({"upload_url":"u","upload_params":{"a":""},"file_param":null})")
+        << "url=u params=[a=] part=file";
+
+    QTest::newRow("not an object") << QByteArray(R"("ticket")") << "FormatError at ";
+    QTest::newRow("missing upload_url")
+        << QByteArray(R"({"upload_params":{}})") << "FormatError at upload_url";
+    QTest::newRow("null upload_url")
+        << QByteArray(R"({"upload_url":null,"upload_params":{}})") << "FormatError at upload_url";
+    QTest::newRow("upload_url a number")
+        << QByteArray(R"({"upload_url":1,"upload_params":{}})") << "FormatError at upload_url";
+    QTest::newRow("missing upload_params")
+        << QByteArray(R"({"upload_url":"u"})") << "FormatError at upload_params";
+    QTest::newRow("null upload_params") << QByteArray(R"({"upload_url":"u","upload_params":null})")
+                                        << "FormatError at upload_params";
+    QTest::newRow("upload_params an array")
+        << QByteArray(R"({"upload_url":"u","upload_params":[["key","x"]]})")
+        << "FormatError at upload_params";
+    QTest::newRow("param a number")
+        << QByteArray(R"({"upload_url":"u","upload_params":{"key":"x","size":12}})")
+        << "FormatError at upload_params.size";
+    QTest::newRow("param null") << QByteArray(R"({"upload_url":"u","upload_params":{"acl":null}})")
+                                << "FormatError at upload_params.acl";
+    QTest::newRow("file_param a number")
+        << QByteArray(R"({"upload_url":"u","upload_params":{},"file_param":1})")
+        << "FormatError at file_param";
+}
+
+void TestCanvasRecords::uploadTicket() {
+    QFETCH(QByteArray, json);
+    QFETCH(QString, expected);
+    QCOMPARE(readOrFault<UploadTicket>(json), expected);
 }
 
 QTEST_GUILESS_MAIN(TestCanvasRecords)

@@ -104,6 +104,8 @@ private Q_SLOTS:
     void pagingBothStyles();
     void linkEdgeCases_data();
     void linkEdgeCases();
+    void pagingThatNeverEndsFails_data();
+    void pagingThatNeverEndsFails();
     void httpErrorRule_data();
     void httpErrorRule();
     void brokenReplies_data();
@@ -347,14 +349,47 @@ void TestCanvasTransport::linkEdgeCases() {
     QCOMPARE(joinedPaths(m_sandbox.requests()), visited);
 }
 
+void TestCanvasTransport::pagingThatNeverEndsFails_data() {
+    QTest::addColumn<QByteArray>("oneLink"); // /t/one's next link; /t/two points back at /t/one
+    QTest::addColumn<QStringList>("visited");
+    QTest::addColumn<QString>("problem");
+
+    QTest::newRow("cycle between two pages")
+        << QByteArray("https://{H}/t/two?x=2") << QStringList{"/t/one", "/t/two"} << "already read";
+    QTest::newRow("plain http next page")
+        << QByteArray("http://{H}/t/two?x=2") << QStringList{"/t/one"} << "https";
+    QTest::newRow("next page on another host")
+        << QByteArray("https://127.0.0.2:1/t/two?x=2") << QStringList{"/t/one"} << "Canvas host";
+}
+
+void TestCanvasTransport::pagingThatNeverEndsFails() {
+    QFETCH(QByteArray, oneLink);
+    QFETCH(QStringList, visited);
+    QFETCH(QString, problem);
+    const QByteArray host = m_sandbox.host().toUtf8();
+    const QByteArray link = "<" + QByteArray(oneLink).replace("{H}", host) + ">; rel=\"next\"";
+    m_sandbox.failNext("^/t/one$", page("[1]", link), -1);
+    m_sandbox.failNext("^/t/two$", page("[2]", "<https://" + host + "/t/one?x=1>; rel=\"next\""),
+                       -1);
+
+    auto client = transport();
+    try {
+        awaitTask(client->getPaginated(canvas("/t/one", {{"x", QString("1")}}), login()));
+        QFAIL("a list that never ends was accepted");
+    } catch (const FormatError& error) {
+        QVERIFY2(QString::fromUtf8(error.what()).contains(problem), error.what());
+    }
+    QCOMPARE(joinedPaths(m_sandbox.requests()), visited);
+}
+
 void TestCanvasTransport::httpErrorRule_data() {
     QTest::addColumn<bool>("onFirstPage");
     QTest::addColumn<Failure>("failure");
     QTest::addColumn<int>("status"); // 0: an empty list, no error
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("404 on the first page: empty list")
-        << true << Failure::notFound() << 0 << QString();
+    QTest::newRow("404 on the first page")
+        << true << Failure::notFound() << 404 << "The specified resource does not exist.";
     QTest::newRow("404 on a later page")
         << false << Failure::notFound() << 404 << "The specified resource does not exist.";
     QTest::newRow("invalid token")
@@ -575,10 +610,15 @@ void TestCanvasTransport::repeatedHeaderLines() {
     });
 
     auto client = transport();
-    const auto all =
+    // The next link of the second "LINK" line is found, and refused: it is
+    // plain http, off the Canvas host.
+    try {
         awaitTask(client->getPaginated(QUrl::fromEncoded(base + "/list?page=1"), login()));
-    QCOMPARE(all.size(), std::size_t(3));
-    QCOMPARE(asked, (QList<QByteArray>{"/list?page=1", "/list?page=2"}));
+        QFAIL("a plain http next page was followed");
+    } catch (const FormatError& error) {
+        QVERIFY2(QByteArray(error.what()).contains("/list?page=2"), error.what());
+    }
+    QCOMPARE(asked, (QList<QByteArray>{"/list?page=1"}));
     const CanvasReply reply =
         awaitTask(client->get(QUrl::fromEncoded(base + "/list?page=1"), login()));
     // Qt joins repeated lines with ", "; the link values split the same way.
@@ -590,28 +630,38 @@ void TestCanvasTransport::charsetDecoding_data() {
     QTest::addColumn<QByteArray>("contentType");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("text");
+    // The string in the JSON list; a null string when the body is not JSON.
+    QTest::addColumn<QString>("element");
 
-    const QString umlauts = QString::fromUtf8("[\"Müller\"]");
-    QTest::newRow("utf-8") << QByteArray("application/json; charset=utf-8") << umlauts.toUtf8()
-                           << umlauts;
+    const QString name = QString::fromUtf8("Zoé Müller");
+    const QString list = "[\"" + name + "\"]";
+    const QByteArray utf8 = list.toUtf8();
+    const QString misread = QString::fromLatin1(utf8);
+    QTest::newRow("utf-8") << QByteArray("application/json; charset=utf-8") << utf8 << list << name;
     QTest::newRow("quoted, upper case")
-        << QByteArray("application/json; Charset=\"UTF-8\"") << umlauts.toUtf8() << umlauts;
-    QTest::newRow("latin-1 named")
-        << QByteArray("application/json; charset=ISO-8859-1") << umlauts.toLatin1() << umlauts;
-    QTest::newRow("none named: latin-1") << QByteArray("application/json") << umlauts.toUtf8()
-                                         << QString::fromLatin1(umlauts.toUtf8());
-    QTest::newRow("unknown charset: latin-1")
-        << QByteArray("application/json; charset=x-no-such-set") << umlauts.toLatin1() << umlauts;
+        << QByteArray("application/json; Charset=\"UTF-8\"") << utf8 << list << name;
+    // JSON is UTF-8 whatever the charset says; only text() follows it.
+    QTest::newRow("utf-8, none named") << QByteArray("application/json") << utf8 << misread << name;
+    QTest::newRow("utf-8, named latin-1")
+        << QByteArray("application/json; charset=ISO-8859-1") << utf8 << misread << name;
+    QTest::newRow("utf-8, unknown charset")
+        << QByteArray("application/json; charset=x-no-such-set") << utf8 << misread << name;
+    const QByteArray bom = "\xef\xbb\xbf";
+    QTest::newRow("utf-8 with byte order mark, none named")
+        << QByteArray("application/json") << bom + utf8 << QString::fromLatin1(bom + utf8) << name;
+    QTest::newRow("latin-1 bytes") << QByteArray("application/json; charset=ISO-8859-1")
+                                   << list.toLatin1() << list << QString();
     QTest::newRow("utf-16") << QByteArray("application/json; charset=utf-16le")
-                            << QByteArray(reinterpret_cast<const char*>(umlauts.utf16()),
-                                          umlauts.size() * 2)
-                            << umlauts;
+                            << QByteArray(reinterpret_cast<const char*>(list.utf16()),
+                                          list.size() * 2)
+                            << list << QString();
 }
 
 void TestCanvasTransport::charsetDecoding() {
     QFETCH(QByteArray, contentType);
     QFETCH(QByteArray, body);
     QFETCH(QString, text);
+    QFETCH(QString, element);
 
     Failure failure = page(body);
     failure.headers = {{"Content-Type", contentType}, {"X-Extra-Header", "yes"}};
@@ -621,9 +671,16 @@ void TestCanvasTransport::charsetDecoding() {
     QCOMPARE(reply.text(), text);
     QCOMPARE(reply.header("x-extra-header"), QByteArray("yes"));
     QCOMPARE(reply.header("content-type"), contentType);
-    // Lists are decoded the same way before their JSON is read.
+    // Lists are read the same way.
+    if (element.isNull()) {
+        QVERIFY_THROWS_EXCEPTION(FormatError, reply.json());
+        QVERIFY_THROWS_EXCEPTION(FormatError,
+                                 awaitTask(client->getPaginated(canvas("/t/text"), login())));
+        return;
+    }
+    QCOMPARE(QString::fromStdString(reply.json().at(0).get<std::string>()), element);
     const auto all = awaitTask(client->getPaginated(canvas("/t/text"), login()));
-    QCOMPARE(QString::fromStdString(all.at(0).get<std::string>()), text.mid(2, text.size() - 4));
+    QCOMPARE(QString::fromStdString(all.at(0).get<std::string>()), element);
 }
 
 // A reply's body goes through a reader of its own that must give exactly what
@@ -650,6 +707,7 @@ void TestCanvasTransport::bodyReadAsTheParserReadsIt_data() {
     row("long strings", "[\"" + QByteArray(5000, 'x') + "\",\"" + QByteArray(40, 'y') + "\"]");
     row("duplicate key", R"({"a":1,"b":2,"a":3})");
     row("byte order mark", "\xef\xbb\xbf{\"a\":1}");
+    row("byte order mark and blanks", "\xef\xbb\xbf \n[1]");
     row("top-level scalar", "42");
     row("top-level string", "\"text\"");
     row("nesting at the limit",
@@ -682,6 +740,9 @@ void TestCanvasTransport::bodyReadAsTheParserReadsIt_data() {
     row("truncated UTF-8", "[\"\xe2\x82\"]");
     row("literal typo", "[tru]");
     row("NaN", "[NaN]");
+    row("byte order mark twice", "\xef\xbb\xbf\xef\xbb\xbf[1]");
+    row("byte order mark after blanks", " \xef\xbb\xbf[1]");
+    row("broken byte order mark", "\xef\xbb[1]");
 }
 
 void TestCanvasTransport::bodyReadAsTheParserReadsIt() {
@@ -701,9 +762,8 @@ void TestCanvasTransport::bodyReadAsTheParserReadsIt() {
         return;
     }
     const Json read = reply.json();
-    QVERIFY2(sameJson(read, *expected),
-             qPrintable(QString::fromStdString(read.dump()) + " <> " +
-                        QString::fromStdString(expected->dump())));
+    QVERIFY2(sameJson(read, *expected), qPrintable(QString::fromStdString(read.dump()) + " <> " +
+                                                   QString::fromStdString(expected->dump())));
 }
 
 void TestCanvasTransport::multipartBodyOrder() {

@@ -260,11 +260,12 @@ void TestCourseInfo::distribution() {
         {"user_id":11,"type":"TeacherEnrollment"},{"user_id":50,"type":"StudentEnrollment"},
         {"user_id":12,"type":"TaEnrollment"},{"user_id":51,"type":"StudentEnrollment"},
         {"user_id":52,"type":"StudentEnrollment"}])"));
-    ConfigFile& config = course.configFile();
+    ConfigFile config;
     if (mode != u"none")
         config.assignments["A"] = {"A", gradingFromName(mode.toStdString()), grader(single)};
     config.students = claims<StudentGrading>(students);
     config.groups = claims<GroupGrading>(groups);
+    course.setConfigFile(config);
 
     course.setUngradedSubmissions({submission("s1", "A", "50", "8"),
                                    submission("s2", "A", "51", "9"), submission("s3", "A", "52"),
@@ -290,15 +291,18 @@ void TestCourseInfo::queuesFollowModeChangesAndStaff() {
                                        {"user_id":12,"type":"TaEnrollment"}])"));
     QVERIFY(course.ungradedByGrader().empty()); // staff filed after a run wait for the next run
 
-    course.configFile().assignments["A"] = {"A", Grading::single, "11"};
-    course.configFile().students["51"] = {"51", "12"};
+    ConfigFile config;
+    config.assignments["A"] = {"A", Grading::single, "11"};
+    config.students["51"] = {"51", "12"};
+    course.setConfigFile(config);
     course.assignUngradedSubmissions();
     const SubmissionQueue held = course.ungraded("11");
     QCOMPARE(ids(*held), QStringLiteral("s1,s2"));
     QCOMPARE(course.ungraded("11"), held); // the stored list itself
 
     // From single to by-student: the work moves at once, with no fallback for 50.
-    course.configFile().assignments["A"] = {"A", Grading::byStudent, std::nullopt};
+    config.assignments["A"] = {"A", Grading::byStudent, std::nullopt};
+    course.setConfigFile(config);
     course.assignUngradedSubmissions();
     QCOMPARE(ids(*course.ungraded("11")), QString());
     QCOMPARE(ids(*course.ungraded("12")), QStringLiteral("s2"));

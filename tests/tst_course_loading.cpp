@@ -300,8 +300,9 @@ void TestCourseLoading::configTimeTest() {
     };
 
     // Same time on the server: downloaded again.
-    info->configFile().students["1"] = {
-        "1", "2"}; // a stale local edit that was never made through the setters
+    ConfigFile stale = info->configFile(); // a local copy that was never made through the setters
+    stale.students["1"] = {"1", "2"};
+    info->setConfigFile(stale);
     m_server.clearRequests();
     awaitTask(teacher->getConfigFile(bigCourse));
     QCOMPARE(downloads(), 1);
@@ -318,8 +319,9 @@ void TestCourseLoading::metadataWithoutUrl() {
     Staff teacher(m_server, m_server.token());
     awaitTask(teacher->getCourses());
     const auto info = teacher->courseInfo(bigCourse);
-    info->configFile().groups["7"] = {"7", "50412"};
-    const ConfigFile held = info->configFile();
+    ConfigFile held = info->configFile();
+    held.groups["7"] = {"7", "50412"};
+    info->setConfigFile(held);
     m_server.failNext(
         QStringLiteral("^/api/v1/files/\\d+$"),
         Failure::withStatus(200, R"({"id":3310066,"updated_at":"2026-12-01T10:00:00Z"})"));
@@ -354,7 +356,7 @@ void TestCourseLoading::changeUploadsAndDistributes() {
     QVERIFY(work);
     m_server.clearRequests();
     QSignalSpy changed(teacher.state.get(), &ServerInfoNotifier::changed);
-    teacher->setStudentGrading(bigCourse, {work->userId, "50429"}, work->userId);
+    teacher->setStudentGrading(bigCourse, work->userId, {work->userId, "50429"});
     QCOMPARE(changed.count(), 1);
     const SubmissionQueue queue = info->ungraded("50429");
     QVERIFY(std::find(queue->begin(), queue->end(), work) != queue->end());
@@ -377,7 +379,7 @@ void TestCourseLoading::changeForUnknownCourse() {
     Staff teacher(m_server, m_server.token());
     m_server.clearRequests();
     QSignalSpy changed(teacher.state.get(), &ServerInfoNotifier::changed);
-    teacher->setGrading("1", "424242", {"1", Grading::single, "5"});
+    teacher->setGrading("424242", "1", {"1", Grading::single, "5"});
     QCOMPARE(changed.count(), 1);
     QTest::qWait(200);
     QVERIFY(m_server.requests().isEmpty());
@@ -393,7 +395,7 @@ void TestCourseLoading::localChangeSurvivesDownload() {
     // Slow uploads: a download runs while the first change is on its way and
     // further changes are made meanwhile.
     m_server.failNext(QStringLiteral("^/files_api/upload"), Failure::delayed(600), -1);
-    teacher->setStudentGrading(bigCourse, {"50500", "50412"}, "50500");
+    teacher->setStudentGrading(bigCourse, "50500", {"50500", "50412"});
     QVERIFY(info->configFile().students.contains("50500"));
     QVERIFY(teacher->hasUnsavedConfig(bigCourse));
     bool downloaded = false;
@@ -401,9 +403,9 @@ void TestCourseLoading::localChangeSurvivesDownload() {
     QTRY_VERIFY(downloaded);
     QVERIFY(teacher->hasUnsavedConfig(bigCourse));          // the download ran during the upload
     QVERIFY(info->configFile().students.contains("50500")); // not undone by the download
-    teacher->setStudentGrading(bigCourse, {"50501", "50412"}, "50501");
-    teacher->setGroupGrading(bigCourse, {"77", "50412"}, "77");
-    teacher->setStudentGrading(bigCourse, {"50500", std::nullopt}, "50500");
+    teacher->setStudentGrading(bigCourse, "50501", {"50501", "50412"});
+    teacher->setGroupGrading(bigCourse, "77", {"77", "50412"});
+    teacher->setStudentGrading(bigCourse, "50500", {"50500", std::nullopt});
 
     waitForUpload(*teacher.state, bigCourse);
     const Json onServer =
@@ -454,7 +456,7 @@ void TestCourseLoading::twoGraders() {
         }
     QVERIFY(!student.empty());
 
-    a->setStudentGrading(bigCourse, {student, "50424"}, student);
+    a->setStudentGrading(bigCourse, student, {student, "50424"});
     waitForUpload(*a.state, bigCourse);
     awaitTask(b->getConfigFile(bigCourse));
     awaitTask(b->getUngraded(bigCourse));
@@ -471,8 +473,8 @@ void TestCourseLoading::twoGraders() {
     int claims = 0;
     for (int round = 0; round < 10; ++round) {
         const std::string sa = students[2 * round], sb = students[2 * round + 1];
-        a->setStudentGrading(bigCourse, {sa, "50424"}, sa);
-        b->setStudentGrading(bigCourse, {sb, "50429"}, sb);
+        a->setStudentGrading(bigCourse, sa, {sa, "50424"});
+        b->setStudentGrading(bigCourse, sb, {sb, "50429"});
         claims += 2;
         waitForUpload(*a.state, bigCourse);
         waitForUpload(*b.state, bigCourse);

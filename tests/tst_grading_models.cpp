@@ -32,7 +32,8 @@ const std::string me = "50412";
 const std::string other = "50419";
 
 // Staff: the current user, another TA, and a TA the server sent without user.
-// Students in this order: 101 Alice, 102 Bob, 103 Cara, 104 Dan, 105 Eve.
+// Students in this order: 101 Alice, 102 Bob, 103 Cara, 104 Dan, 105 Eve. Dan's
+// login is not visible to the viewer (Canvas leaves it out).
 const char* enrollments = R"([
   {"user_id": 50412, "type": "TeacherEnrollment", "user": {"id": 50412, "name": "Ada Teacher"}},
   {"user_id": 50419, "type": "TaEnrollment", "user": {"id": 50419, "name": "Tom Assistant"}},
@@ -44,7 +45,7 @@ const char* enrollments = R"([
   {"user_id": 103, "type": "StudentEnrollment",
    "user": {"id": 103, "name": "Cara", "login_id": "cara"}},
   {"user_id": 104, "type": "StudentEnrollment",
-   "user": {"id": 104, "name": "Dan", "login_id": "dan"}},
+   "user": {"id": 104, "name": "Dan"}},
   {"user_id": 105, "type": "StudentEnrollment",
    "user": {"id": 105, "name": "Eve", "login_id": "eve"}}
 ])";
@@ -232,7 +233,7 @@ void TestGradingModels::assignmentsTree() {
     QCOMPARE(model.index(1, 0).data(TreeListModel::KindRole).toString(), QString("assignment"));
 
     // A new mode shows at the change report.
-    m_notifier->setGrading("11", course, {"11", Grading::single, me});
+    m_notifier->setGrading(course, "11", {"11", Grading::single, me});
     QCOMPARE(model.index(1, 0).data(TreeListModel::DetailRole).toString(),
              QString("Assigned to a single grader (Ada Teacher)"));
 }
@@ -326,7 +327,7 @@ void TestGradingModels::studentRows_data() {
                             "  graded by: Ada Teacher"};
     const QStringList bob{"Bob (bob) [claimed]", "  groups: Zeta", "  graded by: Tom Assistant"};
     const QStringList cara{"Cara (cara) [claim]", "  groups: Alpha"};
-    const QStringList dan{"Dan (dan) [claimed]", "  graded by: 77777"};
+    const QStringList dan{"Dan [claimed]", "  graded by: 77777"};
     const QStringList eve{"Eve (eve) [claim]", "  groups: Solo"};
     const int all = int(StudentGroupFilter::all);
     const int unclaimed = int(StudentGroupFilter::unclaimed);
@@ -421,7 +422,7 @@ void TestGradingModels::claimAndRelease_data() {
         << false << false << "101" << true << ""
         << QStringList{"Alice (alice) [claim]", "  groups: Zeta Alpha"};
     QTest::newRow("release a claim by a grader who is no staff member")
-        << false << false << "104" << true << "" << QStringList{"Dan (dan) [claim]"};
+        << false << false << "104" << true << "" << QStringList{"Dan [claim]"};
     QTest::newRow("claim another grader's group")
         << true << true << "1" << true << "50412"
         << QStringList{"Zeta (2 members) [claimed] / graded by: Ada Teacher", "  Alice", "  Bob"};

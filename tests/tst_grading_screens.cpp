@@ -39,6 +39,7 @@ private Q_SLOTS:
     void claimAndReleaseStudent();
     void claimAndReleaseGroup();
     void rebuildKeepsExpansionAndScroll();
+    void unsavedChangeIsShownAndAskedAbout();
 
 private:
     // Starts the application and opens the course page with its ungraded work.
@@ -265,6 +266,42 @@ void TestGradingScreens::rebuildKeepsExpansionAndScroll() {
     QCOMPARE(list->property("contentY").toReal(), scrolled);
     QVERIFY(isShown(m_app->item("graderLine_" + id)));
     QCOMPARE(model->rowOf(id), 60);
+}
+
+void TestGradingScreens::unsavedChangeIsShownAndAskedAbout() {
+    openCourse();
+    QTRY_COMPARE(text("syncText"), QString("Saved to Canvas"));
+    QVERIFY(!isShown(m_app->item("retrySyncButton")));
+
+    // Every announcement of the upload is refused while this runs.
+    m_sandbox->failNext(
+        "/courses/" + courseId + "/files$",
+        sandbox::Failure::withStatus(
+            403, R"({"errors":[{"message":"user not authorized to perform that action"}]})"),
+        -1);
+    const QString elena = "50441";
+    QVERIFY(m_app->click("claimLabel_" + elena));
+    QTRY_VERIFY_WITH_TIMEOUT(text("syncText").startsWith("Not saved to Canvas: "), 10000);
+    QVERIFY2(text("syncText").contains("403"), qPrintable(text("syncText")));
+    QTRY_VERIFY(isShown(m_app->item("retrySyncButton")));
+    QCOMPARE(text("claimLabel_" + elena), QString("claimed")); // the change is kept
+
+    // Closing asks first; "Wait" keeps the window.
+    m_app->window()->close();
+    QTRY_VERIFY(m_app->find("unsavedDialog")->property("opened").toBool());
+    QCOMPARE(m_app->find("unsavedDialog")->property("text").toString(),
+             QString("1 change is not saved to Canvas yet"));
+    QVERIFY(m_app->click("waitButton"));
+    QTRY_VERIFY(!m_app->find("unsavedDialog")->property("visible").toBool());
+    QVERIFY(m_app->window()->isVisible());
+
+    // Retry once the server takes it again: saved, and closing asks nothing.
+    m_sandbox->clearFailures();
+    QVERIFY(m_app->click("retrySyncButton"));
+    QTRY_COMPARE_WITH_TIMEOUT(text("syncText"), QString("Saved to Canvas"), 10000);
+    QCOMPARE(uploaded()["students"][elena.toStdString()]["graderId"], me);
+    m_app->window()->close();
+    QTRY_VERIFY(!m_app->window()->isVisible());
 }
 
 QTEST_MAIN(TestGradingScreens)

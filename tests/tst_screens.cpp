@@ -4,6 +4,7 @@
 #include "await_task.h"
 #include "canvas_sandbox.h"
 #include "course_info.h"
+#include "failure_text.h"
 #include "scene_graph_backend.h"
 #include "screen_harness.h"
 #include "single_course_page_state.h"
@@ -53,6 +54,7 @@ private Q_SLOTS:
 
     void credentialCheck_data();
     void credentialCheck();
+    void failedStartupIsShown();
     void settingsValidation();
     void settingsTry_data();
     void settingsTry();
@@ -139,20 +141,18 @@ void TestScreens::credentialCheck() {
     QFETCH(bool, opens);
 
     m_app->store(host, token);
-    QElapsedTimer sinceStart;
-    sinceStart.start();
     QVERIFY(m_app->launch());
-    QCOMPARE(m_app->currentPage(), QString("homePage"));
-    QCOMPARE(m_app->currentTitle(), QString("Velmora"));
+    // The check waits for the start-up load, not for a fixed time.
+    QTRY_VERIFY(m_app->notifier().ready());
 
     if (!opens) {
-        QTest::qWait(1200);
+        QTest::qWait(500);
         QCOMPARE(m_app->depth(), 1);
+        QCOMPARE(m_app->currentPage(), QString("homePage"));
+        QCOMPARE(m_app->currentTitle(), QString("Velmora"));
         return;
     }
     QTRY_COMPARE_WITH_TIMEOUT(m_app->depth(), 2, 3000);
-    // Not before the 700 ms (a coarse timer may be up to 5 % early).
-    QVERIFY2(sinceStart.elapsed() >= 665, qPrintable(QString::number(sinceStart.elapsed())));
     QCOMPARE(m_app->currentPage(), QString("serverPrefsView"));
     QTRY_COMPARE(m_app->currentTitle(), QString("Preferences"));
 
@@ -173,6 +173,27 @@ void TestScreens::credentialCheck() {
     QTest::qWait(1000);
     QCOMPARE(m_app->depth(), 1);
     QCOMPARE(m_app->currentPage(), QString("homePage"));
+}
+
+void TestScreens::failedStartupIsShown() {
+    // The data directory cannot be made: a file stands where it should be.
+    QDir(m_app->dataDirectory()).removeRecursively();
+    QFile blocker(m_app->dataDirectory());
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    QVERIFY(m_app->launch());
+    QTRY_VERIFY(m_app->notifier().ready());
+    QQuickItem* error = m_app->shownItem("startupError");
+    QVERIFY(error);
+    QVERIFY2(error->property("text").toString().contains(m_app->dataDirectory()),
+             qPrintable(error->property("text").toString()));
+    QTRY_VERIFY(snackOpen());
+    QVERIFY2(snackText().startsWith("Starting up failed: "), qPrintable(snackText()));
+    // The settings page stays one tap away.
+    QVERIFY(m_app->click("settingsButton"));
+    QTRY_COMPARE(m_app->currentPage(), QString("serverPrefsView"));
+    QFile::remove(m_app->dataDirectory());
 }
 
 void TestScreens::settingsValidation() {
@@ -388,8 +409,7 @@ void TestScreens::failedReloadReports_data() {
     QTest::addColumn<bool>("revoked"); // else the server is unreachable
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("revoked token")
-        << true << "the server answered with status 401: Invalid access token.";
+    QTest::newRow("revoked token") << true << QString::fromLatin1(tokenRefusedText);
     QTest::newRow("server unreachable") << false << "the server cannot be reached";
 }
 
@@ -413,6 +433,13 @@ void TestScreens::failedReloadReports() {
              qPrintable(snackText()));
     // The list stays as it was.
     QCOMPARE(listCount(), 2);
+    // A refused token comes with the way to a new one: the settings page.
+    QQuickItem* action = m_app->item("snackBarAction");
+    QCOMPARE(action && action->isVisible(), revoked);
+    if (revoked) {
+        QVERIFY(m_app->click(action));
+        QTRY_COMPARE(m_app->currentPage(), QString("serverPrefsView"));
+    }
     QCOMPARE(m_app->notifier().courses().size(), std::size_t(2));
 }
 

@@ -420,21 +420,23 @@ void TestServerInfoNotifier::keyringUnavailable() {
     if (!noKeyringRun())
         QSKIP("runs in its own ctest entry, without a D-Bus session");
 
-    auto notifier = std::make_unique<ServerInfoNotifier>(options());
-    QSignalSpy spy(notifier.get(), &ServerInfoNotifier::changed);
     QSettings(options().settingsFile, QSettings::IniFormat)
         .setValue(ServerInfoNotifier::serverKey, "canvas.example.edu");
+    auto notifier = std::make_unique<ServerInfoNotifier>(options());
+    QSignalSpy started(notifier.get(), &ServerInfoNotifier::startupFinished);
+    QSignalSpy failed(&notifier->work(), &BackgroundWork::failed);
 
-    // The start-up load stops at the token: the host is restored, nobody told.
-    try {
-        awaitTask(notifier->readPrefs());
-        QFAIL("the load read a token without a keyring");
-    } catch (const KeychainError& error) {
-        QVERIFY2(QString::fromUtf8(error.what()).contains("Secret Service"), error.what());
-    }
+    // Start-up stops at the token but still ends, and says why: the host is
+    // restored and the failure reaches the user.
+    QVERIFY(started.wait(30000));
+    QVERIFY(notifier->ready());
+    QVERIFY2(notifier->startupError().contains("Secret Service"),
+             qPrintable(notifier->startupError()));
+    QCOMPARE(failed.count(), 1);
     QCOMPARE(notifier->server(), QString("canvas.example.edu"));
     QVERIFY(!notifier->token());
 
+    QSignalSpy spy(notifier.get(), &ServerInfoNotifier::changed);
     try {
         awaitTask(notifier->setPrefs("canvas.example.edu", "pl41nt3xt-never"));
         QFAIL("the token was stored without a keyring");

@@ -350,7 +350,8 @@ void TestStaffModels::ungradedLineAndStar() {
     model.setCourseId("12");
 
     QCOMPARE(cell(model, "501", StaffListModel::IdentityRole).toString(), QString("ada (S501)"));
-    QCOMPARE(cell(model, "503", StaffListModel::IdentityRole).toString(), QString("hopper (null)"));
+    QCOMPARE(cell(model, "503", StaffListModel::IdentityRole).toString(),
+             QString("hopper")); // no SIS id given: no "(null)"
     QCOMPARE(column(model, StaffListModel::UngradedRole),
              QStringList({"2 ungraded", "1 ungraded", ""}));
     QCOMPARE(cell(model, "501", StaffListModel::AgeLevelRole).toInt(), int(AgeLevel::Red));
@@ -379,7 +380,9 @@ void TestStaffModels::followsChanges() {
     // A claim and new work: the row changes in place.
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     QSignalSpy updates(&model, &QAbstractItemModel::dataChanged);
-    course()->configFile().students.insert_or_assign("56", StudentGrading{"56", "501"});
+    ConfigFile config = course()->configFile();
+    config.students.insert_or_assign("56", StudentGrading{"56", "501"});
+    course()->setConfigFile(config);
     course()->setUngradedSubmissions({submission("35", "56", ago(5 * dayMicros))});
     changed();
     QCOMPARE(cell(model, "501", StaffListModel::StudentsRole).toString(), QString("1 students"));

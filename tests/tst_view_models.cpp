@@ -65,6 +65,8 @@ private Q_SLOTS:
     void coursePageTitle();
     void cellSize_data();
     void cellSize();
+    void reloadFailuresShowOnce();
+    void settingsWithoutKeyring();
 
 private:
     // A started application state whose preferences file holds `prefs`.
@@ -190,16 +192,14 @@ void TestViewModels::loadAndReloadOutcomes_data() {
     QTest::newRow("course opens") << false << QString() << 0 << QString();
     QTest::newRow("course refused")
         << false << "/enrollments" << 401
-        << "Could not load Software Engineering 2026: the server answered with status 401: "
-           "Invalid access token.";
+        << "Could not load Software Engineering 2026: " + QString::fromLatin1(tokenRefusedText);
     QTest::newRow("course server error")
         << false << "/groups$" << 500
         << "Could not load Software Engineering 2026: the server answered with status 500: "
            "An error occurred.";
     QTest::newRow("reload refused")
         << true << "^/api/v1/courses$" << 401
-        << "Could not reload the courses: the server answered with status 401: Invalid access "
-           "token.";
+        << "Could not reload the courses: " + QString::fromLatin1(tokenRefusedText);
 }
 
 void TestViewModels::loadAndReloadOutcomes() {
@@ -366,6 +366,57 @@ void TestViewModels::cellSize() {
     QCOMPARE(size, cell);
     if (!window.isEmpty())
         QCOMPARE(size.width() / size.height(), 1.1 * window.width() / window.height());
+}
+
+void TestViewModels::reloadFailuresShowOnce() {
+    start(R"({"courses":[{"id":"31207","name":"Software Engineering 2026"}],"favorites":[]})");
+    awaitTask(m_notifier->setPrefs(m_sandbox->host(), m_sandbox->token()));
+    SingleCoursePageState::setReloadIntervalsForTesting(std::chrono::milliseconds(40),
+                                                        std::chrono::milliseconds(40));
+    m_sandbox->failNext("/students/submissions$", Failure::serverError(), -1);
+    QSignalSpy snackBars(m_state.get(), &AppState::failed);
+
+    {
+        SingleCoursePageState page;
+        QSignalSpy problems(&page, &SingleCoursePageState::reloadProblemChanged);
+        page.setCourseId("31207");
+        problems.clear();
+        page.initState();
+        QTRY_VERIFY_WITH_TIMEOUT(!page.reloadProblem().isEmpty(), 10000);
+        QVERIFY2(page.reloadProblem().contains("500"), qPrintable(page.reloadProblem()));
+        // Failing again and again: still the one problem, and no snack bars.
+        QTest::qWait(400);
+        QCOMPARE(problems.count(), 1);
+        QCOMPARE(snackBars.count(), 0);
+
+        // The next good reload clears it.
+        m_sandbox->clearFailures();
+        QTRY_VERIFY_WITH_TIMEOUT(page.reloadProblem().isEmpty(), 10000);
+        QCOMPARE(problems.count(), 2);
+        page.dispose();
+    }
+    SingleCoursePageState::setReloadIntervalsForTesting({}, {});
+    QTest::qWait(200); // the last reloads end before the state goes
+}
+
+void TestViewModels::settingsWithoutKeyring() {
+    if (qEnvironmentVariableIntValue("VELMORA_TEST_NO_KEYRING") != 1)
+        QSKIP("runs in its own ctest entry, without a D-Bus session");
+    start({});
+    QVERIFY(!m_notifier->startupError().isEmpty());
+
+    ServerPrefsState form;
+    QSignalSpy accepted(&form, &ServerPrefsState::accepted);
+    QSignalSpy rejected(&form, &ServerPrefsState::rejected);
+    QVERIFY(form.submit(m_sandbox->host(), m_sandbox->token()));
+    QTRY_COMPARE_WITH_TIMEOUT(rejected.count(), 1, 30000);
+    // Not a success: the form stays open and says why.
+    const QString message = rejected.first().at(0).toString();
+    QVERIFY2(message.contains("keyring"), qPrintable(message));
+    QVERIFY2(form.tokenError().contains("keyring"), qPrintable(form.tokenError()));
+    QVERIFY(!form.busy());
+    QTest::qWait(200);
+    QCOMPARE(accepted.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestViewModels)

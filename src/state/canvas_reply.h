@@ -32,10 +32,11 @@ struct CanvasReply {
     // The "charset" parameter of the content type, empty when none is named.
     QByteArray charset() const;
     // The body decoded with that charset; Latin-1 when none or an unknown one
-    // is named.
+    // is named. For plain-text bodies such as error messages.
     QString text() const;
-    // The body decoded as above and parsed as JSON. Throws FormatError when it
-    // is not JSON.
+    // The body parsed as JSON, read as UTF-8 whatever charset is named: JSON
+    // is UTF-8 (RFC 8259). A leading byte order mark is skipped. Throws
+    // FormatError when it is not JSON.
     Json json() const;
     // What the server said about a refused request: the messages of Canvas's
     // {"errors": [{"message": ...}]}, or {"message": ...}, or the first line

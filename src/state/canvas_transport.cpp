@@ -1,12 +1,14 @@
 #include "canvas_transport.h"
 
 #include "canvas_errors.h"
+#include "log_redactor.h"
 
 #include <QCoroNetworkReply>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSslConfiguration>
 #include <memory>
 
@@ -40,7 +42,7 @@ bool isHttpStatusError(QNetworkReply::NetworkError error) {
 }
 
 QString shown(const QUrl& url) {
-    return url.toDisplayString(QUrl::RemoveUserInfo);
+    return LogRedactor::redactedUrl(url);
 }
 
 // The form-data name and filename parameters are quoted strings; quotes and
@@ -57,7 +59,6 @@ QUrl canvasAuthority(const QString& host) {
     url.setAuthority(host, QUrl::StrictMode);
     return url;
 }
-
 
 } // namespace
 
@@ -224,15 +225,15 @@ QCoro::Task<CanvasReply> CanvasTransport::get(QUrl url, std::optional<Credential
 
 QCoro::Task<std::vector<Json>> CanvasTransport::getPaginated(QUrl url, Credentials credentials) {
     std::vector<Json> result;
-    for (bool firstPage = true;; firstPage = false) {
+    // Pages already asked for: a next link back to one of them would page for ever.
+    QSet<QString> visited;
+    for (int pages = 1;; ++pages) {
+        visited.insert(url.toString(QUrl::FullyEncoded));
         const CanvasReply reply = co_await get(url, credentials);
-        if (reply.status != 200) {
-            // A list that does not exist is an empty list; anything else
-            // refused must not pass for the end of the list.
-            if (firstPage && reply.status == 404)
-                co_return std::vector<Json>{};
+        // Canvas answers an empty list with []; a 404 means the list is gone
+        // or out of reach, and must not pass for an empty one.
+        if (reply.status != 200)
             throw HttpError(reply.status, reply.serverMessage(), reply.url);
-        }
         Json page = reply.json();
         if (!page.is_array())
             throw FormatError({}, std::string("expected a JSON array, got ") + page.type_name());
@@ -248,6 +249,15 @@ QCoro::Task<std::vector<Json>> CanvasTransport::getPaginated(QUrl url, Credentia
         const std::optional<QUrl> next = nextPage(reply, url);
         if (!next)
             break;
+        if (!isCanvasHost(*next, credentials.host))
+            throw FormatError("link", "next page is not on the Canvas host over https: " +
+                                          shown(*next).toStdString());
+        if (visited.contains(next->toString(QUrl::FullyEncoded)))
+            throw FormatError("link", "the server's paging is broken: the next page " +
+                                          shown(*next).toStdString() + " was already read");
+        if (pages >= maxPages)
+            throw FormatError("link",
+                              "the list is longer than " + std::to_string(maxPages) + " pages");
         url = *next;
     }
     co_return result;

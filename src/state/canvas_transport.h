@@ -38,6 +38,8 @@ class CanvasTransport : public QObject {
 public:
     static constexpr std::chrono::milliseconds defaultTransferTimeout{60'000};
     static constexpr int maxRedirects = 5;
+    // No Canvas list the application reads is longer.
+    static constexpr int maxPages = 10'000;
 
     struct Options {
         // A PEM file of certificates to trust besides the system's. Empty:
@@ -89,8 +91,9 @@ public:
     QCoro::Task<CanvasReply> get(QUrl url, std::optional<Credentials> credentials);
 
     // All elements of all pages, following the "link" header's next
-    // relation one page after the other. A 404 on the first page gives an
-    // empty list; any other status than 200 throws HttpError.
+    // relation one page after the other. Any status other than 200 (404
+    // included) throws HttpError. A next page that is not https on the Canvas
+    // host, one already read, or more than maxPages pages throw FormatError.
     QCoro::Task<std::vector<Json>> getPaginated(QUrl url, Credentials credentials);
 
     // A multipart/form-data POST: the text fields in order, then the file

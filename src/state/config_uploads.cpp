@@ -14,6 +14,20 @@ bool ConfigUploads::unconfirmed(const std::string& courseId) const {
     return it != m_courses.end() && it->second.confirmed < it->second.revision;
 }
 
+ConfigUploads::Revision ConfigUploads::unconfirmedCount(const std::string& courseId) const {
+    const auto it = m_courses.find(courseId);
+    return it == m_courses.end()
+               ? 0
+               : it->second.revision - std::min(it->second.confirmed, it->second.revision);
+}
+
+ConfigUploads::Revision ConfigUploads::unconfirmedCount() const {
+    Revision count = 0;
+    for (const auto& [id, course] : m_courses)
+        count += course.revision - std::min(course.confirmed, course.revision);
+    return count;
+}
+
 bool ConfigUploads::running(const std::string& courseId) const {
     const auto it = m_courses.find(courseId);
     return it != m_courses.end() && it->second.running;

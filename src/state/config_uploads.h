@@ -26,6 +26,10 @@ public:
 
     // True when some change is not yet confirmed on the server.
     bool unconfirmed(const std::string& courseId) const;
+    // How many changes are not yet confirmed on the server.
+    Revision unconfirmedCount(const std::string& courseId) const;
+    // The same over every course.
+    Revision unconfirmedCount() const;
 
     // Taken when a download starts: the revision when every change is
     // confirmed, otherwise a mark that the download may not replace anything

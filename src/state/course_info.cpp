@@ -35,28 +35,43 @@ CourseInfo::CourseInfo(std::string name)
 
 void CourseInfo::setEnrollments(const std::vector<Json>& elements) {
     fileEach(elements, [this](const Json& element) {
-        auto enrollment = std::make_shared<const Enrollment>(Enrollment::fromJson(element));
-        if (enrollment->type == "StudentEnrollment")
-            m_studentsById.insert_or_assign(enrollment->userId, enrollment);
-        else if (enrollment->type == "TaEnrollment" || enrollment->type == "TeacherEnrollment")
-            m_staffById.insert_or_assign(enrollment->userId, enrollment);
+        fileEnrollments({std::make_shared<const Enrollment>(Enrollment::fromJson(element))});
     });
 }
 
 void CourseInfo::setGroups(const std::vector<Json>& elements) {
     fileEach(elements, [this](const Json& element) {
-        auto group = std::make_shared<Group>(Group::fromJson(element));
-        m_groupsById.insert_or_assign(group->id, group);
+        fileGroups({std::make_shared<Group>(Group::fromJson(element))});
     });
 }
 
 void CourseInfo::setAssignmentGroups(const std::vector<Json>& elements) {
     fileEach(elements, [this](const Json& element) {
-        auto group = std::make_shared<const AssignmentGroup>(AssignmentGroup::fromJson(element));
+        fileAssignmentGroups(
+            {std::make_shared<const AssignmentGroup>(AssignmentGroup::fromJson(element))});
+    });
+}
+
+void CourseInfo::fileEnrollments(const std::vector<EnrollmentPtr>& enrollments) {
+    for (const EnrollmentPtr& enrollment : enrollments) {
+        if (enrollment->type == "StudentEnrollment")
+            m_studentsById.insert_or_assign(enrollment->userId, enrollment);
+        else if (enrollment->type == "TaEnrollment" || enrollment->type == "TeacherEnrollment")
+            m_staffById.insert_or_assign(enrollment->userId, enrollment);
+    }
+}
+
+void CourseInfo::fileGroups(const std::vector<GroupPtr>& groups) {
+    for (const GroupPtr& group : groups)
+        m_groupsById.insert_or_assign(group->id, group);
+}
+
+void CourseInfo::fileAssignmentGroups(const std::vector<AssignmentGroupPtr>& groups) {
+    for (const AssignmentGroupPtr& group : groups) {
         m_assignmentGroupsByName.insert_or_assign(group->name, group);
         for (const AssignmentPtr& assignment : group->assignments)
             m_assignmentsById.insert_or_assign(assignment->id, assignment);
-    });
+    }
 }
 
 void CourseInfo::setUngradedSubmissions(std::vector<SubmissionPtr> submissions) {

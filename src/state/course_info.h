@@ -33,6 +33,10 @@ public:
     void setEnrollments(const std::vector<Json>& elements);
     void setGroups(const std::vector<Json>& elements);
     void setAssignmentGroups(const std::vector<Json>& elements);
+    // The same for records already read: filing them cannot fail.
+    void fileEnrollments(const std::vector<EnrollmentPtr>& enrollments);
+    void fileGroups(const std::vector<GroupPtr>& groups);
+    void fileAssignmentGroups(const std::vector<AssignmentGroupPtr>& groups);
     // Replaces the ungraded submissions and redistributes them.
     void setUngradedSubmissions(std::vector<SubmissionPtr> submissions);
 
@@ -55,8 +59,9 @@ public:
     // grading mode of each submission's assignment and the claims.
     void assignUngradedSubmissions();
 
-    ConfigFile& configFile() { return m_configFile; }
     const ConfigFile& configFile() const { return m_configFile; }
+    // Replaces the configuration whole. The application changes it only
+    // through ConfigSync, which also uploads and redistributes.
     void setConfigFile(ConfigFile file) { m_configFile = std::move(file); }
 
     const std::optional<DateTime>& configUpdatedAt() const { return m_configUpdatedAt; }
@@ -73,6 +78,10 @@ public:
     const IdMap<SubmissionQueue>& ungradedByGrader() const { return m_ungradedByGrader; }
 
 private:
+    friend class ConfigSync;
+    // For the one place that changes a held configuration in place.
+    ConfigFile& editableConfigFile() { return m_configFile; }
+
     std::string m_name;
     IdMap<EnrollmentPtr> m_studentsById;
     IdMap<GroupPtr> m_groupsById;

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "background_work.h"
 #include "canvas_api/user.h"
+#include "canvas_session.h"
 #include "canvas_transport.h"
-#include "config_uploads.h"
+#include "config_sync.h"
 #include "course_info.h"
+#include "course_loader.h"
+#include "credential_store.h"
 #include "id_map.h"
 #include "preferences.h"
 
@@ -13,14 +17,14 @@
 #include <memory>
 #include <optional>
 
-class QSettings;
-
 namespace velmora {
 
-// The one application state object: Canvas host and token, the transport,
-// the local preferences record, the current user and one CourseInfo per known
-// course. Every operation that changes what screens show ends with exactly one
-// `changed()`; reading, the transport and saving never notify.
+// The one application state object the screens see. It is a thin front over
+// the credential and preferences store, the course loader and the
+// configuration sync; every operation that changes what screens show ends
+// with exactly one `changed()`; reading, the transport and saving never
+// notify. Work it starts without waiting reports its failures through
+// `work()`.
 class ServerInfoNotifier : public QObject {
     Q_OBJECT
 public:
@@ -36,29 +40,42 @@ public:
         CanvasTransport::Options transport;
     };
 
-    static constexpr const char* serverKey = "Canvas_Server";
-    static constexpr const char* tokenKey = "Canvas_Token";
-    static constexpr const char* preferencesFileName = "preferences.json";
+    static constexpr const char* serverKey = CredentialStore::serverKey;
+    static constexpr const char* tokenKey = CredentialStore::tokenKey;
+    static constexpr const char* preferencesFileName = CredentialStore::preferencesFileName;
 
     // Starts readPrefs() once the event loop runs; all fields are empty until
-    // then.
+    // then, and startupFinished() tells when it has ended.
     explicit ServerInfoNotifier(QObject* parent = nullptr);
     explicit ServerInfoNotifier(Options options, QObject* parent = nullptr);
     ~ServerInfoNotifier() override;
 
-    const std::optional<QString>& token() const { return m_token; }
-    const std::optional<QString>& server() const { return m_server; }
+    const std::optional<QString>& token() const { return m_store->token(); }
+    const std::optional<QString>& server() const { return m_store->server(); }
     CanvasTransport& client() { return *m_client; }
-    const std::optional<Preferences>& prefs() const { return m_prefs; }
-    const UserPtr& user() const { return m_user; }
-    const IdMap<std::shared_ptr<CourseInfo>>& courseInfo() const { return m_courseInfo; }
+    const std::optional<Preferences>& prefs() const { return m_store->prefs(); }
+    const UserPtr& user() const { return m_loader->user(); }
+    const IdMap<std::shared_ptr<CourseInfo>>& courseInfo() const { return m_loader->courseInfo(); }
     // Null when the course is not known.
-    std::shared_ptr<CourseInfo> courseInfo(const std::string& courseId) const;
+    std::shared_ptr<CourseInfo> courseInfo(const std::string& courseId) const {
+        return m_loader->courseInfo(courseId);
+    }
+
+    CredentialStore& store() const { return *m_store; }
+    CourseLoader& loader() const { return *m_loader; }
+    ConfigSync& sync() const { return *m_sync; }
+    BackgroundWork& work() const { return *m_work; }
+
+    // True once the start-up load has ended, well or not.
+    bool ready() const { return m_ready; }
+    // Why the start-up load failed; empty when it did not.
+    const QString& startupError() const { return m_startupError; }
 
     // Restores the preferences record, the host name and the token, creates a
-    // CourseInfo for each known course that has none, and notifies. A
-    // preferences file that cannot be read counts as missing and is moved
-    // aside to "preferences.json.bad".
+    // CourseInfo for each known course that has none, notifies, and reports
+    // the end of start-up. A preferences file that cannot be read counts as
+    // missing and is moved aside to "preferences.json.bad". Throws what the
+    // stores threw; startupError() then says it.
     QCoro::Task<> readPrefs();
 
     // The record's course list; empty while no record is held.
@@ -66,18 +83,13 @@ public:
 
     // --- Local preferences and credentials ---
 
-    // The application data directory (created when missing). Throws
-    // StorageError when there is none.
-    QString localPath() const;
-    // localPath() + "/preferences.json"; nothing is opened.
-    QString localFile() const;
-
-    // Writes the record as it is at the call (the empty record when none is
-    // held) to the preferences file, atomically. The write happens before the
-    // call returns, so saves land in the order they were called.
+    QString localPath() const { return m_store->localPath(); }
+    QString localFile() const { return m_store->localFile(); }
+    // Writes the record as it is at the call, atomically, before returning:
+    // saves land in the order they were called.
     QCoro::Task<> saveCourseData();
 
-    bool isFavorite(const std::string& courseId) const;
+    bool isFavorite(const std::string& courseId) const { return m_store->isFavorite(courseId); }
     // Adds the id, starts a save and notifies; does nothing for a favourite.
     void setFavorite(const std::string& courseId);
     // Removes the first occurrence of the id, starts a save, notifies.
@@ -95,82 +107,76 @@ public:
     // {"Authorization": "Bearer " + trimmed token}. Throws NoCredentials
     // without a token.
     HeaderList headers() const;
-    // GET on the Canvas host, any status.
-    QCoro::Task<CanvasReply> get(QString path);
-    // GET on any address, any status; the token goes only to the Canvas host.
-    QCoro::Task<CanvasReply> getUri(QUrl uri);
-    // All elements of all pages of a Canvas list.
+    QCoro::Task<CanvasReply> get(QString path) { return m_session.get(std::move(path)); }
+    QCoro::Task<CanvasReply> getUri(QUrl uri) { return m_session.getUri(std::move(uri)); }
     QCoro::Task<std::vector<Json>> getPaginated(QString path,
-                                                std::optional<QueryParams> queryParams = {});
-    // multipart/form-data POST, any status, redirects not followed.
+                                                std::optional<QueryParams> queryParams = {}) {
+        return m_session.getPaginated(std::move(path), queryParams.value_or(QueryParams{}));
+    }
     QCoro::Task<CanvasReply> postMultipart(FormFields fields, QUrl uri,
-                                           std::vector<CanvasTransport::FilePart> files = {});
+                                           std::vector<CanvasTransport::FilePart> files = {}) {
+        return m_session.postMultipart(std::move(fields), std::move(uri), std::move(files));
+    }
 
     // --- Course loading ---
 
-    // GET users/self; a reply that reads as a user is stored whatever its
-    // status. The caller judges the status.
-    QCoro::Task<CanvasReply> getSelf();
+    // GET users/self; a successful reply is stored as the user. The caller
+    // judges the status.
+    QCoro::Task<CanvasReply> getSelf() { return m_loader->getSelf(); }
     // The courses the user teaches or assists in, sorted by id text
     // descending; stored in the preferences record, which is saved.
     QCoro::Task<std::vector<Course>> getCourses();
     // Enrollments, groups with their members, assignment groups, then the
-    // configuration file, one request after the other.
+    // configuration file; one notification.
     QCoro::Task<> populateCourse(std::string courseId);
     // The submitted, ungraded work, distributed into the graders' queues.
     QCoro::Task<> getUngraded(std::string courseId);
 
     // --- Grading configuration sync ---
 
-    // Downloads the course's configuration file when the server's copy is
-    // not older than the one held. While a local change is not yet
-    // confirmed on the server, the local configuration is kept and the
-    // upload is tried again.
-    QCoro::Task<ConfigFile> getConfigFile(std::string courseId);
-    // Uploads the course's configuration; while an upload of the course
-    // runs, the call joins it (the running upload sends the latest state).
-    QCoro::Task<> setConfigFile(std::string courseId);
+    QCoro::Task<ConfigFile> getConfigFile(std::string courseId) {
+        return m_sync->getConfigFile(std::move(courseId));
+    }
+    QCoro::Task<> setConfigFile(std::string courseId) {
+        return m_sync->setConfigFile(std::move(courseId));
+    }
     // File the record, start the upload, redistribute, notify.
-    void setGrading(const std::string& assignmentId, const std::string& courseId,
-                    AssignmentGrading grading);
-    void setGroupGrading(const std::string& courseId, GroupGrading grading,
-                         const std::string& groupId);
-    void setStudentGrading(const std::string& courseId, StudentGrading grading,
-                           const std::string& userId);
-    // True while some local change of the course's configuration is not yet
-    // on the server.
-    bool hasUnsavedConfig(const std::string& courseId) const;
+    void setGrading(const std::string& courseId, const std::string& assignmentId,
+                    AssignmentGrading grading) {
+        m_sync->setGrading(courseId, assignmentId, std::move(grading));
+    }
+    void setGroupGrading(const std::string& courseId, const std::string& groupId,
+                         GroupGrading grading) {
+        m_sync->setGroupGrading(courseId, groupId, std::move(grading));
+    }
+    void setStudentGrading(const std::string& courseId, const std::string& userId,
+                           StudentGrading grading) {
+        m_sync->setStudentGrading(courseId, userId, std::move(grading));
+    }
+    bool hasUnsavedConfig(const std::string& courseId) const {
+        return m_sync->hasUnsavedConfig(courseId);
+    }
 
 Q_SIGNALS:
     void changed();
+    // The start-up load has ended; startupError() says whether it failed.
+    void startupFinished();
+    // A course's upload state changed (see ConfigSync::syncState).
+    void syncStateChanged(const QString& courseId);
 
 private:
     CanvasTransport::Credentials credentials() const;
-    std::unique_ptr<QSettings> openSettings() const;
-    QCoro::Task<std::optional<QString>> readToken();
-    QCoro::Task<> writeToken(QString token);
-    // The record in the file, or nullopt (the file moved aside) when it
-    // cannot be read.
-    std::optional<Preferences> readPreferencesFile(const QString& path) const;
-    // Files a new CourseInfo for the course unless one exists.
-    void addCourseInfo(const Course& course);
-    // After a local change of the course's configuration: upload,
-    // redistribute, notify.
-    void configChanged(const std::string& courseId);
-    // One run of the three-step upload; gives the revision it carried.
-    QCoro::Task<ConfigUploads::Revision> uploadConfig(std::string courseId);
-    // True when a download must not replace the course's configuration now
-    // (a local change is unconfirmed or was made since `startRevision`).
-    bool keepLocalConfig(const std::string& courseId, ConfigUploads::Revision startRevision);
+    void startSave();
 
     Options m_options;
-    std::optional<QString> m_token;
-    std::optional<QString> m_server;
     CanvasTransport* m_client;
-    std::optional<Preferences> m_prefs;
-    UserPtr m_user;
-    IdMap<std::shared_ptr<CourseInfo>> m_courseInfo;
-    ConfigUploads m_uploads;
+    BackgroundWork* m_work;
+    CredentialStore* m_store;
+    CanvasSession m_session;
+    CourseLoader* m_loader;
+    ConfigSync* m_sync;
+    bool m_ready = false;
+    QString m_startupError;
 };
 
 } // namespace velmora

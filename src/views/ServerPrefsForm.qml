@@ -96,6 +96,8 @@ Item {
             Layout.alignment: Qt.AlignRight
             text: "Submit"
             filled: true
+            // Storing and trying the values takes a round trip: not twice at once.
+            enabled: !prefs.busy
             onClicked: prefs.submit(hostname.text, token.text)
         }
     }

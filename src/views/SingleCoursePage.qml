@@ -25,15 +25,61 @@ Page {
         title: course.title
         canGoBack: true
         onBackClicked: page.StackView.view.pop()
+        actions: [
+            Label {
+                objectName: "syncText"
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, page.width / 3)
+                elide: Text.ElideRight
+                text: course.syncText
+                font: Theme.bodyMedium
+                color: course.syncFailed ? Theme.error : Theme.contentOnSurfaceVariant
+                ToolTip.visible: syncHover.hovered && truncated
+                ToolTip.text: course.syncText
+                HoverHandler {
+                    id: syncHover
+                }
+            },
+            Button {
+                objectName: "retrySyncButton"
+                visible: course.syncFailed
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Retry"
+                flat: true
+                onClicked: course.retrySync()
+            }
+        ]
     }
     background: Rectangle {
         color: Theme.surface
     }
 
+    Label {
+        id: reloadProblem
+        objectName: "reloadProblem"
+        visible: course.reloadProblem !== ""
+        height: visible ? implicitHeight : 0
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        padding: 8
+        leftPadding: 16
+        wrapMode: Text.Wrap
+        text: course.reloadProblem
+        color: Theme.contentOnErrorContainer
+        font: Theme.bodyMedium
+        background: Rectangle {
+            color: Theme.errorContainer
+        }
+    }
+
     Flickable {
         id: flick
         objectName: "panelGrid"
-        anchors.fill: parent
+        anchors.top: reloadProblem.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
         clip: true
         contentWidth: width
         contentHeight: grid.height

@@ -1,16 +1,21 @@
 // A Material 3 snack bar: one line of text at the bottom of the window that
-// goes away by itself.
+// goes away by itself, with an optional action button at its end.
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Velmora
 
 Popup {
     id: bar
 
     property string text
+    // The action button's label; no button when empty.
+    property string actionText
+    signal actionTriggered
 
-    function show(message: string, duration: int) {
+    function show(message: string, duration: int, action: string) {
         bar.text = message
+        bar.actionText = action
         hideTimer.interval = duration
         hideTimer.restart()
         open()
@@ -29,16 +34,34 @@ Popup {
         color: Theme.inverseSurface
         radius: Theme.cornerExtraSmall
     }
-    contentItem: Label {
-        objectName: "snackBarText"
-        text: bar.text
-        leftPadding: 16
-        rightPadding: 16
-        topPadding: 14
-        bottomPadding: 14
-        wrapMode: Text.Wrap
-        font: Theme.bodyMedium
-        color: Theme.contentOnInverseSurface
+    contentItem: Row {
+        Label {
+            objectName: "snackBarText"
+            width: Math.min(implicitWidth, bar.parent.width - 48 - action.width)
+            anchors.verticalCenter: parent.verticalCenter
+            text: bar.text
+            leftPadding: 16
+            rightPadding: 16
+            topPadding: 14
+            bottomPadding: 14
+            wrapMode: Text.Wrap
+            font: Theme.bodyMedium
+            color: Theme.contentOnInverseSurface
+        }
+        Button {
+            id: action
+            objectName: "snackBarAction"
+            visible: bar.actionText !== ""
+            width: visible ? implicitWidth : 0
+            anchors.verticalCenter: parent.verticalCenter
+            text: bar.actionText
+            flat: true
+            Material.foreground: Theme.inversePrimary
+            onClicked: {
+                bar.close()
+                bar.actionTriggered()
+            }
+        }
     }
 
     Timer {

@@ -10,6 +10,8 @@ ToolBar {
 
     property string title
     property bool canGoBack: false
+    // Controls at the end of the bar.
+    property alias actions: actionRow.data
     signal backClicked
 
     implicitHeight: 64
@@ -39,6 +41,10 @@ ToolBar {
             color: Theme.contentOnSurface
             elide: Text.ElideRight
             verticalAlignment: Text.AlignVCenter
+        }
+        Row {
+            id: actionRow
+            spacing: 4
         }
     }
 }

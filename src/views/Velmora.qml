@@ -1,5 +1,6 @@
 // The application root: the window, the Material look taken from Theme, the
-// page stack with the home page at its bottom, and the one snack bar.
+// page stack with the home page at its bottom, the one snack bar, and the
+// question asked before quitting with grading changes not yet on Canvas.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -23,9 +24,36 @@ ApplicationWindow {
     font: Theme.bodyLarge
     color: Theme.surface
 
-    // Shows `message` at the bottom of the window for the usual time.
+    // Set once the user chose to quit with changes not yet saved.
+    property bool quitAnyway: false
+
+    // Shows `message` at the bottom of the window for the usual time. When
+    // Canvas refused the token, the bar offers the settings page.
     function showSnackBar(message: string) {
-        snackBar.show(message, AppState.snackBarDuration)
+        snackBar.show(message, AppState.snackBarDuration,
+                      AppState.isTokenRefusal(message) ? "Settings" : "")
+    }
+
+    // Opens the settings page on top, unless it is on top already.
+    function openSettings() {
+        if (stack.currentItem && stack.currentItem.objectName === "serverPrefsView")
+            return
+        stack.push(serverPrefs)
+    }
+
+    onClosing: close => {
+        if (quitAnyway || AppState.unsavedChanges() === 0)
+            return
+        close.accepted = false
+        unsavedDialog.text = AppState.unsavedText()
+        unsavedDialog.open()
+    }
+
+    Connections {
+        target: AppState
+        function onFailed(message: string) {
+            window.showSnackBar(message)
+        }
     }
 
     StackView {
@@ -38,5 +66,45 @@ ApplicationWindow {
     SnackBar {
         id: snackBar
         objectName: "snackBar"
+        onActionTriggered: window.openSettings()
+    }
+
+    Component {
+        id: serverPrefs
+        ServerPrefsView {}
+    }
+
+    Dialog {
+        id: unsavedDialog
+        objectName: "unsavedDialog"
+
+        property string text
+
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        title: "Quit Velmora?"
+        Label {
+            text: unsavedDialog.text
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "waitButton"
+                text: "Wait"
+                flat: true
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "quitAnywayButton"
+                text: "Quit anyway"
+                flat: true
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+        onAccepted: {
+            window.quitAnyway = true
+            window.close()
+        }
     }
 }

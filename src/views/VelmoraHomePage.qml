@@ -1,5 +1,7 @@
-// The first page: the course list, and once, 700 ms after it appears, the
-// server settings page when the host name or the token is unknown.
+// The first page: the course list, with the settings page one tap away in
+// the title bar. Once start-up has ended, the settings page opens by itself
+// when the host name or the token is unknown, and a failed start-up is shown
+// with its reason.
 import QtQuick
 import QtQuick.Controls
 import Velmora
@@ -8,15 +10,62 @@ Page {
     id: page
     objectName: "homePage"
 
+    // The check is made once per run.
+    property bool checked: false
+
+    function checkCredentials() {
+        if (checked)
+            return
+        checked = true
+        // A failed start-up is shown by the banner below (and once in the
+        // snack bar); the settings could not be stored then either.
+        if (AppState.startupError === "" && AppState.credentialsMissing())
+            ApplicationWindow.window.openSettings()
+    }
+
+    Component.onCompleted: {
+        if (AppState.ready)
+            Qt.callLater(page.checkCredentials)
+    }
+    Connections {
+        target: AppState
+        function onStartupFinished() {
+            page.checkCredentials()
+        }
+    }
+
     header: TitleBar {
         title: "Velmora"
+        actions: IconButton {
+            objectName: "settingsButton"
+            glyph: Theme.iconSettings
+            iconColor: Theme.contentOnSurfaceVariant
+            Accessible.name: "Settings"
+            ToolTip.visible: hovered
+            ToolTip.text: "Settings"
+            onClicked: page.ApplicationWindow.window.openSettings()
+        }
     }
     background: Rectangle {
         color: Theme.surface
     }
 
+    Label {
+        objectName: "startupError"
+        visible: AppState.startupError !== ""
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        padding: 16
+        wrapMode: Text.Wrap
+        text: "Velmora could not start properly: " + AppState.startupError
+        color: Theme.error
+        font: Theme.bodyMedium
+    }
+
     CoursesView {
         anchors.top: parent.top
+        anchors.topMargin: AppState.startupError !== "" ? 56 : 0
         anchors.bottom: parent.bottom
         anchors.horizontalCenter: parent.horizontalCenter
         width: Math.min(parent.width, 840)
@@ -26,21 +75,6 @@ Page {
         })
     }
 
-    // Started with the page and never again: the check is made once per run.
-    Timer {
-        objectName: "credentialCheck"
-        interval: 700
-        running: true
-        onTriggered: {
-            if (AppState.credentialsMissing())
-                page.StackView.view.push(serverPrefs)
-        }
-    }
-
-    Component {
-        id: serverPrefs
-        ServerPrefsView {}
-    }
     Component {
         id: coursePage
         SingleCoursePage {}

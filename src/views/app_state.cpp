@@ -1,5 +1,6 @@
 #include "app_state.h"
 
+#include "failure_text.h"
 #include "server_info_notifier.h"
 
 #include <QJSEngine>
@@ -18,6 +19,8 @@ AppState::AppState(ServerInfoNotifier* notifier, QObject* parent)
     Q_ASSERT_X(!current, "AppState", "there is one AppState at a time");
     current = this;
     connect(notifier, &ServerInfoNotifier::changed, this, &AppState::changed);
+    connect(notifier, &ServerInfoNotifier::startupFinished, this, &AppState::startupFinished);
+    connect(&notifier->work(), &BackgroundWork::failed, this, &AppState::failed);
 }
 
 AppState::~AppState() {
@@ -38,6 +41,28 @@ AppState* AppState::create(QQmlEngine*, QJSEngine*) {
 
 bool AppState::credentialsMissing() const {
     return !m_notifier->server() || !m_notifier->token();
+}
+
+bool AppState::ready() const {
+    return m_notifier->ready();
+}
+
+QString AppState::startupError() const {
+    return m_notifier->startupError();
+}
+
+bool AppState::isTokenRefusal(const QString& message) {
+    return message.contains(QLatin1String(tokenRefusedText));
+}
+
+int AppState::unsavedChanges() const {
+    return m_notifier->sync().unsavedChanges();
+}
+
+QString AppState::unsavedText() const {
+    const int count = unsavedChanges();
+    return count == 1 ? QStringLiteral("1 change is not saved to Canvas yet")
+                      : QStringLiteral("%1 changes are not saved to Canvas yet").arg(count);
 }
 
 } // namespace velmora

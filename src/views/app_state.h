@@ -20,6 +20,10 @@ class AppState : public QObject {
     QML_SINGLETON
     // How long a snack bar stays, in ms.
     Q_PROPERTY(int snackBarDuration READ snackBarDuration CONSTANT)
+    // True once the start-up load has ended, well or not.
+    Q_PROPERTY(bool ready READ ready NOTIFY startupFinished)
+    // Why start-up failed; empty when it did not.
+    Q_PROPERTY(QString startupError READ startupError NOTIFY startupFinished)
 public:
     static constexpr int snackBarMs = 4000;
 
@@ -39,9 +43,22 @@ public:
     // as known.
     Q_INVOKABLE bool credentialsMissing() const;
 
+    bool ready() const;
+    QString startupError() const;
+    // True for the message given when Canvas refuses the token: the screens
+    // offer the settings page next to it.
+    Q_INVOKABLE static bool isTokenRefusal(const QString& message);
+    // Grading changes of every course not yet saved to Canvas.
+    Q_INVOKABLE int unsavedChanges() const;
+    // "2 changes are not saved to Canvas yet".
+    Q_INVOKABLE QString unsavedText() const;
+
 Q_SIGNALS:
     // Re-emits ServerInfoNotifier::changed().
     void changed();
+    void startupFinished();
+    // A failure of work nobody waited for, to show once.
+    void failed(const QString& message);
 
 private:
     ServerInfoNotifier* m_notifier;

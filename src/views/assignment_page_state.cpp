@@ -95,7 +95,7 @@ void AssignmentPageState::chooseGrading(int option) {
         return;
     const std::string assignmentId = m_assignmentId.toStdString();
     m_notifier->setGrading(
-        assignmentId, m_courseId.toStdString(),
+        m_courseId.toStdString(), assignmentId,
         {assignmentId, grading, grading == Grading::single ? m_pickedGraderId : std::nullopt});
 }
 
@@ -108,7 +108,7 @@ void AssignmentPageState::pickGrader(int entry) {
     if (!m_notifier)
         return;
     const std::string assignmentId = m_assignmentId.toStdString();
-    m_notifier->setGrading(assignmentId, m_courseId.toStdString(),
+    m_notifier->setGrading(m_courseId.toStdString(), assignmentId,
                            {assignmentId, Grading::single, m_pickedGraderId});
 }
 

@@ -58,15 +58,15 @@ void GroupsTreeModel::claim(const QString& groupId) {
         return;
     const std::string id = groupId.toStdString();
     const UserPtr& user = notifier()->user();
-    notifier()->setGroupGrading(courseKey(), {id, user ? std::optional(user->id) : std::nullopt},
-                                id);
+    notifier()->setGroupGrading(courseKey(), id,
+                                {id, user ? std::optional(user->id) : std::nullopt});
 }
 
 void GroupsTreeModel::release(const QString& groupId) {
     if (!notifier())
         return;
     const std::string id = groupId.toStdString();
-    notifier()->setGroupGrading(courseKey(), {id, std::nullopt}, id);
+    notifier()->setGroupGrading(courseKey(), id, {id, std::nullopt});
 }
 
 } // namespace velmora

@@ -1,23 +1,12 @@
 #include "server_prefs_state.h"
 
 #include "app_state.h"
+#include "failure_text.h"
 #include "server_info_notifier.h"
 
 #include <QPointer>
 
 namespace velmora {
-
-namespace {
-
-// Nobody waits for the store; a failure there is not this form's to report.
-QCoro::Task<> storeQuietly(QCoro::Task<> store) {
-    try {
-        co_await store;
-    } catch (...) {
-    }
-}
-
-} // namespace
 
 ServerPrefsState::ServerPrefsState(QObject* parent)
     : QObject(parent) {
@@ -55,29 +44,48 @@ bool ServerPrefsState::submit(const QString& hostname, const QString& token) {
 
     m_hostname = hostname;
     m_token = token;
-    if (m_notifier) {
-        // setPrefs takes both values before it first waits, so the try below
-        // already uses them.
-        storeQuietly(m_notifier->setPrefs(m_hostname, m_token));
-        trySelf();
-    }
+    if (m_notifier)
+        storeAndTry();
     return true;
 }
 
-QCoro::Task<> ServerPrefsState::trySelf() {
+QCoro::Task<> ServerPrefsState::storeAndTry() {
     QPointer<ServerPrefsState> self(this);
+    setBusy(true);
+    // A token that cannot be kept is no success: the form stays open and
+    // says why.
+    const std::optional<QString> failure =
+        co_await failureOf(m_notifier->setPrefs(m_hostname, m_token));
+    if (!self)
+        co_return;
+    if (failure) {
+        setBusy(false);
+        m_tokenError = *failure;
+        Q_EMIT errorsChanged();
+        Q_EMIT rejected(QStringLiteral("The settings were not saved: ") + *failure);
+        co_return;
+    }
     bool ok = false;
     try {
         const CanvasReply reply = co_await m_notifier->getSelf();
         ok = reply.status == 200;
-    } catch (...) {
+    } catch (const std::exception&) {
+        // Whatever went wrong, the values did not work: the form says so.
     }
     if (!self)
         co_return;
+    setBusy(false);
     if (ok)
         Q_EMIT accepted();
     else
         Q_EMIT rejected(QString::fromLatin1(rejectedText));
+}
+
+void ServerPrefsState::setBusy(bool busy) {
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    Q_EMIT busyChanged();
 }
 
 } // namespace velmora

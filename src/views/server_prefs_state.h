@@ -24,6 +24,8 @@ class ServerPrefsState : public QObject {
     // Error texts under the fields, from the last submit; empty when none.
     Q_PROPERTY(QString hostnameError READ hostnameError NOTIFY errorsChanged)
     Q_PROPERTY(QString tokenError READ tokenError NOTIFY errorsChanged)
+    // True while the values are being stored and tried.
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 public:
     static constexpr const char* rejectedText = "Either hostname or token is incorrect!";
 
@@ -37,29 +39,34 @@ public:
     QString tokenHint() const;
     QString hostnameError() const { return m_hostnameError; }
     QString tokenError() const { return m_tokenError; }
+    bool busy() const { return m_busy; }
 
     // The error text for a field's content, empty when it passes.
     static QString validateHostname(const QString& text);
     static QString validateToken(const QString& text);
 
-    // Validates both fields. When they pass, stores them (not waited for) and
-    // tries them: accepted() on a 200 reply, rejected() on any other reply or
-    // an error. Returns whether the fields passed.
+    // Validates both fields. When they pass, stores them and then tries them:
+    // accepted() on a 200 reply, rejected() on any other reply or an error,
+    // or when they cannot be stored (the token error then says why). Returns
+    // whether the fields passed.
     Q_INVOKABLE bool submit(const QString& hostname, const QString& token);
 
 Q_SIGNALS:
     void errorsChanged();
+    void busyChanged();
     void accepted();
     void rejected(const QString& message);
 
 private:
-    QCoro::Task<> trySelf();
+    QCoro::Task<> storeAndTry();
+    void setBusy(bool busy);
 
     ServerInfoNotifier* m_notifier = nullptr;
     QString m_initialHostname;
     QString m_initialToken;
     QString m_hostnameError;
     QString m_tokenError;
+    bool m_busy = false;
     std::optional<QString> m_hostname;
     std::optional<QString> m_token;
 };

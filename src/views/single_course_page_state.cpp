@@ -3,6 +3,8 @@
 #include "app_state.h"
 #include "server_info_notifier.h"
 
+#include <QStringBuilder>
+
 namespace velmora {
 
 namespace {
@@ -10,20 +12,24 @@ namespace {
 std::chrono::milliseconds configPeriod = SingleCoursePageState::configInterval;
 std::chrono::milliseconds ungradedPeriod = SingleCoursePageState::ungradedInterval;
 
-// A reload that fails is tried again at the next tick; nothing is shown.
-template <typename T> QCoro::Task<> quietly(QCoro::Task<T> task) {
-    try {
-        co_await task;
-    } catch (...) {
-    }
-}
-
 } // namespace
 
 SingleCoursePageState::SingleCoursePageState(QObject* parent)
     : QObject(parent) {
     if (AppState* state = AppState::instance())
         m_notifier = &state->notifier();
+    if (m_notifier) {
+        connect(m_notifier, &ServerInfoNotifier::syncStateChanged, this,
+                [this](const QString& courseId) {
+                    if (courseId == m_courseId)
+                        Q_EMIT syncChanged();
+                });
+        connect(&m_notifier->work(), &BackgroundWork::problemChanged, this,
+                [this](const QString& key) {
+                    if (key == problemKey("config") || key == problemKey("ungraded"))
+                        Q_EMIT reloadProblemChanged();
+                });
+    }
     m_configTimer.setTimerType(Qt::CoarseTimer);
     m_ungradedTimer.setTimerType(Qt::CoarseTimer);
     connect(&m_configTimer, &QTimer::timeout, this, &SingleCoursePageState::reloadConfig);
@@ -38,6 +44,8 @@ void SingleCoursePageState::setCourseId(const QString& courseId) {
         return;
     m_courseId = courseId;
     Q_EMIT courseChanged();
+    Q_EMIT syncChanged();
+    Q_EMIT reloadProblemChanged();
 }
 
 void SingleCoursePageState::setName(const QString& name) {
@@ -87,14 +95,56 @@ void SingleCoursePageState::setReloadIntervalsForTesting(std::chrono::millisecon
     ungradedPeriod = ungraded.count() > 0 ? ungraded : ungradedInterval;
 }
 
+// A reload that fails is tried again at the next tick; the failure shows
+// once, as the page's reload problem, until a reload succeeds.
 void SingleCoursePageState::reloadConfig() {
     if (m_notifier)
-        quietly(m_notifier->getConfigFile(m_courseId.toStdString()));
+        m_notifier->work().startPeriodic(m_notifier->getConfigFile(m_courseId.toStdString()),
+                                         problemKey("config"),
+                                         QStringLiteral("reloading the grading configuration"));
 }
 
 void SingleCoursePageState::reloadUngraded() {
     if (m_notifier)
-        quietly(m_notifier->getUngraded(m_courseId.toStdString()));
+        m_notifier->work().startPeriodic(m_notifier->getUngraded(m_courseId.toStdString()),
+                                         problemKey("ungraded"),
+                                         QStringLiteral("reloading the ungraded submissions"));
+}
+
+QString SingleCoursePageState::problemKey(const char* what) const {
+    return QStringLiteral("reload-%1:%2").arg(QLatin1String(what), m_courseId);
+}
+
+QString SingleCoursePageState::syncText() const {
+    if (!m_notifier)
+        return {};
+    const ConfigSync::SyncState state = m_notifier->sync().syncState(m_courseId.toStdString());
+    switch (state.status) {
+    case ConfigSync::Status::saved:
+        return QStringLiteral("Saved to Canvas");
+    case ConfigSync::Status::saving:
+        return QStringLiteral("Saving to Canvas…");
+    case ConfigSync::Status::notSaved:
+        return QStringLiteral("Not saved to Canvas: ") + state.reason;
+    }
+    return {};
+}
+
+bool SingleCoursePageState::syncFailed() const {
+    return m_notifier && m_notifier->sync().syncState(m_courseId.toStdString()).status ==
+                             ConfigSync::Status::notSaved;
+}
+
+QString SingleCoursePageState::reloadProblem() const {
+    if (!m_notifier)
+        return {};
+    const QString config = m_notifier->work().problem(problemKey("config"));
+    return config.isEmpty() ? m_notifier->work().problem(problemKey("ungraded")) : config;
+}
+
+void SingleCoursePageState::retrySync() {
+    if (m_notifier)
+        m_notifier->sync().retry(m_courseId.toStdString());
 }
 
 } // namespace velmora

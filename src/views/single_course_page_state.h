@@ -23,6 +23,12 @@ class SingleCoursePageState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY courseChanged)
     Q_PROPERTY(QString title READ title NOTIFY courseChanged)
     Q_PROPERTY(bool reloading READ reloading NOTIFY reloadingChanged)
+    // Whether the course's grading changes are on Canvas: "Saved to Canvas",
+    // "Saving to Canvas…" or "Not saved to Canvas: REASON".
+    Q_PROPERTY(QString syncText READ syncText NOTIFY syncChanged)
+    Q_PROPERTY(bool syncFailed READ syncFailed NOTIFY syncChanged)
+    // Why the periodic reloads keep failing; empty once one succeeds.
+    Q_PROPERTY(QString reloadProblem READ reloadProblem NOTIFY reloadProblemChanged)
 public:
     static constexpr std::chrono::milliseconds configInterval{30'000};
     static constexpr std::chrono::milliseconds ungradedInterval{300'000};
@@ -37,6 +43,11 @@ public:
     void setName(const QString& name);
     QString title() const { return titleFor(m_name, m_courseId); }
     bool reloading() const { return m_configTimer.isActive() || m_ungradedTimer.isActive(); }
+    QString syncText() const;
+    bool syncFailed() const;
+    QString reloadProblem() const;
+    // Tries the failed upload again.
+    Q_INVOKABLE void retrySync();
 
     // "name (id)".
     static QString titleFor(const QString& name, const QString& courseId);
@@ -64,10 +75,13 @@ public:
 Q_SIGNALS:
     void courseChanged();
     void reloadingChanged();
+    void syncChanged();
+    void reloadProblemChanged();
 
 private:
     void reloadConfig();
     void reloadUngraded();
+    QString problemKey(const char* what) const;
 
     ServerInfoNotifier* m_notifier = nullptr;
     QString m_courseId;

@@ -1,6 +1,7 @@
 #include "staff_list_model.h"
 
 #include "app_state.h"
+#include "display_text.h"
 #include "server_info_notifier.h"
 
 #include <algorithm>
@@ -122,13 +123,14 @@ std::vector<StaffListModel::Row> StaffListModel::buildRows() const {
             auto placeholder = std::make_shared<User>();
             placeholder->id = enrollment->userId;
             placeholder->sisUserId = enrollment->sisUserId;
+            placeholder->hasSisUserId = enrollment->sisUserId != "null";
             user = std::move(placeholder);
         }
         Row row;
         row.member = {user, config};
         row.name = QString::fromStdString(user->name);
-        row.identity = QString::fromStdString(user->loginId) % QStringLiteral(" (") %
-                       QString::fromStdString(user->sisUserId) % u')';
+        row.identity = withDetail(QString::fromStdString(user->shownLogin()),
+                                  QString::fromStdString(user->shownSisId()));
         if (const auto counts = claims.find(user->id); counts != claims.end()) {
             row.assignments = countLine(counts->second[0], QLatin1String("assignments"));
             row.students = countLine(counts->second[1], QLatin1String("students"));

@@ -1,6 +1,7 @@
 #include "staff_page_state.h"
 
 #include "app_state.h"
+#include "display_text.h"
 #include "server_info_notifier.h"
 
 #include <QDesktopServices>
@@ -148,8 +149,7 @@ std::vector<StaffPageState::Row> StaffPageState::buildRows() const {
             row.title = text(submission->user->name);
         } else if (const EnrollmentPtr student = course->student(submission->userId);
                    student && student->user) {
-            row.title = text(student->user->name) % QStringLiteral(" (") %
-                        text(student->user->loginId) % u')';
+            row.title = withDetail(text(student->user->name), text(student->user->shownLogin()));
         } else {
             // Known nowhere: the user id is all there is to show.
             row.title = text(submission->userId);

@@ -1,5 +1,6 @@
 #include "students_tree_model.h"
 
+#include "display_text.h"
 #include "server_info_notifier.h"
 
 #include <unordered_map>
@@ -43,8 +44,8 @@ int StudentsTreeModel::build(const CourseInfo* course, std::vector<Node>& nodes)
         student.key = QString::fromStdString(enrollment->userId);
         student.kind = QStringLiteral("student");
         if (const UserPtr& user = enrollment->user)
-            student.text = QString::fromStdString(user->name) + QStringLiteral(" (") +
-                           QString::fromStdString(user->loginId) + QStringLiteral(")");
+            student.text = withDetail(QString::fromStdString(user->name),
+                                      QString::fromStdString(user->shownLogin()));
         else
             student.text = student.key;
         student.targetId = id;
@@ -83,15 +84,15 @@ void StudentsTreeModel::claim(const QString& studentId) {
         return;
     const std::string id = studentId.toStdString();
     const UserPtr& user = notifier()->user();
-    notifier()->setStudentGrading(courseKey(), {id, user ? std::optional(user->id) : std::nullopt},
-                                  id);
+    notifier()->setStudentGrading(courseKey(), id,
+                                  {id, user ? std::optional(user->id) : std::nullopt});
 }
 
 void StudentsTreeModel::release(const QString& studentId) {
     if (!notifier())
         return;
     const std::string id = studentId.toStdString();
-    notifier()->setStudentGrading(courseKey(), {id, std::nullopt}, id);
+    notifier()->setStudentGrading(courseKey(), id, {id, std::nullopt});
 }
 
 } // namespace velmora

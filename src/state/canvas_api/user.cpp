@@ -8,6 +8,8 @@ User User::fromJson(const Json& json) {
     user.name = json::requiredString(json, "name");
     user.loginId = json::textForm(json, "login_id");
     user.sisUserId = json::textForm(json, "sis_user_id");
+    user.hasLoginId = json::optionalTextForm(json, "login_id").has_value();
+    user.hasSisUserId = json::optionalTextForm(json, "sis_user_id").has_value();
     user.id = json::textForm(json, "id");
     user.email = json::stringOr(json, "email", "");
     if (const Json* ids = json::member(json, "group_ids"); ids && !ids->is_null())

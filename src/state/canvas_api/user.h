@@ -17,6 +17,14 @@ struct User {
     std::string id;
     std::string email;
     std::vector<std::string> groupIds;
+    // Canvas leaves "login_id" and "sis_user_id" out (or null) where the
+    // viewer may not see them; their text forms are then "null".
+    bool hasLoginId = false;
+    bool hasSisUserId = false;
+
+    // The login and the SIS id as shown: empty where Canvas gave none.
+    std::string shownLogin() const { return hasLoginId ? loginId : std::string(); }
+    std::string shownSisId() const { return hasSisUserId ? sisUserId : std::string(); }
 
     static User fromJson(const Json& json);
 };

@@ -5,7 +5,19 @@
 
 namespace velmora {
 
+bool isTokenRefused(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpError& e) {
+        return e.status() == 401;
+    } catch (...) {
+        return false;
+    }
+}
+
 QString failureText(std::exception_ptr error) {
+    if (isTokenRefused(error))
+        return QString::fromLatin1(tokenRefusedText);
     try {
         std::rethrow_exception(error);
     } catch (const NoCredentials&) {
