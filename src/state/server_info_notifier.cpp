@@ -7,14 +7,6 @@
 
 namespace velmora {
 
-namespace {
-
-CredentialStore::Options storeOptions(const ServerInfoNotifier::Options& options) {
-    return {options.keychainService, options.settingsFile, options.dataDirectory};
-}
-
-} // namespace
-
 ServerInfoNotifier::ServerInfoNotifier(QObject* parent)
     : ServerInfoNotifier(Options{}, parent) {}
 
@@ -23,7 +15,7 @@ ServerInfoNotifier::ServerInfoNotifier(Options options, QObject* parent)
     , m_options(std::move(options))
     , m_client(new CanvasTransport(m_options.transport, this))
     , m_work(new BackgroundWork(this))
-    , m_store(new CredentialStore(storeOptions(m_options), this))
+    , m_store(new CredentialStore(m_options, this))
     , m_session(*m_client, [this] { return credentials(); })
     , m_loader(new CourseLoader(m_session, this))
     , m_sync(new ConfigSync(

@@ -28,15 +28,9 @@ namespace velmora {
 class ServerInfoNotifier : public QObject {
     Q_OBJECT
 public:
-    // Where the state is kept. The defaults are the application's; tests
-    // point every store somewhere of their own.
-    struct Options {
-        // Service name of the token's entry in the system keyring.
-        QString keychainService = QStringLiteral("Velmora");
-        // Empty: the application's QSettings. Otherwise an INI file.
-        QString settingsFile;
-        // Empty: QStandardPaths::AppDataLocation.
-        QString dataDirectory;
+    // Where the state is kept and how Canvas is reached. The defaults are
+    // the application's; tests point every store somewhere of their own.
+    struct Options : CredentialStore::Options {
         CanvasTransport::Options transport;
     };
 
