@@ -95,6 +95,10 @@ private Q_SLOTS:
     void init();
 
     void urlsAndQueries();
+    void canvasHost_data();
+    void canvasHost();
+    void canvasToken_data();
+    void canvasToken();
     void nextLinkParsing_data();
     void nextLinkParsing();
     void tokenOnlyForTheCanvasHost_data();
@@ -115,6 +119,8 @@ private Q_SLOTS:
     void redirectsDecideTheTokenAtEveryHop();
     void redirectLimit();
     void tokenTrimmedAndNeverLogged();
+    void unusableCredentialsSendNothing_data();
+    void unusableCredentialsSendNothing();
     void untrustedCertificateFails();
     void repeatedHeaderLines();
     void charsetDecoding_data();
@@ -176,6 +182,115 @@ void TestCanvasTransport::urlsAndQueries() {
     QCOMPARE(received.allQueryItemValues("state"), (QStringList{"active", "invited"}));
     QCOMPARE(received.queryItemValue("search_term", QUrl::FullyDecoded), QString("a b&c=d/é"));
     QCOMPARE(received.queryItems().size(), 5);
+}
+
+void TestCanvasTransport::canvasHost_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("host"); // null: refused
+
+    QTest::newRow("plain") << "canvas.example.edu"
+                           << "canvas.example.edu";
+    QTest::newRow("with port") << "localhost:8443"
+                               << "localhost:8443";
+    QTest::newRow("upper case") << "Canvas.Example.EDU"
+                                << "canvas.example.edu";
+    QTest::newRow("IPv4 with port") << "127.0.0.1:8443"
+                                    << "127.0.0.1:8443";
+    QTest::newRow("IPv6 with port") << "[::1]:8443"
+                                    << "[::1]:8443";
+    QTest::newRow("IPv6 upper case") << "[2001:DB8::1]"
+                                     << "[2001:db8::1]";
+    QTest::newRow("international name") << "bücher.example"
+                                        << "xn--bcher-kva.example";
+    QTest::newRow("pasted address") << "https://canvas.example.edu"
+                                    << "canvas.example.edu";
+    QTest::newRow("pasted with slash, port and blanks") << " \tHTTPS://Canvas.Example.edu:8443/ \n"
+                                                        << "canvas.example.edu:8443";
+
+    QTest::newRow("empty") << "" << QString();
+    QTest::newRow("blanks only") << " \t " << QString();
+    QTest::newRow("user info") << "canvas.example.edu@other.example" << QString();
+    QTest::newRow("user and password") << "user:password@canvas.example.edu" << QString();
+    QTest::newRow("user info in a pasted address") << "https://me@canvas.example.edu/" << QString();
+    QTest::newRow("backslash before @") << "canvas.example.edu\\@other.example" << QString();
+    QTest::newRow("path") << "canvas.example.edu/api/v1" << QString();
+    QTest::newRow("pasted address with path")
+        << "https://canvas.example.edu:8443/some/path" << QString();
+    QTest::newRow("query") << "canvas.example.edu?x=1" << QString();
+    QTest::newRow("query after slash") << "https://canvas.example.edu/?x=1" << QString();
+    QTest::newRow("fragment") << "canvas.example.edu#@other.example" << QString();
+    QTest::newRow("http") << "http://canvas.example.edu" << QString();
+    QTest::newRow("other scheme") << "ftp://canvas.example.edu" << QString();
+    QTest::newRow("port 0") << "canvas.example.edu:0" << QString();
+    QTest::newRow("port 70000") << "canvas.example.edu:70000" << QString();
+    QTest::newRow("port not a number") << "canvas.example.edu:https" << QString();
+    QTest::newRow("port missing") << "canvas.example.edu:" << QString();
+    QTest::newRow("space inside") << "canvas example.edu" << QString();
+    QTest::newRow("line break inside") << "canvas.example.edu\r\nX-Injected: 1" << QString();
+    QTest::newRow("IPv6 without brackets") << "::1" << QString();
+    QTest::newRow("IPv6 zone") << "[fe80::1%25eth0]" << QString();
+    QTest::newRow("IPv4 out of range") << "256.1.1.1" << QString();
+    QTest::newRow("IPv4 shorthand") << "127.1" << QString();
+    QTest::newRow("empty label") << "canvas..example.edu" << QString();
+    QTest::newRow("underscore") << "canvas_1.example.edu" << QString();
+}
+
+void TestCanvasTransport::canvasHost() {
+    QFETCH(QString, typed);
+    QFETCH(QString, host);
+    QString problem;
+    const std::optional<QString> found = CanvasTransport::canvasHost(typed, &problem);
+    if (host.isNull()) {
+        QVERIFY2(!found, qPrintable(found.value_or(QString())));
+        QVERIFY(!problem.isEmpty());
+        QVERIFY_THROWS_EXCEPTION(InvalidCredentials, CanvasTransport::serverUrl(typed, "/x"));
+        QVERIFY(!CanvasTransport::isCanvasHost(QUrl("https://canvas.example.edu/x"), typed));
+        return;
+    }
+    QVERIFY2(found, qPrintable(problem));
+    QCOMPARE(*found, host);
+    QCOMPARE(CanvasTransport::canvasHost(host), host);
+    QCOMPARE(CanvasTransport::serverUrl(typed, "/x").toString(QUrl::FullyEncoded),
+             "https://" + host + "/x");
+}
+
+void TestCanvasTransport::canvasToken_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("token"); // null: refused
+
+    QTest::newRow("as Canvas shows it") << "7~AbC123xyz"
+                                        << "7~AbC123xyz";
+    QTest::newRow("blanks and line breaks around") << " \t7~AbC\r\n"
+                                                   << "7~AbC";
+    QTest::newRow("CR LF inside") << "7~AbC\r\nX-Injected: 1" << QString();
+    QTest::newRow("LF inside") << "7~AbC\nX-Injected: 1" << QString();
+    QTest::newRow("next line (U+0085)") << "7~AbC\u0085X-Injected: 1" << QString();
+    QTest::newRow("tab inside") << "7~AbC\tdef" << QString();
+    QTest::newRow("NUL inside") << QString("7~AbC") + QChar(0) + "def" << QString();
+    QTest::newRow("DEL inside") << "7~AbC\x7f" << QString();
+    QTest::newRow("zero-width space inside") << "7~AbC\u200bdef" << QString();
+}
+
+void TestCanvasTransport::canvasToken() {
+    QFETCH(QString, typed);
+    QFETCH(QString, token);
+    QString problem;
+    const std::optional<QString> found = CanvasTransport::canvasToken(typed, &problem);
+    if (token.isNull()) {
+        QVERIFY(!found);
+        QVERIFY(!problem.isEmpty());
+        try {
+            CanvasTransport::authorizationValue(typed);
+            QFAIL("a header was built");
+        } catch (const InvalidCredentials& error) {
+            QVERIFY2(!QString::fromUtf8(error.what()).contains(QLatin1String("7~AbC")),
+                     error.what());
+        }
+        return;
+    }
+    QVERIFY2(found, qPrintable(problem));
+    QCOMPARE(*found, token);
+    QCOMPARE(CanvasTransport::authorizationValue(typed), "Bearer " + token.toUtf8());
 }
 
 void TestCanvasTransport::nextLinkParsing_data() {
@@ -561,6 +676,59 @@ void TestCanvasTransport::tokenTrimmedAndNeverLogged() {
     QVERIFY2(messages.size() >= 2, "request lines are logged");
     for (const QString& message : std::as_const(messages))
         QVERIFY2(!message.contains(m_sandbox.token()), qPrintable(message));
+}
+
+void TestCanvasTransport::unusableCredentialsSendNothing_data() {
+    // %1 stands for the sandbox's host or token.
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("token");
+
+    QTest::newRow("CR LF in the token") << "%1"
+                                        << "%1\r\nX-Injected: 1";
+    QTest::newRow("LF in the token") << "%1"
+                                     << "%1\nX-Injected: 1";
+    QTest::newRow("control character in the token") << "%1"
+                                                    << "%1\x01";
+    QTest::newRow("user info naming the sandbox") << "canvas.example.edu@%1"
+                                                  << "%1";
+    QTest::newRow("user and password") << "user:secret@%1"
+                                       << "%1";
+    QTest::newRow("path after the host") << "%1/api/v1"
+                                         << "%1";
+}
+
+void TestCanvasTransport::unusableCredentialsSendNothing() {
+    QFETCH(QString, host);
+    QFETCH(QString, token);
+    const CanvasTransport::Credentials credentials{host.arg(m_sandbox.host()),
+                                                   token.arg(m_sandbox.token())};
+    auto client = transport();
+    const auto refusal = [](auto task) -> QString {
+        try {
+            awaitTask(std::move(task));
+        } catch (const InvalidCredentials& error) {
+            return QStringLiteral("refused: ") + error.what();
+        } catch (const std::exception& error) {
+            return QStringLiteral("other error: ") + error.what();
+        }
+        return QStringLiteral("sent");
+    };
+
+    // Addresses on the sandbox itself: only the credentials stop them.
+    const QStringList refusals{
+        refusal(client->get(canvas("/api/v1/users/self"), credentials)),
+        refusal(client->getPaginated(canvas("/api/v1/courses"), credentials)),
+        refusal(client->postMultipart(canvas("/x"), {{"name", "a"}}, {}, credentials)),
+        // Another host: no token would go there, yet nothing is sent either.
+        refusal(client->get(QUrl("https://127.0.0.1:" + m_sandbox.host().section(':', -1) + "/x"),
+                            credentials)),
+    };
+    for (const QString& refused : refusals) {
+        QVERIFY2(refused.startsWith(QLatin1String("refused: ")), qPrintable(refused));
+        QVERIFY(!refused.contains(m_sandbox.token()));
+    }
+    QTest::qWait(100);
+    QCOMPARE(m_sandbox.requests().size(), 0);
 }
 
 void TestCanvasTransport::untrustedCertificateFails() {

@@ -42,6 +42,30 @@ Json serverConfig(const CanvasSandbox& server) {
     return Json::parse(server.fileContent(31207, ConfigSync::fileName).toStdString());
 }
 
+// Puts new bytes in the big course's configuration file, as another program
+// would, served as plain "application/json" without a charset.
+void putServerConfig(CanvasSandbox& server, const std::string& content) {
+    for (auto& course : server.data()["courses"]) {
+        if (course["id"] != 31207)
+            continue;
+        for (auto& file : course["files"]) {
+            if (file["display_name"] == ConfigSync::fileName) {
+                file["content"] = content;
+                file["content_type"] = "application/json";
+                file["updated_at"] =
+                    QDateTime::currentDateTimeUtc().addSecs(60).toString(Qt::ISODate).toStdString();
+            }
+        }
+    }
+}
+
+int uploadsStarted(const CanvasSandbox& server) {
+    int count = 0;
+    for (const auto& request : server.requests())
+        count += request.method == "POST";
+    return count;
+}
+
 } // namespace
 
 class TestConfigSync : public QObject {
@@ -52,6 +76,10 @@ private Q_SLOTS:
 
     void colleagueChangeShowsAtOnce();
     void rejectedUploadIsVisibleAndKept();
+    void unreadableConfigBlocksNobody_data();
+    void unreadableConfigBlocksNobody();
+    void uploadGoesOnlyToHttps();
+    void configWithoutCharsetIsUtf8();
 
 private:
     CanvasSandbox m_server;
@@ -128,6 +156,87 @@ void TestConfigSync::rejectedUploadIsVisibleAndKept() {
                               10000);
     QCOMPARE(teacher.sync.syncState(bigCourse).unsavedChanges, 0);
     QCOMPARE(serverConfig(m_server)["students"]["50500"]["graderId"], "50412");
+}
+
+void TestConfigSync::unreadableConfigBlocksNobody_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("broken JSON") << QByteArray(R"({"assignments":{"1":)");
+    QTest::newRow("unknown grading mode")
+        << QByteArray(R"({"assignments":{"1":{"assignmentId":"1","grading":"sometimes",)"
+                      R"("graderId":null}},"students":{},"groups":{}})");
+    QTest::newRow("wrong types") << QByteArray(R"({"assignments":[],"students":{},"groups":{}})");
+}
+
+void TestConfigSync::unreadableConfigBlocksNobody() {
+    QFETCH(QByteArray, content);
+    SyncCopy teacher(m_server, m_server.token());
+    const auto info = teacher.open(bigCourse);
+    const ConfigFile held = info->configFile();
+    QVERIFY(!held.students.empty());
+
+    putServerConfig(m_server, content.toStdString());
+    QSignalSpy states(&teacher.sync, &ConfigSync::syncStateChanged);
+    // The course still opens and reloads; the held configuration stays.
+    awaitTask(teacher.canvas.loader.populateCourse(bigCourse));
+    awaitTask(teacher.sync.getConfigFile(bigCourse));
+    QVERIFY(info->configFile() == held);
+    QVERIFY(!teacher.sync.unreadableReason(bigCourse).isEmpty());
+    QCOMPARE(states.count(), 1);
+    awaitTask(teacher.sync.getConfigFile(bigCourse));
+    QCOMPARE(states.count(), 1);
+
+    // Changes are refused and said so; nothing goes over the file.
+    QSignalSpy failed(&teacher.work, &BackgroundWork::failed);
+    m_server.clearRequests();
+    teacher.sync.setStudentGrading(bigCourse, "50500", {"50500", "50412"});
+    QVERIFY(info->configFile() == held);
+    QCOMPARE(failed.count(), 1);
+    QVERIFY(failed.first().at(0).toString().contains("cannot be read"));
+    QTest::qWait(100);
+    QCOMPARE(uploadsStarted(m_server), 0);
+    QCOMPARE(m_server.fileContent(31207, ConfigSync::fileName), content);
+
+    // Until the user chooses to replace it.
+    teacher.sync.replaceUnreadable(bigCourse);
+    QVERIFY(teacher.sync.unreadableReason(bigCourse).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(teacher.sync.syncState(bigCourse).status, ConfigSync::Status::saved,
+                              10000);
+    QCOMPARE(m_server.fileContent(31207, ConfigSync::fileName).toStdString(), held.toText());
+}
+
+void TestConfigSync::uploadGoesOnlyToHttps() {
+    SyncCopy teacher(m_server, m_server.token());
+    const auto info = teacher.open(bigCourse);
+    const QByteArray plain = "http://" + m_server.uploadHost().toUtf8() + "/files_api/upload";
+    m_server.failNext("/courses/31207/files$",
+                      Failure::withStatus(200, R"({"upload_url":")" + plain +
+                                                   R"(","upload_params":{"key":"x"}})"));
+    m_server.clearRequests();
+    teacher.sync.setStudentGrading(bigCourse, "50500", {"50500", "50412"});
+    QTRY_COMPARE_WITH_TIMEOUT(teacher.sync.syncState(bigCourse).status,
+                              ConfigSync::Status::notSaved, 10000);
+    QVERIFY2(teacher.sync.syncState(bigCourse).reason.contains("https"),
+             qPrintable(teacher.sync.syncState(bigCourse).reason));
+    // Only the announcement was sent; the configuration went nowhere.
+    QCOMPARE(uploadsStarted(m_server), 1);
+    QVERIFY(info->configFile().students.contains("50500"));
+}
+
+void TestConfigSync::configWithoutCharsetIsUtf8() {
+    // Served as "application/json" with no charset: still UTF-8, and written
+    // back byte for byte.
+    const std::string content =
+        R"({"assignments":{},"students":{"Zoé":{"studentId":"Zoé","graderId":"Ünal"}},"groups":{}})";
+    putServerConfig(m_server, content);
+    SyncCopy teacher(m_server, m_server.token());
+    const auto info = teacher.open(bigCourse);
+    QCOMPARE(info->configFile().students.at("Zoé").graderId, std::optional<std::string>("Ünal"));
+
+    teacher.sync.setGroupGrading(bigCourse, "7", {"7", "50412"});
+    QTRY_VERIFY_WITH_TIMEOUT(!teacher.sync.hasUnsavedConfig(bigCourse), 10000);
+    const QByteArray uploaded = m_server.fileContent(31207, ConfigSync::fileName);
+    QVERIFY2(uploaded.contains(R"("Zoé":{"studentId":"Zoé","graderId":"Ünal"})"),
+             uploaded.constData());
 }
 
 QTEST_GUILESS_MAIN(TestConfigSync)

@@ -177,6 +177,7 @@ void TestScreens::credentialCheck() {
 
 void TestScreens::failedStartupIsShown() {
     // The data directory cannot be made: a file stands where it should be.
+    m_app->store(m_sandbox->host(), m_sandbox->token());
     QDir(m_app->dataDirectory()).removeRecursively();
     QFile blocker(m_app->dataDirectory());
     QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -184,12 +185,11 @@ void TestScreens::failedStartupIsShown() {
 
     QVERIFY(m_app->launch());
     QTRY_VERIFY(m_app->notifier().ready());
-    QQuickItem* error = m_app->shownItem("startupError");
-    QVERIFY(error);
-    QVERIFY2(error->property("text").toString().contains(m_app->dataDirectory()),
-             qPrintable(error->property("text").toString()));
+    // Start-up goes on without the directory, and says so with the reason.
     QTRY_VERIFY(snackOpen());
-    QVERIFY2(snackText().startsWith("Starting up failed: "), qPrintable(snackText()));
+    QVERIFY2(snackText().contains("cannot be saved") &&
+                 snackText().contains(m_app->dataDirectory()),
+             qPrintable(snackText()));
     // The settings page stays one tap away.
     QVERIFY(m_app->click("settingsButton"));
     QTRY_COMPARE(m_app->currentPage(), QString("serverPrefsView"));
@@ -214,15 +214,17 @@ void TestScreens::settingsValidation() {
     QVERIFY(!m_app->notifier().server());
     QVERIFY(!m_app->notifier().token());
 
-    // Typing checks nothing, and Enter in a field does not submit.
+    // Typing checks nothing but clears the field's error text, and Enter in a
+    // field does not submit.
     QVERIFY(m_app->type("hostnameField", m_sandbox->host()));
     QTest::keyClick(m_app->window(), Qt::Key_Return);
+    QVERIFY(!isShown(hostError));
+    QVERIFY(isShown(tokenError));
     QVERIFY(m_app->type("tokenField", m_sandbox->token()));
     QTest::keyClick(m_app->window(), Qt::Key_Return);
     QTest::keyClick(m_app->window(), Qt::Key_Enter);
     QTest::qWait(300);
-    QVERIFY(isShown(hostError));
-    QVERIFY(isShown(tokenError));
+    QVERIFY(!isShown(tokenError));
     QVERIFY(!m_app->notifier().server());
     QCOMPARE(m_sandbox->requests().size(), 0);
     QCOMPARE(m_app->currentPage(), QString("serverPrefsView"));

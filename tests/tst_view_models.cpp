@@ -59,6 +59,7 @@ private Q_SLOTS:
     void failureTexts();
     void validation_data();
     void validation();
+    void submitStoresWhatPassed();
     void credentialsMissing_data();
     void credentialsMissing();
     void coursePageTitle_data();
@@ -277,6 +278,9 @@ void TestViewModels::failureTexts() {
     QCOMPARE(failureText(error), text);
 }
 
+// An expected error text that may say anything but must say something.
+const QString someError = QStringLiteral("<some error>");
+
 void TestViewModels::validation_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("hostnameError");
@@ -285,20 +289,70 @@ void TestViewModels::validation_data() {
     QTest::newRow("empty") << ""
                            << "No hostname provided"
                            << "No token provided";
-    QTest::newRow("blank is text") << " "
-                                   << ""
-                                   << "";
-    QTest::newRow("any form passes") << "not a host/name?"
-                                     << ""
-                                     << "";
+    QTest::newRow("blanks only") << " \t\n"
+                                 << "No hostname provided"
+                                 << "No token provided";
+    QTest::newRow("host name") << "canvas.example.edu"
+                               << ""
+                               << "";
+    QTest::newRow("pasted address, line break after it") << " https://canvas.example.edu/\n"
+                                                         << ""
+                                                         << "";
+    QTest::newRow("not a host, but printable") << "not a host/name?" << someError << "";
+    QTest::newRow("user info") << "canvas.example.edu@other.example" << someError << "";
+    QTest::newRow("user and password") << "user:password@canvas.example.edu" << someError << "";
+    QTest::newRow("plain http") << "http://canvas.example.edu" << someError << "";
+    QTest::newRow("CR LF inside") << "abc\r\nX-Injected: 1" << someError << someError;
+    QTest::newRow("tab inside") << "abc\tdef" << someError << someError;
+    QTest::newRow("zero-width space inside") << "abc\u200bdef" << someError << someError;
 }
 
 void TestViewModels::validation() {
     QFETCH(QString, text);
     QFETCH(QString, hostnameError);
     QFETCH(QString, tokenError);
-    QCOMPARE(ServerPrefsState::validateHostname(text), hostnameError);
-    QCOMPARE(ServerPrefsState::validateToken(text), tokenError);
+    const auto check = [](const QString& error, const QString& expected) {
+        if (expected == someError)
+            QVERIFY2(!error.isEmpty(), "no error text");
+        else
+            QCOMPARE(error, expected);
+    };
+    check(ServerPrefsState::validateHostname(text), hostnameError);
+    if (QTest::currentTestFailed())
+        return;
+    check(ServerPrefsState::validateToken(text), tokenError);
+}
+
+void TestViewModels::submitStoresWhatPassed() {
+    start({});
+    m_sandbox->clearRequests();
+    ServerPrefsState form;
+    QSignalSpy accepted(&form, &ServerPrefsState::accepted);
+    QSignalSpy errorsChanged(&form, &ServerPrefsState::errorsChanged);
+
+    // Either would take the token somewhere it must not go.
+    QVERIFY(!form.submit("me@" + m_sandbox->host(), m_sandbox->token() + "\r\nX-Injected: 1"));
+    QVERIFY(!form.hostnameError().isEmpty());
+    QVERIFY(!form.tokenError().isEmpty());
+    QVERIFY(!m_notifier->server());
+    QVERIFY(!m_notifier->token());
+    QVERIFY(m_sandbox->requests().isEmpty());
+
+    // Editing a field takes its own error away.
+    errorsChanged.clear();
+    form.clearHostnameError();
+    QVERIFY(form.hostnameError().isEmpty());
+    QVERIFY(!form.tokenError().isEmpty());
+    QCOMPARE(errorsChanged.count(), 1);
+    form.clearTokenError();
+    QVERIFY(form.tokenError().isEmpty());
+    QCOMPARE(errorsChanged.count(), 2);
+
+    const QString port = m_sandbox->host().section(':', -1);
+    QVERIFY(form.submit(" https://LocalHost:" + port + "/ ", " " + m_sandbox->token() + "\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(accepted.count(), 1, 10000);
+    QCOMPARE(m_notifier->server().value_or(QString()), "localhost:" + port);
+    QCOMPARE(m_notifier->token().value_or(QString()), m_sandbox->token());
 }
 
 void TestViewModels::credentialsMissing_data() {

@@ -24,7 +24,10 @@ QString BackgroundWork::messageFor(const QString& what, std::exception_ptr error
 }
 
 void BackgroundWork::report(const QString& what, std::exception_ptr error) {
-    const QString message = messageFor(what, error);
+    announce(messageFor(what, error));
+}
+
+void BackgroundWork::announce(const QString& message) {
     qCWarning(lcWork).noquote() << message;
     Q_EMIT failed(message);
 }

@@ -39,6 +39,8 @@ public:
     // Reports a failure of work that was awaited elsewhere but still has to
     // reach the user.
     void report(const QString& what, std::exception_ptr error);
+    // Tells the user something went wrong without an error object.
+    void announce(const QString& message);
 
 Q_SIGNALS:
     // A failure to show once.

@@ -7,6 +7,11 @@ namespace velmora {
 NoCredentials::NoCredentials()
     : std::runtime_error("no Canvas host name or token") {}
 
+InvalidCredentials::InvalidCredentials(const QString& problem)
+    : std::runtime_error(QStringLiteral("the Canvas host name or token cannot be used: %1")
+                             .arg(problem)
+                             .toStdString()) {}
+
 HttpError::HttpError(int status, QString message, QUrl url)
     : std::runtime_error(QStringLiteral("HTTP %1: %2").arg(status).arg(message).toStdString())
     , m_status(status)

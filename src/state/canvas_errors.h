@@ -16,6 +16,15 @@ public:
     NoCredentials();
 };
 
+// The Canvas host or the token is set but cannot be used: a host with a user
+// name, a path or another scheme, a token with a line break or another
+// control character. Nothing has been sent. The text names the problem, never
+// the token.
+class InvalidCredentials : public std::runtime_error {
+public:
+    explicit InvalidCredentials(const QString& problem);
+};
+
 // A list request answered with a status other than 200. `message()` is the
 // server's own explanation when its body carries one ({"errors":[{"message":
 // ...}]} or {"message": ...}), otherwise the reason phrase.

@@ -49,8 +49,8 @@ public:
         std::chrono::milliseconds transferTimeout = defaultTransferTimeout;
     };
 
-    // The Canvas host as typed ("canvas.example.edu", "localhost:8443") and
-    // the token as stored (it is trimmed when sent).
+    // The Canvas host ("canvas.example.edu", "localhost:8443"; see
+    // canvasHost) and the token as stored (it is trimmed when sent).
     struct Credentials {
         QString host;
         QString token;
@@ -67,7 +67,19 @@ public:
     explicit CanvasTransport(Options options, QObject* parent = nullptr);
     ~CanvasTransport() override;
 
-    // "https://" + host + path + "?" + query. The host is used as typed.
+    // What typed into the host field names the Canvas host: a host name or IP
+    // address (IPv6 in brackets) with an optional port from 1 to 65535, or
+    // a pasted "https://" address of one with at most a "/" after it. Gives
+    // "host" or "host:port", the host lower-cased. Anything else (a user name
+    // or password, a path, a query, a fragment, another scheme, blanks inside)
+    // gives nullopt, and `problem` says why in words for the settings form.
+    static std::optional<QString> canvasHost(const QString& typed, QString* problem = nullptr);
+    // The token without surrounding white space; nullopt, with `problem`
+    // saying why, when what remains is not one line of printable characters.
+    static std::optional<QString> canvasToken(const QString& typed, QString* problem = nullptr);
+
+    // "https://" + canvasHost(host) + path + "?" + query. Throws
+    // InvalidCredentials for a host canvasHost refuses.
     static QUrl serverUrl(const QString& host, const QString& path, const QueryParams& query = {});
     // key=value pairs joined by "&", each side percent-encoded (only
     // unreserved characters stay as they are).
@@ -75,7 +87,8 @@ public:
     // True when `url` is https on the Canvas host and port named by `host`
     // (port 443 when it names none).
     static bool isCanvasHost(const QUrl& url, const QString& host);
-    // "Bearer " + the token without surrounding white space.
+    // "Bearer " + the token without surrounding white space. Throws
+    // InvalidCredentials for a token canvasToken refuses.
     static QByteArray authorizationValue(const QString& token);
 
     // The values of a "link" header: the text split at every comma, blanks
@@ -88,6 +101,9 @@ public:
     // GET, following up to five redirects. Any status is returned; errors
     // below HTTP (connection, TLS, dropped body, time-out) throw. Without
     // credentials nothing carries a token.
+    //
+    // All requests: credentials whose host or token does not pass canvasHost
+    // or canvasToken throw InvalidCredentials before anything is sent.
     QCoro::Task<CanvasReply> get(QUrl url, std::optional<Credentials> credentials);
 
     // All elements of all pages, following the "link" header's next
@@ -106,6 +122,7 @@ public:
     std::chrono::milliseconds transferTimeout() const { return m_transferTimeout; }
 
 private:
+    // Throws InvalidCredentials for unusable credentials.
     QNetworkRequest makeRequest(const QUrl& url,
                                 const std::optional<Credentials>& credentials) const;
     // Where a list goes on after this page: nullopt at its end (no next

@@ -116,7 +116,26 @@ QCoro::Task<ConfigFile> ConfigSync::getConfigFile(std::string courseId, bool ann
     if (!self)
         co_return ConfigFile{};
     requireSuccess(content);
-    ConfigFile config = ConfigFile::fromJson(content.json());
+    ConfigFile config;
+    try {
+        config = ConfigFile::fromJson(content.json());
+    } catch (const FormatError& error) {
+        // Somebody else's file, or a newer format: it must not block the
+        // course, nor be overwritten without the user's word.
+        const QString reason = QString::fromUtf8(error.what());
+        if (m_unreadable[courseId] != reason) {
+            m_unreadable[courseId] = reason;
+            Q_EMIT syncStateChanged(courseId);
+            if (announce)
+                Q_EMIT configChanged(courseId);
+        }
+        co_return ConfigFile(info->configFile());
+    }
+    if (m_unreadable.erase(courseId) > 0) {
+        Q_EMIT syncStateChanged(courseId);
+        if (announce)
+            Q_EMIT configChanged(courseId);
+    }
     // A change made while the file was on its way wins over the download.
     if (keepLocalConfig(courseId, startRevision))
         co_return ConfigFile(info->configFile());
@@ -137,7 +156,7 @@ bool ConfigSync::keepLocalConfig(const std::string& courseId,
 }
 
 QCoro::Task<> ConfigSync::setConfigFile(std::string courseId) {
-    if (!m_courses(courseId))
+    if (!m_courses(courseId) || m_unreadable.contains(courseId))
         co_return;
     if (!m_uploads.start(courseId))
         co_return; // the running upload picks up the latest configuration
@@ -188,6 +207,9 @@ QCoro::Task<ConfigUploads::Revision> ConfigSync::uploadConfig(std::string course
     const QByteArray content = QByteArray::fromStdString(info->configFile().toText());
 
     const QUrl target(QString::fromStdString(ticket.uploadUrl));
+    // The configuration goes nowhere in clear text.
+    if (!target.isValid() || target.scheme() != QLatin1String("https") || target.host().isEmpty())
+        throw FormatError("upload_url", "not an https address: " + ticket.uploadUrl);
     std::vector<CanvasTransport::FilePart> parts;
     parts.push_back({QString::fromStdString(ticket.fileParam), QString::fromLatin1(fileName),
                      "application/json; charset=utf-8", content});
@@ -199,6 +221,9 @@ QCoro::Task<ConfigUploads::Revision> ConfigSync::uploadConfig(std::string course
         // Canvas's confirm address; on the Canvas host it needs the token,
         // which the transport adds there and only there.
         const QUrl confirm = target.resolved(QUrl(QString::fromUtf8(uploaded.header("location"))));
+        if (confirm.scheme() != QLatin1String("https"))
+            throw NetworkError(QNetworkReply::InsecureRedirectError,
+                               QStringLiteral("refused to follow the upload to a plain address"));
         const CanvasReply done = co_await m_session.getUri(confirm);
         if (!self)
             co_return ConfigUploads::Revision{0};
@@ -215,6 +240,12 @@ void ConfigSync::startUpload(const std::string& courseId) {
 }
 
 void ConfigSync::change(const std::string& courseId, const std::function<void(ConfigFile&)>& edit) {
+    if (const auto unreadable = m_unreadable.find(courseId); unreadable != m_unreadable.end()) {
+        m_work.announce(QStringLiteral("Grading changes are disabled: the shared grading "
+                                       "configuration on Canvas cannot be read (%1)")
+                            .arg(unreadable->second));
+        return;
+    }
     if (const auto info = m_courses(courseId)) {
         edit(info->editableConfigFile());
         m_uploads.changed(courseId);
@@ -266,6 +297,20 @@ ConfigSync::SyncState ConfigSync::syncState(const std::string& courseId) const {
 
 int ConfigSync::unsavedChanges() const {
     return int(m_uploads.unconfirmedCount());
+}
+
+QString ConfigSync::unreadableReason(const std::string& courseId) const {
+    const auto it = m_unreadable.find(courseId);
+    return it == m_unreadable.end() ? QString() : it->second;
+}
+
+void ConfigSync::replaceUnreadable(const std::string& courseId) {
+    if (m_unreadable.erase(courseId) == 0)
+        return;
+    m_uploads.changed(courseId);
+    startUpload(courseId);
+    Q_EMIT syncStateChanged(courseId);
+    Q_EMIT configChanged(courseId);
 }
 
 void ConfigSync::retry(const std::string& courseId) {

@@ -50,6 +50,11 @@ public:
     // on the server, the local configuration is kept and the upload is tried
     // again. A download that changes the held configuration redistributes
     // the course's work and, with `announce`, emits configChanged().
+    //
+    // A file that cannot be read as a configuration (broken JSON, an unknown
+    // grading mode, wrong types) fails nothing: the held configuration
+    // stays, unreadableReason() says why, changes are refused and nothing is
+    // uploaded over the file until replaceUnreadable().
     QCoro::Task<ConfigFile> getConfigFile(std::string courseId, bool announce = true);
     // Uploads the course's configuration; while an upload of the course
     // runs, the call joins it (the running upload sends the latest state).
@@ -76,6 +81,12 @@ public:
     // Starts the upload again after a failure.
     void retry(const std::string& courseId);
 
+    // Why the course's file on Canvas cannot be read; empty while it can.
+    QString unreadableReason(const std::string& courseId) const;
+    // The user chose to replace the unreadable file with the configuration
+    // held here: changes are allowed again and the upload starts.
+    void replaceUnreadable(const std::string& courseId);
+
 Q_SIGNALS:
     void configChanged(const std::string& courseId);
     void syncStateChanged(const std::string& courseId);
@@ -94,6 +105,8 @@ private:
     ConfigUploads m_uploads;
     // The reason of the last failed upload per course, until one succeeds.
     std::unordered_map<std::string, QString> m_failures;
+    // Courses whose file on Canvas cannot be read, with the reason.
+    std::unordered_map<std::string, QString> m_unreadable;
 };
 
 } // namespace velmora

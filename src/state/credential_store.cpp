@@ -6,17 +6,19 @@
 #include <QCoroSignal>
 #include <QDir>
 #include <QFile>
-#include <QLoggingCategory>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
+#include <cerrno>
 #include <qt6keychain/keychain.h>
+#include <unistd.h>
 
 namespace velmora {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcStore, "velmora.store", QtWarningMsg)
 
 struct DeleteLater {
     void operator()(QObject* object) const { object->deleteLater(); }
@@ -33,8 +35,40 @@ KeychainError keychainError(const QKeychain::Job& job, const char* action) {
 
 void writeFileAtomically(const QString& path, const QByteArray& content) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-        throw StorageError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    // QSaveFile::commit() does not notice when flushing its buffer fails (on a
+    // full disk the old file is then replaced by an empty one), so the data
+    // is flushed and synced first; without a commit the old file stays.
+    QString problem;
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.flush())
+        problem = file.errorString();
+    else if (::fsync(file.handle()) != 0)
+        problem = qt_error_string(errno);
+    else if (!file.commit())
+        problem = file.errorString();
+    if (!problem.isEmpty())
+        throw StorageError(QStringLiteral("cannot write %1: %2").arg(path, problem));
+}
+
+// Empty on success, otherwise why the file could not be moved.
+QString moveAside(const QString& path) {
+    const QString aside = path + QStringLiteral(".bad");
+    QFile::remove(aside);
+    QFile file(path);
+    return file.rename(aside) ? QString() : file.errorString();
+}
+
+// A save cut short leaves QSaveFile's temporary file, the target's name plus
+// a dot and six random characters, next to the target.
+void removeInterruptedSaves(const QString& directory) {
+    const QString name = QLatin1String(CredentialStore::preferencesFileName);
+    static const QRegularExpression temporary(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(name) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+    QDir dir(directory);
+    for (const QString& entry :
+         dir.entryList({name + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden)) {
+        if (temporary.match(entry).hasMatch())
+            dir.remove(entry);
+    }
 }
 
 } // namespace
@@ -46,11 +80,8 @@ CredentialStore::CredentialStore(Options options, QObject* parent)
 CredentialStore::~CredentialStore() = default;
 
 QCoro::Task<> CredentialStore::load() {
-    const QString file = localFile();
-    if (QFile::exists(file))
-        m_prefs = readPreferencesFile(file).value_or(Preferences{});
-    else
-        m_prefs = Preferences{};
+    m_notices.clear();
+    m_prefs = readPreferences();
 
     const QVariant server = openSettings()->value(QLatin1String(serverKey));
     if (server.isValid())
@@ -62,9 +93,31 @@ QCoro::Task<> CredentialStore::load() {
     }
 }
 
-std::optional<Preferences> CredentialStore::readPreferencesFile(const QString& path) const {
-    QString problem;
+Preferences CredentialStore::readPreferences() {
+    m_unreadFileInPlace = false;
+    QString directory;
+    QString unwritable;
+    try {
+        directory = localPath();
+        if (!QFileInfo(directory).isWritable())
+            unwritable = QStringLiteral("cannot write in the directory %1").arg(directory);
+    } catch (const StorageError& error) {
+        unwritable = QString::fromUtf8(error.what());
+    }
+    if (!unwritable.isEmpty())
+        m_notices << QStringLiteral("The preferences cannot be saved (%1): changes to the course "
+                                    "list and favourites are kept while Velmora runs and saved "
+                                    "once the directory can be written.")
+                         .arg(unwritable);
+    if (directory.isEmpty())
+        return {};
+
+    removeInterruptedSaves(directory);
+    const QString path = directory + QLatin1Char('/') + QLatin1String(preferencesFileName);
     QFile file(path);
+    if (!file.exists())
+        return {};
+    QString problem;
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray text = file.readAll();
         file.close();
@@ -77,15 +130,23 @@ std::optional<Preferences> CredentialStore::readPreferencesFile(const QString& p
     } else {
         problem = file.errorString();
     }
+    setAside(path, problem);
+    return {};
+}
 
-    // Keep the unreadable file for inspection instead of overwriting it with
-    // the next save.
+void CredentialStore::setAside(const QString& path, const QString& problem) {
     const QString aside = path + QStringLiteral(".bad");
-    QFile::remove(aside);
-    const bool moved = QFile::rename(path, aside);
-    qCWarning(lcStore).noquote() << "cannot read" << path << "(" << problem << ");"
-                                 << (moved ? "moved to " + aside : QStringLiteral("left in place"));
-    return std::nullopt;
+    const QString notMoved = moveAside(path);
+    m_unreadFileInPlace = !notMoved.isEmpty();
+    if (m_unreadFileInPlace)
+        m_notices << QStringLiteral("Velmora cannot read %1 (%2): the course list and favourites "
+                                    "were reset. The file cannot be moved aside (%3); it is kept "
+                                    "and moved to %4 before the next save.")
+                         .arg(path, problem, notMoved, aside);
+    else
+        m_notices << QStringLiteral("Velmora cannot read %1 (%2): the course list and favourites "
+                                    "were reset; the old file is kept as %3.")
+                         .arg(path, problem, aside);
 }
 
 QString CredentialStore::localPath() const {
@@ -104,10 +165,18 @@ QString CredentialStore::localFile() const {
     return localPath() + QLatin1Char('/') + QLatin1String(preferencesFileName);
 }
 
-void CredentialStore::save() const {
+void CredentialStore::save() {
+    const QString path = localFile();
+    if (m_unreadFileInPlace && QFile::exists(path)) {
+        const QString notMoved = moveAside(path);
+        if (!notMoved.isEmpty())
+            throw StorageError(
+                QStringLiteral("cannot move the unreadable %1 aside: %2").arg(path, notMoved));
+    }
+    m_unreadFileInPlace = false;
     const Json record = m_prefs ? m_prefs->toJson() : Preferences{}.toJson();
     const std::string text = record.dump(-1, ' ', false, Json::error_handler_t::replace);
-    writeFileAtomically(localFile(), QByteArray::fromStdString(text));
+    writeFileAtomically(path, QByteArray::fromStdString(text));
 }
 
 bool CredentialStore::isFavorite(const std::string& courseId) const {
@@ -145,14 +214,8 @@ QCoro::Task<> CredentialStore::setCredentials(std::optional<QString> host,
     if (token)
         LogRedactor::setSecret(*token);
 
-    if (host) {
-        const std::unique_ptr<QSettings> settings = openSettings();
-        settings->setValue(QLatin1String(serverKey), *host);
-        settings->sync();
-        if (settings->status() != QSettings::NoError)
-            throw StorageError(
-                QStringLiteral("cannot store the Canvas host in %1").arg(settings->fileName()));
-    }
+    if (host)
+        writeServer(*host);
     if (token)
         co_await writeToken(*token);
     save();
@@ -162,6 +225,40 @@ std::unique_ptr<QSettings> CredentialStore::openSettings() const {
     if (m_options.settingsFile.isEmpty())
         return std::make_unique<QSettings>();
     return std::make_unique<QSettings>(m_options.settingsFile, QSettings::IniFormat);
+}
+
+void CredentialStore::writeServer(const QString& host) const {
+    const std::unique_ptr<QSettings> settings = openSettings();
+    const QString path = settings->fileName();
+    const QSettings::Format format = settings->format();
+    // QSettings reports success even when it could not write its file (a
+    // full disk leaves an empty one), so it edits a scratch copy, which is
+    // read back before a checked write puts it in place.
+    const QString scratch = path + QStringLiteral(".new");
+    const auto removeScratch = qScopeGuard([&scratch] { QFile::remove(scratch); });
+    QFile::remove(scratch);
+
+    QFile current(path);
+    if (current.exists()) {
+        if (!current.open(QIODevice::ReadOnly))
+            throw StorageError(
+                QStringLiteral("cannot read %1: %2").arg(path, current.errorString()));
+        writeFileAtomically(scratch, current.readAll());
+    }
+    bool stored = false;
+    {
+        QSettings edit(scratch, format);
+        edit.setValue(QLatin1String(serverKey), host);
+        edit.sync();
+        stored = edit.status() == QSettings::NoError;
+    }
+    stored = stored && QSettings(scratch, format).value(QLatin1String(serverKey)) == host;
+    QFile edited(scratch);
+    const QByteArray content =
+        stored && edited.open(QIODevice::ReadOnly) ? edited.readAll() : QByteArray();
+    if (content.isEmpty())
+        throw StorageError(QStringLiteral("cannot store the Canvas host in %1").arg(path));
+    writeFileAtomically(path, content);
 }
 
 QCoro::Task<std::optional<QString>> CredentialStore::readToken() {

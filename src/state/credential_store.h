@@ -5,8 +5,10 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QSettings;
 
@@ -39,11 +41,17 @@ public:
     const std::optional<QString>& server() const { return m_server; }
     const std::optional<Preferences>& prefs() const { return m_prefs; }
 
-    // Restores the preferences record, the host name and the token. A
+    // Restores the preferences record, the host name and the token, and
+    // removes temporary files left by a save that was cut short. A
     // preferences file that cannot be read counts as missing and is moved
-    // aside to "preferences.json.bad". Throws KeychainError or StorageError
-    // when a store cannot be read; what could be read is kept.
+    // aside to "preferences.json.bad"; that, and a data directory that cannot
+    // be written, become notices. Throws KeychainError when the keyring
+    // cannot be read; what could be read is kept.
     QCoro::Task<> load();
+
+    // What the last load() found that the user should hear of once, as
+    // sentences; cleared by the call.
+    QStringList takeNotices() { return std::exchange(m_notices, {}); }
 
     // The application data directory (created when missing). Throws
     // StorageError when there is none.
@@ -52,8 +60,10 @@ public:
     QString localFile() const;
 
     // Writes the record as it is at the call (the empty record when none is
-    // held), atomically and before returning. Throws StorageError.
-    void save() const;
+    // held), atomically and before returning. Throws StorageError, and then
+    // the file on disk is the previous one. An unreadable file that load()
+    // could not move aside is moved now; it is never overwritten.
+    void save();
 
     bool isFavorite(const std::string& courseId) const;
     // False when nothing changed.
@@ -65,21 +75,29 @@ public:
     // now on, then stores those that are not null: the host in the settings,
     // the token in the system keyring; then saves the record. Throws
     // KeychainError when the keyring cannot be used (the token is then
-    // stored nowhere) and StorageError when the settings cannot be written.
+    // stored nowhere) and StorageError when the settings cannot be written
+    // (the settings file is then the previous one).
     QCoro::Task<> setCredentials(std::optional<QString> host, std::optional<QString> token);
 
 private:
     std::unique_ptr<QSettings> openSettings() const;
+    void writeServer(const QString& host) const;
     QCoro::Task<std::optional<QString>> readToken();
     QCoro::Task<> writeToken(QString token);
-    // The record in the file, or nullopt (the file moved aside) when it
-    // cannot be read.
-    std::optional<Preferences> readPreferencesFile(const QString& path) const;
+    // The record in the data directory; the empty one when there is none or
+    // it cannot be read. Records the notices.
+    Preferences readPreferences();
+    // Moves an unreadable file out of the way of the next save and says so
+    // in a notice.
+    void setAside(const QString& path, const QString& problem);
 
     Options m_options;
     std::optional<QString> m_token;
     std::optional<QString> m_server;
     std::optional<Preferences> m_prefs;
+    QStringList m_notices;
+    // An unreadable preferences file is still where the next save would write.
+    bool m_unreadFileInPlace = false;
 };
 
 } // namespace velmora

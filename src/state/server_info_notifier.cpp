@@ -52,6 +52,8 @@ QCoro::Task<> ServerInfoNotifier::readPrefs() {
         m_loader->addCourseInfo(course);
     m_startupError = error ? failureText(error) : QString();
     m_ready = true;
+    for (const QString& notice : m_store->takeNotices())
+        m_work->report(QString(), std::make_exception_ptr(StorageError(notice)));
     Q_EMIT changed();
     Q_EMIT startupFinished();
     if (error)

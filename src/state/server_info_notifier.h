@@ -68,8 +68,9 @@ public:
     // Restores the preferences record, the host name and the token, creates a
     // CourseInfo for each known course that has none, notifies, and reports
     // the end of start-up. A preferences file that cannot be read counts as
-    // missing and is moved aside to "preferences.json.bad". Throws what the
-    // stores threw; startupError() then says it.
+    // missing and is moved aside to "preferences.json.bad". That, and a data
+    // directory that cannot be written, are published once through work().
+    // Throws what the stores threw; startupError() then says it.
     QCoro::Task<> readPrefs();
 
     // The record's course list; empty while no record is held.
@@ -80,7 +81,8 @@ public:
     QString localPath() const { return m_store->localPath(); }
     QString localFile() const { return m_store->localFile(); }
     // Writes the record as it is at the call, atomically, before returning:
-    // saves land in the order they were called.
+    // saves land in the order they were called. A failed save keeps the
+    // previous file and the record in memory; the next save writes it whole.
     QCoro::Task<> saveCourseData();
 
     bool isFavorite(const std::string& courseId) const { return m_store->isFavorite(courseId); }

@@ -1,6 +1,7 @@
 // The form of the settings page: host name, token (masked), the three
 // pictures that show where a token is made, and "Submit". Fields are checked
-// only when "Submit" is pressed; Enter in a field does nothing.
+// only when "Submit" is pressed; editing a field takes its error text away
+// until then. Enter in a field does nothing.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -39,6 +40,7 @@ Item {
             text: prefs.initialHostname
             placeholderText: prefs.hostnameHint
             errorText: prefs.hostnameError
+            onTextChanged: prefs.clearHostnameError()
             inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhUrlCharacters
         }
 
@@ -57,6 +59,7 @@ Item {
             text: prefs.initialToken
             placeholderText: prefs.tokenHint
             errorText: prefs.tokenError
+            onTextChanged: prefs.clearTokenError()
             echoMode: TextInput.Password
             inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
         }

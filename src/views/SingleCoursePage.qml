@@ -73,10 +73,85 @@ Page {
         }
     }
 
+    Rectangle {
+        id: configProblem
+        objectName: "configProblem"
+        visible: course.configProblem !== ""
+        anchors.top: reloadProblem.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: visible ? problemRow.implicitHeight + 16 : 0
+        color: Theme.errorContainer
+
+        Row {
+            id: problemRow
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.leftMargin: 16
+            anchors.rightMargin: 8
+            spacing: 8
+            Label {
+                objectName: "configProblemText"
+                width: parent.width - replaceButton.width - parent.spacing
+                anchors.verticalCenter: parent.verticalCenter
+                wrapMode: Text.Wrap
+                text: "The shared grading configuration on Canvas cannot be read ("
+                      + course.configProblem + "). Grading changes are disabled for this course."
+                color: Theme.contentOnErrorContainer
+                font: Theme.bodyMedium
+            }
+            Button {
+                id: replaceButton
+                objectName: "replaceConfigButton"
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Replace it…"
+                flat: true
+                onClicked: {
+                    replaceDialog.text = course.replaceWarning()
+                    replaceDialog.open()
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: replaceDialog
+        objectName: "replaceConfigDialog"
+
+        property string text
+
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 560)
+        modal: true
+        title: "Replace the shared configuration?"
+        Label {
+            width: parent.width
+            text: replaceDialog.text
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "keepConfigButton"
+                text: "Cancel"
+                flat: true
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "confirmReplaceButton"
+                text: "Replace"
+                flat: true
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+        onAccepted: course.replaceConfig()
+    }
+
     Flickable {
         id: flick
         objectName: "panelGrid"
-        anchors.top: reloadProblem.bottom
+        anchors.top: configProblem.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom

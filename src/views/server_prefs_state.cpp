@@ -1,6 +1,7 @@
 #include "server_prefs_state.h"
 
 #include "app_state.h"
+#include "canvas_transport.h"
 #include "failure_text.h"
 #include "server_info_notifier.h"
 
@@ -28,11 +29,17 @@ QString ServerPrefsState::tokenHint() const {
 }
 
 QString ServerPrefsState::validateHostname(const QString& text) {
-    return text.isEmpty() ? QStringLiteral("No hostname provided") : QString();
+    QString problem;
+    CanvasTransport::canvasHost(text, &problem);
+    return problem;
 }
 
 QString ServerPrefsState::validateToken(const QString& text) {
-    return text.isEmpty() ? QStringLiteral("No token provided") : QString();
+    if (text.trimmed().isEmpty())
+        return QStringLiteral("No token provided");
+    QString problem;
+    CanvasTransport::canvasToken(text, &problem);
+    return problem;
 }
 
 bool ServerPrefsState::submit(const QString& hostname, const QString& token) {
@@ -42,8 +49,8 @@ bool ServerPrefsState::submit(const QString& hostname, const QString& token) {
     if (!m_hostnameError.isEmpty() || !m_tokenError.isEmpty())
         return false;
 
-    m_hostname = hostname;
-    m_token = token;
+    m_hostname = CanvasTransport::canvasHost(hostname);
+    m_token = CanvasTransport::canvasToken(token);
     if (m_notifier)
         storeAndTry();
     return true;
@@ -79,6 +86,20 @@ QCoro::Task<> ServerPrefsState::storeAndTry() {
         Q_EMIT accepted();
     else
         Q_EMIT rejected(QString::fromLatin1(rejectedText));
+}
+
+void ServerPrefsState::clearHostnameError() {
+    if (m_hostnameError.isEmpty())
+        return;
+    m_hostnameError.clear();
+    Q_EMIT errorsChanged();
+}
+
+void ServerPrefsState::clearTokenError() {
+    if (m_tokenError.isEmpty())
+        return;
+    m_tokenError.clear();
+    Q_EMIT errorsChanged();
 }
 
 void ServerPrefsState::setBusy(bool busy) {

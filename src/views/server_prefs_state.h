@@ -21,7 +21,8 @@ class ServerPrefsState : public QObject {
     Q_PROPERTY(QString initialToken READ initialToken CONSTANT)
     Q_PROPERTY(QString hostnameHint READ hostnameHint CONSTANT)
     Q_PROPERTY(QString tokenHint READ tokenHint CONSTANT)
-    // Error texts under the fields, from the last submit; empty when none.
+    // Error texts under the fields, from the last submit until the field is
+    // edited; empty when none.
     Q_PROPERTY(QString hostnameError READ hostnameError NOTIFY errorsChanged)
     Q_PROPERTY(QString tokenError READ tokenError NOTIFY errorsChanged)
     // True while the values are being stored and tried.
@@ -41,15 +42,20 @@ public:
     QString tokenError() const { return m_tokenError; }
     bool busy() const { return m_busy; }
 
-    // The error text for a field's content, empty when it passes.
+    // The error text for a field's content, empty when it passes: a host as
+    // CanvasTransport::canvasHost takes it, a token of one line of printable
+    // characters. Blanks around either do not count.
     static QString validateHostname(const QString& text);
     static QString validateToken(const QString& text);
 
-    // Validates both fields. When they pass, stores them and then tries them:
+    // Validates both fields. When they pass, stores them (the host as
+    // canvasHost gives it, the token trimmed) and then tries them:
     // accepted() on a 200 reply, rejected() on any other reply or an error,
     // or when they cannot be stored (the token error then says why). Returns
     // whether the fields passed.
     Q_INVOKABLE bool submit(const QString& hostname, const QString& token);
+    Q_INVOKABLE void clearHostnameError();
+    Q_INVOKABLE void clearTokenError();
 
 Q_SIGNALS:
     void errorsChanged();

@@ -98,17 +98,38 @@ void SingleCoursePageState::setReloadIntervalsForTesting(std::chrono::millisecon
 // A reload that fails is tried again at the next tick; the failure shows
 // once, as the page's reload problem, until a reload succeeds.
 void SingleCoursePageState::reloadConfig() {
-    if (m_notifier)
-        m_notifier->work().startPeriodic(m_notifier->getConfigFile(m_courseId.toStdString()),
-                                         problemKey("config"),
-                                         QStringLiteral("reloading the grading configuration"));
+    if (!m_notifier || m_configRunning)
+        return;
+    m_notifier->work().startPeriodic(
+        whileRunning(this, &SingleCoursePageState::m_configRunning,
+                     m_notifier->getConfigFile(m_courseId.toStdString())),
+        problemKey("config"), QStringLiteral("reloading the grading configuration"));
 }
 
 void SingleCoursePageState::reloadUngraded() {
-    if (m_notifier)
-        m_notifier->work().startPeriodic(m_notifier->getUngraded(m_courseId.toStdString()),
-                                         problemKey("ungraded"),
-                                         QStringLiteral("reloading the ungraded submissions"));
+    if (!m_notifier || m_ungradedRunning)
+        return;
+    m_notifier->work().startPeriodic(
+        whileRunning(this, &SingleCoursePageState::m_ungradedRunning,
+                     m_notifier->getUngraded(m_courseId.toStdString())),
+        problemKey("ungraded"), QStringLiteral("reloading the ungraded submissions"));
+}
+
+template <typename T>
+QCoro::Task<> SingleCoursePageState::whileRunning(QPointer<SingleCoursePageState> self,
+                                                  bool SingleCoursePageState::*running,
+                                                  QCoro::Task<T> task) {
+    self.data()->*running = true;
+    std::exception_ptr error;
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (self)
+        self.data()->*running = false;
+    if (error)
+        std::rethrow_exception(error);
 }
 
 QString SingleCoursePageState::problemKey(const char* what) const {
@@ -140,6 +161,30 @@ QString SingleCoursePageState::reloadProblem() const {
         return {};
     const QString config = m_notifier->work().problem(problemKey("config"));
     return config.isEmpty() ? m_notifier->work().problem(problemKey("ungraded")) : config;
+}
+
+QString SingleCoursePageState::configProblem() const {
+    return m_notifier ? m_notifier->sync().unreadableReason(m_courseId.toStdString()) : QString();
+}
+
+QString SingleCoursePageState::replaceWarning() const {
+    std::size_t entries = 0;
+    if (m_notifier) {
+        if (const auto course = m_notifier->courseInfo(m_courseId.toStdString())) {
+            const ConfigFile& config = course->configFile();
+            entries = config.assignments.size() + config.students.size() + config.groups.size();
+        }
+    }
+    return QStringLiteral("The file %1 on Canvas cannot be read, so whatever it holds — every "
+                          "grading mode and claim any grader saved there — will be lost and "
+                          "replaced by the configuration this copy holds (%2 entries).")
+        .arg(QLatin1String(ConfigSync::fileName))
+        .arg(entries);
+}
+
+void SingleCoursePageState::replaceConfig() {
+    if (m_notifier)
+        m_notifier->sync().replaceUnreadable(m_courseId.toStdString());
 }
 
 void SingleCoursePageState::retrySync() {

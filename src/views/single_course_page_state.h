@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QQmlParserStatus>
 #include <QSizeF>
 #include <QString>
@@ -27,6 +29,9 @@ class SingleCoursePageState : public QObject, public QQmlParserStatus {
     // "Saving to Canvas…" or "Not saved to Canvas: REASON".
     Q_PROPERTY(QString syncText READ syncText NOTIFY syncChanged)
     Q_PROPERTY(bool syncFailed READ syncFailed NOTIFY syncChanged)
+    // Why the shared configuration on Canvas cannot be read; empty while it
+    // can. Grading changes are disabled meanwhile.
+    Q_PROPERTY(QString configProblem READ configProblem NOTIFY syncChanged)
     // Why the periodic reloads keep failing; empty once one succeeds.
     Q_PROPERTY(QString reloadProblem READ reloadProblem NOTIFY reloadProblemChanged)
 public:
@@ -48,6 +53,11 @@ public:
     QString reloadProblem() const;
     // Tries the failed upload again.
     Q_INVOKABLE void retrySync();
+    QString configProblem() const;
+    // What replacing the unreadable file loses, for the confirmation.
+    Q_INVOKABLE QString replaceWarning() const;
+    // Replaces the unreadable file on Canvas with the configuration held here.
+    Q_INVOKABLE void replaceConfig();
 
     // "name (id)".
     static QString titleFor(const QString& name, const QString& courseId);
@@ -82,6 +92,11 @@ private:
     void reloadConfig();
     void reloadUngraded();
     QString problemKey(const char* what) const;
+    // Runs `task` with `running` set, so a reload still running when its next
+    // turn comes is not started twice.
+    template <typename T>
+    static QCoro::Task<> whileRunning(QPointer<SingleCoursePageState> self,
+                                      bool SingleCoursePageState::*running, QCoro::Task<T> task);
 
     ServerInfoNotifier* m_notifier = nullptr;
     QString m_courseId;
@@ -89,6 +104,8 @@ private:
     QTimer m_configTimer;
     QTimer m_ungradedTimer;
     bool m_started = false;
+    bool m_configRunning = false;
+    bool m_ungradedRunning = false;
     bool m_disposed = false;
 };
 
