@@ -23,8 +23,9 @@ struct SyncCopy {
     BackgroundWork work;
     ConfigSync sync;
 
-    SyncCopy(const CanvasSandbox& server, const QString& token)
-        : canvas(server, token)
+    SyncCopy(const CanvasSandbox& server, const QString& token,
+             std::chrono::milliseconds timeout = std::chrono::seconds(10))
+        : canvas(server, token, timeout)
         , sync(
               canvas.session,
               [this](const std::string& id) { return canvas.loader.courseInfo(id); }, work) {}
@@ -79,6 +80,8 @@ private Q_SLOTS:
     void unreadableConfigBlocksNobody_data();
     void unreadableConfigBlocksNobody();
     void uploadGoesOnlyToHttps();
+    void uploadFaultsKeepTheChange_data();
+    void uploadFaultsKeepTheChange();
     void configWithoutCharsetIsUtf8();
 
 private:
@@ -93,6 +96,7 @@ void TestConfigSync::init() {
     QVERIFY(m_server.loadData(CanvasSandbox::defaultSeedFile()));
     m_server.clearFailures();
     m_server.clearRequests();
+    m_server.setUploadMode(CanvasSandbox::UploadMode::Created201);
 }
 
 void TestConfigSync::colleagueChangeShowsAtOnce() {
@@ -237,6 +241,67 @@ void TestConfigSync::configWithoutCharsetIsUtf8() {
     const QByteArray uploaded = m_server.fileContent(31207, ConfigSync::fileName);
     QVERIFY2(uploaded.contains(R"("Zoé":{"studentId":"Zoé","graderId":"Ünal"})"),
              uploaded.constData());
+}
+
+void TestConfigSync::uploadFaultsKeepTheChange_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("confirmStep"); // the upload redirects to a confirm address
+    QTest::addColumn<bool>("fails");
+
+    const QStringList steps{"/courses/\\d+/files$", "^/files_api/upload/", "/create_success"};
+    const QStringList kinds{"401", "403 throttle", "404",     "429",
+                            "500", "broken JSON",  "dropped", "stall"};
+    for (const QString& step : steps)
+        for (int k = 0; k < kinds.size(); ++k)
+            // The replies of the last step are not read: a broken body there
+            // does not undo a stored upload.
+            QTest::newRow(qPrintable(step + u' ' + kinds[k]))
+                << step << k << (step == steps[2])
+                << (step == steps[0] || kinds[k] != "broken JSON");
+}
+
+void TestConfigSync::uploadFaultsKeepTheChange() {
+    QFETCH(QString, path);
+    QFETCH(int, kind);
+    QFETCH(bool, confirmStep);
+    QFETCH(bool, fails);
+    if (confirmStep)
+        m_server.setUploadMode(CanvasSandbox::UploadMode::Redirect302);
+    SyncCopy teacher(m_server, m_server.token(), std::chrono::milliseconds(500));
+    const auto info = teacher.open(bigCourse);
+    const QByteArray onServer = m_server.fileContent(31207, ConfigSync::fileName);
+
+    const Failure failures[] = {Failure::invalidToken(),   Failure::rateLimited(),
+                                Failure::notFound(),       Failure::tooManyRequests(),
+                                Failure::serverError(),    Failure::brokenJsonBody(),
+                                Failure::droppedMidBody(), Failure::hanging()};
+    m_server.clearRequests();
+    m_server.failNext(path, failures[kind]);
+    teacher.sync.setStudentGrading(bigCourse, "50500", {"50500", "50412"});
+    if (!fails) {
+        QTRY_COMPARE_WITH_TIMEOUT(teacher.sync.syncState(bigCourse).status,
+                                  ConfigSync::Status::saved, 10000);
+        QCOMPARE(serverConfig(m_server)["students"]["50500"]["graderId"], "50412");
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(teacher.sync.syncState(bigCourse).status,
+                              ConfigSync::Status::notSaved, 10000);
+    // The change is held. A refused step stores nothing on the server (a
+    // reply lost after the bytes arrived, or a refused confirmation, may
+    // come after they were stored: then nothing is lost either).
+    QCOMPARE(info->configFile().students.at("50500").graderId, std::optional<std::string>("50412"));
+    const bool refused = kind <= 4;
+    if (refused && !confirmStep)
+        QCOMPARE(m_server.fileContent(31207, ConfigSync::fileName), onServer);
+
+    // A reload meanwhile keeps it, and the next try puts it on the server.
+    m_server.clearFailures();
+    awaitTask(teacher.sync.getConfigFile(bigCourse));
+    QCOMPARE(info->configFile().students.at("50500").graderId, std::optional<std::string>("50412"));
+    QTRY_COMPARE_WITH_TIMEOUT(teacher.sync.syncState(bigCourse).status, ConfigSync::Status::saved,
+                              10000);
+    QCOMPARE(serverConfig(m_server)["students"]["50500"]["graderId"], "50412");
 }
 
 QTEST_GUILESS_MAIN(TestConfigSync)

@@ -492,50 +492,88 @@ void TestCourseLoading::twoGraders() {
     QVERIFY(survived <= claims);
 }
 
+// Everything a load holds for a course, down to each group's members and
+// each configuration entry.
+QStringList heldData(const CourseInfo& info) {
+    QStringList out;
+    for (const auto& enrollment : info.students())
+        out << "student " + QString::fromStdString(enrollment->userId);
+    for (const auto& enrollment : info.staff())
+        out << "staff " + QString::fromStdString(enrollment->userId);
+    for (const GroupPtr& group : info.groups()) {
+        QStringList members;
+        for (const std::string& id : group->memberIds)
+            members << QString::fromStdString(id);
+        out << "group " + QString::fromStdString(group->id) + ": " + members.join(',');
+    }
+    for (const auto& [id, assignment] : info.assignmentsById())
+        out << "assignment " + QString::fromStdString(id);
+    for (const SubmissionPtr& submission : info.ungradedSubmissions())
+        out << "ungraded " + QString::fromStdString(submission->id);
+    out << "config " + QString::fromStdString(info.configFile().toText());
+    return out;
+}
+
 void TestCourseLoading::faultsKeepData_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("fails");
 
     const QStringList calls{"/enrollments$",        "/groups$",
                             "/memberships$",        "/assignment_groups$",
-                            "/courses/\\d+/files$", "^/api/v1/files/\\d+$"};
-    const QStringList kinds{"401", "403 throttle", "500", "broken JSON", "dropped", "stall"};
-    for (const QString& call : calls)
-        for (int k = 0; k < kinds.size(); ++k)
-            QTest::newRow(qPrintable(call + u' ' + kinds[k])) << call << k;
+                            "/courses/\\d+/files$", "^/api/v1/files/\\d+$",
+                            "^/files_api/files/",   "/students/submissions$"};
+    const QStringList kinds{"401", "403 throttle", "404",     "429",
+                            "500", "broken JSON",  "dropped", "stall"};
+    for (const QString& call : calls) {
+        for (int k = 0; k < kinds.size(); ++k) {
+            // A deleted group keeps its members; an unreadable configuration
+            // file opens the course without it.
+            const bool passes = (call == "/memberships$" && kinds[k] == "404") ||
+                                (call == "^/files_api/files/" && kinds[k] == "broken JSON");
+            QTest::newRow(qPrintable(call + u' ' + kinds[k])) << call << k << !passes;
+        }
+    }
 }
 
 void TestCourseLoading::faultsKeepData() {
     QFETCH(QString, path);
     QFETCH(int, kind);
+    QFETCH(bool, fails);
     Staff teacher(m_server, m_server.token(), std::chrono::milliseconds(500));
     awaitTask(teacher->getCourses());
     awaitTask(teacher->populateCourse(bigCourse));
+    awaitTask(teacher->getUngraded(bigCourse));
     ServerInfoNotifier& state = *teacher.state;
     const auto info = state.courseInfo(bigCourse);
-    const ConfigFile config = info->configFile();
+    const QStringList before = heldData(*info);
+    const QByteArray onServer = m_server.fileContent(31207, "velmora_config.json");
 
     const Failure failures[] = {Failure::invalidToken(),   Failure::rateLimited(),
+                                Failure::notFound(),       Failure::tooManyRequests(),
                                 Failure::serverError(),    Failure::brokenJsonBody(),
                                 Failure::droppedMidBody(), Failure::hanging()};
     m_server.failNext(path, failures[kind]);
+    const bool ungraded = path.contains("submissions");
     QSignalSpy changed(&state, &ServerInfoNotifier::changed);
     bool failed = false;
     try {
-        awaitTask(state.populateCourse(bigCourse));
+        awaitTask(ungraded ? state.getUngraded(bigCourse) : state.populateCourse(bigCourse));
     } catch (const std::exception&) {
         failed = true;
     }
-    QVERIFY(failed);
-    QCOMPARE(changed.count(), 0);
-    QCOMPARE(info->students().size(), size_t(120));
-    QCOMPARE(info->groups().size(), size_t(20));
-    QVERIFY(info->configFile() == config);
+    QCOMPARE(failed, fails);
+    if (fails)
+        QCOMPARE(changed.count(), 0);
+    QCOMPARE(heldData(*info), before);
+    QCOMPARE(m_server.fileContent(31207, "velmora_config.json"), onServer);
 
     m_server.clearFailures();
-    awaitTask(state.populateCourse(bigCourse));
+    changed.clear();
+    awaitTask(ungraded ? state.getUngraded(bigCourse) : state.populateCourse(bigCourse));
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(info->assignmentsById().size(), size_t(15));
+    QCOMPARE(heldData(*info), before);
+    QVERIFY(state.sync().unreadableReason(bigCourse).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCourseLoading)

@@ -67,6 +67,7 @@ private Q_SLOTS:
     void cellSize_data();
     void cellSize();
     void reloadFailuresShowOnce();
+    void reloadsDoNotOverlap();
     void settingsWithoutKeyring();
 
 private:
@@ -451,6 +452,33 @@ void TestViewModels::reloadFailuresShowOnce() {
     }
     SingleCoursePageState::setReloadIntervalsForTesting({}, {});
     QTest::qWait(200); // the last reloads end before the state goes
+}
+
+void TestViewModels::reloadsDoNotOverlap() {
+    start(R"({"courses":[{"id":"31207","name":"Software Engineering 2026"}],"favorites":[]})");
+    awaitTask(m_notifier->setPrefs(m_sandbox->host(), m_sandbox->token()));
+    // The ungraded reload takes far longer than its period.
+    m_sandbox->failNext("/students/submissions$", Failure::delayed(1500), -1);
+    m_sandbox->clearRequests();
+    SingleCoursePageState::setReloadIntervalsForTesting(std::chrono::milliseconds(60),
+                                                        std::chrono::milliseconds(60));
+    auto asked = [&] {
+        int count = 0;
+        for (const auto& request : m_sandbox->requests())
+            count += request.path.endsWith("/students/submissions");
+        return count;
+    };
+    {
+        SingleCoursePageState page;
+        page.setCourseId("31207");
+        page.initState();
+        // Sixteen turns came while the first page was on its way: one reload.
+        QTest::qWait(1000);
+        QCOMPARE(asked(), 1);
+        page.dispose();
+    }
+    SingleCoursePageState::setReloadIntervalsForTesting({}, {});
+    m_sandbox->clearFailures();
 }
 
 void TestViewModels::settingsWithoutKeyring() {
