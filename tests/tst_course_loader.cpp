@@ -1,6 +1,7 @@
 #include "await_task.h"
 #include "canvas_errors.h"
 #include "failure_text.h"
+#include "held_data.h"
 #include "sandbox_copy.h"
 
 #include <QtTest>
@@ -9,29 +10,12 @@ using namespace velmora;
 using sandbox::CanvasSandbox;
 using sandbox::Failure;
 using test::awaitTask;
+using test::heldData;
 using test::SandboxCopy;
 
 namespace {
 
 constexpr const char* bigCourse = "31207";
-
-// What a load leaves behind, down to the members of each group.
-QStringList held(const CourseInfo& info) {
-    QStringList out;
-    for (const auto& enrollment : info.students())
-        out << "student " + QString::fromStdString(enrollment->userId);
-    for (const auto& enrollment : info.staff())
-        out << "staff " + QString::fromStdString(enrollment->userId);
-    for (const GroupPtr& group : info.groups()) {
-        QStringList members;
-        for (const std::string& id : group->memberIds)
-            members << QString::fromStdString(id);
-        out << "group " + QString::fromStdString(group->id) + ": " + members.join(',');
-    }
-    for (const auto& [id, assignment] : info.assignmentsById())
-        out << "assignment " + QString::fromStdString(id);
-    return out;
-}
 
 } // namespace
 
@@ -86,7 +70,7 @@ void TestCourseLoader::refusedPageKeepsLastGoodData() {
     SandboxCopy copy(m_server, m_server.token(), std::chrono::seconds(5));
     const auto info = copy.know(bigCourse);
     awaitTask(copy.loader.populateCourse(bigCourse));
-    const QStringList before = held(*info);
+    const QStringList before = heldData(*info);
     QVERIFY(before.filter(QRegularExpression("^group \\d+: \\d+")).size() == 20);
 
     // The second load sees changed data, then fails part-way.
@@ -99,11 +83,11 @@ void TestCourseLoader::refusedPageKeepsLastGoodData() {
         m_server.failNext(path, Failure::delayed(0), skip);
     m_server.failNext(path, failure);
     QVERIFY_THROWS_EXCEPTION(std::exception, awaitTask(copy.loader.populateCourse(bigCourse)));
-    QCOMPARE(held(*info), before);
+    QCOMPARE(heldData(*info), before);
 
     // Nothing held is lost for good: the next load reads the new data.
     awaitTask(copy.loader.populateCourse(bigCourse));
-    QVERIFY(held(*info).filter(QRegularExpression("^group \\d+: $")).size() == 20);
+    QVERIFY(heldData(*info).filter(QRegularExpression("^group \\d+: $")).size() == 20);
 }
 
 void TestCourseLoader::deletedGroupKeepsItsMembers() {

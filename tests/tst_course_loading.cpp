@@ -1,6 +1,7 @@
 #include "await_task.h"
 #include "canvas_errors.h"
 #include "canvas_sandbox.h"
+#include "held_data.h"
 #include "seed_loader.h"
 #include "server_info_notifier.h"
 
@@ -12,6 +13,7 @@ using namespace velmora;
 using sandbox::CanvasSandbox;
 using sandbox::Failure;
 using test::awaitTask;
+using test::heldData;
 
 namespace {
 
@@ -490,28 +492,6 @@ void TestCourseLoading::twoGraders() {
     // Whole-file uploads: the last upload of each round wins.
     QVERIFY(survived >= 10);
     QVERIFY(survived <= claims);
-}
-
-// Everything a load holds for a course, down to each group's members and
-// each configuration entry.
-QStringList heldData(const CourseInfo& info) {
-    QStringList out;
-    for (const auto& enrollment : info.students())
-        out << "student " + QString::fromStdString(enrollment->userId);
-    for (const auto& enrollment : info.staff())
-        out << "staff " + QString::fromStdString(enrollment->userId);
-    for (const GroupPtr& group : info.groups()) {
-        QStringList members;
-        for (const std::string& id : group->memberIds)
-            members << QString::fromStdString(id);
-        out << "group " + QString::fromStdString(group->id) + ": " + members.join(',');
-    }
-    for (const auto& [id, assignment] : info.assignmentsById())
-        out << "assignment " + QString::fromStdString(id);
-    for (const SubmissionPtr& submission : info.ungradedSubmissions())
-        out << "ungraded " + QString::fromStdString(submission->id);
-    out << "config " + QString::fromStdString(info.configFile().toText());
-    return out;
 }
 
 void TestCourseLoading::faultsKeepData_data() {
