@@ -26,6 +26,10 @@ private Q_SLOTS:
     void rejectsTheWholeFile_data();
     void rejectsTheWholeFile();
     void gradingNames();
+    void stampsFollowTheListedMembers();
+    void readsStamps_data();
+    void readsStamps();
+    void sameValueIgnoresTheStamp();
 };
 
 void TestConfigFile::writesTheCompactFileByteForByte() {
@@ -144,6 +148,108 @@ void TestConfigFile::gradingNames() {
         QCOMPARE(gradingFromName(gradingName(grading)), grading);
     QCOMPARE(gradingLabel(Grading::byStudent), std::string_view("Grader assigned per student"));
     QVERIFY_THROWS_EXCEPTION(FormatError, gradingFromName("byGroup "));
+}
+
+void TestConfigFile::stampsFollowTheListedMembers() {
+    const std::string text =
+        R"({"assignments":{"7":{"assignmentId":"7","grading":"single","graderId":"3",)"
+        R"("changedAt":"2026-12-16T10:20:30.123456Z","changedBy":"3"},)"
+        R"("5":{"assignmentId":"5","grading":"byGroup","graderId":null}},)"
+        R"("students":{"40":{"studentId":"40","graderId":null,)"
+        R"("changedAt":"1969-12-31T23:59:59.999999Z","changedBy":""}},)"
+        R"("groups":{"2":{"groupId":"2","graderId":"3",)"
+        R"("changedAt":"2026-01-01T00:00:00.000000Z","changedBy":"12"}}})";
+    const ConfigFile config = ConfigFile::fromJson(Json::parse(text));
+    QCOMPARE(config.assignments.at("7").stamp,
+             std::optional<ChangeStamp>(ChangeStamp{1797416430123456, "3"}));
+    QCOMPARE(config.assignments.at("5").stamp, std::nullopt);
+    QCOMPARE(config.students.at("40").stamp->changedAtMicros, std::int64_t(-1));
+    QCOMPARE(config.toText(), text);
+
+    // Whatever order the members came in, the stamp is written after the listed ones.
+    const ConfigFile shuffled = ConfigFile::fromJson(
+        Json::parse(R"({"groups":{"2":{"changedBy":"12","changedAt":"2026-01-01T00:00:00Z",)"
+                    R"("graderId":"3","groupId":"2"}},"students":{},"assignments":{}})"));
+    QCOMPARE(shuffled.toText(), std::string(R"({"assignments":{},"students":{},"groups":{"2":)"
+                                            R"({"groupId":"2","graderId":"3",)"
+                                            R"("changedAt":"2026-01-01T00:00:00.000000Z",)"
+                                            R"("changedBy":"12"}}})"));
+}
+
+void TestConfigFile::readsStamps_data() {
+    QTest::addColumn<QByteArray>("members"); // added to a student entry
+    QTest::addColumn<QString>("expected");   // changedAtText and changedBy, or "unstamped"
+
+    QTest::newRow("UTC with microseconds")
+        << QByteArray(R"("changedAt":"2026-12-16T10:20:30.123456Z","changedBy":"11")")
+        << "2026-12-16T10:20:30.123456Z 11";
+    QTest::newRow("offset converted to UTC, extra digits dropped")
+        << QByteArray(R"("changedAt":"2026-12-16T00:20:30.1234567+01:00","changedBy":"11")")
+        << "2026-12-15T23:20:30.123456Z 11";
+    QTest::newRow("short fraction padded")
+        << QByteArray(R"("changedAt":"2024-02-29T10:20:30.5z","changedBy":"")")
+        << "2024-02-29T10:20:30.500000Z ";
+    QTest::newRow("no seconds") << QByteArray(
+                                       R"("changedAt":"2026-12-16T10:20-0230","changedBy":"7")")
+                                << "2026-12-16T12:50:00.000000Z 7";
+    QTest::newRow("no changedBy") << QByteArray(R"("changedAt":"2026-12-16T10:20:30Z")")
+                                  << "unstamped";
+    QTest::newRow("no changedAt") << QByteArray(R"("changedBy":"11")") << "unstamped";
+    QTest::newRow("changedBy a number")
+        << QByteArray(R"("changedAt":"2026-12-16T10:20:30Z","changedBy":11)") << "unstamped";
+    QTest::newRow("changedBy null")
+        << QByteArray(R"("changedAt":"2026-12-16T10:20:30Z","changedBy":null)") << "unstamped";
+    QTest::newRow("changedAt a number")
+        << QByteArray(R"("changedAt":1797416430,"changedBy":"11")") << "unstamped";
+    QTest::newRow("changedAt not a date")
+        << QByteArray(R"("changedAt":"yesterday","changedBy":"11")") << "unstamped";
+    QTest::newRow("changedAt without a zone")
+        << QByteArray(R"("changedAt":"2026-12-16T10:20:30.123456","changedBy":"11")")
+        << "unstamped";
+    QTest::newRow("changedAt a date only")
+        << QByteArray(R"("changedAt":"2026-12-16","changedBy":"11")") << "unstamped";
+    QTest::newRow("changedAt on a day that does not exist")
+        << QByteArray(R"("changedAt":"2026-02-29T10:20:30Z","changedBy":"11")") << "unstamped";
+}
+
+void TestConfigFile::readsStamps() {
+    QFETCH(QByteArray, members);
+    QFETCH(QString, expected);
+    const std::string unstamped =
+        R"({"assignments":{},"students":{"4":{"studentId":"4","graderId":"9"}},"groups":{}})";
+    const std::string text = R"({"assignments":{},"students":{"4":{"studentId":"4",)"
+                             R"("graderId":"9",)" +
+                             members.toStdString() + R"(}},"groups":{}})";
+    const ConfigFile config = ConfigFile::fromJson(Json::parse(text));
+    const StudentGrading& student = config.students.at("4");
+    QCOMPARE(student.graderId, std::optional<std::string>("9"));
+    if (expected == QLatin1String("unstamped")) {
+        QCOMPARE(student.stamp, std::nullopt);
+        QCOMPARE(config.toText(), unstamped);
+        return;
+    }
+    QVERIFY(student.stamp);
+    QCOMPARE(
+        QString::fromStdString(student.stamp->changedAtText() + " " + student.stamp->changedBy),
+        expected);
+    // What is written reads back as the same stamp.
+    QCOMPARE(ConfigFile::fromJson(Json::parse(config.toText())), config);
+}
+
+void TestConfigFile::sameValueIgnoresTheStamp() {
+    const ChangeStamp early{1000, "11"};
+    const ChangeStamp late{2000, "11"};
+    const AssignmentGrading single{"7", Grading::single, "3", early};
+    QVERIFY(single.sameValue({"7", Grading::single, "3", late}));
+    QVERIFY(single.sameValue({"7", Grading::single, "3"}));
+    QVERIFY(!(single == AssignmentGrading{"7", Grading::single, "3", late}));
+    QVERIFY(!single.sameValue({"7", Grading::byStudent, "3", early}));
+    QVERIFY(!single.sameValue({"7", Grading::single, std::nullopt, early}));
+    QVERIFY(!single.sameValue({"8", Grading::single, "3", early}));
+    QVERIFY(StudentGrading({"4", "9", early}).sameValue({"4", "9", late}));
+    QVERIFY(!StudentGrading({"4", "9", early}).sameValue({"4", std::nullopt, early}));
+    QVERIFY(GroupGrading({"2", std::nullopt, early}).sameValue({"2", std::nullopt}));
+    QVERIFY(!GroupGrading({"2", "9", early}).sameValue({"3", "9", early}));
 }
 
 QTEST_GUILESS_MAIN(TestConfigFile)

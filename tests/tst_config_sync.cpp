@@ -3,7 +3,9 @@
 #include "config_sync.h"
 #include "sandbox_copy.h"
 
+#include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 using namespace velmora;
@@ -24,17 +26,33 @@ struct SyncCopy {
     ConfigSync sync;
 
     SyncCopy(const CanvasSandbox& server, const QString& token,
-             std::chrono::milliseconds timeout = std::chrono::seconds(10))
+             std::chrono::milliseconds timeout = std::chrono::seconds(10),
+             ServerClock::LocalClock clock = {})
         : canvas(server, token, timeout)
         , sync(
               canvas.session,
-              [this](const std::string& id) { return canvas.loader.courseInfo(id); }, work) {}
+              [this](const std::string& id) { return canvas.loader.courseInfo(id); }, work,
+              options(std::move(clock))) {}
+
+    ConfigSync::Options options(ServerClock::LocalClock clock) {
+        ConfigSync::Options options;
+        options.currentUser = [this] {
+            return canvas.loader.user() ? canvas.loader.user()->id : std::string();
+        };
+        options.checkDelay = std::chrono::milliseconds(150);
+        options.localClock = std::move(clock);
+        return options;
+    }
 
     std::shared_ptr<CourseInfo> open(const std::string& courseId) {
         const auto info = canvas.know(courseId);
         awaitTask(canvas.loader.populateCourse(courseId));
         awaitTask(canvas.loader.getUngraded(courseId));
         awaitTask(sync.getConfigFile(courseId));
+        // A file written without change stamps gets them in one upload.
+        QTest::qWaitFor(
+            [&] { return sync.syncState(courseId).status == ConfigSync::Status::saved; }, 10000);
+        QTest::qWait(300); // and the check that it arrived
         return info;
     }
 };
@@ -53,11 +71,48 @@ void putServerConfig(CanvasSandbox& server, const std::string& content) {
             if (file["display_name"] == ConfigSync::fileName) {
                 file["content"] = content;
                 file["content_type"] = "application/json";
-                file["updated_at"] =
-                    QDateTime::currentDateTimeUtc().addSecs(60).toString(Qt::ISODate).toStdString();
+                // Later than whatever the file had, as a new save would be.
+                const QDateTime was = QDateTime::fromString(
+                    QString::fromStdString(file["updated_at"].get<std::string>()), Qt::ISODate);
+                file["updated_at"] = std::max(was, QDateTime::currentDateTimeUtc())
+                                         .addSecs(60)
+                                         .toString(Qt::ISODate)
+                                         .toStdString();
             }
         }
     }
+}
+
+// Reloads every copy until all hold exactly what the server holds and have
+// nothing left to send; false when that does not happen in time.
+bool settle(const std::vector<SyncCopy*>& copies, const CanvasSandbox& server) {
+    for (int pass = 0; pass < 80; ++pass) {
+        for (SyncCopy* copy : copies) {
+            try {
+                awaitTask(copy->sync.getConfigFile(bigCourse));
+            } catch (const std::exception&) {
+                // A reload that met another copy's upload half-way: the next pass.
+            }
+        }
+        const std::string onServer = server.fileContent(31207, ConfigSync::fileName).toStdString();
+        const bool agreed = std::all_of(copies.begin(), copies.end(), [&](SyncCopy* copy) {
+            return !copy->sync.hasUnsavedConfig(bigCourse) &&
+                   copy->canvas.loader.courseInfo(bigCourse)->configFile().toText() == onServer;
+        });
+        if (agreed)
+            return true;
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+// Students nobody has claimed in the seed, in enrollment order.
+std::vector<std::string> unclaimed(const CourseInfo& info) {
+    std::vector<std::string> ids;
+    for (const auto& student : info.students())
+        if (!info.configFile().students.contains(student->userId))
+            ids.push_back(student->userId);
+    return ids;
 }
 
 int uploadsStarted(const CanvasSandbox& server) {
@@ -83,6 +138,10 @@ private Q_SLOTS:
     void uploadFaultsKeepTheChange_data();
     void uploadFaultsKeepTheChange();
     void configWithoutCharsetIsUtf8();
+    void severalCopiesLoseNoClaim();
+    void sameStudentClaimedTwice();
+    void clockSkewFollowsTheServer();
+    void plainWriterLosesNothing();
 
 private:
     CanvasSandbox m_server;
@@ -135,7 +194,9 @@ void TestConfigSync::rejectedUploadIsVisibleAndKept() {
     QSignalSpy failed(&teacher.work, &BackgroundWork::failed);
     QSignalSpy states(&teacher.sync, &ConfigSync::syncStateChanged);
 
-    // The announcement of the upload is refused.
+    // The announcement of the upload is refused (after the search that
+    // merges the server's copy in first).
+    m_server.failNext("/courses/31207/files$", Failure::delayed(0));
     m_server.failNext("/courses/31207/files$",
                       Failure::withStatus(403, R"({"errors":[{"message":"files are locked"}]})"));
     teacher.sync.setStudentGrading(bigCourse, "50500", {"50500", "50412"});
@@ -212,6 +273,7 @@ void TestConfigSync::uploadGoesOnlyToHttps() {
     SyncCopy teacher(m_server, m_server.token());
     const auto info = teacher.open(bigCourse);
     const QByteArray plain = "http://" + m_server.uploadHost().toUtf8() + "/files_api/upload";
+    m_server.failNext("/courses/31207/files$", Failure::delayed(0));
     m_server.failNext("/courses/31207/files$",
                       Failure::withStatus(200, R"({"upload_url":")" + plain +
                                                    R"(","upload_params":{"key":"x"}})"));
@@ -239,7 +301,7 @@ void TestConfigSync::configWithoutCharsetIsUtf8() {
     teacher.sync.setGroupGrading(bigCourse, "7", {"7", "50412"});
     QTRY_VERIFY_WITH_TIMEOUT(!teacher.sync.hasUnsavedConfig(bigCourse), 10000);
     const QByteArray uploaded = m_server.fileContent(31207, ConfigSync::fileName);
-    QVERIFY2(uploaded.contains(R"("Zoé":{"studentId":"Zoé","graderId":"Ünal"})"),
+    QVERIFY2(uploaded.contains(R"("Zoé":{"studentId":"Zoé","graderId":"Ünal",)"),
              uploaded.constData());
 }
 
@@ -277,6 +339,9 @@ void TestConfigSync::uploadFaultsKeepTheChange() {
                                 Failure::serverError(),    Failure::brokenJsonBody(),
                                 Failure::droppedMidBody(), Failure::hanging()};
     m_server.clearRequests();
+    // The search before an upload shares the announcement's path.
+    if (path.contains("courses"))
+        m_server.failNext(path, Failure::delayed(0));
     m_server.failNext(path, failures[kind]);
     teacher.sync.setStudentGrading(bigCourse, "50500", {"50500", "50412"});
     if (!fails) {
@@ -302,6 +367,128 @@ void TestConfigSync::uploadFaultsKeepTheChange() {
     QTRY_COMPARE_WITH_TIMEOUT(teacher.sync.syncState(bigCourse).status, ConfigSync::Status::saved,
                               10000);
     QCOMPARE(serverConfig(m_server)["students"]["50500"]["graderId"], "50412");
+}
+
+void TestConfigSync::severalCopiesLoseNoClaim() {
+    m_server.setLatency(20);
+    const std::vector<QString> graders{"50412", "50424", "50429"};
+    std::vector<std::unique_ptr<SyncCopy>> owned;
+    std::vector<SyncCopy*> copies;
+    for (const QString& grader : graders) {
+        owned.push_back(std::make_unique<SyncCopy>(
+            m_server, grader == "50412" ? m_server.token() : m_server.tokenFor(grader)));
+        copies.push_back(owned.back().get());
+        copies.back()->open(bigCourse);
+    }
+    const std::vector<std::string> students =
+        unclaimed(*copies[0]->canvas.loader.courseInfo(bigCourse));
+    QVERIFY(students.size() >= 30);
+
+    // Ten claims each at random moments over two seconds, while every copy
+    // reloads at random intervals of a fifth to two thirds of a second.
+    QRandomGenerator random(1412);
+    int pending = 0;
+    for (std::size_t c = 0; c < copies.size(); ++c) {
+        for (int n = 0; n < 10; ++n) {
+            const std::string student = students[c * 10 + std::size_t(n)];
+            ++pending;
+            QTimer::singleShot(random.bounded(2000), this, [&, c, student] {
+                copies[c]->sync.setStudentGrading(bigCourse, student,
+                                                  {student, graders[c].toStdString()});
+                --pending;
+            });
+        }
+    }
+    bool claiming = true;
+    std::function<void(SyncCopy*)> reload = [&](SyncCopy* copy) {
+        if (!claiming)
+            return;
+        copy->work.startPeriodic(copy->sync.getConfigFile(bigCourse), "reload", "reloading");
+        QTimer::singleShot(200 + random.bounded(470), this, [&, copy] { reload(copy); });
+    };
+    for (SyncCopy* copy : copies)
+        reload(copy);
+    QTRY_COMPARE_WITH_TIMEOUT(pending, 0, 10000);
+    claiming = false;
+
+    QVERIFY(settle(copies, m_server));
+    const Json onServer = serverConfig(m_server);
+    for (std::size_t c = 0; c < copies.size(); ++c)
+        for (int n = 0; n < 10; ++n)
+            QCOMPARE(onServer["students"][students[c * 10 + std::size_t(n)]]["graderId"],
+                     graders[c].toStdString());
+    m_server.setLatency(0);
+}
+
+void TestConfigSync::sameStudentClaimedTwice() {
+    SyncCopy teacher(m_server, m_server.token());
+    SyncCopy assistant(m_server, m_server.tokenFor(ta));
+    teacher.open(bigCourse);
+    const auto info = assistant.open(bigCourse);
+    const std::string student = unclaimed(*info).front();
+    QSignalSpy assistantTold(&assistant.work, &BackgroundWork::failed);
+    QSignalSpy teacherTold(&teacher.work, &BackgroundWork::failed);
+
+    assistant.sync.setStudentGrading(bigCourse, student, {student, ta});
+    teacher.sync.setStudentGrading(bigCourse, student, {student, "50412"});
+    QVERIFY(settle({&teacher, &assistant}, m_server));
+    // Within the same second either may be later on the server's clock, but
+    // every copy ends with the same grader, and the one who lost it is told once.
+    const std::string winner = serverConfig(m_server)["students"][student]["graderId"];
+    QVERIFY(winner == ta || winner == "50412");
+    QSignalSpy& loserTold = winner == ta ? teacherTold : assistantTold;
+    QSignalSpy& winnerTold = winner == ta ? assistantTold : teacherTold;
+    QCOMPARE(loserTold.count(), 1);
+    QCOMPARE(winnerTold.count(), 0);
+    const QString name = QString::fromStdString(info->student(student)->user->name);
+    QCOMPARE(loserTold.first().at(0).toString(),
+             name + " is now claimed by " + QString::fromStdString(info->ta(winner)->user->name));
+}
+
+void TestConfigSync::clockSkewFollowsTheServer() {
+    // The assistant's computer is ten minutes ahead.
+    const auto ahead = [] {
+        return (QDateTime::currentMSecsSinceEpoch() + 10 * 60 * 1000) * std::int64_t(1000);
+    };
+    SyncCopy teacher(m_server, m_server.token());
+    SyncCopy assistant(m_server, m_server.tokenFor(ta), std::chrono::seconds(10), ahead);
+    teacher.open(bigCourse);
+    const auto info = assistant.open(bigCourse);
+    const std::string student = unclaimed(*info).front();
+
+    assistant.sync.setStudentGrading(bigCourse, student, {student, ta});
+    QVERIFY(std::abs(assistant.sync.clock().offsetMicros() + 600'000'000) < 2'000'000);
+    QTRY_VERIFY_WITH_TIMEOUT(!assistant.sync.hasUnsavedConfig(bigCourse), 10000);
+    QTest::qWait(1100); // the teacher's claim comes later, by the server's clock
+    teacher.sync.setStudentGrading(bigCourse, student, {student, "50412"});
+    QVERIFY(settle({&teacher, &assistant}, m_server));
+    QCOMPARE(serverConfig(m_server)["students"][student]["graderId"], "50412");
+}
+
+void TestConfigSync::plainWriterLosesNothing() {
+    SyncCopy teacher(m_server, m_server.token());
+    const auto info = teacher.open(bigCourse);
+    const std::vector<std::string> students = unclaimed(*info);
+    teacher.sync.setStudentGrading(bigCourse, students[0], {students[0], "50412"});
+    teacher.sync.setStudentGrading(bigCourse, students[1], {students[1], "50412"});
+    QVERIFY(settle({&teacher}, m_server));
+    const Json before = serverConfig(m_server);
+
+    // A copy that writes the plain format, from a stale copy: it lacks every
+    // entry but one, which it deliberately releases.
+    const std::string plain = R"({"assignments":{},"students":{")" + students[1] +
+                              R"(":{"studentId":")" + students[1] +
+                              R"(","graderId":null}},"groups":{}})";
+    putServerConfig(m_server, plain);
+    QVERIFY(settle({&teacher}, m_server));
+    const Json after = serverConfig(m_server);
+    // Everything it lacked is restored; its later release wins.
+    for (const auto& [section, entries] : before.items())
+        for (const auto& [key, entry] : entries.items())
+            QVERIFY2(after[section].contains(key), key.c_str());
+    QCOMPARE(after["students"][students[0]]["graderId"], "50412");
+    QVERIFY(after["students"][students[1]]["graderId"].is_null());
+    QVERIFY(!info->configFile().students.at(students[1]).graderId);
 }
 
 QTEST_GUILESS_MAIN(TestConfigSync)

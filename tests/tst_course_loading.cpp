@@ -23,21 +23,29 @@ constexpr const char* smallCourse = "31188";
 // One staff member's copy of the application, with storage of its own.
 struct Staff {
     QTemporaryDir dir;
+    ServerInfoNotifier::Options options;
     std::unique_ptr<ServerInfoNotifier> state;
 
     Staff(const CanvasSandbox& server, const QString& token,
           std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-        ServerInfoNotifier::Options options;
         options.keychainService =
             QStringLiteral("velmora-test-") + QFileInfo(dir.path()).fileName();
         options.settingsFile = dir.filePath(QStringLiteral("settings.ini"));
         options.dataDirectory = dir.path();
         options.transport.caFile = server.caFile();
         options.transport.transferTimeout = timeout;
+        options.configCheckDelay = std::chrono::milliseconds(200);
         state = std::make_unique<ServerInfoNotifier>(options);
         QSignalSpy loaded(state.get(), &ServerInfoNotifier::changed);
         loaded.wait(5000);
         awaitTask(state->setPrefs(server.host(), token));
+    }
+    // Quits and starts again on the same stores, as after a crash.
+    void restart() {
+        state.reset();
+        state = std::make_unique<ServerInfoNotifier>(options);
+        QSignalSpy started(state.get(), &ServerInfoNotifier::startupFinished);
+        QVERIFY(started.wait(5000));
     }
     ServerInfoNotifier* operator->() const { return state.get(); }
 };
@@ -54,6 +62,13 @@ nlohmann::ordered_json& courseData(CanvasSandbox& server, const char* id) {
         if (std::to_string(course["id"].get<long long>()) == id)
             return course;
     qFatal("no such course in the seed");
+}
+
+nlohmann::ordered_json& courseFile(CanvasSandbox& server, const char* id) {
+    for (auto& file : courseData(server, id)["files"])
+        if (file["display_name"] == "velmora_config.json")
+            return file;
+    qFatal("no configuration file in the seed");
 }
 
 QCoro::Task<> downloadThenMark(ServerInfoNotifier& state, std::string course, bool& done) {
@@ -86,6 +101,7 @@ private Q_SLOTS:
     void changeForUnknownCourse();
     void localChangeSurvivesDownload();
     void twoGraders();
+    void unsavedChangeSurvivesRestart();
     void faultsKeepData_data();
     void faultsKeepData();
 
@@ -294,6 +310,10 @@ void TestCourseLoading::configTimeTest() {
     awaitTask(teacher->getCourses());
     awaitTask(teacher->getConfigFile(bigCourse));
     const auto info = teacher->courseInfo(bigCourse);
+    // The seeded file has no change stamps: one upload adds them.
+    QTRY_COMPARE_WITH_TIMEOUT(teacher->sync().syncState(bigCourse).status,
+                              ConfigSync::Status::saved, 10000);
+    QTest::qWait(400); // and the check that it arrived
     const auto downloads = [this] {
         int n = 0;
         for (const auto& r : m_server.requests())
@@ -301,20 +321,24 @@ void TestCourseLoading::configTimeTest() {
         return n;
     };
 
-    // Same time on the server: downloaded again.
-    ConfigFile stale = info->configFile(); // a local copy that was never made through the setters
-    stale.students["1"] = {"1", "2"};
-    info->setConfigFile(stale);
+    // The same file at the same time: merged already, not downloaded again.
     m_server.clearRequests();
     awaitTask(teacher->getConfigFile(bigCourse));
-    QCOMPARE(downloads(), 1);
-    QVERIFY(!info->configFile().students.contains("1"));
+    QCOMPARE(downloads(), 0);
+    QCOMPARE(m_server.requests().size(), 2); // the search and the file's metadata
 
     // A held time later than the server's: nothing downloaded.
     info->setConfigUpdatedAt(DateTime::fromUtcMicros(info->configUpdatedAt()->toEpochMicros() + 1));
     m_server.clearRequests();
     awaitTask(teacher->getConfigFile(bigCourse));
     QCOMPARE(downloads(), 0);
+
+    // A later file is downloaded and merged.
+    courseFile(m_server, bigCourse)["updated_at"] =
+        QDateTime::currentDateTimeUtc().addDays(1).toString(Qt::ISODate).toStdString();
+    m_server.clearRequests();
+    awaitTask(teacher->getConfigFile(bigCourse));
+    QCOMPARE(downloads(), 1);
 }
 
 void TestCourseLoading::metadataWithoutUrl() {
@@ -483,15 +507,49 @@ void TestCourseLoading::twoGraders() {
         awaitTask(a->getConfigFile(bigCourse));
         awaitTask(b->getConfigFile(bigCourse));
     }
+    // Settled: both copies hold what the server holds, and no claim is lost.
+    for (int pass = 0; pass < 50; ++pass) {
+        try {
+            awaitTask(a->getConfigFile(bigCourse));
+            awaitTask(b->getConfigFile(bigCourse));
+        } catch (const std::exception&) {
+            // A reload that met the other copy's upload half-way: the next pass.
+        }
+        const std::string server = m_server.fileContent(31207, "velmora_config.json").toStdString();
+        if (!a->hasUnsavedConfig(bigCourse) && !b->hasUnsavedConfig(bigCourse) &&
+            infoA->configFile().toText() == server && infoB->configFile().toText() == server)
+            break;
+        QTest::qWait(100);
+    }
     const Json onServer =
         Json::parse(m_server.fileContent(31207, "velmora_config.json").toStdString());
+    QCOMPARE(infoA->configFile().toText(), onServer.dump());
+    QCOMPARE(infoB->configFile().toText(), onServer.dump());
     int survived = 0;
     for (int i = 0; i < 20; ++i)
         survived += onServer["students"].contains(students[i]);
-    qInfo("two graders claiming at once: %d of %d claims survive on the server", survived, claims);
-    // Whole-file uploads: the last upload of each round wins.
-    QVERIFY(survived >= 10);
-    QVERIFY(survived <= claims);
+    QCOMPARE(survived, claims);
+}
+
+void TestCourseLoading::unsavedChangeSurvivesRestart() {
+    Staff teacher(m_server, m_server.token());
+    awaitTask(teacher->getCourses());
+    awaitTask(teacher->populateCourse(bigCourse));
+    // Canvas's files cannot be reached: the change looks made, but is not saved.
+    m_server.failNext("/courses/31207/files$", Failure::serverError(), -1);
+    teacher->setGrading(bigCourse, "183348", {"183348", Grading::single, "50424"});
+    QTRY_COMPARE_WITH_TIMEOUT(teacher->sync().syncState(bigCourse).status,
+                              ConfigSync::Status::notSaved, 10000);
+
+    // Quit (or a crash); the server is back at the next start.
+    m_server.clearFailures();
+    teacher.restart();
+    QVERIFY(teacher->courseInfo(bigCourse)->configFile().assignments.contains("183348"));
+    // Merged and uploaded at start, with no other action.
+    QTRY_VERIFY_WITH_TIMEOUT(!teacher->hasUnsavedConfig(bigCourse), 10000);
+    const Json onServer =
+        Json::parse(m_server.fileContent(31207, "velmora_config.json").toStdString());
+    QCOMPARE(onServer["assignments"]["183348"]["graderId"], "50424");
 }
 
 void TestCourseLoading::faultsKeepData_data() {
@@ -508,9 +566,12 @@ void TestCourseLoading::faultsKeepData_data() {
     for (const QString& call : calls) {
         for (int k = 0; k < kinds.size(); ++k) {
             // A deleted group keeps its members; an unreadable configuration
-            // file opens the course without it.
+            // file opens the course without it; a configuration file that
+            // vanished as another copy replaced it is looked up again.
             const bool passes = (call == "/memberships$" && kinds[k] == "404") ||
-                                (call == "^/files_api/files/" && kinds[k] == "broken JSON");
+                                (call == "^/files_api/files/" && kinds[k] == "broken JSON") ||
+                                ((call == "^/files_api/files/" || call == "^/api/v1/files/\\d+$") &&
+                                 kinds[k] == "404");
             QTest::newRow(qPrintable(call + u' ' + kinds[k])) << call << k << !passes;
         }
     }
@@ -526,6 +587,13 @@ void TestCourseLoading::faultsKeepData() {
     awaitTask(teacher->getUngraded(bigCourse));
     ServerInfoNotifier& state = *teacher.state;
     const auto info = state.courseInfo(bigCourse);
+    // The seeded file gets its change stamps in one upload; then the file
+    // is made newer, so that the load downloads it again.
+    QTRY_COMPARE_WITH_TIMEOUT(state.sync().syncState(bigCourse).status, ConfigSync::Status::saved,
+                              10000);
+    QTest::qWait(400);
+    courseFile(m_server, bigCourse)["updated_at"] =
+        QDateTime::currentDateTimeUtc().addDays(1).toString(Qt::ISODate).toStdString();
     const QStringList before = heldData(*info);
     const QByteArray onServer = m_server.fileContent(31207, "velmora_config.json");
 

@@ -158,7 +158,11 @@ void TestGradingScreens::assignmentSetToSingleGrader() {
     // The grader's queue holds the assignment's ungraded work.
     QCOMPARE(queued(), lab4);
     QTRY_VERIFY_WITH_TIMEOUT(uploaded()["assignments"].contains("183348"), 10000);
-    QCOMPARE(uploaded()["assignments"]["183348"],
+    Json entry = uploaded()["assignments"]["183348"];
+    QCOMPARE(entry["changedBy"], me); // stamped by this user, after the listed members
+    entry.erase("changedAt");
+    entry.erase("changedBy");
+    QCOMPARE(entry,
              json::parse(R"({"assignmentId":"183348","grading":"single","graderId":"50429"})"));
 
     QVERIFY(m_app->click(qobject_cast<QQuickItem*>(

@@ -13,6 +13,7 @@ AssignmentGrading AssignmentGrading::fromJson(const Json& json) {
         record.grading = gradingFromName(grading->get_ref<const std::string&>());
     }
     record.graderId = json::optionalTextForm(json, "graderId");
+    record.stamp = ChangeStamp::read(json);
     return record;
 }
 
@@ -21,7 +22,14 @@ Json AssignmentGrading::toJson() const {
     json["assignmentId"] = assignmentId;
     json["grading"] = gradingName(grading);
     json["graderId"] = graderId ? Json(*graderId) : Json(nullptr);
+    if (stamp)
+        stamp->writeTo(json);
     return json;
+}
+
+bool AssignmentGrading::sameValue(const AssignmentGrading& other) const {
+    return assignmentId == other.assignmentId && grading == other.grading &&
+           graderId == other.graderId;
 }
 
 } // namespace velmora

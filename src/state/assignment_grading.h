@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas_api/json_fields.h"
+#include "change_stamp.h"
 #include "grading.h"
 
 #include <optional>
@@ -13,10 +14,13 @@ struct AssignmentGrading {
     std::string assignmentId;
     Grading grading = Grading::undefined;
     std::optional<std::string> graderId;
+    std::optional<ChangeStamp> stamp = std::nullopt; // last, so that it may be left out
 
     static AssignmentGrading fromJson(const Json& json);
     Json toJson() const;
 
+    // Equal in the members other copies read, whatever the stamps.
+    bool sameValue(const AssignmentGrading& other) const;
     bool operator==(const AssignmentGrading&) const = default;
 };
 

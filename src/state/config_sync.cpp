@@ -1,5 +1,6 @@
 #include "config_sync.h"
 
+#include "atomic_file.h"
 #include "background_work.h"
 #include "canvas_api/canvas_file.h"
 #include "canvas_api/upload_ticket.h"
@@ -7,7 +8,11 @@
 #include "canvas_session.h"
 #include "course_info.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPointer>
+#include <QRandomGenerator>
+#include <QTimer>
 
 namespace velmora {
 
@@ -33,16 +38,36 @@ void requireSuccess(const CanvasReply& reply) {
 
 const QString savingWhat = QStringLiteral("saving the grading configuration to Canvas");
 
+QString uploadKey(const std::string& courseId) {
+    return QStringLiteral("upload:") + QString::fromStdString(courseId);
+}
+
+constexpr std::chrono::milliseconds longestCheckDelay{60'000};
+
 } // namespace
 
 ConfigSync::ConfigSync(const CanvasSession& session, CourseLookup courses, BackgroundWork& work,
                        QObject* parent)
+    : ConfigSync(session, std::move(courses), work, Options{}, parent) {}
+
+ConfigSync::ConfigSync(const CanvasSession& session, CourseLookup courses, BackgroundWork& work,
+                       Options options, QObject* parent)
     : QObject(parent)
     , m_session(session)
     , m_courses(std::move(courses))
-    , m_work(work) {}
+    , m_work(work)
+    , m_options(std::move(options))
+    , m_clock(m_options.localClock) {}
 
 ConfigSync::~ConfigSync() = default;
+
+void ConfigSync::observe(const CanvasReply& reply) {
+    m_clock.observe(reply.header("date"));
+}
+
+ChangeStamp ConfigSync::stamp() const {
+    return {m_clock.nowMicros(), m_options.currentUser ? m_options.currentUser() : std::string()};
+}
 
 // The held configuration is returned as an explicit copy: QCoro's co_return
 // moves from a non-const lvalue.
@@ -51,108 +76,151 @@ QCoro::Task<ConfigFile> ConfigSync::getConfigFile(std::string courseId, bool ann
     const auto info = m_courses(courseId);
     if (!info)
         throw UnknownCourse(courseId);
-    const ConfigUploads::Revision startRevision = m_uploads.downloadStart(courseId);
-    // Files a downloaded configuration; a different one redistributes the work.
-    const auto replaceHeld = [&](ConfigFile config) {
-        if (config == info->configFile())
-            return;
-        info->setConfigFile(std::move(config));
-        info->assignUngradedSubmissions();
-        if (announce)
-            Q_EMIT configChanged(courseId);
-    };
+    const bool serverLacks = co_await mergeFromServer(courseId, announce);
+    if (!self)
+        co_return ConfigFile{};
+    if (serverLacks && !m_unreadable.contains(courseId)) {
+        // The running upload sends the merged state in its next round; a
+        // failed one is tried again, its failure shown as a lasting state.
+        if (m_uploads.running(courseId))
+            m_uploads.changed(courseId);
+        else
+            m_work.startPeriodic(setConfigFile(courseId), uploadKey(courseId), savingWhat);
+    } else if (!serverLacks) {
+        settled(courseId);
+    }
+    co_return ConfigFile(info->configFile());
+}
+
+QCoro::Task<bool> ConfigSync::mergeFromServer(std::string courseId, bool announce) {
+    QPointer<ConfigSync> self(this);
+    const auto info = m_courses(courseId);
+    if (!info)
+        throw UnknownCourse(courseId);
 
     QueryParams query;
     query.emplace_back(QStringLiteral("content_types"),
                        QStringList{QStringLiteral("application/json")});
     query.emplace_back(QStringLiteral("search_term"), QStringLiteral("velmora"));
-    const std::vector<Json> files =
-        co_await m_session.getPaginated(coursePath(courseId, "/files"), query);
-    if (!self)
-        co_return ConfigFile{};
 
-    // The first file of exactly that name; other files of the search are not read.
-    std::optional<std::string> fileId;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const Json& file = files[i];
-        if (!file.is_object())
-            throw FormatError("[" + std::to_string(i) + "]", "expected an object");
-        const Json* name = json::member(file, "filename");
-        if (name && name->is_string() && name->get_ref<const std::string&>() == fileName) {
-            fileId = json::readNested(file, ("[" + std::to_string(i) + "]").c_str(),
-                                      CanvasFile::fromJson)
-                         .id;
-            break;
+    // Another copy may replace the file between the search, the metadata
+    // and the download; Canvas gives the new file a new id and the old one
+    // answers 404, so the lookup starts again (a few times at most).
+    constexpr int attempts = 3;
+    std::optional<CanvasFile> meta;
+    std::string metaId;
+    CanvasReply content;
+    for (int attempt = 1;; ++attempt) {
+        const std::vector<Json> files =
+            co_await m_session.getPaginated(coursePath(courseId, "/files"), query);
+        if (!self)
+            co_return false;
+        // The first file of exactly that name; other files of the search are not read.
+        std::optional<std::string> fileId;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const Json& file = files[i];
+            if (!file.is_object())
+                throw FormatError("[" + std::to_string(i) + "]", "expected an object");
+            const Json* name = json::member(file, "filename");
+            if (name && name->is_string() && name->get_ref<const std::string&>() == fileName) {
+                fileId = json::readNested(file, ("[" + std::to_string(i) + "]").c_str(),
+                                          CanvasFile::fromJson)
+                             .id;
+                break;
+            }
         }
+        // No file yet: whatever is held here is what the server lacks.
+        if (!fileId)
+            co_return !info->configFile().assignments.empty() ||
+                !info->configFile().students.empty() || !info->configFile().groups.empty();
+
+        const CanvasReply metaReply = co_await m_session.get(QStringLiteral("/api/v1/files/") +
+                                                             QString::fromStdString(*fileId));
+        if (!self)
+            co_return false;
+        observe(metaReply);
+        if (metaReply.status == 404 && attempt < attempts)
+            continue;
+        requireSuccess(metaReply);
+        const Json metaJson = requireObjectReply(metaReply);
+        // Without both there is nothing to download: the file counts as missing.
+        if (!json::member(metaJson, "url") || !json::member(metaJson, "updated_at"))
+            throw FileNotFound(QString::fromLatin1(fileName));
+        meta = CanvasFile::fromJson(metaJson);
+        metaId = *fileId;
+        if (!meta->url || !meta->updatedAt)
+            throw FileNotFound(QString::fromLatin1(fileName));
+
+        // The copy last merged: nothing new to merge. Whether the server
+        // lacks something was settled then, unless changes came since. (A
+        // replaced file has a new id even when its time is the same to the
+        // second.)
+        if (info->configUpdatedAt() && !meta->updatedAt->isAfter(*info->configUpdatedAt()) &&
+            m_mergedFileIds[courseId] == metaId && !m_unreadable.contains(courseId))
+            co_return m_uploads.unconfirmed(courseId);
+
+        content = co_await m_session.getUri(QUrl(QString::fromStdString(*meta->url)));
+        if (!self)
+            co_return false;
+        if (content.status == 404 && attempt < attempts)
+            continue;
+        requireSuccess(content);
+        break;
     }
+    const DateTime serverTime = *meta->updatedAt;
 
-    if (!fileId) {
-        if (!keepLocalConfig(courseId, startRevision))
-            replaceHeld(ConfigFile{});
-        co_return ConfigFile(info->configFile());
-    }
-
-    const CanvasReply metaReply =
-        co_await m_session.get(QStringLiteral("/api/v1/files/") + QString::fromStdString(*fileId));
-    if (!self)
-        co_return ConfigFile{};
-    requireSuccess(metaReply);
-    const Json metaJson = requireObjectReply(metaReply);
-    // Without both there is nothing to download: the file counts as missing.
-    if (!json::member(metaJson, "url") || !json::member(metaJson, "updated_at"))
-        throw FileNotFound(QString::fromLatin1(fileName));
-    const CanvasFile meta = CanvasFile::fromJson(metaJson);
-    const std::optional<DateTime> serverTime = meta.updatedAt;
-    if (!meta.url || !serverTime)
-        throw FileNotFound(QString::fromLatin1(fileName));
-
-    if (info->configUpdatedAt() && info->configUpdatedAt()->isAfter(*serverTime))
-        co_return ConfigFile(info->configFile());
-    if (keepLocalConfig(courseId, startRevision))
-        co_return ConfigFile(info->configFile());
-
-    info->setConfigUpdatedAt(*serverTime);
-    const CanvasReply content = co_await m_session.getUri(QUrl(QString::fromStdString(*meta.url)));
-    if (!self)
-        co_return ConfigFile{};
-    requireSuccess(content);
-    ConfigFile config;
+    ConfigFile server;
     try {
-        config = ConfigFile::fromJson(content.json());
+        server = ConfigFile::fromJson(content.json());
     } catch (const FormatError& error) {
         // Somebody else's file, or a newer format: it must not block the
         // course, nor be overwritten without the user's word.
         const QString reason = QString::fromUtf8(error.what());
+        info->setConfigUpdatedAt(serverTime);
         if (m_unreadable[courseId] != reason) {
             m_unreadable[courseId] = reason;
             Q_EMIT syncStateChanged(courseId);
             if (announce)
                 Q_EMIT configChanged(courseId);
         }
-        co_return ConfigFile(info->configFile());
+        co_return false;
     }
-    if (m_unreadable.erase(courseId) > 0) {
+    info->setConfigUpdatedAt(serverTime);
+    m_mergedFileIds[courseId] = metaId;
+    const bool wasUnreadable = m_unreadable.erase(courseId) > 0;
+    if (wasUnreadable)
         Q_EMIT syncStateChanged(courseId);
-        if (announce)
-            Q_EMIT configChanged(courseId);
+
+    const std::string me = m_options.currentUser ? m_options.currentUser() : std::string();
+    ConfigMerge::Result merge =
+        ConfigMerge::mergeDownload(info->configFile(), server, serverTime.toEpochMicros(), me);
+    if (merge.heldChanged) {
+        info->setConfigFile(std::move(merge.merged));
+        info->assignUngradedSubmissions();
+        keep(courseId);
+        announceTakeovers(*info, courseId, merge.takeovers);
     }
-    // A change made while the file was on its way wins over the download.
-    if (keepLocalConfig(courseId, startRevision))
-        co_return ConfigFile(info->configFile());
-    replaceHeld(config);
-    co_return config;
+    if ((merge.heldChanged || wasUnreadable) && announce)
+        Q_EMIT configChanged(courseId);
+    co_return merge.serverLacks;
 }
 
-bool ConfigSync::keepLocalConfig(const std::string& courseId,
-                                 ConfigUploads::Revision startRevision) {
-    if (m_uploads.mayReplace(courseId, startRevision))
-        return false;
-    // A change that failed to upload is tried again with the next download.
-    if (m_uploads.unconfirmed(courseId) && !m_uploads.running(courseId))
-        m_work.startPeriodic(setConfigFile(courseId),
-                             QStringLiteral("upload:") + QString::fromStdString(courseId),
-                             savingWhat);
-    return true;
+void ConfigSync::announceTakeovers(const CourseInfo& info, const std::string& courseId,
+                                   const std::vector<ConfigMerge::Takeover>& takeovers) {
+    (void)courseId;
+    for (const ConfigMerge::Takeover& takeover : takeovers) {
+        QString name = QString::fromStdString(takeover.id);
+        if (takeover.kind == ConfigMerge::Takeover::Kind::student) {
+            if (const EnrollmentPtr student = info.student(takeover.id); student && student->user)
+                name = QString::fromStdString(student->user->name);
+        } else if (const GroupPtr group = info.group(takeover.id)) {
+            name = QString::fromStdString(group->name);
+        }
+        QString grader = QString::fromStdString(takeover.newGraderId);
+        if (const EnrollmentPtr staff = info.ta(takeover.newGraderId); staff && staff->user)
+            grader = QString::fromStdString(staff->user->name);
+        m_work.announce(QStringLiteral("%1 is now claimed by %2").arg(name, grader));
+    }
 }
 
 QCoro::Task<> ConfigSync::setConfigFile(std::string courseId) {
@@ -179,11 +247,18 @@ QCoro::Task<> ConfigSync::setConfigFile(std::string courseId) {
     }
     m_uploads.stopped(courseId);
     m_failures.erase(courseId);
+    keep(courseId);
+    scheduleCheck(courseId);
     Q_EMIT syncStateChanged(courseId);
 }
 
 QCoro::Task<ConfigUploads::Revision> ConfigSync::uploadConfig(std::string courseId) {
     QPointer<ConfigSync> self(this);
+    // What other copies saved since the last download goes into this upload.
+    co_await mergeFromServer(courseId, true);
+    if (!self)
+        co_return ConfigUploads::Revision{0};
+
     FormFields announcement;
     announcement.emplace_back(QStringLiteral("name"), QString::fromLatin1(fileName));
     announcement.emplace_back(QStringLiteral("content_type"), QStringLiteral("application/json"));
@@ -192,6 +267,7 @@ QCoro::Task<ConfigUploads::Revision> ConfigSync::uploadConfig(std::string course
         announcement, m_session.url(coursePath(courseId, "/files")));
     if (!self)
         co_return ConfigUploads::Revision{0};
+    observe(announced);
     requireSuccess(announced);
     const UploadTicket ticket = UploadTicket::fromJson(requireObjectReply(announced));
     FormFields fields;
@@ -227,12 +303,78 @@ QCoro::Task<ConfigUploads::Revision> ConfigSync::uploadConfig(std::string course
         const CanvasReply done = co_await m_session.getUri(confirm);
         if (!self)
             co_return ConfigUploads::Revision{0};
+        observe(done);
         requireSuccess(done);
+        noteUploaded(courseId, revision, done);
     } else {
         // 201 Created (or a plain 2xx): the upload is complete.
         requireSuccess(uploaded);
+        noteUploaded(courseId, revision, uploaded);
     }
     co_return revision;
+}
+
+void ConfigSync::noteUploaded(const std::string& courseId, ConfigUploads::Revision revision,
+                              const CanvasReply& reply) {
+    // Canvas answers with the new file. While nothing changed here since the
+    // upload was serialised, the server's copy is the held one: the next
+    // reload need not download it again.
+    const auto info = m_courses(courseId);
+    if (!info || m_uploads.revision(courseId) != revision)
+        return;
+    try {
+        const CanvasFile file = CanvasFile::fromJson(reply.json());
+        if (!file.id || !file.updatedAt)
+            return;
+        info->setConfigUpdatedAt(*file.updatedAt);
+        m_mergedFileIds[courseId] = *file.id;
+    } catch (const std::exception&) {
+        // Not the file: the next reload downloads it once.
+    }
+}
+
+void ConfigSync::scheduleCheck(const std::string& courseId) {
+    auto delay = m_checkDelays.try_emplace(courseId, m_options.checkDelay).first->second;
+    // A third either way, so that copies that uploaded together do not check together.
+    const auto spread = delay.count() / 3;
+    const auto jittered = std::chrono::milliseconds(
+        delay.count() - spread + QRandomGenerator::global()->bounded(qint64(2 * spread + 1)));
+    QTimer::singleShot(jittered, this, [this, courseId] {
+        m_work.startPeriodic(checkArrival(courseId), uploadKey(courseId), savingWhat);
+    });
+}
+
+QCoro::Task<> ConfigSync::checkArrival(std::string courseId) {
+    QPointer<ConfigSync> self(this);
+    if (!m_courses(courseId) || m_uploads.running(courseId) || m_unreadable.contains(courseId))
+        co_return;
+    const bool serverLacks = co_await mergeFromServer(courseId, true);
+    if (!self)
+        co_return;
+    if (!serverLacks) {
+        m_checkDelays.erase(courseId);
+        settled(courseId);
+        co_return;
+    }
+    // Another copy's upload replaced ours: send the merge again, and check
+    // again later, a little later each time.
+    auto& delay = m_checkDelays.try_emplace(courseId, m_options.checkDelay).first->second;
+    delay = std::min(delay * 2, longestCheckDelay);
+    m_uploads.changed(courseId);
+    if (!m_uploads.running(courseId))
+        co_await setConfigFile(courseId);
+}
+
+void ConfigSync::settled(const std::string& courseId) {
+    // The server's copy holds everything held here (an upload whose reply
+    // was lost may have arrived all the same).
+    if (m_uploads.running(courseId) ||
+        (!m_uploads.unconfirmed(courseId) && !m_failures.contains(courseId)))
+        return;
+    m_uploads.confirmed(courseId, m_uploads.revision(courseId));
+    m_failures.erase(courseId);
+    keep(courseId);
+    Q_EMIT syncStateChanged(courseId);
 }
 
 void ConfigSync::startUpload(const std::string& courseId) {
@@ -249,6 +391,7 @@ void ConfigSync::change(const std::string& courseId, const std::function<void(Co
     if (const auto info = m_courses(courseId)) {
         edit(info->editableConfigFile());
         m_uploads.changed(courseId);
+        keep(courseId);
         info->assignUngradedSubmissions();
         startUpload(courseId);
         Q_EMIT syncStateChanged(courseId);
@@ -258,6 +401,7 @@ void ConfigSync::change(const std::string& courseId, const std::function<void(Co
 
 void ConfigSync::setGrading(const std::string& courseId, const std::string& assignmentId,
                             AssignmentGrading grading) {
+    grading.stamp = stamp();
     change(courseId, [&](ConfigFile& config) {
         config.assignments.insert_or_assign(assignmentId, std::move(grading));
     });
@@ -265,6 +409,7 @@ void ConfigSync::setGrading(const std::string& courseId, const std::string& assi
 
 void ConfigSync::setGroupGrading(const std::string& courseId, const std::string& groupId,
                                  GroupGrading grading) {
+    grading.stamp = stamp();
     change(courseId, [&](ConfigFile& config) {
         config.groups.insert_or_assign(groupId, std::move(grading));
     });
@@ -272,9 +417,74 @@ void ConfigSync::setGroupGrading(const std::string& courseId, const std::string&
 
 void ConfigSync::setStudentGrading(const std::string& courseId, const std::string& userId,
                                    StudentGrading grading) {
+    grading.stamp = stamp();
     change(courseId, [&](ConfigFile& config) {
         config.students.insert_or_assign(userId, std::move(grading));
     });
+}
+
+QString ConfigSync::keptFile(const std::string& courseId) const {
+    return m_options.dataDirectory() + QStringLiteral("/config-") +
+           QString::fromStdString(courseId) + QStringLiteral(".json");
+}
+
+void ConfigSync::keep(const std::string& courseId) {
+    if (!m_options.dataDirectory)
+        return;
+    const auto info = m_courses(courseId);
+    if (!info)
+        return;
+    try {
+        Json kept = Json::object();
+        kept["unsaved"] = m_uploads.unconfirmed(courseId);
+        kept["config"] = info->configFile().toJson();
+        AtomicFile::write(keptFile(courseId), QByteArray::fromStdString(kept.dump(
+                                                  -1, ' ', false, Json::error_handler_t::replace)));
+    } catch (const std::exception&) {
+        m_work.report(QStringLiteral("keeping the grading changes on this computer"),
+                      std::current_exception());
+    }
+}
+
+void ConfigSync::restoreKept() {
+    if (!m_options.dataDirectory)
+        return;
+    QString directory;
+    try {
+        directory = m_options.dataDirectory();
+    } catch (const std::exception&) {
+        return; // the store reports an unusable data directory itself
+    }
+    const QStringList files =
+        QDir(directory).entryList({QStringLiteral("config-*.json")}, QDir::Files);
+    for (const QString& name : files) {
+        const std::string courseId = name.mid(7, name.size() - 12).toStdString();
+        const auto info = m_courses(courseId);
+        if (!info)
+            continue;
+        QFile file(directory + QLatin1Char('/') + name);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        try {
+            const QByteArray text = file.readAll();
+            const Json kept = json::parse(std::string_view(text.constData(), size_t(text.size())));
+            json::requireObject(kept);
+            const Json* config = json::member(kept, "config");
+            if (!config)
+                continue;
+            ConfigMerge::Result merge = ConfigMerge::mergeDownload(
+                info->configFile(), ConfigFile::fromJson(*config), 0, std::string());
+            info->setConfigFile(std::move(merge.merged));
+            const Json* unsaved = json::member(kept, "unsaved");
+            if (unsaved && unsaved->is_boolean() && unsaved->get<bool>()) {
+                m_uploads.changed(courseId);
+                m_work.start(setConfigFile(courseId), savingWhat);
+            }
+        } catch (const std::exception&) {
+            // A kept file that cannot be read holds nothing the server lacks
+            // for sure; the next download brings the course's configuration.
+        }
+    }
 }
 
 bool ConfigSync::hasUnsavedConfig(const std::string& courseId) const {

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "config_file.h"
+#include "config_merge.h"
 #include "config_uploads.h"
+#include "server_clock.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -15,15 +18,21 @@ namespace velmora {
 class BackgroundWork;
 class CanvasSession;
 class CourseInfo;
+struct CanvasReply;
 
 // Keeps each course's grading configuration and the copy among the course's
-// files on Canvas in step: downloads the server's copy when it is newer,
-// uploads local changes with Canvas's three-step upload, and never lets a
-// download undo a change that is not yet confirmed on the server.
+// files on Canvas in step, with every other copy of the application that
+// shares it. Canvas has no compare-and-swap on files, so copies converge by
+// merging: every entry carries when (on the server's clock) and by whom it
+// was last changed, and per entry the later change wins. A download merges
+// the server's copy into the one held here, never replaces it; an upload
+// merges the server's latest copy in right before sending, and a check a few
+// seconds later makes sure the server's copy holds everything known here.
 //
 // Every change of a held configuration goes through change(): it files the
-// change, redistributes the course's ungraded work, starts the upload and
-// announces configChanged(). Nothing else edits a held configuration.
+// change, keeps it on disk, redistributes the course's ungraded work, starts
+// the upload and announces configChanged(). Nothing else edits a held
+// configuration.
 class ConfigSync : public QObject {
     Q_OBJECT
 public:
@@ -31,6 +40,18 @@ public:
 
     // Null when the course is not known.
     using CourseLookup = std::function<std::shared_ptr<CourseInfo>(const std::string&)>;
+
+    struct Options {
+        // The current user's id; empty while unknown.
+        std::function<std::string()> currentUser;
+        // Where held configurations are kept between runs; none kept without.
+        std::function<QString()> dataDirectory;
+        // How long after an upload its arrival is checked (give or take a
+        // third, so copies do not check in step); doubled after each miss.
+        std::chrono::milliseconds checkDelay{3000};
+        // The local clock (tests set one that is off).
+        ServerClock::LocalClock localClock;
+    };
 
     enum class Status { saved, saving, notSaved };
     struct SyncState {
@@ -43,13 +64,15 @@ public:
 
     ConfigSync(const CanvasSession& session, CourseLookup courses, BackgroundWork& work,
                QObject* parent = nullptr);
+    ConfigSync(const CanvasSession& session, CourseLookup courses, BackgroundWork& work,
+               Options options, QObject* parent = nullptr);
     ~ConfigSync() override;
 
-    // Downloads the course's configuration file when the server's copy is
-    // not older than the one held. While a local change is not yet confirmed
-    // on the server, the local configuration is kept and the upload is tried
-    // again. A download that changes the held configuration redistributes
-    // the course's work and, with `announce`, emits configChanged().
+    // Downloads the course's configuration file unless the server's copy is
+    // the one last merged, and merges it into the held configuration. A merge
+    // that changes the held configuration redistributes the course's work
+    // and, with `announce`, emits configChanged(); when the server's copy
+    // lacks something held here, the merged configuration is uploaded.
     //
     // A file that cannot be read as a configuration (broken JSON, an unknown
     // grading mode, wrong types) fails nothing: the held configuration
@@ -61,9 +84,10 @@ public:
     QCoro::Task<> setConfigFile(std::string courseId);
 
     // The one door for changing a held configuration: `edit` runs on the
-    // course's configuration; then the work is redistributed, the upload
-    // starts and configChanged() is emitted. For an unknown course only
-    // configChanged() is emitted.
+    // course's configuration and stamps what it changes (see stamp()); then
+    // the configuration is kept on disk, the work is redistributed, the
+    // upload starts and configChanged() is emitted. For an unknown course
+    // only configChanged() is emitted.
     void change(const std::string& courseId, const std::function<void(ConfigFile&)>& edit);
     void setGrading(const std::string& courseId, const std::string& assignmentId,
                     AssignmentGrading grading);
@@ -71,6 +95,8 @@ public:
                          GroupGrading grading);
     void setStudentGrading(const std::string& courseId, const std::string& userId,
                            StudentGrading grading);
+    // Now on the server's clock, by the current user.
+    ChangeStamp stamp() const;
 
     // True while some local change of the course's configuration is not yet
     // on the server.
@@ -87,26 +113,57 @@ public:
     // held here: changes are allowed again and the upload starts.
     void replaceUnreadable(const std::string& courseId);
 
+    // Restores the configurations kept on disk into the known courses;
+    // those with changes that never reached the server are uploaded (after
+    // merging the server's copy). Call once the credentials are known.
+    void restoreKept();
+
+    const ServerClock& clock() const { return m_clock; }
+
 Q_SIGNALS:
     void configChanged(const std::string& courseId);
     void syncStateChanged(const std::string& courseId);
 
 private:
+    // Lists, checks and (unless it is the one last merged) downloads the
+    // server's copy and merges it in. True when the server's copy lacks
+    // something held here.
+    QCoro::Task<bool> mergeFromServer(std::string courseId, bool announce);
     // One run of the three-step upload; gives the revision it carried.
     QCoro::Task<ConfigUploads::Revision> uploadConfig(std::string courseId);
-    // True when a download must not replace the course's configuration now
-    // (a local change is unconfirmed or was made since `startRevision`).
-    bool keepLocalConfig(const std::string& courseId, ConfigUploads::Revision startRevision);
+    // A check that the server's copy holds everything held here; uploads
+    // again while it does not.
+    QCoro::Task<> checkArrival(std::string courseId);
+    void scheduleCheck(const std::string& courseId);
+    // Takes the file that Canvas says an upload made as the one last merged.
+    void noteUploaded(const std::string& courseId, ConfigUploads::Revision revision,
+                      const CanvasReply& reply);
     void startUpload(const std::string& courseId);
+    // Marks every change of the course as on the server.
+    void settled(const std::string& courseId);
+    void observe(const CanvasReply& reply);
+    // Keeps the course's configuration on disk with whether it has changes
+    // the server lacks.
+    void keep(const std::string& courseId);
+    QString keptFile(const std::string& courseId) const;
+    // Tells the user about claims of theirs that another grader took.
+    void announceTakeovers(const CourseInfo& info, const std::string& courseId,
+                           const std::vector<ConfigMerge::Takeover>& takeovers);
 
     const CanvasSession& m_session;
     CourseLookup m_courses;
     BackgroundWork& m_work;
+    Options m_options;
+    ServerClock m_clock;
     ConfigUploads m_uploads;
     // The reason of the last failed upload per course, until one succeeds.
     std::unordered_map<std::string, QString> m_failures;
     // Courses whose file on Canvas cannot be read, with the reason.
     std::unordered_map<std::string, QString> m_unreadable;
+    // The id of the file last merged per course.
+    std::unordered_map<std::string, std::string> m_mergedFileIds;
+    // The delay of each course's next arrival check.
+    std::unordered_map<std::string, std::chrono::milliseconds> m_checkDelays;
 };
 
 } // namespace velmora

@@ -1,5 +1,6 @@
 #include "credential_store.h"
 
+#include "atomic_file.h"
 #include "canvas_errors.h"
 #include "log_redactor.h"
 
@@ -31,22 +32,6 @@ KeychainError keychainError(const QKeychain::Job& job, const char* action) {
                          QStringLiteral("cannot %1 the Canvas token: the system keyring (Secret "
                                         "Service) is not available or refused: %2")
                              .arg(QLatin1String(action), job.errorString()));
-}
-
-void writeFileAtomically(const QString& path, const QByteArray& content) {
-    QSaveFile file(path);
-    // QSaveFile::commit() does not notice when flushing its buffer fails (on a
-    // full disk the old file is then replaced by an empty one), so the data
-    // is flushed and synced first; without a commit the old file stays.
-    QString problem;
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.flush())
-        problem = file.errorString();
-    else if (::fsync(file.handle()) != 0)
-        problem = qt_error_string(errno);
-    else if (!file.commit())
-        problem = file.errorString();
-    if (!problem.isEmpty())
-        throw StorageError(QStringLiteral("cannot write %1: %2").arg(path, problem));
 }
 
 // Empty on success, otherwise why the file could not be moved.
@@ -176,7 +161,7 @@ void CredentialStore::save() {
     m_unreadFileInPlace = false;
     const Json record = m_prefs ? m_prefs->toJson() : Preferences{}.toJson();
     const std::string text = record.dump(-1, ' ', false, Json::error_handler_t::replace);
-    writeFileAtomically(path, QByteArray::fromStdString(text));
+    AtomicFile::write(path, QByteArray::fromStdString(text));
 }
 
 bool CredentialStore::isFavorite(const std::string& courseId) const {
@@ -243,7 +228,7 @@ void CredentialStore::writeServer(const QString& host) const {
         if (!current.open(QIODevice::ReadOnly))
             throw StorageError(
                 QStringLiteral("cannot read %1: %2").arg(path, current.errorString()));
-        writeFileAtomically(scratch, current.readAll());
+        AtomicFile::write(scratch, current.readAll());
     }
     bool stored = false;
     {
@@ -258,7 +243,7 @@ void CredentialStore::writeServer(const QString& host) const {
         stored && edited.open(QIODevice::ReadOnly) ? edited.readAll() : QByteArray();
     if (content.isEmpty())
         throw StorageError(QStringLiteral("cannot store the Canvas host in %1").arg(path));
-    writeFileAtomically(path, content);
+    AtomicFile::write(path, content);
 }
 
 QCoro::Task<std::optional<QString>> CredentialStore::readToken() {

@@ -20,7 +20,7 @@ ServerInfoNotifier::ServerInfoNotifier(Options options, QObject* parent)
     , m_loader(new CourseLoader(m_session, this))
     , m_sync(new ConfigSync(
           m_session, [this](const std::string& id) { return m_loader->courseInfo(id); }, *m_work,
-          this)) {
+          syncOptions(), this)) {
     connect(m_sync, &ConfigSync::configChanged, this, &ServerInfoNotifier::changed);
     connect(m_sync, &ConfigSync::syncStateChanged, this,
             [this](const std::string& id) { Q_EMIT syncStateChanged(QString::fromStdString(id)); });
@@ -32,6 +32,20 @@ ServerInfoNotifier::ServerInfoNotifier(Options options, QObject* parent)
 }
 
 ServerInfoNotifier::~ServerInfoNotifier() = default;
+
+ConfigSync::Options ServerInfoNotifier::syncOptions() {
+    ConfigSync::Options options;
+    options.currentUser = [this] {
+        return user() ? user()->id : std::string();
+    };
+    options.dataDirectory = [this] {
+        return m_store->localPath();
+    };
+    if (m_options.configCheckDelay.count() > 0)
+        options.checkDelay = m_options.configCheckDelay;
+    options.localClock = m_options.localClock;
+    return options;
+}
 
 const std::vector<Course>& ServerInfoNotifier::courses() const {
     static const std::vector<Course> none;
@@ -50,6 +64,9 @@ QCoro::Task<> ServerInfoNotifier::readPrefs() {
         co_return;
     for (const Course& course : courses())
         m_loader->addCourseInfo(course);
+    // Changes that never reached Canvas before the last run ended go out now.
+    if (!error)
+        m_sync->restoreKept();
     m_startupError = error ? failureText(error) : QString();
     m_ready = true;
     for (const QString& notice : m_store->takeNotices())

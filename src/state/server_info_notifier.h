@@ -32,6 +32,10 @@ public:
     // the application's; tests point every store somewhere of their own.
     struct Options : CredentialStore::Options {
         CanvasTransport::Options transport;
+        // How soon an upload's arrival is checked; zero: the sync's default.
+        std::chrono::milliseconds configCheckDelay{0};
+        // The local clock; empty: the system's (tests set one that is off).
+        ServerClock::LocalClock localClock;
     };
 
     static constexpr const char* serverKey = CredentialStore::serverKey;
@@ -162,6 +166,7 @@ Q_SIGNALS:
 
 private:
     CanvasTransport::Credentials credentials() const;
+    ConfigSync::Options syncOptions();
     void startSave();
 
     Options m_options;

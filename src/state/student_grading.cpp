@@ -4,14 +4,21 @@ namespace velmora {
 
 StudentGrading StudentGrading::fromJson(const Json& json) {
     json::requireObject(json);
-    return {json::textForm(json, "studentId"), json::optionalTextForm(json, "graderId")};
+    return {json::textForm(json, "studentId"), json::optionalTextForm(json, "graderId"),
+            ChangeStamp::read(json)};
 }
 
 Json StudentGrading::toJson() const {
     Json json = Json::object();
     json["studentId"] = studentId;
     json["graderId"] = graderId ? Json(*graderId) : Json(nullptr);
+    if (stamp)
+        stamp->writeTo(json);
     return json;
+}
+
+bool StudentGrading::sameValue(const StudentGrading& other) const {
+    return studentId == other.studentId && graderId == other.graderId;
 }
 
 } // namespace velmora

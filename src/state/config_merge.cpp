@@ -1,0 +1,127 @@
+#include "config_merge.h"
+
+namespace velmora {
+
+namespace {
+
+// Whether `candidate`, stamped with `stamp`, replaces `current`.
+template <typename Record>
+bool isLater(const Record& candidate, const std::optional<ChangeStamp>& stamp,
+             const Record& current) {
+    if (stamp != current.stamp)
+        return stamp > current.stamp;
+    if (candidate.sameValue(current))
+        return false;
+    Record stamped = candidate;
+    stamped.stamp = stamp;
+    const Json candidateJson = stamped.toJson();
+    const Json currentJson = current.toJson();
+    const auto text = [](const Json& json) {
+        return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+    };
+    const std::string candidateText = text(candidateJson);
+    const std::string currentText = text(currentJson);
+    if (candidateText != currentText)
+        return candidateText > currentText;
+    // Only text that is not UTF-8 prints alike while differing; CBOR keeps
+    // its bytes, so the winner still does not depend on the side it came from.
+    return Json::to_cbor(candidateJson) > Json::to_cbor(currentJson);
+}
+
+template <typename Record> IdMap<Record> joinMaps(const IdMap<Record>& a, const IdMap<Record>& b) {
+    IdMap<Record> joined = a;
+    for (const auto& [key, record] : b) {
+        auto it = joined.find(key);
+        if (it == joined.end())
+            joined.emplace(key, record);
+        else if (isLater(record, record.stamp, it->second))
+            it.value() = record;
+    }
+    return joined;
+}
+
+// join(held, server) once the server's unstamped entries are stamped as the
+// changes they stand for, noting what differs from either side. The merge
+// takes the server's key order, then the keys only held here, so copies that
+// agree on content also agree byte for byte.
+template <typename Record>
+IdMap<Record> mergeMap(const IdMap<Record>& held, const IdMap<Record>& server,
+                       const ChangeStamp& fileStamp, ConfigMerge::Result& result) {
+    IdMap<Record> merged;
+    merged.reserve(server.size() + held.size());
+    std::size_t heldOnServer = 0;
+    for (const auto& [key, record] : server) {
+        const auto it = held.find(key);
+        const bool isHeld = it != held.end();
+        heldOnServer += isHeld;
+        std::optional<ChangeStamp> stamp = record.stamp;
+        if (!stamp)
+            stamp = isHeld && it->second.sameValue(record) ? it->second.stamp : fileStamp;
+        if (!isHeld || isLater(record, stamp, it->second)) {
+            Record stamped = record;
+            stamped.stamp = stamp;
+            merged.emplace(key, std::move(stamped));
+            result.heldChanged = true;
+            result.serverLacks = result.serverLacks || stamp != record.stamp;
+        } else {
+            merged.emplace(key, it->second);
+            result.serverLacks = result.serverLacks || !(it->second == record);
+        }
+    }
+    if (heldOnServer < held.size()) {
+        result.serverLacks = true;
+        for (const auto& [key, record] : held)
+            if (!merged.contains(key))
+                merged.emplace(key, record);
+    }
+    // The same keys in another order: the held copy changes too.
+    if (!result.heldChanged && merged.size() == held.size()) {
+        auto heldKey = held.begin();
+        for (auto mergedKey = merged.begin(); mergedKey != merged.end(); ++mergedKey, ++heldKey) {
+            if (mergedKey->first != heldKey->first) {
+                result.heldChanged = true;
+                break;
+            }
+        }
+    }
+    return merged;
+}
+
+template <typename Record>
+void collectTakeovers(const IdMap<Record>& held, const IdMap<Record>& merged, const std::string& me,
+                      ConfigMerge::Takeover::Kind kind,
+                      std::vector<ConfigMerge::Takeover>& takeovers) {
+    for (const auto& [key, record] : held) {
+        if (record.graderId != me)
+            continue;
+        const std::optional<std::string>& now = merged.at(key).graderId;
+        if (now && *now != me)
+            takeovers.push_back({kind, key, *now});
+    }
+}
+
+} // namespace
+
+ConfigFile ConfigMerge::join(const ConfigFile& a, const ConfigFile& b) {
+    ConfigFile joined;
+    joined.assignments = joinMaps(a.assignments, b.assignments);
+    joined.students = joinMaps(a.students, b.students);
+    joined.groups = joinMaps(a.groups, b.groups);
+    return joined;
+}
+
+ConfigMerge::Result ConfigMerge::mergeDownload(const ConfigFile& held, const ConfigFile& server,
+                                               std::int64_t fileTimeMicros, const std::string& me) {
+    const ChangeStamp fileStamp{fileTimeMicros, ""};
+    Result result;
+    result.merged.assignments = mergeMap(held.assignments, server.assignments, fileStamp, result);
+    result.merged.students = mergeMap(held.students, server.students, fileStamp, result);
+    result.merged.groups = mergeMap(held.groups, server.groups, fileStamp, result);
+    collectTakeovers(held.students, result.merged.students, me, Takeover::Kind::student,
+                     result.takeovers);
+    collectTakeovers(held.groups, result.merged.groups, me, Takeover::Kind::group,
+                     result.takeovers);
+    return result;
+}
+
+} // namespace velmora

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "config_file.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+// Brings copies of the shared configuration together without a lock on the
+// server: per entry the later change wins, so every copy that has seen the
+// same changes holds the same configuration, whatever order they came in.
+class ConfigMerge {
+public:
+    // One of the user's claims replaced by another grader's later claim.
+    struct Takeover {
+        enum class Kind { student, group } kind;
+        std::string id; // student user id or group id
+        std::string newGraderId;
+    };
+    struct Result {
+        ConfigFile merged;
+        bool heldChanged = false; // merged differs from held (value, stamp or key order)
+        bool serverLacks = false; // merged differs from the server's copy in some entry
+        std::vector<Takeover> takeovers;
+    };
+
+    // Per key of each map the entry with the later stamp; an unstamped entry
+    // is earlier than any stamped one, and of two with equal stamps the one
+    // with the greater JSON text wins. No key is dropped. Keys keep a's
+    // order, then come b's other keys in b's order.
+    static ConfigFile join(const ConfigFile& a, const ConfigFile& b);
+
+    // Merges the server's copy of the file, last updated at `fileTimeMicros`
+    // (UTC), into the held one for the user `me`. An unstamped server entry
+    // equal to the held one takes the held entry's stamp; any other counts as
+    // changed at the file's time by an unknown user. Keys take the server's
+    // order, then come the keys only held here, in held order.
+    static Result mergeDownload(const ConfigFile& held, const ConfigFile& server,
+                                std::int64_t fileTimeMicros, const std::string& me);
+};
+
+} // namespace velmora

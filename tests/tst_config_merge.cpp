@@ -1,0 +1,338 @@
+#include "config_merge.h"
+
+#include <QtTest>
+#include <algorithm>
+#include <random>
+
+using namespace velmora;
+
+namespace {
+
+constexpr std::int64_t kHour = 3'600'000'000;
+// 2026-12-16T10:00:00Z, the server file's time in the download cases.
+constexpr std::int64_t kFileTime = 1797415200'000000;
+
+// The configuration's content with keys sorted, so that key order does not count.
+QString content(const ConfigFile& config) {
+    return QString::fromStdString(nlohmann::json::parse(config.toText()).dump());
+}
+
+// A configuration with the student "5" as given (JSON of the entry), or without it when empty.
+ConfigFile withStudent(const QByteArray& entry) {
+    ConfigFile config;
+    if (!entry.isEmpty())
+        config.students["5"] = StudentGrading::fromJson(Json::parse(entry.toStdString()));
+    return config;
+}
+
+// The student "5" claimed by `grader` ("-" for none), changed at `atHour` o'clock on the
+// file's day by `by` (unstamped without an hour).
+QByteArray student(const char* grader, const char* atHour = "", const char* by = "11") {
+    QByteArray entry = R"({"studentId":"5","graderId":)";
+    if (grader == std::string_view("-"))
+        entry += "null";
+    else
+        entry += QByteArray("\"") + grader + "\"";
+    if (*atHour)
+        entry += R"(,"changedAt":"2026-12-16T)" + QByteArray(atHour) +
+                 R"(:00:00.000000Z","changedBy":")" + by + "\"";
+    return entry + "}";
+}
+
+std::string takeoversText(const std::vector<ConfigMerge::Takeover>& takeovers) {
+    std::string text;
+    for (const auto& takeover : takeovers)
+        text += (takeover.kind == ConfigMerge::Takeover::Kind::student ? "student " : "group ") +
+                takeover.id + ">" + takeover.newGraderId + ";";
+    return text;
+}
+
+} // namespace
+
+class TestConfigMerge : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void mergesADownload_data();
+    void mergesADownload();
+    void keyOrderAndTakeoversAcrossMaps();
+    void joinConvergesInAnyOrder();
+    void mergesManyEntriesQuickly();
+};
+
+void TestConfigMerge::mergesADownload_data() {
+    QTest::addColumn<QByteArray>("held");   // the student "5" held here ("" when absent)
+    QTest::addColumn<QByteArray>("server"); // and in the server's copy
+    QTest::addColumn<QByteArray>("merged");
+    QTest::addColumn<bool>("heldChanged");
+    QTest::addColumn<bool>("serverLacks");
+    QTest::addColumn<QString>("takenBy"); // the new grader of my claim, if taken
+
+    // I am "11"; the server's file was written at 10:00.
+    QTest::newRow("later claim on the server wins")
+        << student("11", "08") << student("12", "09", "12") << student("12", "09", "12") << true
+        << false << "12";
+    QTest::newRow("later claim held wins") << student("11", "09", "11") << student("12", "08", "12")
+                                           << student("11", "09", "11") << false << true << "";
+    QTest::newRow("stamped beats unstamped held")
+        << student("11") << student("12", "01", "12") << student("12", "01", "12") << true << false
+        << "12";
+    QTest::newRow("later release wins and is no takeover")
+        << student("11", "08") << student("-", "09", "12") << student("-", "09", "12") << true
+        << false << "";
+    QTest::newRow("older release loses") << student("11", "09") << student("-", "08", "12")
+                                         << student("11", "09") << false << true << "";
+    QTest::newRow("same time: greater changedBy wins")
+        << student("11", "09", "11") << student("12", "09", "12") << student("12", "09", "12")
+        << true << false << "12";
+    QTest::newRow("same time: changedBy compared as text")
+        << student("11", "09", "2") << student("12", "09", "10") << student("11", "09", "2")
+        << false << true << "";
+    QTest::newRow("same stamp: greater entry wins from the server")
+        << student("11", "09") << student("12", "09") << student("12", "09") << true << false
+        << "12";
+    QTest::newRow("same stamp: greater entry wins when held")
+        << student("12", "09") << student("11", "09") << student("12", "09") << false << true << "";
+    QTest::newRow("plain writer's change beats an older claim")
+        << student("11", "09") << student("12") << student("12", "10", "") << true << true << "12";
+    QTest::newRow("plain writer's change loses to a newer claim")
+        << student("11", "11") << student("12") << student("11", "11") << false << true << "";
+    QTest::newRow("plain writer's release beats an older claim")
+        << student("11", "09") << student("-") << student("-", "10", "") << true << true << "";
+    QTest::newRow("unchanged unstamped entry keeps the held stamp")
+        << student("11", "09") << student("11") << student("11", "09") << false << true << "";
+    QTest::newRow("unstamped on both sides and equal stays unstamped")
+        << student("11") << student("11") << student("11") << false << false << "";
+    QTest::newRow("unstamped on both sides, changed on the server")
+        << student("11") << student("12") << student("12", "10", "") << true << true << "12";
+    QTest::newRow("same stamp and value") << student("11", "09") << student("11", "09")
+                                          << student("11", "09") << false << false << "";
+    QTest::newRow("only held") << student("11", "09") << QByteArray() << student("11", "09")
+                               << false << true << "";
+    QTest::newRow("only on the server, stamped")
+        << QByteArray() << student("12", "09") << student("12", "09") << true << false << "";
+    QTest::newRow("only on the server, unstamped")
+        << QByteArray() << student("12") << student("12", "10", "") << true << true << "";
+    QTest::newRow("someone else's claim taken is no takeover of mine")
+        << student("13", "08") << student("12", "09", "12") << student("12", "09", "12") << true
+        << false << "";
+    QTest::newRow("my claim restamped by me is no takeover")
+        << student("11", "08") << student("11", "09") << student("11", "09") << true << false << "";
+}
+
+void TestConfigMerge::mergesADownload() {
+    QFETCH(QByteArray, held);
+    QFETCH(QByteArray, server);
+    QFETCH(QByteArray, merged);
+    QFETCH(bool, heldChanged);
+    QFETCH(bool, serverLacks);
+    QFETCH(QString, takenBy);
+
+    const ConfigMerge::Result result =
+        ConfigMerge::mergeDownload(withStudent(held), withStudent(server), kFileTime, "11");
+    QCOMPARE(result.merged.students.size(), std::size_t(1));
+    QCOMPARE(QString::fromStdString(result.merged.students.at("5").toJson().dump()),
+             QString::fromLatin1(merged));
+    QCOMPARE(result.heldChanged, heldChanged);
+    QCOMPARE(result.serverLacks, serverLacks);
+    const std::string takeovers =
+        takenBy.isEmpty() ? "" : "student 5>" + takenBy.toStdString() + ";";
+    QCOMPARE(takeoversText(result.takeovers), takeovers);
+}
+
+void TestConfigMerge::keyOrderAndTakeoversAcrossMaps() {
+    const ChangeStamp early{kFileTime - kHour, "11"};
+    const ChangeStamp late{kFileTime - 1, "12"};
+    ConfigFile held;
+    held.assignments["1"] = {"1", Grading::single, "11", early};
+    held.students["s2"] = {"s2", "11", early};
+    held.students["s1"] = {"s1", "11", late};
+    held.students["s3"] = {"s3", "11", early};
+    held.groups["g1"] = {"g1", "11", early};
+    held.groups["g2"] = {"g2", "13", early};
+
+    ConfigFile server;
+    server.assignments["1"] = {"1", Grading::single, "12", late}; // assignments have no takeovers
+    server.students["s4"] = {"s4", "12", late};
+    server.students["s3"] = {"s3", "13", late};
+    server.students["s1"] = {"s1", "12", early};
+    server.students["s2"] = {"s2", "12", late};
+    server.students["s0"] = {"s0", std::nullopt};
+    server.groups["g2"] = {"g2", "11", late};
+    server.groups["g1"] = {"g1", "12", late};
+
+    const ConfigMerge::Result result = ConfigMerge::mergeDownload(held, server, kFileTime, "11");
+    std::vector<std::string> order;
+    for (const auto& [key, record] : result.merged.students)
+        order.push_back(key + "=" + record.graderId.value_or("-"));
+    // The server's key order, so that copies that agree also agree byte for byte.
+    QCOMPARE(order, (std::vector<std::string>{"s4=12", "s3=13", "s1=11", "s2=12", "s0=-"}));
+    QCOMPARE(result.merged.assignments.at("1").graderId, std::optional<std::string>("12"));
+    QCOMPARE(result.merged.groups.at("g2").graderId, std::optional<std::string>("11"));
+    QCOMPARE(takeoversText(result.takeovers),
+             std::string("student s2>12;student s3>13;group g1>12;"));
+    QVERIFY(result.heldChanged);
+    QVERIFY(result.serverLacks); // s1
+
+    // A second download of the merged copy changes nothing.
+    const ConfigMerge::Result again =
+        ConfigMerge::mergeDownload(result.merged, result.merged, kFileTime + kHour, "11");
+    QCOMPARE(again.merged, result.merged);
+    QVERIFY(!again.heldChanged);
+    QVERIFY(!again.serverLacks);
+    QVERIFY(again.takeovers.empty());
+}
+
+// Random changes spread over a few copies: however the copies are joined, all
+// end with the same content, and every entry is a latest change of its key.
+void TestConfigMerge::joinConvergesInAnyOrder() {
+    const std::vector<std::optional<std::string>> graders = {std::nullopt, "11", "12", "13"};
+    const std::vector<std::string> users = {"", "11", "12", "2"};
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+        const auto reportSeed = qScopeGuard([seed] {
+            if (QTest::currentTestFailed())
+                qWarning("seed %u", seed);
+        });
+        std::mt19937 rng(seed);
+        const auto pick = [&rng](std::size_t n) {
+            return static_cast<std::size_t>(rng() % n);
+        };
+        // Few times and users, so that stamps often tie.
+        const auto someStamp = [&] {
+            return ChangeStamp{static_cast<std::int64_t>(pick(4)) * 1000, users[pick(4)]};
+        };
+        const auto randomStamp = [&]() -> std::optional<ChangeStamp> {
+            if (pick(5) == 0)
+                return std::nullopt;
+            return someStamp();
+        };
+
+        std::vector<ConfigFile> copies(3 + pick(3));
+        const std::size_t changes = 10 + pick(40);
+        for (std::size_t i = 0; i < changes; ++i) {
+            ConfigFile& copy = copies[pick(copies.size())];
+            const std::string key = std::to_string(pick(4));
+            switch (pick(3)) {
+            case 0:
+                copy.assignments.insert_or_assign(
+                    key, AssignmentGrading{key, allGradings[pick(allGradings.size())],
+                                           graders[pick(4)], randomStamp()});
+                break;
+            case 1:
+                copy.students.insert_or_assign(
+                    key, StudentGrading{key, graders[pick(4)], randomStamp()});
+                break;
+            default:
+                copy.groups.insert_or_assign(key,
+                                             GroupGrading{key, graders[pick(4)], randomStamp()});
+            }
+        }
+
+        for (const ConfigFile& a : copies) {
+            QCOMPARE(ConfigMerge::join(a, a), a);
+            for (const ConfigFile& b : copies)
+                QCOMPARE(content(ConfigMerge::join(a, b)), content(ConfigMerge::join(b, a)));
+        }
+
+        std::optional<ConfigFile> first;
+        for (int round = 0; round < 20; ++round) {
+            std::vector<ConfigFile> pending = copies;
+            std::shuffle(pending.begin(), pending.end(), rng);
+            while (pending.size() > 1) {
+                const std::size_t i = pick(pending.size());
+                std::size_t j = pick(pending.size() - 1);
+                j += j >= i;
+                ConfigFile joined = ConfigMerge::join(pending[i], pending[j]);
+                pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(std::max(i, j)));
+                pending[std::min(i, j)] = std::move(joined);
+            }
+            if (!first)
+                first = pending.front();
+            else
+                QCOMPARE(content(pending.front()), content(*first));
+        }
+        QCOMPARE(ConfigMerge::join(*first, *first), *first);
+
+        // A download is the join with the server's copy, and its flags tell
+        // exactly whether the result differs from either side.
+        for (const ConfigFile& held : copies) {
+            for (ConfigFile server : copies) {
+                const std::int64_t fileTime = static_cast<std::int64_t>(pick(4)) * 1000;
+                ConfigMerge::Result result =
+                    ConfigMerge::mergeDownload(held, server, fileTime, "11");
+                // Key order counts for the held copy: it takes the server's.
+                QCOMPARE(result.heldChanged, !(result.merged == held));
+                QCOMPARE(result.serverLacks, content(result.merged) != content(server));
+                const auto stampAll = [&](auto& map) {
+                    for (auto it = map.begin(); it != map.end(); ++it)
+                        if (!it->second.stamp)
+                            it.value().stamp = someStamp();
+                };
+                stampAll(server.assignments);
+                stampAll(server.students);
+                stampAll(server.groups);
+                result = ConfigMerge::mergeDownload(held, server, fileTime, "11");
+                // The content of the join, in the server's key order first.
+                QCOMPARE(result.merged, ConfigMerge::join(server, held));
+            }
+        }
+
+        // Every key of every copy is there, with no stamp later than the one chosen.
+        const auto check = [&](auto member) {
+            const auto& joined = (*first).*member;
+            for (const ConfigFile& copy : copies) {
+                for (const auto& [key, record] : copy.*member) {
+                    QVERIFY(joined.count(key) == 1);
+                    QVERIFY(!(record.stamp > joined.at(key).stamp));
+                }
+            }
+        };
+        check(&ConfigFile::assignments);
+        check(&ConfigFile::students);
+        check(&ConfigFile::groups);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+void TestConfigMerge::mergesManyEntriesQuickly() {
+    constexpr int kEntries = 100'000;
+    ConfigFile held;
+    ConfigFile server;
+    held.students.reserve(kEntries);
+    server.students.reserve(kEntries);
+    for (int i = 0; i < kEntries; ++i) {
+        const std::string id = std::to_string(1'000'000 + i);
+        const StudentGrading mine{id, "11", ChangeStamp{kFileTime - kHour + i, "11"}};
+        held.students.insert_or_assign(id, mine);
+        switch (i % 10) {
+        case 0: // taken later
+            server.students.insert_or_assign(
+                id, StudentGrading{id, "12", ChangeStamp{kFileTime, "12"}});
+            break;
+        case 1: // written back unchanged by a plain writer
+            server.students.insert_or_assign(id, StudentGrading{id, "11"});
+            break;
+        case 2: // changed by a plain writer
+            server.students.insert_or_assign(id, StudentGrading{id, "13"});
+            break;
+        case 3: // not yet on the server
+            break;
+        default:
+            server.students.insert_or_assign(id, mine);
+        }
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const ConfigMerge::Result result = ConfigMerge::mergeDownload(held, server, kFileTime, "11");
+    const qint64 elapsed = timer.elapsed();
+    qInfo("merged %d entries in %lld ms", kEntries, elapsed);
+    QCOMPARE(result.merged.students.size(), std::size_t(kEntries));
+    QCOMPARE(result.takeovers.size(), std::size_t(kEntries / 5));
+    QVERIFY(result.heldChanged);
+    QVERIFY(result.serverLacks);
+    // Far more than it takes; anything slower than linear needs many seconds.
+    QVERIFY2(elapsed < 1000, "the merge is too slow");
+}
+
+QTEST_GUILESS_MAIN(TestConfigMerge)
+#include "tst_config_merge.moc"
