@@ -198,9 +198,6 @@ BENCHMARK(BM_ConcurrentClaims)
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    SandboxThread thread([](nlohmann::ordered_json&) {});
-    sandboxThread = &thread;
-    return bench::runWithSandbox(argc, argv, thread);
+    return bench::mainWithSandbox(
+        argc, argv, [](nlohmann::ordered_json&) {}, sandboxThread);
 }

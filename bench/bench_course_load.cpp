@@ -453,9 +453,5 @@ BENCHMARK(BM_OpenLargeCourse)
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    SandboxThread thread(seed);
-    sandboxThread = &thread;
-    return runWithSandbox(argc, argv, thread);
+    return velmora::bench::mainWithSandbox(argc, argv, seed, sandboxThread);
 }

@@ -177,8 +177,5 @@ BENCHMARK(BM_PageSubmissions)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    SandboxThread thread(seed);
-    sandboxThread = &thread;
-    return runWithSandbox(argc, argv, thread);
+    return velmora::bench::mainWithSandbox(argc, argv, seed, sandboxThread);
 }

@@ -8,6 +8,7 @@
 #include "canvas_sandbox.h"
 
 #include <QCoreApplication>
+#include <QStandardPaths>
 #include <QMutex>
 #include <QThread>
 #include <QWaitCondition>
@@ -97,6 +98,19 @@ inline int runWithSandbox(int argc, char** argv, SandboxThread& thread) {
     thread.quit();
     thread.wait();
     return 0;
+}
+
+// The whole main() of a benchmark against the sandbox: `current` points at
+// the sandbox's thread while the benchmarks run. Standard paths are the
+// test ones, so nothing is written to the user's own folders.
+inline int mainWithSandbox(int argc, char** argv,
+                           std::function<void(nlohmann::ordered_json&)> seed,
+                           SandboxThread*& current) {
+    QCoreApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    SandboxThread thread(std::move(seed));
+    current = &thread;
+    return runWithSandbox(argc, argv, thread);
 }
 
 } // namespace velmora::bench
