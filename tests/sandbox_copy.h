@@ -20,7 +20,9 @@ struct SandboxCopy {
 
     SandboxCopy(const sandbox::CanvasSandbox& server, const QString& token,
                 std::chrono::milliseconds timeout = std::chrono::seconds(10))
-        : transport(CanvasTransport::Options{server.caFile(), timeout})
+        // Throttling is waited out after a few milliseconds here.
+        : transport(
+              CanvasTransport::Options{server.caFile(), timeout, 3, std::chrono::milliseconds(5)})
         , session(transport,
                   [host = server.host(), token] {
                       return CanvasTransport::Credentials{host, token};

@@ -110,6 +110,8 @@ private Q_SLOTS:
     void linkEdgeCases();
     void pagingThatNeverEndsFails_data();
     void pagingThatNeverEndsFails();
+    void throttlingIsWaitedOut_data();
+    void throttlingIsWaitedOut();
     void httpErrorRule_data();
     void httpErrorRule();
     void brokenReplies_data();
@@ -141,8 +143,9 @@ private:
     }
     QString canvasText(const QString& path) const { return "https://" + m_sandbox.host() + path; }
     std::unique_ptr<CanvasTransport> transport(std::chrono::milliseconds timeout = 20s) const {
+        // Throttling is waited out after a few milliseconds here.
         return std::make_unique<CanvasTransport>(
-            CanvasTransport::Options{m_sandbox.caFile(), timeout});
+            CanvasTransport::Options{m_sandbox.caFile(), timeout, 3, 5ms});
     }
 
     CanvasSandbox m_sandbox;
@@ -497,6 +500,38 @@ void TestCanvasTransport::pagingThatNeverEndsFails() {
     QCOMPARE(joinedPaths(m_sandbox.requests()), visited);
 }
 
+void TestCanvasTransport::throttlingIsWaitedOut_data() {
+    QTest::addColumn<Failure>("failure");
+    QTest::addColumn<int>("times");  // how often the page is throttled
+    QTest::addColumn<int>("status"); // 0: the list is read in the end
+
+    QTest::newRow("429 once") << Failure::tooManyRequests() << 1 << 0;
+    QTest::newRow("403 rate limit, three times") << Failure::rateLimited() << 3 << 0;
+    QTest::newRow("429 beyond the retries") << Failure::tooManyRequests() << 4 << 429;
+}
+
+void TestCanvasTransport::throttlingIsWaitedOut() {
+    QFETCH(Failure, failure);
+    QFETCH(int, times);
+    QFETCH(int, status);
+    const QByteArray host = m_sandbox.host().toUtf8();
+    m_sandbox.failNext("^/t/one$", page("[1]", "<https://" + host + "/t/two?x=2>; rel=\"next\""));
+    m_sandbox.failNext("^/t/two$", failure, times);
+    m_sandbox.failNext("^/t/two$", page("[2]"));
+
+    auto client = transport();
+    try {
+        const auto all =
+            awaitTask(client->getPaginated(canvas("/t/one", {{"x", QString("1")}}), login()));
+        QCOMPARE(status, 0);
+        QCOMPARE(all.size(), std::size_t(2));
+    } catch (const HttpError& error) {
+        QCOMPARE(error.status(), status);
+    }
+    // Asked again after each throttled answer, up to three times.
+    QCOMPARE(m_sandbox.requests().size(), qsizetype(1 + std::min(times, 1 + 3) + (status == 0)));
+}
+
 void TestCanvasTransport::httpErrorRule_data() {
     QTest::addColumn<bool>("onFirstPage");
     QTest::addColumn<Failure>("failure");
@@ -511,10 +546,9 @@ void TestCanvasTransport::httpErrorRule_data() {
         << true << Failure::invalidToken() << 401 << "Invalid access token.";
     QTest::newRow("not authorized")
         << true << Failure::unauthorized() << 401 << "user not authorized to perform that action";
-    QTest::newRow("throttled 403 on a later page")
-        << false << Failure::rateLimited() << 403 << "Rate Limit Exceeded";
-    QTest::newRow("throttled 429")
-        << false << Failure::tooManyRequests() << 429 << "Rate Limit Exceeded";
+    QTest::newRow("forbidden, not throttled")
+        << false << Failure::withStatus(403, R"({"errors":[{"message":"forbidden"}]})") << 403
+        << "forbidden";
     QTest::newRow("server error") << false << Failure::serverError() << 500 << "An error occurred.";
 }
 

@@ -315,12 +315,16 @@ void TestConfigSync::uploadFaultsKeepTheChange_data() {
     const QStringList kinds{"401", "403 throttle", "404",     "429",
                             "500", "broken JSON",  "dropped", "stall"};
     for (const QString& step : steps)
-        for (int k = 0; k < kinds.size(); ++k)
+        for (int k = 0; k < kinds.size(); ++k) {
             // The replies of the last step are not read: a broken body there
-            // does not undo a stored upload.
+            // does not undo a stored upload. Throttling of a GET (the
+            // confirmation) is waited out.
+            const bool throttled = kinds[k] == "403 throttle" || kinds[k] == "429";
             QTest::newRow(qPrintable(step + u' ' + kinds[k]))
                 << step << k << (step == steps[2])
-                << (step == steps[0] || kinds[k] != "broken JSON");
+                << (step == steps[0] ||
+                    (kinds[k] != "broken JSON" && !(step == steps[2] && throttled)));
+        }
 }
 
 void TestConfigSync::uploadFaultsKeepTheChange() {

@@ -51,7 +51,8 @@ void TestCourseLoader::refusedPageKeepsLastGoodData_data() {
     QTest::addColumn<int>("skip"); // matching requests answered normally first
 
     QTest::newRow("second enrollment page") << "/enrollments$" << Failure::serverError() << 1;
-    QTest::newRow("group list") << "/courses/\\d+/groups$" << Failure::rateLimited() << 0;
+    QTest::newRow("group list") << "/courses/\\d+/groups$"
+                                << Failure::withStatus(403, R"({"errors":[]})") << 0;
     QTest::newRow("membership of the fifth group")
         << "/memberships$" << Failure::serverError() << 4;
     QTest::newRow("membership broken JSON") << "/memberships$" << Failure::brokenJsonBody() << 7;

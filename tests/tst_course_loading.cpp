@@ -34,6 +34,7 @@ struct Staff {
         options.dataDirectory = dir.path();
         options.transport.caFile = server.caFile();
         options.transport.transferTimeout = timeout;
+        options.transport.throttleDelay = std::chrono::milliseconds(5);
         options.configCheckDelay = std::chrono::milliseconds(200);
         state = std::make_unique<ServerInfoNotifier>(options);
         QSignalSpy loaded(state.get(), &ServerInfoNotifier::changed);
@@ -568,7 +569,9 @@ void TestCourseLoading::faultsKeepData_data() {
             // A deleted group keeps its members; an unreadable configuration
             // file opens the course without it; a configuration file that
             // vanished as another copy replaced it is looked up again.
-            const bool passes = (call == "/memberships$" && kinds[k] == "404") ||
+            // Throttling is waited out.
+            const bool passes = kinds[k] == "403 throttle" || kinds[k] == "429" ||
+                                (call == "/memberships$" && kinds[k] == "404") ||
                                 (call == "^/files_api/files/" && kinds[k] == "broken JSON") ||
                                 ((call == "^/files_api/files/" || call == "^/api/v1/files/\\d+$") &&
                                  kinds[k] == "404");

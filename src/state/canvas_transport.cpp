@@ -4,10 +4,13 @@
 #include "log_redactor.h"
 
 #include <QCoroNetworkReply>
+#include <QCoroTimer>
 #include <QHostAddress>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSslConfiguration>
@@ -133,7 +136,9 @@ CanvasTransport::CanvasTransport(QObject* parent)
 CanvasTransport::CanvasTransport(Options options, QObject* parent)
     : QObject(parent)
     , m_network(new QNetworkAccessManager(this))
-    , m_transferTimeout(options.transferTimeout) {
+    , m_transferTimeout(options.transferTimeout)
+    , m_throttleRetries(options.throttleRetries)
+    , m_throttleDelay(options.throttleDelay) {
     const QString caFile =
         options.caFile.isEmpty() ? qEnvironmentVariable("VELMORA_CA_FILE") : options.caFile;
     if (!caFile.isEmpty()) {
@@ -361,7 +366,32 @@ QCoro::Task<CanvasReply> CanvasTransport::complete(QNetworkReply* networkReply, 
     co_return reply;
 }
 
+bool CanvasTransport::isThrottled(const CanvasReply& reply) {
+    return reply.status == 429 ||
+           (reply.status == 403 && reply.serverMessage().contains(
+                                       QLatin1String("Rate Limit Exceeded"), Qt::CaseInsensitive));
+}
+
 QCoro::Task<CanvasReply> CanvasTransport::get(QUrl url, std::optional<Credentials> credentials) {
+    QPointer<CanvasTransport> self(this);
+    for (int attempt = 0;; ++attempt) {
+        CanvasReply reply = co_await getFollowingRedirects(url, credentials);
+        if (!self || !isThrottled(reply) || attempt >= m_throttleRetries)
+            co_return reply;
+        const auto base = m_throttleDelay * (1 << std::min(attempt, 10));
+        const auto wait = base + std::chrono::milliseconds(QRandomGenerator::global()->bounded(
+                                     qint64(m_throttleDelay.count()) + 1));
+        qCDebug(lcNetwork).noquote()
+            << "throttled:" << shown(url) << "again in" << wait.count() << "ms";
+        co_await QCoro::sleepFor(wait);
+        if (!self)
+            throw NetworkError(QNetworkReply::OperationCanceledError,
+                               QStringLiteral("the request was abandoned"));
+    }
+}
+
+QCoro::Task<CanvasReply>
+CanvasTransport::getFollowingRedirects(QUrl url, std::optional<Credentials> credentials) {
     for (int hop = 0;; ++hop) {
         if (!url.isValid() || url.isRelative() || url.host().isEmpty())
             throw NetworkError(QNetworkReply::ProtocolUnknownError,

@@ -47,6 +47,11 @@ public:
         QString caFile;
         // A reply that receives nothing for this long fails with TimeoutError.
         std::chrono::milliseconds transferTimeout = defaultTransferTimeout;
+        // A throttled GET (429, or 403 "Rate Limit Exceeded") is tried again
+        // this many times, after this delay doubled each time, plus up to the
+        // delay again at random so that copies do not come back together.
+        int throttleRetries = 4;
+        std::chrono::milliseconds throttleDelay{1000};
     };
 
     // The Canvas host ("canvas.example.edu", "localhost:8443"; see
@@ -100,7 +105,8 @@ public:
 
     // GET, following up to five redirects. Any status is returned; errors
     // below HTTP (connection, TLS, dropped body, time-out) throw. Without
-    // credentials nothing carries a token.
+    // credentials nothing carries a token. Throttling is waited out (see
+    // Options) before its reply is returned.
     //
     // All requests: credentials whose host or token does not pass canvasHost
     // or canvasToken throw InvalidCredentials before anything is sent.
@@ -129,6 +135,11 @@ private:
     // link, or one with the current query text). Throws FormatError for an
     // unusable next URL.
     static std::optional<QUrl> nextPage(const CanvasReply& reply, const QUrl& current);
+    // One GET with its redirects.
+    QCoro::Task<CanvasReply> getFollowingRedirects(QUrl url,
+                                                   std::optional<Credentials> credentials);
+    // Canvas's throttling: 429, or 403 with "Rate Limit Exceeded".
+    static bool isThrottled(const CanvasReply& reply);
     // Waits for the reply, then turns it into a CanvasReply or throws.
     QCoro::Task<CanvasReply> complete(QNetworkReply* reply, QByteArray method);
 
@@ -136,6 +147,8 @@ private:
     QList<QSslCertificate> m_extraCa;
     std::optional<QSslConfiguration> m_ssl;
     std::chrono::milliseconds m_transferTimeout;
+    int m_throttleRetries;
+    std::chrono::milliseconds m_throttleDelay;
 };
 
 } // namespace velmora

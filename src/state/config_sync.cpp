@@ -102,6 +102,8 @@ QCoro::Task<bool> ConfigSync::mergeFromServer(std::string courseId, bool announc
     query.emplace_back(QStringLiteral("content_types"),
                        QStringList{QStringLiteral("application/json")});
     query.emplace_back(QStringLiteral("search_term"), QStringLiteral("velmora"));
+    // Canvas's largest page: the fewest requests.
+    query.emplace_back(QStringLiteral("per_page"), QStringLiteral("100"));
 
     // Another copy may replace the file between the search, the metadata
     // and the download; Canvas gives the new file a new id and the old one

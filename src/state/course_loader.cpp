@@ -48,6 +48,9 @@ std::vector<GroupPtr> groupsToFile(const CourseInfo* held, std::vector<GroupPtr>
     return groups;
 }
 
+// Canvas serves at most 100 elements a page: the fewest requests.
+constexpr const char* largestPage = "100";
+
 QueryParams perPage(QueryParams query, const char* size) {
     query.emplace_back(QStringLiteral("per_page"), QString::fromLatin1(size));
     return query;
@@ -85,8 +88,8 @@ QCoro::Task<CanvasReply> CourseLoader::getSelf() {
 
 QCoro::Task<std::vector<Course>> CourseLoader::getCourses() {
     QPointer<CourseLoader> self(this);
-    const std::vector<Json> elements =
-        co_await m_session.getPaginated(QStringLiteral("/api/v1/courses"));
+    const std::vector<Json> elements = co_await m_session.getPaginated(
+        QStringLiteral("/api/v1/courses"), perPage({}, largestPage));
     if (!self)
         co_return {};
     std::vector<Course> courses;
@@ -115,8 +118,8 @@ QCoro::Task<> CourseLoader::populateCourse(std::string courseId) {
     QueryParams query;
     query.emplace_back(QStringLiteral("state"), QStringList{QStringLiteral("active")});
     query.emplace_back(QStringLiteral("include"), QStringList{QStringLiteral("group_ids")});
-    const std::vector<Json> enrollmentList =
-        co_await m_session.getPaginated(coursePath(courseId, "/enrollments"), perPage(query, "50"));
+    const std::vector<Json> enrollmentList = co_await m_session.getPaginated(
+        coursePath(courseId, "/enrollments"), perPage(query, largestPage));
     if (!self)
         co_return;
     const auto enrollments = readEach(enrollmentList, [](const Json& element) {
@@ -124,7 +127,7 @@ QCoro::Task<> CourseLoader::populateCourse(std::string courseId) {
     });
 
     const std::vector<Json> groupList =
-        co_await m_session.getPaginated(coursePath(courseId, "/groups"), perPage({}, "50"));
+        co_await m_session.getPaginated(coursePath(courseId, "/groups"), perPage({}, largestPage));
     if (!self)
         co_return;
     const std::vector<GroupPtr> groups =
@@ -136,8 +139,9 @@ QCoro::Task<> CourseLoader::populateCourse(std::string courseId) {
         std::vector<Json> memberships;
         try {
             memberships = co_await m_session.getPaginated(QStringLiteral("/api/v1/groups/") +
-                                                          QString::fromStdString(group->id) +
-                                                          QStringLiteral("/memberships"));
+                                                              QString::fromStdString(group->id) +
+                                                              QStringLiteral("/memberships"),
+                                                          perPage({}, largestPage));
         } catch (const HttpError& error) {
             // A deleted group: its members stay as they were.
             if (error.status() != 404)
@@ -155,8 +159,8 @@ QCoro::Task<> CourseLoader::populateCourse(std::string courseId) {
 
     query.clear();
     query.emplace_back(QStringLiteral("include"), QStringList{QStringLiteral("assignments")});
-    const std::vector<Json> assignmentGroupList =
-        co_await m_session.getPaginated(coursePath(courseId, "/assignment_groups"), query);
+    const std::vector<Json> assignmentGroupList = co_await m_session.getPaginated(
+        coursePath(courseId, "/assignment_groups"), perPage(query, largestPage));
     if (!self)
         co_return;
     const auto assignmentGroups = readEach(assignmentGroupList, [](const Json& element) {
@@ -177,7 +181,7 @@ QCoro::Task<> CourseLoader::getUngraded(std::string courseId) {
     query.emplace_back(QStringLiteral("include"), QStringList{QStringLiteral("group")});
     query.emplace_back(QStringLiteral("workflow_state"), QStringLiteral("submitted"));
     const std::vector<Json> elements = co_await m_session.getPaginated(
-        coursePath(courseId, "/students/submissions"), perPage(query, "150"));
+        coursePath(courseId, "/students/submissions"), perPage(query, largestPage));
     if (!self)
         co_return;
     std::vector<SubmissionPtr> submissions = readEach(elements, [](const Json& element) {
