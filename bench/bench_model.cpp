@@ -4,6 +4,8 @@
 // The figures and their bounds are printed after the table; the counters
 // carry the same numbers for --benchmark_format=json.
 
+#include "canvas_api/json_body_reader.h"
+#include "config_merge.h"
 #include "course_info.h"
 
 #include <benchmark/benchmark.h>
@@ -407,6 +409,53 @@ void printSummary() {
 
 namespace {
 
+// A stamped configuration of `entries` claims (students, then a tenth as
+// many groups and assignments), as a course of that size would hold.
+ConfigFile largeConfig(int entries) {
+    ConfigFile config;
+    const ChangeStamp stamp{1'765'800'000'000'000, "900001"};
+    for (int i = 0; i < entries; ++i) {
+        const std::string id = std::to_string(100000 + i);
+        config.students.insert_or_assign(
+            id, StudentGrading{id, std::to_string(900000 + i % 20), stamp});
+        if (i % 10 == 0)
+            config.groups.insert_or_assign(
+                id, GroupGrading{id, std::to_string(900000 + i % 20), stamp});
+    }
+    return config;
+}
+
+// Reading the file's text into the configuration (the download path).
+void BM_ConfigFileRead(benchmark::State& state) {
+    const std::string text = largeConfig(int(state.range(0))).toText();
+    for (auto _ : state) {
+        ConfigFile config = ConfigFile::fromJson(JsonBodyReader::parse(text));
+        benchmark::DoNotOptimize(config);
+    }
+    state.counters["bytes"] = double(text.size());
+}
+
+// Writing the configuration as the file's text (the upload path).
+void BM_ConfigFileWrite(benchmark::State& state) {
+    const ConfigFile config = largeConfig(int(state.range(0)));
+    for (auto _ : state) {
+        std::string text = config.toText();
+        benchmark::DoNotOptimize(text);
+    }
+}
+
+// Merging a download where every entry differs from the held one.
+void BM_ConfigMerge(benchmark::State& state) {
+    const ConfigFile held = largeConfig(int(state.range(0)));
+    ConfigFile server = held;
+    for (auto it = server.students.begin(); it != server.students.end(); ++it)
+        it.value().stamp->changedAtMicros += 1;
+    for (auto _ : state) {
+        ConfigMerge::Result result = ConfigMerge::mergeDownload(held, server, 0, "900001");
+        benchmark::DoNotOptimize(result);
+    }
+}
+
 BENCHMARK(BM_ParseSubmissions)
     ->Arg(static_cast<int>(Shape::compact))
     ->Arg(static_cast<int>(Shape::full))
@@ -421,6 +470,9 @@ BENCHMARK(BM_ReadSubmissions)
     ->MinTime(3.0);
 BENCHMARK(BM_AssignUngradedSubmissions)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_SubmissionMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConfigFileRead)->Arg(20'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConfigFileWrite)->Arg(20'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConfigMerge)->Arg(20'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace velmora

@@ -24,8 +24,13 @@ template <typename Record> IdMap<Record> readSection(const Json& json, const cha
 
 template <typename Record> Json writeSection(const IdMap<Record>& map) {
     Json section = Json::object();
+    // The map's keys are unique: appended as they are, without the object's
+    // lookup by key, which is linear in nlohmann's ordered object.
+    using Members = std::vector<std::pair<const std::string, Json>>;
+    auto& members = static_cast<Members&>(section.get_ref<Json::object_t&>());
+    members.reserve(map.size());
     for (const auto& [id, record] : map)
-        section[id] = record.toJson();
+        members.emplace_back(id, record.toJson());
     return section;
 }
 

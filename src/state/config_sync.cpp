@@ -3,6 +3,7 @@
 #include "atomic_file.h"
 #include "background_work.h"
 #include "canvas_api/canvas_file.h"
+#include "canvas_api/json_body_reader.h"
 #include "canvas_api/upload_ticket.h"
 #include "canvas_errors.h"
 #include "canvas_session.h"
@@ -469,7 +470,8 @@ void ConfigSync::restoreKept() {
             continue;
         try {
             const QByteArray text = file.readAll();
-            const Json kept = json::parse(std::string_view(text.constData(), size_t(text.size())));
+            const Json kept =
+                JsonBodyReader::parse(std::string_view(text.constData(), size_t(text.size())));
             json::requireObject(kept);
             const Json* config = json::member(kept, "config");
             if (!config)

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <unordered_set>
 
 namespace velmora {
 
@@ -133,7 +134,10 @@ bool JsonBodyReader::object(Json& out, int depth) {
     ++m_p;
     const std::size_t base = m_members.size();
     // One bit per key hash: a key whose bit is unset is new to the object.
+    // Past a few dozen members every bit is set; then a set of the keys.
     std::uint64_t seen = 0;
+    constexpr std::size_t fewMembers = 32;
+    std::unordered_set<std::string> keys;
     skipBlanks();
     if (at('}')) {
         ++m_p;
@@ -147,13 +151,23 @@ bool JsonBodyReader::object(Json& out, int depth) {
                 return false;
             const std::uint64_t bit = std::uint64_t(1)
                                       << ((key.size() * 7 + (key.empty() ? 0 : key.back())) & 63);
-            if (seen & bit) {
+            // A duplicate: json::parse keeps the first place, the last value.
+            if (!keys.empty()) {
+                if (!keys.insert(key).second)
+                    return false;
+            } else if (seen & bit) {
                 for (std::size_t i = base; i < m_members.size(); ++i) {
                     if (m_members[i].first == key)
-                        return false; // json::parse keeps the first place, the last value
+                        return false;
                 }
             }
             seen |= bit;
+            if (keys.empty() && m_members.size() - base == fewMembers) {
+                keys.reserve(4 * fewMembers);
+                for (std::size_t i = base; i < m_members.size(); ++i)
+                    keys.insert(m_members[i].first);
+                keys.insert(key);
+            }
             skipBlanks();
             if (!at(':'))
                 return false;
