@@ -1,6 +1,7 @@
 // velmora: the application window over the one ServerInfoNotifier.
 //
 //   velmora                          the application
+//   velmora --version | --help       what it says, then exits
 //   velmora --seed-credentials HOST  stores HOST as the Canvas host and the
 //                                    first line of standard input as the
 //                                    token, then exits (used by tools/run to
@@ -92,6 +93,18 @@ int main(int argc, char* argv[]) {
 
     // Behind the rule that no request header is logged: no log line shows the token.
     velmora::LogRedactor::install();
+
+    if (argc == 2 && qstrcmp(argv[1], "--version") == 0) {
+        std::printf("velmora %s\n", VELMORA_VERSION);
+        return 0;
+    }
+    if (argc == 2 && (qstrcmp(argv[1], "--help") == 0 || qstrcmp(argv[1], "-h") == 0)) {
+        std::printf("Usage: velmora [--version | --help]\n"
+                    "       velmora --seed-credentials HOST   (the token is read from the first "
+                    "line of standard input)\n\n"
+                    "Divides the grading work of a Canvas course among its teaching staff.\n");
+        return 0;
+    }
 
     if (argc == 3 && qstrcmp(argv[1], "--seed-credentials") == 0)
         return runSeedCredentials(argc, argv, QString::fromLocal8Bit(argv[2]));

@@ -59,6 +59,7 @@ private Q_SLOTS:
     void settingsTry_data();
     void settingsTry();
     void favouritesAndFilter();
+    void keysGoBackAndReload();
     void courseOpensBehindDialog();
     void failedLoadReports();
     void failedReloadReports_data();
@@ -297,6 +298,34 @@ void TestScreens::settingsTry() {
     QVERIFY(loaded.wait(10000));
     QCOMPARE(restarted.server(), host);
     QCOMPARE(restarted.token(), token);
+}
+
+void TestScreens::keysGoBackAndReload() {
+    app();
+    QTRY_VERIFY(m_app->notifier().ready());
+    m_app->window()->requestActivate();
+    QTRY_VERIFY(m_app->window()->isActive());
+    // Ctrl+R and F5 reload what the page shows: here the course list.
+    m_sandbox->clearRequests();
+    QTest::keyClick(m_app->window(), Qt::Key_R, Qt::ControlModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(requestsMatching(*m_sandbox, "^/api/v1/courses$"), 1, 10000);
+    QTRY_VERIFY(listCount() > 0);
+    QTest::keyClick(m_app->window(), Qt::Key_F5);
+    QTRY_COMPARE_WITH_TIMEOUT(requestsMatching(*m_sandbox, "^/api/v1/courses$"), 2, 10000);
+
+    // Escape and Alt+Left go back one page; on the first page nothing happens.
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_Escape, Qt::NoModifier}, std::pair{Qt::Key_Left, Qt::AltModifier}}) {
+        QVERIFY(m_app->click("settingsButton"));
+        QTRY_COMPARE(m_app->currentPage(), QString("serverPrefsView"));
+        QTRY_VERIFY(!m_app->find("pageStack")->property("busy").toBool());
+        QTest::keyClick(m_app->window(), key, modifiers);
+        QTRY_COMPARE(m_app->depth(), 1);
+        QTRY_VERIFY(!m_app->find("pageStack")->property("busy").toBool());
+    }
+    QTest::keyClick(m_app->window(), Qt::Key_Escape);
+    QTest::qWait(200);
+    QCOMPARE(m_app->currentPage(), QString("homePage"));
 }
 
 void TestScreens::favouritesAndFilter() {

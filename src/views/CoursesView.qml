@@ -13,6 +13,10 @@ Item {
     // The course is loaded: its page is to be shown.
     signal openCourse(string courseId, string name)
 
+    function reload() {
+        courses.reloadCourses()
+    }
+
     function _loadCourse(row: int) {
         if (courses.loading)
             return

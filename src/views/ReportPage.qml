@@ -12,6 +12,10 @@ Page {
 
     property string courseId
 
+    function reload() {
+        report.reload()
+    }
+
     ReportPageState {
         id: report
         objectName: "reportPageState"

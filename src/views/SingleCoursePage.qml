@@ -21,6 +21,11 @@ Page {
     }
     StackView.onRemoved: course.dispose()
 
+    // Ctrl+R and F5: the configuration and the ungraded work again.
+    function reload() {
+        course.reloadNow()
+    }
+
     header: TitleBar {
         title: course.title
         canGoBack: true

@@ -56,6 +56,28 @@ ApplicationWindow {
         }
     }
 
+    // Keys that work on every page: back, reload what the page shows, quit
+    // (which still asks when changes are not saved).
+    Shortcut {
+        sequences: ["Escape", "Alt+Left"]
+        onActivated: {
+            if (stack.depth > 1 && !stack.busy)
+                stack.pop()
+        }
+    }
+    Shortcut {
+        sequences: ["Ctrl+R", "F5"]
+        onActivated: {
+            if (stack.currentItem && typeof stack.currentItem.reload === "function")
+                stack.currentItem.reload()
+        }
+    }
+    Shortcut {
+        sequence: "Ctrl+Q"
+        context: Qt.ApplicationShortcut
+        onActivated: window.close()
+    }
+
     StackView {
         id: stack
         objectName: "pageStack"

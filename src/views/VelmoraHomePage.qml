@@ -13,6 +13,11 @@ Page {
     // The check is made once per run.
     property bool checked: false
 
+    // Ctrl+R and F5: the course list again.
+    function reload() {
+        coursesView.reload()
+    }
+
     function checkCredentials() {
         if (checked)
             return
@@ -64,6 +69,7 @@ Page {
     }
 
     CoursesView {
+        id: coursesView
         anchors.top: parent.top
         anchors.topMargin: AppState.startupError !== "" ? 56 : 0
         anchors.bottom: parent.bottom

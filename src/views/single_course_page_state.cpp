@@ -187,6 +187,11 @@ void SingleCoursePageState::replaceConfig() {
         m_notifier->sync().replaceUnreadable(m_courseId.toStdString());
 }
 
+void SingleCoursePageState::reloadNow() {
+    reloadConfig();
+    reloadUngraded();
+}
+
 void SingleCoursePageState::retrySync() {
     if (m_notifier)
         m_notifier->sync().retry(m_courseId.toStdString());

@@ -53,6 +53,9 @@ public:
     QString reloadProblem() const;
     // Tries the failed upload again.
     Q_INVOKABLE void retrySync();
+    // Reloads the configuration and the ungraded work now (unless a reload
+    // of either is running).
+    Q_INVOKABLE void reloadNow();
     QString configProblem() const;
     // What replacing the unreadable file loses, for the confirmation.
     Q_INVOKABLE QString replaceWarning() const;
