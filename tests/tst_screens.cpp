@@ -60,6 +60,7 @@ private Q_SLOTS:
     void settingsTry();
     void favouritesAndFilter();
     void keysGoBackAndReload();
+    void windowPlacementIsRemembered();
     void courseOpensBehindDialog();
     void failedLoadReports();
     void failedReloadReports_data();
@@ -326,6 +327,18 @@ void TestScreens::keysGoBackAndReload() {
     QTest::keyClick(m_app->window(), Qt::Key_Escape);
     QTest::qWait(200);
     QCOMPARE(m_app->currentPage(), QString("homePage"));
+}
+
+void TestScreens::windowPlacementIsRemembered() {
+    app();
+    m_app->window()->setGeometry(QRect(40, 30, 900, 650));
+    QTRY_COMPARE(m_app->window()->size(), QSize(900, 650));
+    QTest::qWait(500); // saved shortly after the change
+    m_app->quit();
+
+    QVERIFY(m_app->launch());
+    QTRY_COMPARE(m_app->window()->size(), QSize(900, 650));
+    QCOMPARE(m_app->window()->position(), QPoint(40, 30));
 }
 
 void TestScreens::favouritesAndFilter() {

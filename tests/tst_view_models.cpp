@@ -13,6 +13,7 @@
 #include "server_info_notifier.h"
 #include "server_prefs_state.h"
 #include "single_course_page_state.h"
+#include "window_placement.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -66,6 +67,8 @@ private Q_SLOTS:
     void coursePageTitle();
     void cellSize_data();
     void cellSize();
+    void windowFitsTheScreen_data();
+    void windowFitsTheScreen();
     void reloadFailuresShowOnce();
     void reloadsDoNotOverlap();
     void settingsWithoutKeyring();
@@ -421,6 +424,23 @@ void TestViewModels::cellSize() {
     QCOMPARE(size, cell);
     if (!window.isEmpty())
         QCOMPARE(size.width() / size.height(), 1.1 * window.width() / window.height());
+}
+
+void TestViewModels::windowFitsTheScreen_data() {
+    QTest::addColumn<QRect>("saved");
+    QTest::addColumn<QRect>("expected");
+    // The screen's free area is 0,0 1920x1050; the window's least size 640x480.
+    QTest::newRow("fits") << QRect(100, 80, 1200, 800) << QRect(100, 80, 1200, 800);
+    QTest::newRow("larger than the screen") << QRect(0, 0, 2560, 1400) << QRect(0, 0, 1920, 1050);
+    QTest::newRow("on a screen that is gone")
+        << QRect(2500, 100, 1200, 800) << QRect(360, 125, 1200, 800);
+    QTest::newRow("smaller than allowed") << QRect(10, 10, 300, 200) << QRect(10, 10, 640, 480);
+}
+
+void TestViewModels::windowFitsTheScreen() {
+    QFETCH(QRect, saved);
+    QFETCH(QRect, expected);
+    QCOMPARE(WindowPlacement::fitted(saved, QRect(0, 0, 1920, 1050), QSize(640, 480)), expected);
 }
 
 void TestViewModels::reloadFailuresShowOnce() {

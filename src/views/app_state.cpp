@@ -2,6 +2,7 @@
 
 #include "failure_text.h"
 #include "server_info_notifier.h"
+#include "window_placement.h"
 
 #include <QJSEngine>
 #include <QtGlobal>
@@ -63,6 +64,18 @@ QString AppState::unsavedText() const {
     const int count = unsavedChanges();
     return count == 1 ? QStringLiteral("1 change is not saved to Canvas yet")
                       : QStringLiteral("%1 changes are not saved to Canvas yet").arg(count);
+}
+
+void AppState::placeWindow(QQuickWindow* window) {
+    if (!window)
+        return;
+    QString file;
+    try {
+        file = m_notifier->localPath() + QStringLiteral("/window.json");
+    } catch (const std::exception&) {
+        return; // no data directory: the start-up notice says so
+    }
+    new WindowPlacement(window, file);
 }
 
 } // namespace velmora

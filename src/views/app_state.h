@@ -5,6 +5,7 @@
 #include <QtQml/qqmlregistration.h>
 
 class QJSEngine;
+class QQuickWindow;
 class QQmlEngine;
 
 namespace velmora {
@@ -52,6 +53,9 @@ public:
     Q_INVOKABLE int unsavedChanges() const;
     // "2 changes are not saved to Canvas yet".
     Q_INVOKABLE QString unsavedText() const;
+    // Restores the main window's size, position and maximised state from the
+    // last run and keeps them for the next.
+    void placeWindow(QQuickWindow* window);
 
 Q_SIGNALS:
     // Re-emits ServerInfoNotifier::changed().
