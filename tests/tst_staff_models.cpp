@@ -189,6 +189,8 @@ private Q_SLOTS:
     void followsChanges();
     void noCourseData();
     void queueOrderAndTitles();
+    void ageInWords_data();
+    void ageInWords();
     void claimedItems_data();
     void claimedItems();
     void speedGraderUrl_data();
@@ -485,6 +487,29 @@ void TestStaffModels::queueOrderAndTitles() {
              QStringList({"2024-02-28 23:59:59.500Z", "2024-03-01 17:45:12.000Z"}));
     QCOMPARE(column(queue, StaffPageState::TitleRole),
              QStringList({"Bea Student (bea)", "Carl Student (carl)"}));
+}
+
+void TestStaffModels::ageInWords_data() {
+    QTest::addColumn<qint64>("age"); // microseconds before now
+    QTest::addColumn<QString>("words");
+    constexpr qint64 minute = 60'000'000;
+    QTest::newRow("in the future") << -5 * minute << "just now";
+    QTest::newRow("seconds") << 59'999'999LL << "just now";
+    QTest::newRow("one minute") << minute << "1 minute ago";
+    QTest::newRow("minutes") << 59 * minute << "59 minutes ago";
+    QTest::newRow("one hour") << 60 * minute << "1 hour ago";
+    QTest::newRow("hours") << 23 * 60 * minute + 59 * minute << "23 hours ago";
+    QTest::newRow("one day") << dayMicros << "yesterday";
+    QTest::newRow("almost two days") << 2 * dayMicros - 1 << "yesterday";
+    QTest::newRow("two days") << 2 * dayMicros << "2 days ago";
+    QTest::newRow("weeks") << 30 * dayMicros + hourMicros << "30 days ago";
+}
+
+void TestStaffModels::ageInWords() {
+    QFETCH(qint64, age);
+    QFETCH(QString, words);
+    const qint64 now = 1'765'900'000'000'000;
+    QCOMPARE(StaffPageState::ageInWords(now - age, now), words);
 }
 
 void TestStaffModels::claimedItems_data() {

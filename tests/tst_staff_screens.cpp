@@ -184,6 +184,12 @@ void TestStaffScreens::staffPanelAndQueue() {
     QTRY_COMPARE(m_app->currentTitle(), QString("Beatriz Mueller"));
     QCOMPARE(textOf("queueHeading"), QString("Grading Queue"));
     QTRY_COMPARE(countOf("queueList"), int(queue.size()));
+    QCOMPARE(textOf("queueTotal"), QString::number(queue.size()) + " ungraded");
+    // The time, then how long ago in words (the seed's work is days old).
+    QTRY_VERIFY(m_app->item("queueRowTime_0"));
+    QVERIFY2(
+        textOf("queueRowTime_0").contains(QRegularExpression(" +· +(\\d+ days ago|yesterday)$")),
+        qPrintable(textOf("queueRowTime_0")));
     QCOMPARE(countOf("claimedStudentsList"), int(mine));
     QVERIFY(isShown(m_app->item("claimedStudents")));
     // Only sections with entries show: she holds no assignment.

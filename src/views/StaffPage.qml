@@ -96,9 +96,20 @@ Page {
             Layout.minimumWidth: 0
             spacing: 8
 
-            Heading {
-                objectName: "queueHeading"
-                text: "Grading Queue"
+            RowLayout {
+                Layout.fillWidth: true
+                Heading {
+                    objectName: "queueHeading"
+                    Layout.fillWidth: false
+                    text: "Grading Queue"
+                }
+                Label {
+                    objectName: "queueTotal"
+                    Layout.fillWidth: true
+                    text: queue.totalText
+                    font: Theme.bodyMedium
+                    color: Theme.contentOnSurfaceVariant
+                }
             }
             ListView {
                 objectName: "queueList"
@@ -116,6 +127,7 @@ Page {
                     required property string title
                     required property string assignmentName
                     required property string submittedAt
+                    required property string age
 
                     objectName: "queueRow_" + index
                     width: ListView.view.width
@@ -147,8 +159,9 @@ Page {
                             elide: Text.ElideRight
                         }
                         Label {
+                            objectName: "queueRowTime_" + queueRow.index
                             Layout.fillWidth: true
-                            text: queueRow.submittedAt
+                            text: queueRow.submittedAt + "  ·  " + queueRow.age
                             font: Theme.bodyMedium
                             lineHeight: Theme.bodyMediumLineHeight
                             lineHeightMode: Text.FixedHeight

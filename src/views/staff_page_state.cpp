@@ -64,6 +64,9 @@ QVariant StaffPageState::data(const QModelIndex& index, int role) const {
         return row.assignmentName;
     case SubmittedAtRole:
         return row.submittedAt;
+    case AgeRole:
+        return ageInWords(row.submission->submittedAt.toEpochMicros(),
+                          DateTime::nowUtc().toEpochMicros());
     case AssignmentIdRole:
         return text(row.submission->assignmentId);
     case StudentIdRole:
@@ -77,6 +80,7 @@ QHash<int, QByteArray> StaffPageState::roleNames() const {
     return {{TitleRole, "title"},
             {AssignmentNameRole, "assignmentName"},
             {SubmittedAtRole, "submittedAt"},
+            {AgeRole, "age"},
             {AssignmentIdRole, "assignmentId"},
             {StudentIdRole, "studentId"}};
 }
@@ -165,6 +169,30 @@ std::vector<StaffPageState::Row> StaffPageState::buildRows() const {
     return rows;
 }
 
+QString StaffPageState::totalText() const {
+    return QStringLiteral("%1 ungraded").arg(m_rows.size());
+}
+
+QString StaffPageState::ageInWords(std::int64_t submittedMicros, std::int64_t nowMicros) {
+    constexpr std::int64_t minute = 60'000'000;
+    constexpr std::int64_t hour = 60 * minute;
+    constexpr std::int64_t day = 24 * hour;
+    const std::int64_t age = nowMicros - submittedMicros;
+    const auto ago = [](std::int64_t count, const char* unit) {
+        return count == 1 ? QStringLiteral("1 %1 ago").arg(QLatin1String(unit))
+                          : QStringLiteral("%1 %2s ago").arg(count).arg(QLatin1String(unit));
+    };
+    if (age < minute)
+        return QStringLiteral("just now");
+    if (age < hour)
+        return ago(age / minute, "minute");
+    if (age < day)
+        return ago(age / hour, "hour");
+    if (age < 2 * day)
+        return QStringLiteral("yesterday");
+    return ago(age / day, "day");
+}
+
 void StaffPageState::sync() {
     std::vector<Row> next = buildRows();
     const bool sameSubmissions =
@@ -175,6 +203,7 @@ void StaffPageState::sync() {
         beginResetModel();
         m_rows = std::move(next);
         endResetModel();
+        Q_EMIT totalChanged();
         return;
     }
     for (size_t i = 0; i < m_rows.size(); ++i) {

@@ -28,6 +28,8 @@ class StaffPageState : public QAbstractListModel {
     Q_PROPERTY(QVariant member READ member WRITE setMember NOTIFY pageChanged)
     // The member's name.
     Q_PROPERTY(QString title READ title NOTIFY pageChanged)
+    // "N ungraded": the queue's length, next to its heading.
+    Q_PROPERTY(QString totalText READ totalText NOTIFY totalChanged)
     // Row texts of the claimed items; all empty while no configuration was
     // handed over.
     Q_PROPERTY(QStringList claimedAssignments READ claimedAssignments NOTIFY claimsChanged)
@@ -39,6 +41,8 @@ public:
         AssignmentNameRole,
         // "2024-03-01 17:45:12.000Z"
         SubmittedAtRole,
+        // How long ago, in words: "3 days ago".
+        AgeRole,
         AssignmentIdRole,
         StudentIdRole,
     };
@@ -57,6 +61,9 @@ public:
     void setMember(const QVariant& member);
     void setMember(const StaffMember& member);
     QString title() const;
+    QString totalText() const;
+    // "just now", "5 minutes ago", "1 hour ago", "yesterday", "3 days ago".
+    static QString ageInWords(std::int64_t submittedMicros, std::int64_t nowMicros);
     QStringList claimedAssignments() const { return m_claimedAssignments; }
     QStringList claimedStudents() const { return m_claimedStudents; }
     QStringList claimedGroups() const { return m_claimedGroups; }
@@ -70,6 +77,7 @@ public:
     Q_INVOKABLE void openInSpeedGrader(int row) const;
 
 Q_SIGNALS:
+    void totalChanged();
     void pageChanged();
     void claimsChanged();
 
