@@ -348,7 +348,12 @@ void TestScreens::favouritesAndFilter() {
     QTest::qWait(800);
     QCOMPARE(listCount(), 0);
     QCOMPARE(m_app->depth(), 1);
+    // An empty list says what to do next.
+    QQuickItem* empty = m_app->shownItem("emptyCourses");
+    QVERIFY(empty);
+    QCOMPARE(empty->property("text").toString(), QString("No courses yet: press Reload Courses"));
     reloadCourses();
+    QTRY_VERIFY(!empty->isVisible());
     const int all = listCount();
     QCOMPARE(all, int(m_app->notifier().courses().size()));
     QVERIFY(all >= 3);
@@ -387,6 +392,8 @@ void TestScreens::favouritesAndFilter() {
 
     QVERIFY(m_app->click("star_" + second));
     QCOMPARE(listCount(), 0);
+    QTRY_VERIFY(empty->isVisible());
+    QCOMPARE(empty->property("text").toString(), QString("No favourites: star a course"));
     QVERIFY(m_app->click(filter));
     QCOMPARE(filter->property("text").toString(), QString("Show Favorites"));
     QCOMPARE(listCount(), all);

@@ -69,6 +69,20 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
 
+            // What to do when there is nothing to show.
+            Label {
+                objectName: "emptyCourses"
+                visible: list.count === 0
+                anchors.centerIn: parent
+                width: parent.width - 48
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: courses.favoritesOnly ? "No favourites: star a course"
+                                            : "No courses yet: press Reload Courses"
+                font: Theme.bodyLarge
+                color: Theme.contentOnSurfaceVariant
+            }
+
             delegate: ItemDelegate {
                 id: row
 

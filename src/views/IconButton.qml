@@ -14,6 +14,10 @@ AbstractButton {
     implicitHeight: 40
     hoverEnabled: true
     focusPolicy: Qt.TabFocus
+    // An icon says nothing by itself: its accessible name is its tooltip.
+    ToolTip.visible: hovered && Accessible.name !== ""
+    ToolTip.text: Accessible.name
+    ToolTip.delay: 600
 
     contentItem: Text {
         text: control.glyph

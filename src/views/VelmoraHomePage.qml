@@ -46,8 +46,6 @@ Page {
             glyph: Theme.iconSettings
             iconColor: Theme.contentOnSurfaceVariant
             Accessible.name: "Settings"
-            ToolTip.visible: hovered
-            ToolTip.text: "Settings"
             onClicked: page.ApplicationWindow.window.openSettings()
         }
     }
