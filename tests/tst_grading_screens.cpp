@@ -106,11 +106,14 @@ Json TestGradingScreens::uploaded() const {
 void TestGradingScreens::assignmentSetToSingleGrader() {
     openCourse();
     QCOMPARE(text("assignmentsHeading"), QString("Assignment Groups (4)"));
-    // A tap on a group row opens nothing; its expander shows the assignments.
+    // A tap on a group row opens no page: the whole row shows or hides the
+    // assignments, as its expander does.
     QVERIFY(m_app->click("assignmentGroupRow_Labs"));
+    QTRY_VERIFY(m_app->item("assignmentRow_183348"));
     QTest::qWait(300);
     QCOMPARE(m_app->depth(), 2);
-    QVERIFY(!m_app->item("assignmentRow_183348"));
+    QVERIFY(m_app->click("assignmentGroupRow_Labs"));
+    QTRY_VERIFY(!m_app->item("assignmentRow_183348"));
     QVERIFY(m_app->click("assignmentsExpander_Labs"));
     // Lab 3 is autograded; Lab 4 has no entry, so no subtitle.
     QCOMPARE(text("assignmentSubtitle_183340"), QString("Autograded"));
@@ -143,6 +146,10 @@ void TestGradingScreens::assignmentSetToSingleGrader() {
         return on;
     };
     QTRY_COMPARE(marked(), QStringList{"undefined"});
+
+    // An option's label is part of it: a tap there picks it too.
+    QVERIFY(m_app->click("gradingLabel_byGroup"));
+    QTRY_COMPARE(marked(), QStringList{"byGroup"});
 
     // Picking a grader while "Autograded" is marked switches to the single mode.
     QVERIFY(m_app->click("gradingOption_autograded"));

@@ -76,6 +76,7 @@ Page {
                 }
             }
             Label {
+                objectName: "gradingLabel_" + page.optionNames[option.index]
                 anchors.left: radio.right
                 anchors.leftMargin: 8
                 anchors.right: graderColumn.visible ? graderColumn.left : parent.right
@@ -84,6 +85,13 @@ Page {
                 font: Theme.bodyLarge
                 color: Theme.contentOnSurface
                 elide: Text.ElideRight
+                // The label is part of the option: a tap on it picks it.
+                TapHandler {
+                    onTapped: {
+                        grading.chooseGrading(option.index)
+                        radio.checked = Qt.binding(() => grading.grading === option.index)
+                    }
+                }
             }
             Column {
                 id: graderColumn

@@ -57,6 +57,7 @@ Item {
             branch: hasChildren
             open: expanded
             expanderName: "assignmentsExpander_" + key
+            tapToggles: kind !== "assignment"
             contentHeight: texts.height
             onToggled: tree.toggleExpanded(key)
 

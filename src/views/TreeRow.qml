@@ -14,6 +14,8 @@ Item {
     property bool open: false
     property string expanderName
     property real contentHeight: 24
+    // The whole row expands and collapses it, as the chevron does.
+    property bool tapToggles: false
     default property alias content: area.data
 
     signal toggled
@@ -28,6 +30,11 @@ Item {
         y: 4
         width: row.width - row.indent - (row.branch ? expander.width + 4 : 16)
         height: row.contentHeight
+    }
+
+    TapHandler {
+        enabled: row.branch && row.tapToggles
+        onTapped: row.toggled()
     }
 
     IconButton {
