@@ -201,16 +201,15 @@ QCoro::Task<bool> ConfigSync::mergeFromServer(std::string courseId, bool announc
         info->setConfigFile(std::move(merge.merged));
         info->assignUngradedSubmissions();
         keep(courseId);
-        announceTakeovers(*info, courseId, merge.takeovers);
+        announceTakeovers(*info, merge.takeovers);
     }
     if ((merge.heldChanged || wasUnreadable) && announce)
         Q_EMIT configChanged(courseId);
     co_return merge.serverLacks;
 }
 
-void ConfigSync::announceTakeovers(const CourseInfo& info, const std::string& courseId,
+void ConfigSync::announceTakeovers(const CourseInfo& info,
                                    const std::vector<ConfigMerge::Takeover>& takeovers) {
-    (void)courseId;
     for (const ConfigMerge::Takeover& takeover : takeovers) {
         QString name = QString::fromStdString(takeover.id);
         if (takeover.kind == ConfigMerge::Takeover::Kind::student) {

@@ -147,7 +147,7 @@ private:
     void keep(const std::string& courseId);
     QString keptFile(const std::string& courseId) const;
     // Tells the user about claims of theirs that another grader took.
-    void announceTakeovers(const CourseInfo& info, const std::string& courseId,
+    void announceTakeovers(const CourseInfo& info,
                            const std::vector<ConfigMerge::Takeover>& takeovers);
 
     const CanvasSession& m_session;

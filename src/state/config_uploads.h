@@ -13,8 +13,7 @@ namespace velmora {
 // at a time and carries the configuration as it is when the upload sends it;
 // changes made meanwhile are picked up by a further round of the same run, so
 // uploads of one course finish in order and the last one carries the latest
-// state. A download may replace the local configuration only when every
-// change is confirmed on the server and no change happened while it ran.
+// state.
 class ConfigUploads {
 public:
     using Revision = std::uint64_t;
@@ -31,19 +30,6 @@ public:
     // The same over every course.
     Revision unconfirmedCount() const;
 
-    // Taken when a download starts: the revision when every change is
-    // confirmed, otherwise a mark that the download may not replace anything
-    // (the server's listing may predate the upload under way).
-    Revision downloadStart(const std::string& courseId) const {
-        return unconfirmed(courseId) ? unsettled : revision(courseId);
-    }
-
-    // True when a download that started at `start` may replace the local
-    // configuration now.
-    bool mayReplace(const std::string& courseId, Revision start) const {
-        return start != unsettled && !unconfirmed(courseId) && revision(courseId) == start;
-    }
-
     bool running(const std::string& courseId) const;
     // Marks the course's upload as running; false when one already runs.
     bool start(const std::string& courseId);
@@ -52,8 +38,6 @@ public:
     void stopped(const std::string& courseId);
 
 private:
-    static constexpr Revision unsettled = ~Revision{0};
-
     struct Course {
         Revision revision = 0;
         Revision confirmed = 0;
