@@ -62,6 +62,30 @@ const Json& arrayOf(const Json& object, const char* key) {
     return it != object.end() && it->is_array() ? *it : empty;
 }
 
+// Canvas's answer to a DateTime parameter it cannot read; unlike most of its
+// errors, "errors" is an object keyed by the parameter.
+HttpReply invalidDateTime(const char* key) {
+    const std::string name = key;
+    Json body = {{"errors", Json::object({{name, "Invalid datetime for " + name}})}};
+    return HttpReply::json(400, body);
+}
+
+// When a stored submission's time was, for comparing with a DateTime parameter;
+// nothing for null or a text that is no time (SQL's "NULL > x" is not true either).
+std::optional<qint64> storedMicroseconds(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string())
+        return std::nullopt;
+    const QString text = QString::fromStdString(it->get<std::string>());
+    if (const auto exact = isoMicroseconds(text))
+        return exact;
+    // Tests may store looser forms than a client may send ("2026-02-01T08:00Z").
+    const QDateTime loose = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!loose.isValid())
+        return std::nullopt;
+    return loose.toMSecsSinceEpoch() * 1000;
+}
+
 std::unordered_set<std::string> stringSet(const QStringList& values) {
     std::unordered_set<std::string> set;
     for (const QString& value : values)
@@ -488,12 +512,35 @@ HttpReply CanvasApi::submissions(Call& call, Json& course) {
     for (const QString& id : call.params.list("assignment_ids"))
         assignmentIds.insert(id.toLongLong());
     const std::string workflowState = call.params.value("workflow_state").toStdString();
+    // Only submitted (graded) strictly after these; a blank value asks for nothing.
+    // Canvas reads them after deciding whose work may be seen, so a student asking
+    // for everyone hears "unauthorized" whatever the dates say.
+    std::optional<qint64> submittedSince;
+    std::optional<qint64> gradedSince;
+    for (const auto& [key, since] :
+         {std::pair{"submitted_since", &submittedSince}, std::pair{"graded_since", &gradedSince}}) {
+        const QString text = call.params.value(QLatin1String(key));
+        if (text.trimmed().isEmpty())
+            continue;
+        *since = isoMicroseconds(text);
+        if (!*since)
+            return invalidDateTime(key);
+    }
+    const auto after = [](const Json& submission, const char* key,
+                          const std::optional<qint64>& since) {
+        if (!since)
+            return true;
+        const auto at = storedMicroseconds(submission, key);
+        return at && *at > *since;
+    };
 
     std::vector<const Json*> listed;
     for (const auto& submission : arrayOf(course, "submissions")) {
         if (!students.count(idOf(submission, "user_id")) ||
             (!assignmentIds.empty() && !assignmentIds.count(idOf(submission, "assignment_id"))) ||
-            (!workflowState.empty() && textOf(submission, "workflow_state") != workflowState))
+            (!workflowState.empty() && textOf(submission, "workflow_state") != workflowState) ||
+            !after(submission, "submitted_at", submittedSince) ||
+            !after(submission, "graded_at", gradedSince))
             continue;
         listed.push_back(&submission);
     }

@@ -463,7 +463,7 @@ Json CanvasJson::submission(const Json& submission, const Json& course, const Js
         {"submission_type", valueOr(submission, "submission_type", null)},
         {"workflow_state", valueOr(submission, "workflow_state", "submitted")},
         {"grade_matches_current_submission", true},
-        {"graded_at", nullptr},
+        {"graded_at", valueOr(submission, "graded_at", null)},
         {"grader_id", nullptr},
         {"attempt", valueOr(submission, "attempt", 1)},
         {"cached_due_date", dueAt},

@@ -1,5 +1,7 @@
 #include "query_params.h"
 
+#include <QDate>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace velmora::sandbox {
@@ -91,6 +93,32 @@ QByteArray QueryParams::reemit(const QStringList& skip) const {
         }
     }
     return query;
+}
+
+std::optional<qint64> isoMicroseconds(QStringView text) {
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(
+        QStringLiteral("([0-9]{4})-(1[0-2]|0[1-9])-(3[01]|0[1-9]|[12][0-9])"
+                       "T(2[0-3]|[01][0-9]):([0-5][0-9]):(60|[0-5][0-9])(?:\\.([0-9]+))?"
+                       "(Z|([+-])(2[0-3]|[01][0-9]):([0-5][0-9]))?")));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const auto number = [&match](int group) {
+        return match.capturedView(group).toLongLong();
+    };
+    const QDate month(int(number(1)), int(number(2)), 1);
+    if (!month.isValid()) // Qt's calendar has no year 0
+        return std::nullopt;
+    const qint64 days = month.toJulianDay() + (number(3) - 1) - QDate(1970, 1, 1).toJulianDay();
+    qint64 seconds = days * 86400 + number(4) * 3600 + number(5) * 60 + number(6);
+    if (match.hasCaptured(9)) {
+        const qint64 offset = number(10) * 3600 + number(11) * 60;
+        seconds -= match.capturedView(9).front() == u'+' ? offset : -offset;
+    }
+    // Digits past the sixth are dropped, as the database would.
+    const qint64 fraction =
+        match.capturedView(7).left(6).toString().leftJustified(6, u'0').toLongLong();
+    return seconds * 1000000 + fraction;
 }
 
 } // namespace velmora::sandbox

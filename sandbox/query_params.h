@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrlQuery>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -31,5 +32,14 @@ public:
 private:
     std::vector<std::pair<QString, QString>> items_; // decoded, in the order sent
 };
+
+// The instant an ISO 8601 date-time names, in microseconds since the epoch (the
+// precision Canvas's database compares at), or nothing when the text is not one.
+// Takes what Canvas takes for a DateTime parameter: "YYYY-MM-DDTHH:MM:SS", an
+// optional fraction, then "Z", "+HH:MM", "-HH:MM" or no zone at all. Canvas reads
+// a time without a zone in the caller's time zone; sandbox users have none, so
+// it is UTC here. Like Ruby's Time, a day past the month's end or second 60 rolls
+// over into the next month or minute instead of being refused.
+std::optional<qint64> isoMicroseconds(QStringView text);
 
 } // namespace velmora::sandbox

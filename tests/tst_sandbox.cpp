@@ -211,6 +211,40 @@ Json& courseData(CanvasSandbox& sandbox, qint64 id) {
     qFatal("no course %lld", id);
 }
 
+// Replaces the big course's submissions with a few whose times sit on the edges
+// of the "since" filters; returns them as stored.
+Json useTimedSubmissions(CanvasSandbox& sandbox) {
+    constexpr qint64 hw1 = 183301;
+    constexpr qint64 hw2 = 183304;
+    const auto submission = [](int id, qint64 assignment, qint64 user, const char* state,
+                               const char* submittedAt, const char* gradedAt) {
+        Json out = {{"id", id},
+                    {"assignment_id", assignment},
+                    {"user_id", user},
+                    {"workflow_state", state},
+                    {"submitted_at", submittedAt ? Json(submittedAt) : Json()}};
+        if (gradedAt)
+            out["graded_at"] = gradedAt;
+        return out;
+    };
+    // Students of the big course.
+    const qint64 s1 = 50435, s2 = 50441, s3 = 50444, s4 = 50450, s5 = 50456;
+    const Json stored = Json::array({
+        submission(1, hw1, s1, "submitted", "2026-02-01T08:00:00Z", nullptr),
+        submission(2, hw1, s2, "graded", "2026-02-01T08:00:01Z", "2026-02-03T12:00:00Z"),
+        submission(3, hw2, s1, "graded", "2026-01-20T10:00:00Z", "2026-02-02T09:30:00.250Z"),
+        // Graded without ever being submitted (work handed in on paper).
+        submission(4, hw1, s3, "graded", nullptr, "2026-02-04T10:00:00Z"),
+        submission(5, hw2, s2, "submitted", "2026-02-05T00:00:00+01:00", nullptr),
+        submission(6, hw2, s3, "unsubmitted", nullptr, nullptr),
+        // Graded, then resubmitted.
+        submission(7, hw1, s4, "pending_review", "2026-02-03T10:00:00Z", "2026-02-02T12:00:00Z"),
+        submission(8, hw1, s5, "graded", "2026-01-25T09:00:00Z", "2026-01-28T09:00:00Z"),
+    });
+    courseData(sandbox, bigCourse)["submissions"] = stored;
+    return stored;
+}
+
 } // namespace
 
 class TestSandbox : public QObject {
@@ -226,6 +260,8 @@ private Q_SLOTS:
     void errorsHaveCanvasShapes();
     void permissionDependentFieldsFollowTheViewer();
     void submissionGroupsFollowTheAssignmentsGroupSet();
+    void submissionsSinceATime_data();
+    void submissionsSinceATime();
     void pagesInBothStyles_data();
     void pagesInBothStyles();
     void listParametersWithAndWithoutBrackets_data();
@@ -458,6 +494,12 @@ void TestSandbox::callsAnswerWithCanvasShapes() {
     QVERIFY(reply.header("content-type").startsWith("application/json"));
     QVERIFY(!reply.header("x-request-cost").isEmpty());
     QVERIFY(reply.header("x-rate-limit-remaining").toDouble() > 0);
+    // The app sets its clock by the server's "Date", in HTTP's fixed form.
+    QDateTime date = QLocale::c().toDateTime(QString::fromLatin1(reply.header("date")),
+                                             QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+    date.setTimeSpec(Qt::UTC);
+    QVERIFY2(date.isValid() && qAbs(date.secsTo(QDateTime::currentDateTimeUtc())) < 60,
+             reply.header("date").constData());
     const Json json = reply.json();
     QVERIFY(!json.is_discarded());
     checkShape(json, checks);
@@ -510,6 +552,24 @@ void TestSandbox::errorsHaveCanvasShapes_data() {
         << "search_term=v" << 400
         << QByteArray(R"({"errors":[{"field":"search_term","code":"invalid","message":)"
                       R"("2 or more characters is required"}]})")
+        << false;
+    const QByteArray badSubmittedSince =
+        R"({"errors":{"submitted_since":"Invalid datetime for submitted_since"}})";
+    QTest::newRow("submitted_since not a date")
+        << "teacher"
+        << "/api/v1/courses/31207/students/submissions"
+        << "student_ids[]=all&submitted_since=yesterday" << 400 << badSubmittedSince << false;
+    // Query strings read "+" as a blank, so an offset must be sent as "%2B".
+    QTest::newRow("submitted_since with its plus sign unescaped")
+        << "teacher"
+        << "/api/v1/courses/31207/students/submissions"
+        << "student_ids[]=all&submitted_since=2026-02-01T09:00:00+01:00" << 400 << badSubmittedSince
+        << false;
+    QTest::newRow("graded_since without a time")
+        << "teacher"
+        << "/api/v1/courses/31207/students/submissions"
+        << "student_ids[]=all&graded_since=2026-02-01" << 400
+        << QByteArray(R"({"errors":{"graded_since":"Invalid datetime for graded_since"}})")
         << false;
 }
 
@@ -606,6 +666,54 @@ void TestSandbox::submissionGroupsFollowTheAssignmentsGroupSet() {
     }
     QVERIFY(inGroups > 20);
     QVERIFY(submissions.size() > size_t(inGroups) + 200);
+}
+
+void TestSandbox::submissionsSinceATime_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QList<int>>("ids");
+
+    // See useTimedSubmissions() for the times.
+    QTest::newRow("submitted_since: strictly after, never without submitted_at")
+        << "student_ids[]=all&submitted_since=2026-02-01T08:00:00Z" << QList<int>{2, 5, 7};
+    QTest::newRow("submitted_since with an offset")
+        << "student_ids[]=all&submitted_since=2026-02-01T09:00:00%2B01:00" << QList<int>{2, 5, 7};
+    QTest::newRow("submitted_since with a negative offset")
+        << "student_ids[]=all&submitted_since=2026-02-01T03:00:00-05:00" << QList<int>{2, 5, 7};
+    QTest::newRow("stored submitted_at with an offset")
+        << "student_ids[]=all&submitted_since=2026-02-04T23:30:00Z" << QList<int>{};
+    QTest::newRow("graded_since: fractions count, never without graded_at")
+        << "student_ids[]=all&graded_since=2026-02-02T09:30:00.200Z" << QList<int>{2, 3, 4, 7};
+    QTest::newRow("graded_since on the stored fraction")
+        << "student_ids[]=all&graded_since=2026-02-02T09:30:00.250Z" << QList<int>{2, 4, 7};
+    QTest::newRow("both, with workflow_state and assignment_ids")
+        << "student_ids[]=all&submitted_since=2026-01-01T00:00:00Z"
+           "&graded_since=2026-02-02T00:00:00Z&workflow_state=graded&assignment_ids[]=183301"
+        << QList<int>{2};
+    QTest::newRow("with chosen students")
+        << "student_ids[]=50435&student_ids[]=50450&submitted_since=2026-02-01T00:00:00Z"
+        << QList<int>{1, 7};
+    QTest::newRow("blank values filter nothing")
+        << "student_ids[]=all&submitted_since=&graded_since=" << QList<int>{1, 2, 3, 4, 5, 6, 7, 8};
+}
+
+void TestSandbox::submissionsSinceATime() {
+    QFETCH(QString, query);
+    QFETCH(QList<int>, ids);
+    const Json stored = useTimedSubmissions(sandbox_);
+    // Two to a page, so that the filters have to survive the bookmark links too.
+    const Json listed =
+        allPages(canvas(QStringLiteral("/api/v1/courses/31207/students/submissions"),
+                        QStringLiteral("per_page=2&") + query));
+    QList<int> listedIds;
+    for (const auto& submission : listed) {
+        const int id = submission["id"].get<int>();
+        listedIds.append(id);
+        QVERIFY2(id >= 1 && size_t(id) <= stored.size(), submission.dump().c_str());
+        // graded_at as stored, null when there is none.
+        const Json gradedAt = stored[id - 1].value("graded_at", Json());
+        QVERIFY2(submission["graded_at"] == gradedAt, submission.dump().c_str());
+    }
+    QCOMPARE(listedIds, ids);
 }
 
 void TestSandbox::pagesInBothStyles_data() {
