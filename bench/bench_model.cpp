@@ -4,11 +4,15 @@
 // The figures and their bounds are printed after the table; the counters
 // carry the same numbers for --benchmark_format=json.
 
-#include "canvas_api/json_body_reader.h"
 #include "config_merge.h"
+#include "course_cache.h"
 #include "course_info.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
@@ -429,7 +433,7 @@ ConfigFile largeConfig(int entries) {
 void BM_ConfigFileRead(benchmark::State& state) {
     const std::string text = largeConfig(int(state.range(0))).toText();
     for (auto _ : state) {
-        ConfigFile config = ConfigFile::fromJson(JsonBodyReader::parse(text));
+        ConfigFile config = ConfigFile::fromText(text);
         benchmark::DoNotOptimize(config);
     }
     state.counters["bytes"] = double(text.size());
@@ -473,6 +477,151 @@ BENCHMARK(BM_SubmissionMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConfigFileRead)->Arg(20'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConfigFileWrite)->Arg(20'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConfigMerge)->Arg(20'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace velmora
+
+// The course cache: saving and loading the snapshot of a large course, each
+// through the worker thread and the disk, as opening a course does.
+namespace velmora {
+namespace {
+
+constexpr int kCacheStaff = 50;
+constexpr int kCacheStudents = 20'000;
+constexpr int kCacheGroups = 2'000;
+constexpr int kCacheAssignmentGroups = 10;
+constexpr int kCacheAssignmentsPerGroup = 20;
+constexpr int kCacheSubmissions = 200'000;
+
+EnrollmentPtr cacheEnrollment(const std::string& id, const std::string& name, bool staff) {
+    auto user = std::make_shared<User>();
+    user->id = id;
+    user->name = name;
+    user->loginId = "u" + id;
+    user->hasLoginId = true;
+    user->sisUserId = "SIS-" + id;
+    user->hasSisUserId = true;
+    user->email = "u" + id + "@example.edu";
+    auto enrollment = std::make_shared<Enrollment>();
+    enrollment->userId = id;
+    enrollment->sisUserId = user->sisUserId;
+    enrollment->type = staff ? "TaEnrollment" : "StudentEnrollment";
+    enrollment->courseSectionId = "31000";
+    enrollment->courseId = std::to_string(kCourseId);
+    enrollment->role = enrollment->type;
+    enrollment->user = std::move(user);
+    enrollment->enrollmentState = "active";
+    return enrollment;
+}
+
+// 50 staff and 20,000 students, 2,000 groups of nine, 200 assignments, a
+// claim on every student and group, and 200,000 ungraded submissions, nine
+// in ten of them group work.
+CourseCache::Snapshot largeSnapshot() {
+    CourseCache::Snapshot snapshot;
+    snapshot.savedAt = QDateTime::currentDateTimeUtc();
+    const ChangeStamp stamp{1'765'800'000'123'456, "190000"};
+    for (int s = 0; s < kCacheStaff; ++s)
+        snapshot.enrollments.push_back(
+            cacheEnrollment(staffId(s), "Tutor " + std::to_string(s) + " Ølstad", true));
+    for (int k = 0; k < kCacheStudents; ++k) {
+        snapshot.enrollments.push_back(
+            cacheEnrollment(studentId(k), "Student " + std::to_string(k) + " Müller", false));
+        snapshot.config.students.insert_or_assign(
+            studentId(k), StudentGrading{studentId(k), staffId(k % kCacheStaff), stamp});
+    }
+    for (int g = 0; g < kCacheGroups; ++g) {
+        auto group = std::make_shared<Group>();
+        group->id = groupId(g);
+        group->name = "Gruppe " + std::to_string(g);
+        for (int m = 0; m < 9; ++m)
+            group->memberIds.push_back(studentId(g * 9 + m));
+        group->membersCount = std::int64_t(group->memberIds.size());
+        snapshot.config.groups.insert_or_assign(
+            group->id, GroupGrading{group->id, staffId(g % kCacheStaff), stamp});
+        snapshot.groups.push_back(std::move(group));
+    }
+    for (int ag = 0; ag < kCacheAssignmentGroups; ++ag) {
+        auto assignmentGroup = std::make_shared<AssignmentGroup>();
+        assignmentGroup->name = "Übungsblätter " + std::to_string(ag);
+        for (int i = 0; i < kCacheAssignmentsPerGroup; ++i) {
+            const int a = ag * kCacheAssignmentsPerGroup + i;
+            auto assignment = std::make_shared<Assignment>();
+            assignment->id = assignmentId(a);
+            assignment->name = "Blatt " + std::to_string(a);
+            assignment->pointsPossible = 10.5;
+            snapshot.config.assignments.insert_or_assign(
+                assignment->id,
+                AssignmentGrading{assignment->id, Grading::byGroup, std::nullopt, stamp});
+            assignmentGroup->assignments.push_back(std::move(assignment));
+        }
+        snapshot.assignmentGroups.push_back(std::move(assignmentGroup));
+    }
+    const int assignments = kCacheAssignmentGroups * kCacheAssignmentsPerGroup;
+    for (int i = 0; i < kCacheSubmissions; ++i) {
+        const int student = i % kCacheStudents;
+        auto submission = std::make_shared<Submission>();
+        submission->id = std::to_string(98'000'000 + i);
+        submission->userId = studentId(student);
+        submission->assignmentId = assignmentId(i / kCacheStudents % assignments);
+        submission->grade = "null";
+        submission->workflowState = "submitted";
+        submission->submittedAt =
+            DateTime::fromUtcMicros(1'765'800'000'000'000 + std::int64_t(i) * 1'234'567);
+        if (i % 10 != 0)
+            submission->groupId = groupId(student / 9 % kCacheGroups);
+        snapshot.ungraded.push_back(std::move(submission));
+    }
+    return snapshot;
+}
+
+// Times from the call to the end of the wait, as the caller sees it; freeing
+// the loaded snapshot is not timed. "caller" is what save() takes on the
+// calling thread before it hands the work over (copying the groups).
+void BM_CourseCacheSaveLoad(benchmark::State& state) {
+    if (!QCoreApplication::instance()) {
+        // QCoro's waits need an event loop; left for the process to end with.
+        static int argc = 1;
+        static char name[] = "bench_model";
+        static char* argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv);
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::duration d) {
+        return std::chrono::duration<double>(d).count();
+    };
+    const CourseCache::Snapshot snapshot = largeSnapshot();
+    QTemporaryDir dir;
+    CourseCache cache(dir.path(), QStringLiteral("canvas.example.edu"));
+    const std::string courseId = std::to_string(kCourseId);
+    double caller = 0, save = 0, load = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        QCoro::Task<> saving = cache.save(courseId, snapshot);
+        const auto handedOver = Clock::now();
+        QCoro::waitFor(saving);
+        const auto saved = Clock::now();
+        std::optional<CourseCache::Snapshot> loaded = QCoro::waitFor(cache.load(courseId));
+        const auto end = Clock::now();
+        if (!loaded || loaded->ungraded.size() != snapshot.ungraded.size()) {
+            state.SkipWithError("the cache did not give back the course");
+            break;
+        }
+        caller += seconds(handedOver - start);
+        save += seconds(saved - start);
+        load += seconds(end - saved);
+        state.SetIterationTime(seconds(end - start));
+    }
+    const auto average = [](double total) {
+        return benchmark::Counter(total * 1e3, benchmark::Counter::kAvgIterations);
+    };
+    state.counters["save_ms"] = average(save);
+    state.counters["load_ms"] = average(load);
+    state.counters["caller_ms"] = average(caller);
+    state.counters["file_MB"] = double(QFileInfo(cache.filePath(courseId)).size()) / 1e6;
+}
+
+BENCHMARK(BM_CourseCacheSaveLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
 } // namespace
 } // namespace velmora

@@ -7,6 +7,7 @@
 #include "canvas_api/upload_ticket.h"
 
 #include <QtTest>
+#include <functional>
 
 using namespace velmora;
 
@@ -156,7 +157,51 @@ template <typename Record> QString readOrFault(const QByteArray& json) {
     }
 }
 
+// Writes a record with toJson and reads the text back with fromJson.
+struct RoundTrip {
+    bool equal = false; // the record read back equals the one written
+    QByteArray written;
+    QByteArray readBack; // the record read back, written once more
+};
+using RoundTripRun = std::function<RoundTrip()>;
+
+template <typename Record> RoundTripRun roundTrip(Record record) {
+    return [record] {
+        const std::string written = record.toJson().dump();
+        const Record back = Record::fromJson(json::parse(written));
+        return RoundTrip{back == record, QByteArray::fromStdString(written),
+                         QByteArray::fromStdString(back.toJson().dump())};
+    };
+}
+
+template <typename Record> Record read(const char* json) {
+    return Record::fromJson(Json::parse(json));
+}
+
+User fullUser() {
+    User u;
+    u.name = "Zoë Ångström-李";
+    u.loginId = "zoe.angstrom";
+    u.hasLoginId = true;
+    u.sisUserId = "S-0042";
+    u.hasSisUserId = true;
+    u.id = "42";
+    u.email = "zoë@example.edu";
+    u.groupIds = {"7301", "7302"};
+    return u;
+}
+
+Assignment assignment(std::string id, std::string name, double points) {
+    Assignment a;
+    a.id = std::move(id);
+    a.name = std::move(name);
+    a.pointsPossible = points;
+    return a;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(RoundTripRun)
 
 class TestCanvasRecords : public QObject {
     Q_OBJECT
@@ -175,6 +220,8 @@ private Q_SLOTS:
     void canvasFile();
     void uploadTicket_data();
     void uploadTicket();
+    void toJsonReadsBack_data();
+    void toJsonReadsBack();
 };
 
 void TestCanvasRecords::readsFields_data() {
@@ -585,6 +632,77 @@ void TestCanvasRecords::uploadTicket() {
     QFETCH(QByteArray, json);
     QFETCH(QString, expected);
     QCOMPARE(readOrFault<UploadTicket>(json), expected);
+}
+
+void TestCanvasRecords::toJsonReadsBack_data() {
+    QTest::addColumn<RoundTripRun>("run");
+
+    QTest::newRow("user, every member") << roundTrip(fullUser());
+    QTest::newRow("user, name only") << roundTrip(read<User>(R"({"name":"Ann"})"));
+    // A login that reads "null" is a login, not a missing one.
+    QTest::newRow("user, ids in text form")
+        << roundTrip(read<User>(R"({"name":"A","id":5,"login_id":"null","sis_user_id":12})"));
+
+    Enrollment enrollment;
+    enrollment.userId = "42";
+    enrollment.sisUserId = "S-0042";
+    enrollment.type = "StudentEnrollment";
+    enrollment.courseSectionId = "900";
+    enrollment.courseId = "4821";
+    enrollment.role = "StudentEnrollment";
+    enrollment.user = std::make_shared<const User>(fullUser());
+    enrollment.enrollmentState = "active";
+    QTest::newRow("enrollment with user") << roundTrip(enrollment);
+    QTest::newRow("enrollment, no members") << roundTrip(read<Enrollment>("{}"));
+
+    Group group;
+    group.name = "Équipe «Nord»";
+    group.id = "7301";
+    group.membersCount = 9'007'199'254'740'993; // not a double
+    QTest::newRow("group") << roundTrip(group);
+
+    // 0.1 + 0.2 has no short decimal form.
+    QTest::newRow("assignment") << roundTrip(assignment("45001", "Übung 1", 0.1 + 0.2));
+    QTest::newRow("assignment without points") << roundTrip(read<Assignment>(R"({"name":"Quiz"})"));
+
+    AssignmentGroup labs;
+    labs.name = "Labore";
+    labs.assignments = {std::make_shared<const Assignment>(assignment("3", "Lab β", 10)),
+                        std::make_shared<const Assignment>(assignment("1", "Lab α", 12.5))};
+    QTest::newRow("assignment group") << roundTrip(labs);
+    QTest::newRow("assignment group, empty")
+        << roundTrip(read<AssignmentGroup>(R"({"name":"Empty","assignments":[]})"));
+
+    Submission full;
+    full.assignmentId = "45001";
+    full.assignment = std::make_shared<const Assignment>(assignment("45001", "Übung 1", 10));
+    full.body = "<p>Grüße, \"quoted\"\n</p>";
+    full.submissionComments = {"spät", "[not, json]", "\"quoted\""};
+    full.htmlUrl = "https://canvas.test/courses/4821/assignments/45001/submissions/42";
+    full.id = "98000001";
+    full.userId = "42";
+    full.grade = "B+";
+    full.graderId = "190001";
+    full.workflowState = "graded";
+    full.submittedAt = *DateTime::parse("2024-03-01T17:45:12.123456Z");
+    full.gradedAt = DateTime::parse("2024-03-02T08:00:00.5+01:00");
+    full.groupId = "7301";
+    full.user = std::make_shared<const User>(fullUser());
+    QTest::newRow("submission, every member") << roundTrip(full);
+    QTest::newRow("submission, required members only") << roundTrip(read<Submission>(
+        R"({"workflow_state":"submitted","submitted_at":"2024-03-01T17:45:12Z"})"));
+    // Local times stay local; a null grader_id is the text "null", not none.
+    QTest::newRow("submission, local times and null grader")
+        << roundTrip(read<Submission>(R"({"workflow_state":"submitted",)"
+                                      R"("submitted_at":"2024-03-01T17:45:12.000001",)"
+                                      R"("graded_at":"2024-03-01 18:00:00.25","grader_id":null})"));
+}
+
+void TestCanvasRecords::toJsonReadsBack() {
+    QFETCH(RoundTripRun, run);
+    const RoundTrip result = run();
+    const QByteArray both = "written:   " + result.written + "\nread back: " + result.readBack;
+    QVERIFY2(result.equal, both.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCanvasRecords)

@@ -112,6 +112,8 @@ private Q_SLOTS:
     void pagingThatNeverEndsFails();
     void throttlingIsWaitedOut_data();
     void throttlingIsWaitedOut();
+    void requestsInFlightAreBounded_data();
+    void requestsInFlightAreBounded();
     void httpErrorRule_data();
     void httpErrorRule();
     void brokenReplies_data();
@@ -532,6 +534,61 @@ void TestCanvasTransport::throttlingIsWaitedOut() {
     QCOMPARE(m_sandbox.requests().size(), qsizetype(1 + std::min(times, 1 + 3) + (status == 0)));
 }
 
+void TestCanvasTransport::requestsInFlightAreBounded_data() {
+    QTest::addColumn<int>("limit");
+    // "X-Rate-Limit-Remaining" of an earlier reply; empty: as the sandbox says.
+    QTest::addColumn<QByteArray>("remaining");
+    QTest::addColumn<int>("inFlight");
+
+    QTest::newRow("one") << 1 << QByteArray() << 1;
+    QTest::newRow("the default") << CanvasTransport::defaultRequestsInFlight << QByteArray() << 3;
+    QTest::newRow("six") << 6 << QByteArray() << 6;
+    QTest::newRow("above the range") << 9 << QByteArray() << 6;
+    QTest::newRow("below the range") << 0 << QByteArray() << 1;
+    QTest::newRow("quota runs low") << 4 << QByteArray("12.5") << 1;
+    QTest::newRow("throttled") << 4 << QByteArray("throttled") << 1;
+    QTest::newRow("quota ample") << 4 << QByteArray("650.000") << 4;
+}
+
+void TestCanvasTransport::requestsInFlightAreBounded() {
+    QFETCH(int, limit);
+    QFETCH(QByteArray, remaining);
+    QFETCH(int, inFlight);
+    auto client = transport();
+    client->setRequestsInFlight(limit);
+    if (remaining == "throttled") {
+        // Throttled beyond the retries: the reply goes back, the pace stays slow.
+        m_sandbox.failNext("^/api/v1/users/self$", Failure::tooManyRequests(), 4);
+        QCOMPARE(awaitTask(client->get(canvas("/api/v1/users/self"), login())).status, 429);
+    } else if (!remaining.isEmpty()) {
+        Failure quota;
+        quota.headers.append({QByteArray("X-Rate-Limit-Remaining"), remaining});
+        m_sandbox.failNext("^/api/v1/users/self$", quota);
+        QCOMPARE(awaitTask(client->get(canvas("/api/v1/users/self"), login())).status, 200);
+    }
+
+    // Eight requests at once, each answered after a while: only the first
+    // few reach the server before the first answer.
+    auto batch = [&](int expected) {
+        m_sandbox.clearRequests();
+        m_sandbox.failNext("^/api/v1/courses$", Failure::delayed(400), -1);
+        std::vector<QCoro::Task<CanvasReply>> requests;
+        for (int i = 0; i < 8; ++i)
+            requests.push_back(client->get(canvas("/api/v1/courses"), login()));
+        QTest::qWait(200);
+        QCOMPARE(m_sandbox.requests().size(), qsizetype(expected));
+        for (auto& request : requests)
+            QCOMPARE(awaitTask(std::move(request)).status, 200);
+        QCOMPARE(m_sandbox.requests().size(), qsizetype(8));
+        QCOMPARE(client->gate().inFlight(), 0);
+        m_sandbox.clearFailures();
+    };
+    batch(inFlight);
+    // Replies with the sandbox's ample quota bring back the full pace.
+    if (inFlight == 1 && !remaining.isEmpty())
+        batch(std::clamp(limit, 1, 6));
+}
+
 void TestCanvasTransport::httpErrorRule_data() {
     QTest::addColumn<bool>("onFirstPage");
     QTest::addColumn<Failure>("failure");
@@ -550,6 +607,11 @@ void TestCanvasTransport::httpErrorRule_data() {
         << false << Failure::withStatus(403, R"({"errors":[{"message":"forbidden"}]})") << 403
         << "forbidden";
     QTest::newRow("server error") << false << Failure::serverError() << 500 << "An error occurred.";
+    QTest::newRow("bad parameter")
+        << true
+        << Failure::withStatus(400,
+                               R"({"errors":{"graded_since":"Invalid datetime for graded_since"}})")
+        << 400 << "Invalid datetime for graded_since";
 }
 
 void TestCanvasTransport::httpErrorRule() {

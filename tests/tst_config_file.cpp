@@ -1,7 +1,11 @@
+#include "canvas_api/json_body_reader.h"
 #include "config_file.h"
+#include "config_file_reader.h"
 
 #include <QtTest>
+#include <iterator>
 #include <set>
+#include <tuple>
 
 using namespace velmora;
 
@@ -12,6 +16,63 @@ std::string fixture(const char* name) {
     if (!file.open(QIODevice::ReadOnly))
         qFatal("missing fixture %s", name);
     return file.readAll().trimmed().toStdString();
+}
+
+// Every kind of entry with `text` in each string the file holds (keys, ids,
+// graders, changedBy), stamped at times up to and past the edges of the
+// four-digit years, or not stamped.
+ConfigFile variedConfig(const std::string& text) {
+    constexpr std::int64_t times[] = {1'797'416'430'123'456,   0, -1,
+                                      -62'167'219'200'000'000,  // 0000-01-01T00:00:00Z
+                                      -62'167'219'200'000'001,  // the microsecond before
+                                      253'402'300'799'999'999,  // 9999-12-31T23:59:59.999999Z
+                                      253'402'300'800'000'000}; // 10000-01-01T00:00:00Z
+    int n = 0;
+    const auto next = [&]() -> std::pair<std::string, std::optional<ChangeStamp>> {
+        const int i = n++;
+        const std::size_t slot = std::size_t(i) % (std::size(times) + 1);
+        if (slot == std::size(times))
+            return {text + std::to_string(i), std::nullopt};
+        return {text + std::to_string(i), ChangeStamp{times[slot], text}};
+    };
+    ConfigFile config;
+    for (const Grading mode : allGradings) {
+        for (const bool withGrader : {true, false}) {
+            auto [key, stamp] = next();
+            config.assignments.insert_or_assign(
+                key, AssignmentGrading{text, mode, withGrader ? std::optional(text) : std::nullopt,
+                                       stamp});
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        auto [key, stamp] = next();
+        config.students.insert_or_assign(
+            key, StudentGrading{text, i % 2 ? std::optional(text) : std::nullopt, stamp});
+        std::tie(key, stamp) = next();
+        config.groups.insert_or_assign(
+            key, GroupGrading{text, i % 2 ? std::nullopt : std::optional(text), stamp});
+    }
+    return config;
+}
+
+// What a reader gives for a text: the configuration, or the error.
+struct ReadOutcome {
+    std::optional<ConfigFile> file;
+    std::string error;
+    std::string key;
+};
+
+template <typename Read> ReadOutcome outcome(Read&& read) {
+    try {
+        return {read(), {}, {}};
+    } catch (const FormatError& error) {
+        return {std::nullopt, error.what(), error.key()};
+    }
+}
+
+// The reading the download path did before fromText.
+ReadOutcome documentRead(std::string_view text) {
+    return outcome([text] { return ConfigFile::fromJson(JsonBodyReader::parse(text)); });
 }
 
 } // namespace
@@ -30,6 +91,10 @@ private Q_SLOTS:
     void readsStamps_data();
     void readsStamps();
     void sameValueIgnoresTheStamp();
+    void writesTheDocumentsText_data();
+    void writesTheDocumentsText();
+    void readsTextAsTheDocumentReaderDoes_data();
+    void readsTextAsTheDocumentReaderDoes();
 };
 
 void TestConfigFile::writesTheCompactFileByteForByte() {
@@ -250,6 +315,150 @@ void TestConfigFile::sameValueIgnoresTheStamp() {
     QVERIFY(!StudentGrading({"4", "9", early}).sameValue({"4", std::nullopt, early}));
     QVERIFY(GroupGrading({"2", std::nullopt, early}).sameValue({"2", std::nullopt}));
     QVERIFY(!GroupGrading({"2", "9", early}).sameValue({"3", "9", early}));
+}
+
+void TestConfigFile::writesTheDocumentsText_data() {
+    QTest::addColumn<QByteArray>("text"); // in every string of the configuration
+
+    QTest::newRow("digits") << QByteArray("210001");
+    QTest::newRow("empty") << QByteArray("");
+    QTest::newRow("quote, backslash and slash") << QByteArray(R"(a"b\c/d)");
+    QTest::newRow("control characters") << QByteArray("\x01\b\t\n\x0b\f\r\x1f\x7f", 9);
+    QTest::newRow("NUL") << QByteArray("a\0b", 3);
+    QTest::newRow("two to four byte characters")
+        << QByteArray("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+    QTest::newRow("escapes as text") << QByteArray(R"(\u0041\n)");
+    QTest::newRow("character cut short at the end") << QByteArray("ab\xE2\x82");
+    QTest::newRow("character cut short by a quote") << QByteArray("\xF0\x9F\"x");
+    QTest::newRow("lone continuation bytes") << QByteArray("\x80x\xBF");
+    QTest::newRow("overlong form") << QByteArray("\xC0\xAF\xE0\x80\xAF");
+    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80z");
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80\xF5");
+    QTest::newRow("never a lead byte") << QByteArray("\xC1\xF8\xFE\xFF");
+}
+
+void TestConfigFile::writesTheDocumentsText() {
+    QFETCH(QByteArray, text);
+    const ConfigFile config = variedConfig(text.toStdString());
+    const std::string written = config.toText();
+    QCOMPARE(written, config.toJson().dump(-1, ' ', false, Json::error_handler_t::replace));
+
+    // Whatever was written, the one pass reads it, as the document reader does.
+    const std::optional<ConfigFile> read = ConfigFileReader::tryRead(written);
+    QVERIFY(read);
+    const ReadOutcome expected = documentRead(written);
+    QVERIFY(expected.file);
+    QVERIFY(*read == *expected.file);
+}
+
+void TestConfigFile::readsTextAsTheDocumentReaderDoes_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("onePass"); // the one pass must take it
+    QTest::addColumn<bool>("refused");
+
+    const auto sections = [](const QByteArray& students) -> QByteArray {
+        return R"({"assignments":{},"students":{)" + students + R"(},"groups":{}})";
+    };
+    QTest::newRow("blanks and a byte order mark")
+        << QByteArray("\xEF\xBB\xBF \n{ \"assignments\" : { \"1\" : { \"assignmentId\" : \"1\" , "
+                      "\"grading\" : \"single\" , \"graderId\" : \"7\" } } ,\r\n\t\"students\":{ "
+                      "},\"groups\":{} } \n")
+        << true << false;
+    QTest::newRow("escapes in names, ids and values")
+        << QByteArray(R"({"assign\u006dents":{"4\"5":{"assignment\u0049d":"4\"5\\\/",)"
+                      R"("grading":"by\u0047roup","graderId":"\ud83d\ude00 \u00e9\t"}},)"
+                      "\"students\":{\"\xC3\xA9\":{\"studentId\":\"\xE2\x82\xAC\xF0\x9F\x98\x80\","
+                      "\"graderId\":null}},\"groups\":{}}")
+        << true << false;
+    QTest::newRow("members in any order, unknown members of every type")
+        << QByteArray(R"({"groups":{"2":{"note":[1,-2,3.5e2,{"a":[true,false,null],"a":{}},"x"],)"
+                      R"("graderId":"3","changedBy":"12","groupId":"2",)"
+                      R"("changedAt":"2026-01-01T00:00:00Z","extra":{}}},"version":2,)"
+                      R"("students":{"4":{"graderId":null,"studentId":"4","grading":"single"}},)"
+                      R"("assignments":{}})")
+        << true << false;
+    QTest::newRow("null and absent members")
+        << QByteArray(
+               R"({"assignments":{"1":{"assignmentId":null,"grading":null,)"
+               R"("graderId":null},"2":{}},"students":{"3":{}},"groups":{"4":{"groupId":"4"}}})")
+        << true << false;
+    QTest::newRow("stamps that count and stamps that do not")
+        << sections(R"("1":{"changedAt":1797416430,"changedBy":"11"},)"
+                    R"("2":{"changedAt":"2026-12-16T10:20:30","changedBy":"11"},)"
+                    R"("3":{"changedAt":"2026-12-16T10:20:30Z","changedBy":[]},)"
+                    R"("4":{"changedAt":"2026-12-16T00:20:30.5+01:00","changedBy":""},)"
+                    R"("5":{"changedBy":"11","changedAt":"2026-02-29T10:20:30Z"})")
+        << true << false;
+
+    // Read only by the document reader; the one pass must not read them otherwise.
+    QTest::newRow("ids of other types")
+        << QByteArray(R"({"assignments":{"1":{"assignmentId":1,"graderId":-5}},)"
+                      R"("students":{"2":{"studentId":1.5,"graderId":true}},"groups":{}})")
+        << false << false;
+    QTest::newRow("repeated entry")
+        << sections(R"("1":{"graderId":"a"},"2":{},"1":{"graderId":"b"})") << false << false;
+    QTest::newRow("repeated member, the last null")
+        << QByteArray(R"({"assignments":{"1":{"grading":"single","grading":null}},)"
+                      R"("students":{},"groups":{}})")
+        << false << false;
+    QTest::newRow("repeated section")
+        << QByteArray(
+               R"({"assignments":{"1":{}},"students":{},"groups":{},"assignments":{"2":{}}})")
+        << false << false;
+    QTest::newRow("integer beyond 64 bits in an unknown member")
+        << QByteArray(
+               R"({"assignments":{},"students":{},"groups":{},"n":123456789012345678901234567890})")
+        << false << false;
+
+    QTest::newRow("truncated") << QByteArray(R"({"assignments":{},"students":{)") << false << true;
+    QTest::newRow("trailing text") << sections("") + " x" << false << true;
+    QTest::newRow("trailing comma") << sections(R"("1":{},)") << false << true;
+    QTest::newRow("invalid UTF-8 in an id") << sections("\"\xC0\xAF\":{}") << false << true;
+    QTest::newRow("invalid UTF-8 in an unknown member")
+        << sections("\"1\":{\"note\":\"\xED\xA0\x80\"}") << false << true;
+    QTest::newRow("lone surrogate escape") << sections(R"("\udc00":{})") << false << true;
+    QTest::newRow("control character in a string") << sections("\"\x01\":{}") << false << true;
+    QTest::newRow("nested too deep in an unknown member")
+        << sections(R"("1":{"note":)" + QByteArray(600, '[') + QByteArray(600, ']') + "}") << false
+        << true;
+    QTest::newRow("number out of range in an unknown member")
+        << sections(R"("1":{"note":1e400})") << false << true;
+    QTest::newRow("missing section")
+        << QByteArray(R"({"assignments":{},"students":{}})") << false << true;
+    QTest::newRow("section null") << QByteArray(R"({"assignments":{},"students":null,"groups":{}})")
+                                  << false << true;
+    QTest::newRow("unknown grading")
+        << QByteArray(R"({"assignments":{"1":{"grading":"Single"}},"students":{},"groups":{}})")
+        << false << true;
+    QTest::newRow("entry not an object") << sections(R"("1":"11")") << false << true;
+    QTest::newRow("wrong entry before a syntax error")
+        << QByteArray(R"({"assignments":{"1":{"grading":2}},"students":{},"groups":{})") << false
+        << true;
+    QTest::newRow("errors reported in the order of the sections, not of the text")
+        << QByteArray(R"({"groups":{"4":"11"},"students":{},"assignments":{"1":{"grading":"x"}}})")
+        << false << true;
+}
+
+void TestConfigFile::readsTextAsTheDocumentReaderDoes() {
+    QFETCH(QByteArray, text);
+    QFETCH(bool, onePass);
+    QFETCH(bool, refused);
+    const std::string_view view(text.constData(), std::size_t(text.size()));
+    const ReadOutcome expected = documentRead(view);
+    QCOMPARE(!expected.file, refused);
+
+    const std::optional<ConfigFile> read = ConfigFileReader::tryRead(view);
+    if (read)
+        QVERIFY(expected.file && *read == *expected.file);
+    else
+        QVERIFY(!onePass);
+
+    const ReadOutcome got = outcome([view] { return ConfigFile::fromText(view); });
+    QCOMPARE(got.error, expected.error);
+    QCOMPARE(got.key, expected.key);
+    QCOMPARE(got.file.has_value(), expected.file.has_value());
+    if (got.file)
+        QVERIFY(*got.file == *expected.file);
 }
 
 QTEST_GUILESS_MAIN(TestConfigFile)

@@ -17,6 +17,32 @@ namespace {
 
 constexpr const char* bigCourse = "31207";
 
+QStringList ids(const std::vector<Json>& elements) {
+    QStringList out;
+    for (const Json& element : elements)
+        out << QString::fromStdString(json::textForm(element, "id"));
+    return out;
+}
+
+// The ungraded work as held, with what a queue reads of each.
+QStringList ungradedWork(const CourseInfo& info) {
+    QStringList out;
+    for (const SubmissionPtr& submission : info.ungradedSubmissions())
+        out << QString::fromStdString(submission->id + " " + submission->userId + " " +
+                                      submission->assignmentId + " " + submission->workflowState +
+                                      " " + submission->groupId.value_or("-")) +
+                   " " + QString::number(submission->submittedAt.toEpochMicros());
+    return out;
+}
+
+int requestsWith(const CanvasSandbox& server, const QString& path, const QString& parameter) {
+    int count = 0;
+    for (const auto& request : server.requests())
+        count += request.path.endsWith(path) &&
+                 (parameter.isEmpty() || request.query.hasQueryItem(parameter));
+    return count;
+}
+
 } // namespace
 
 class TestCourseLoader : public QObject {
@@ -30,6 +56,9 @@ private Q_SLOTS:
     void deletedGroupKeepsItsMembers();
     void refusedTokenSaysSo_data();
     void refusedTokenSaysSo();
+    void sideBySideStoresWhatOneAtATimeStores();
+    void throttledListsAreWaitedOut();
+    void changesMatchAFullRead();
 
 private:
     CanvasSandbox m_server;
@@ -130,6 +159,129 @@ void TestCourseLoader::refusedTokenSaysSo() {
     QCOMPARE(failureText(error), QString::fromLatin1(tokenRefusedText));
     if (path.contains("self"))
         QVERIFY(!copy.loader.user());
+}
+
+void TestCourseLoader::sideBySideStoresWhatOneAtATimeStores() {
+    SandboxCopy single(m_server, m_server.token());
+    single.transport.setRequestsInFlight(1);
+    const auto one = single.know(bigCourse);
+    awaitTask(single.loader.populateCourse(bigCourse));
+    awaitTask(single.loader.getUngraded(bigCourse));
+
+    // Answers come back in another order than asked: the first lists are slow.
+    m_server.clearRequests();
+    m_server.failNext("/memberships$", Failure::delayed(150), 2);
+    m_server.failNext("/enrollments$", Failure::delayed(100), 1);
+    m_server.failNext("/students/submissions$", Failure::delayed(150), 2);
+    SandboxCopy parallel(m_server, m_server.token());
+    parallel.transport.setRequestsInFlight(6);
+    const auto six = parallel.know(bigCourse);
+    QStringList progress;
+    connect(&parallel.loader, &CourseLoader::progressChanged, this,
+            [&] { progress << parallel.loader.progress(); });
+    awaitTask(parallel.loader.populateCourse(bigCourse));
+    awaitTask(parallel.loader.getUngraded(bigCourse));
+    QCOMPARE(heldData(*six), heldData(*one));
+    QCOMPARE(ungradedWork(*six), ungradedWork(*one));
+    QVERIFY(progress.contains("Loading groups: 20 of 20"));
+    QVERIFY(progress.contains("Loading ungraded submissions: 15 of 15 assignments"));
+    QVERIFY(parallel.loader.progress().isEmpty());
+
+    // The same work, in the same order, as the list read in one go.
+    QueryParams query;
+    query.emplace_back("student_ids", QStringList{"all"});
+    query.emplace_back("workflow_state", QString("submitted"));
+    const auto whole = awaitTask(single.session.getPaginated(
+        QString("/api/v1/courses/") + bigCourse + "/students/submissions", query));
+    QStringList held;
+    for (const SubmissionPtr& submission : six->ungradedSubmissions())
+        held << QString::fromStdString(submission->id);
+    QCOMPARE(held, ids(whole));
+    QVERIFY(!held.isEmpty());
+}
+
+void TestCourseLoader::throttledListsAreWaitedOut() {
+    SandboxCopy copy(m_server, m_server.token());
+    const auto info = copy.know(bigCourse);
+    m_server.failNext("/memberships$", Failure::tooManyRequests(), 2);
+    m_server.failNext("/enrollments$", Failure::rateLimited(), 1);
+    m_server.failNext("/students/submissions$", Failure::tooManyRequests(), 3);
+    awaitTask(copy.loader.populateCourse(bigCourse));
+    awaitTask(copy.loader.getUngraded(bigCourse));
+    SandboxCopy calm(m_server, m_server.token());
+    const auto reference = calm.know(bigCourse);
+    awaitTask(calm.loader.populateCourse(bigCourse));
+    awaitTask(calm.loader.getUngraded(bigCourse));
+    QCOMPARE(heldData(*info), heldData(*reference));
+}
+
+// Between refreshes, work is submitted, graded, and submitted again on the
+// server, at random; reading only the changes holds what a full read holds.
+void TestCourseLoader::changesMatchAFullRead() {
+    SandboxCopy changes(m_server, m_server.token());
+    const auto held = changes.know(bigCourse);
+    awaitTask(changes.loader.populateCourse(bigCourse));
+    awaitTask(changes.loader.getUngraded(bigCourse));
+
+    // Nothing changed: two small lists, nothing else.
+    m_server.clearRequests();
+    awaitTask(changes.loader.getUngraded(bigCourse, CourseLoader::Refresh::changes));
+    QCOMPARE(m_server.requests().size(), qsizetype(2));
+    QCOMPARE(requestsWith(m_server, "/students/submissions", "submitted_since"), 1);
+    QCOMPARE(requestsWith(m_server, "/students/submissions", "graded_since"), 1);
+
+    auto& course = m_server.data()["courses"][0];
+    QCOMPARE(std::to_string(course["id"].get<long long>()), std::string(bigCourse));
+    auto& submissions = course["submissions"];
+    std::vector<long long> students;
+    for (const auto& enrollment : course["enrollments"])
+        if (enrollment["role"] == "StudentEnrollment")
+            students.push_back(enrollment["user_id"].get<long long>());
+    std::vector<long long> assignments;
+    for (const auto& group : course["assignment_groups"])
+        for (const auto& assignment : group["assignments"])
+            assignments.push_back(assignment["id"].get<long long>());
+    QRandomGenerator random(20261216);
+    long long nextId = 9900000;
+    int fullReads = 0;
+    for (int round = 1; round < CourseLoader::refreshesPerFull + 2; ++round) {
+        const std::string now =
+            QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+        for (int change = 0; change < 12; ++change) {
+            const int what = random.bounded(3);
+            if (what == 0) {
+                submissions.push_back(
+                    {{"id", nextId++},
+                     {"assignment_id", assignments[random.bounded(int(assignments.size()))]},
+                     {"user_id", students[random.bounded(int(students.size()))]},
+                     {"workflow_state", "submitted"},
+                     {"submitted_at", now},
+                     {"submission_type", "online_upload"},
+                     {"attempt", 1}});
+                continue;
+            }
+            auto& submission = submissions[random.bounded(int(submissions.size()))];
+            if (what == 1) {
+                submission["workflow_state"] = "graded";
+                submission["graded_at"] = now;
+                submission["grade"] = "7";
+            } else {
+                submission["workflow_state"] = "submitted";
+                submission["submitted_at"] = now;
+            }
+        }
+        m_server.clearRequests();
+        awaitTask(changes.loader.getUngraded(bigCourse, CourseLoader::Refresh::changes));
+        fullReads += requestsWith(m_server, "/assignment_groups", {}) > 0;
+
+        SandboxCopy full(m_server, m_server.token());
+        const auto fresh = full.know(bigCourse);
+        awaitTask(full.loader.populateCourse(bigCourse));
+        awaitTask(full.loader.getUngraded(bigCourse));
+        QCOMPARE(ungradedWork(*held), ungradedWork(*fresh));
+    }
+    // The tenth refresh after a full read reads everything.
+    QCOMPARE(fullReads, 1);
 }
 
 QTEST_GUILESS_MAIN(TestCourseLoader)

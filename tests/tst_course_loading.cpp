@@ -36,6 +36,7 @@ struct Staff {
         options.transport.transferTimeout = timeout;
         options.transport.throttleDelay = std::chrono::milliseconds(5);
         options.configCheckDelay = std::chrono::milliseconds(200);
+        options.cacheSaveDelay = std::chrono::milliseconds(20);
         state = std::make_unique<ServerInfoNotifier>(options);
         QSignalSpy loaded(state.get(), &ServerInfoNotifier::changed);
         loaded.wait(5000);
@@ -103,6 +104,7 @@ private Q_SLOTS:
     void localChangeSurvivesDownload();
     void twoGraders();
     void unsavedChangeSurvivesRestart();
+    void keptCourseOpensAtOnce();
     void faultsKeepData_data();
     void faultsKeepData();
 
@@ -182,20 +184,22 @@ void TestCourseLoading::opensTheSeededCourse() {
     QCOMPARE(info->configFile().assignments.at("183301").grading, Grading::single);
     QVERIFY(info->configUpdatedAt());
 
-    // Self, enrollments, groups, one membership list per group, assignment
-    // groups, then the configuration file; paging repeats collapsed.
-    QStringList sequence;
-    for (QString p : paths(m_server.requests())) {
-        if (p.endsWith(u"/memberships"))
-            p = QStringLiteral("GET memberships");
-        if (sequence.isEmpty() || sequence.last() != p)
-            sequence << p;
-    }
-    QCOMPARE(sequence.mid(0, 7),
-             QStringList({"GET /api/v1/users/self", "GET /api/v1/courses/31207/enrollments",
-                          "GET /api/v1/courses/31207/groups", "GET memberships",
-                          "GET /api/v1/courses/31207/assignment_groups",
-                          "GET /api/v1/courses/31207/files", "GET /api/v1/files/3310066"}));
+    // The user first; the lists and the configuration side by side, each
+    // group's members once the group list is whole.
+    const QStringList asked = paths(m_server.requests());
+    QCOMPARE(asked.filter(u"/users/self").size(), 1);
+    const qsizetype self = asked.indexOf("GET /api/v1/users/self");
+    const auto firstEndingWith = [&](const char* tail) {
+        for (qsizetype i = 0; i < asked.size(); ++i)
+            if (asked[i].endsWith(QLatin1String(tail)))
+                return i;
+        return qsizetype(-1);
+    };
+    for (const char* list : {"/enrollments", "/31207/groups", "/memberships", "/assignment_groups"})
+        QVERIFY2(firstEndingWith(list) > self, list);
+    QVERIFY(asked.contains("GET /api/v1/files/3310066"));
+    QVERIFY(asked.lastIndexOf("GET /api/v1/courses/31207/groups") <
+            firstEndingWith("/memberships"));
     const QStringList membershipLists = paths(m_server.requests()).filter(u"/memberships");
     QCOMPARE(QSet<QString>(membershipLists.begin(), membershipLists.end()).size(), 20);
 
@@ -203,6 +207,44 @@ void TestCourseLoading::opensTheSeededCourse() {
     m_server.clearRequests();
     awaitTask(teacher->populateCourse(smallCourse));
     QVERIFY(!paths(m_server.requests()).contains("GET /api/v1/users/self"));
+}
+
+void TestCourseLoading::keptCourseOpensAtOnce() {
+    Staff teacher(m_server, m_server.token());
+    awaitTask(teacher->getCourses());
+    awaitTask(teacher->populateCourse(bigCourse));
+    awaitTask(teacher->getUngraded(bigCourse));
+    const QStringList loaded = heldData(*teacher->courseInfo(bigCourse));
+    QVERIFY(!teacher->cachedAt(bigCourse));
+    const QString kept = teacher.dir.filePath(QString("courses/") + bigCourse + ".json");
+    QTRY_VERIFY(QFileInfo(kept).size() > 0);
+    QTest::qWait(300); // the save after the ungraded work
+    QFile file(kept);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains(m_server.token().toUtf8()));
+
+    // Canvas does not answer: what was kept shows all the same, whole.
+    teacher.restart();
+    m_server.failNext(".*", Failure::hanging(), -1);
+    QVERIFY(awaitTask(teacher->openCached(bigCourse)));
+    QCOMPARE(heldData(*teacher->courseInfo(bigCourse)), loaded);
+    QVERIFY(teacher->cachedAt(bigCourse));
+    QVERIFY(teacher->cachedAt(bigCourse)->secsTo(QDateTime::currentDateTimeUtc()) < 60);
+    QVERIFY(!awaitTask(teacher->openCached(smallCourse)));
+    m_server.clearFailures();
+
+    // Fresh data replaces it; nothing kept covers a course read in this run.
+    courseData(m_server, bigCourse)["groups"][0]["members"] = nlohmann::ordered_json::array();
+    awaitTask(teacher->populateCourse(bigCourse));
+    QVERIFY(!teacher->cachedAt(bigCourse));
+    const QStringList fresh = heldData(*teacher->courseInfo(bigCourse));
+    QVERIFY(fresh != loaded);
+    QVERIFY(!awaitTask(teacher->openCached(bigCourse)));
+    QCOMPARE(heldData(*teacher->courseInfo(bigCourse)), fresh);
+
+    // Another Canvas host: what was kept for the old one is gone.
+    awaitTask(teacher->setPrefs(QString("canvas.example.edu"), m_server.token()));
+    QTRY_VERIFY(!QFile::exists(kept));
 }
 
 void TestCourseLoading::reloadAsksMembershipsOfVanishedGroups() {

@@ -543,17 +543,26 @@ void TestScreens::reloadsStopWhenPageCloses() {
     app();
     const QString config = "^/api/v1/courses/" + smallCourse + "/files$";
     const QString ungraded = "^/api/v1/courses/" + smallCourse + "/students/submissions$";
+    // A periodic reload of the ungraded work asks only what was submitted since.
+    const auto changeReloads = [&] {
+        int count = 0;
+        for (const auto& request : m_sandbox->requests())
+            count += request.path.endsWith(u"/students/submissions") &&
+                     request.query.hasQueryItem(QStringLiteral("submitted_since"));
+        return count;
+    };
 
     QVERIFY(m_app->click("courseRow_" + smallCourse));
     QTRY_COMPARE_WITH_TIMEOUT(m_app->depth(), 2, 20000);
-    // Opening asks for the ungraded work at once, the configuration again too.
+    // Opening reads all the ungraded work at once, the configuration again too.
     const int configAtOpen = requestsMatching(*m_sandbox, config);
-    QTRY_COMPARE(requestsMatching(*m_sandbox, ungraded), 1);
+    QTRY_VERIFY(requestsMatching(*m_sandbox, ungraded) >= 1);
     QVERIFY(configAtOpen >= 1);
+    QCOMPARE(changeReloads(), 0);
 
     QTest::qWait(1100);
     const int configTicks = requestsMatching(*m_sandbox, config) - configAtOpen;
-    const int ungradedTicks = requestsMatching(*m_sandbox, ungraded) - 1;
+    const int ungradedTicks = changeReloads();
     QVERIFY2(configTicks >= 4 && configTicks <= 7, qPrintable(QString::number(configTicks)));
     QVERIFY2(ungradedTicks >= 2 && ungradedTicks <= 4, qPrintable(QString::number(ungradedTicks)));
 

@@ -482,17 +482,18 @@ void TestViewModels::reloadsDoNotOverlap() {
     m_sandbox->clearRequests();
     SingleCoursePageState::setReloadIntervalsForTesting(std::chrono::milliseconds(60),
                                                         std::chrono::milliseconds(60));
+    // Each whole read of the ungraded work starts by listing the assignments.
     auto asked = [&] {
         int count = 0;
         for (const auto& request : m_sandbox->requests())
-            count += request.path.endsWith("/students/submissions");
+            count += request.path.endsWith("/assignment_groups");
         return count;
     };
     {
         SingleCoursePageState page;
         page.setCourseId("31207");
         page.initState();
-        // Sixteen turns came while the first page was on its way: one reload.
+        // Sixteen turns came while the first pages were on their way: one reload.
         QTest::qWait(1000);
         QCOMPARE(asked(), 1);
         page.dispose();

@@ -62,14 +62,18 @@ Json CanvasReply::json() const {
 }
 
 // What the server said about a refused request: the messages of Canvas's
-// {"errors": [{"message": ...}]}, or {"message": ...}, or the first line of a
-// plain-text body, else the reason phrase.
+// {"errors": [{"message": ...}]} or {"errors": {"name": "message"}}, or
+// {"message": ...}, or the first line of a plain-text body, else the reason
+// phrase.
 QString CanvasReply::serverMessage() const {
     QStringList messages;
     try {
         const Json body = json();
         if (body.is_object()) {
-            if (const Json* errors = json::member(body, "errors"); errors && errors->is_array()) {
+            // A list of errors, or (for a bad parameter) errors by parameter
+            // name: {"errors": {"graded_since": "Invalid datetime for graded_since"}}.
+            if (const Json* errors = json::member(body, "errors");
+                errors && (errors->is_array() || errors->is_object())) {
                 for (const Json& error : *errors) {
                     const Json* message =
                         error.is_object() ? json::member(error, "message") : &error;

@@ -22,6 +22,13 @@ QCoro::Task<std::vector<Json>> CanvasSession::getPaginated(QString path, QueryPa
     co_return co_await m_transport->getPaginated(first, login);
 }
 
+QCoro::Task<> CanvasSession::getPages(QString path, QueryParams query,
+                                      CanvasTransport::PageSink take) const {
+    const CanvasTransport::Credentials login = credentials();
+    const QUrl first = CanvasTransport::serverUrl(login.host, path, query);
+    co_await m_transport->getPages(first, login, std::move(take));
+}
+
 QCoro::Task<CanvasReply>
 CanvasSession::postMultipart(FormFields fields, QUrl uri,
                              std::vector<CanvasTransport::FilePart> files) const {

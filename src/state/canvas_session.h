@@ -29,6 +29,8 @@ public:
     QCoro::Task<CanvasReply> getUri(QUrl uri) const;
     // All elements of all pages of a Canvas list.
     QCoro::Task<std::vector<Json>> getPaginated(QString path, QueryParams query = {}) const;
+    // The pages of a Canvas list, each handed over as it arrives.
+    QCoro::Task<> getPages(QString path, QueryParams query, CanvasTransport::PageSink take) const;
     // multipart/form-data POST, any status, redirects not followed.
     QCoro::Task<CanvasReply> postMultipart(FormFields fields, QUrl uri,
                                            std::vector<CanvasTransport::FilePart> files = {}) const;

@@ -138,7 +138,9 @@ CanvasTransport::CanvasTransport(Options options, QObject* parent)
     , m_network(new QNetworkAccessManager(this))
     , m_transferTimeout(options.transferTimeout)
     , m_throttleRetries(options.throttleRetries)
-    , m_throttleDelay(options.throttleDelay) {
+    , m_throttleDelay(options.throttleDelay)
+    , m_lowRateLimit(options.lowRateLimit)
+    , m_gate(options.requestsInFlight) {
     const QString caFile =
         options.caFile.isEmpty() ? qEnvironmentVariable("VELMORA_CA_FILE") : options.caFile;
     if (!caFile.isEmpty()) {
@@ -156,6 +158,21 @@ CanvasTransport::CanvasTransport(Options options, QObject* parent)
 }
 
 CanvasTransport::~CanvasTransport() = default;
+
+void CanvasTransport::setRequestsInFlight(int count) {
+    m_gate.setLimit(count);
+}
+
+void CanvasTransport::noteRateLimit(const CanvasReply& reply) {
+    if (isThrottled(reply)) {
+        m_gate.setSlowed(true);
+        return;
+    }
+    bool ok = false;
+    const double remaining = reply.header("x-rate-limit-remaining").toDouble(&ok);
+    if (ok)
+        m_gate.setSlowed(remaining < m_lowRateLimit);
+}
 
 std::optional<QString> CanvasTransport::canvasHost(const QString& typed, QString* problem) {
     const auto refuse = [problem](const char* text) -> std::optional<QString> {
@@ -396,7 +413,16 @@ CanvasTransport::getFollowingRedirects(QUrl url, std::optional<Credentials> cred
         if (!url.isValid() || url.isRelative() || url.host().isEmpty())
             throw NetworkError(QNetworkReply::ProtocolUnknownError,
                                QStringLiteral("not a usable address: %1").arg(shown(url)));
-        CanvasReply reply = co_await complete(m_network->get(makeRequest(url, credentials)), "GET");
+        const QNetworkRequest request = makeRequest(url, credentials);
+        // Only the Canvas host is spared a crowd; storage hosts serve files.
+        const bool toCanvas = credentials && isCanvasHost(url, credentials->host);
+        std::optional<RequestGate::Pass> pass;
+        if (toCanvas)
+            pass = co_await m_gate.enter();
+        CanvasReply reply = co_await complete(m_network->get(request), "GET");
+        pass.reset();
+        if (toCanvas)
+            noteRateLimit(reply);
         if (!isRedirect(reply.status) || !reply.hasHeader("location"))
             co_return reply;
         if (hop == maxRedirects)
@@ -414,6 +440,18 @@ CanvasTransport::getFollowingRedirects(QUrl url, std::optional<Credentials> cred
 
 QCoro::Task<std::vector<Json>> CanvasTransport::getPaginated(QUrl url, Credentials credentials) {
     std::vector<Json> result;
+    co_await getPages(std::move(url), std::move(credentials),
+                      [&result](std::vector<Json>& elements, const CanvasReply&) {
+                          if (result.empty())
+                              result = std::move(elements);
+                          else
+                              result.insert(result.end(), std::make_move_iterator(elements.begin()),
+                                            std::make_move_iterator(elements.end()));
+                      });
+    co_return result;
+}
+
+QCoro::Task<> CanvasTransport::getPages(QUrl url, Credentials credentials, PageSink take) {
     // Pages already asked for: a next link back to one of them would page for ever.
     QSet<QString> visited;
     for (int pages = 1;; ++pages) {
@@ -428,12 +466,7 @@ QCoro::Task<std::vector<Json>> CanvasTransport::getPaginated(QUrl url, Credentia
             throw FormatError({}, std::string("expected a JSON array, got ") + page.type_name());
         if (page.empty())
             break;
-        auto& elements = page.get_ref<Json::array_t&>();
-        if (result.empty())
-            result = std::move(elements);
-        else
-            result.insert(result.end(), std::make_move_iterator(elements.begin()),
-                          std::make_move_iterator(elements.end()));
+        take(page.get_ref<Json::array_t&>(), reply);
 
         const std::optional<QUrl> next = nextPage(reply, url);
         if (!next)
@@ -449,7 +482,6 @@ QCoro::Task<std::vector<Json>> CanvasTransport::getPaginated(QUrl url, Credentia
                               "the list is longer than " + std::to_string(maxPages) + " pages");
         url = *next;
     }
-    co_return result;
 }
 
 std::optional<QUrl> CanvasTransport::nextPage(const CanvasReply& reply, const QUrl& current) {
@@ -474,6 +506,10 @@ QCoro::Task<CanvasReply> CanvasTransport::postMultipart(QUrl url, FormFields fie
         throw NetworkError(QNetworkReply::ProtocolUnknownError,
                            QStringLiteral("not a usable address: %1").arg(shown(url)));
     const QNetworkRequest request = makeRequest(url, credentials);
+    const bool toCanvas = credentials && isCanvasHost(url, credentials->host);
+    std::optional<RequestGate::Pass> pass;
+    if (toCanvas)
+        pass = co_await m_gate.enter();
     auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     for (const auto& [name, value] : fields) {
         QHttpPart part;
@@ -491,7 +527,11 @@ QCoro::Task<CanvasReply> CanvasTransport::postMultipart(QUrl url, FormFields fie
     }
     QNetworkReply* reply = m_network->post(request, multipart);
     multipart->setParent(reply);
-    co_return co_await complete(reply, "POST");
+    CanvasReply result = co_await complete(reply, "POST");
+    pass.reset();
+    if (toCanvas)
+        noteRateLimit(result);
+    co_return result;
 }
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas_reply.h"
+#include "request_gate.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -11,6 +12,7 @@
 #include <QSslConfiguration>
 #include <QStringList>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <variant>
 
@@ -40,6 +42,7 @@ public:
     static constexpr int maxRedirects = 5;
     // No Canvas list the application reads is longer.
     static constexpr int maxPages = 10'000;
+    static constexpr int defaultRequestsInFlight = 3;
 
     struct Options {
         // A PEM file of certificates to trust besides the system's. Empty:
@@ -52,6 +55,10 @@ public:
         // delay again at random so that copies do not come back together.
         int throttleRetries = 4;
         std::chrono::milliseconds throttleDelay{1000};
+        // Requests in flight to the Canvas host at once (1 to 6); one while
+        // its "X-Rate-Limit-Remaining" is under lowRateLimit.
+        int requestsInFlight = defaultRequestsInFlight;
+        double lowRateLimit = 100.0;
     };
 
     // The Canvas host ("canvas.example.edu", "localhost:8443"; see
@@ -117,12 +124,22 @@ public:
     // included) throws HttpError. A next page that is not https on the Canvas
     // host, one already read, or more than maxPages pages throw FormatError.
     QCoro::Task<std::vector<Json>> getPaginated(QUrl url, Credentials credentials);
+    // Receives one page of a list: its elements (which it may move from)
+    // and the reply they came in.
+    using PageSink = std::function<void(std::vector<Json>& elements, const CanvasReply& reply)>;
+    // As getPaginated, but hands each page over as it arrives, so that a long
+    // list is never held as JSON whole. An exception from `take` ends the walk.
+    QCoro::Task<> getPages(QUrl url, Credentials credentials, PageSink take);
 
     // A multipart/form-data POST: the text fields in order, then the file
     // parts in order. Redirects are not followed: the caller reads
     // "location" itself.
     QCoro::Task<CanvasReply> postMultipart(QUrl url, FormFields fields, std::vector<FilePart> files,
                                            std::optional<Credentials> credentials);
+
+    // Clamped to RequestGate's range; requests already waiting follow the new limit.
+    void setRequestsInFlight(int count);
+    const RequestGate& gate() const { return m_gate; }
 
     const QList<QSslCertificate>& extraCaCertificates() const { return m_extraCa; }
     std::chrono::milliseconds transferTimeout() const { return m_transferTimeout; }
@@ -142,6 +159,8 @@ private:
     static bool isThrottled(const CanvasReply& reply);
     // Waits for the reply, then turns it into a CanvasReply or throws.
     QCoro::Task<CanvasReply> complete(QNetworkReply* reply, QByteArray method);
+    // Reads the server's remaining rate limit from a Canvas reply.
+    void noteRateLimit(const CanvasReply& reply);
 
     QNetworkAccessManager* m_network;
     QList<QSslCertificate> m_extraCa;
@@ -149,6 +168,8 @@ private:
     std::chrono::milliseconds m_transferTimeout;
     int m_throttleRetries;
     std::chrono::milliseconds m_throttleDelay;
+    double m_lowRateLimit;
+    RequestGate m_gate;
 };
 
 } // namespace velmora

@@ -5,6 +5,9 @@
 #include "id_map.h"
 #include "student_grading.h"
 
+#include <string>
+#include <string_view>
+
 namespace velmora {
 
 // The shared grading configuration of a course, as kept in the course's
@@ -16,8 +19,13 @@ struct ConfigFile {
 
     // Reads the whole file or throws FormatError; never a partial configuration.
     static ConfigFile fromJson(const Json& json);
+    // The file's content as downloaded: the same configuration, or the same
+    // FormatError, as fromJson(JsonBodyReader::parse(text)), without the
+    // document in between for the files the application writes.
+    static ConfigFile fromText(std::string_view text);
     Json toJson() const;
-    // The file's content: compact JSON in UTF-8.
+    // The file's content: compact JSON in UTF-8, byte for byte the dump of
+    // toJson() (invalid UTF-8 replaced by U+FFFD), as every copy writes it.
     std::string toText() const;
 
     bool operator==(const ConfigFile&) const = default;

@@ -174,7 +174,8 @@ QCoro::Task<bool> ConfigSync::mergeFromServer(std::string courseId, bool announc
 
     ConfigFile server;
     try {
-        server = ConfigFile::fromJson(content.json());
+        server = ConfigFile::fromText(
+            std::string_view(content.body.constData(), std::size_t(content.body.size())));
     } catch (const FormatError& error) {
         // Somebody else's file, or a newer format: it must not block the
         // course, nor be overwritten without the user's word.
@@ -475,9 +476,7 @@ void ConfigSync::restoreKept() {
             const Json* config = json::member(kept, "config");
             if (!config)
                 continue;
-            ConfigMerge::Result merge = ConfigMerge::mergeDownload(
-                info->configFile(), ConfigFile::fromJson(*config), 0, std::string());
-            info->setConfigFile(std::move(merge.merged));
+            fileKept(courseId, ConfigFile::fromJson(*config));
             const Json* unsaved = json::member(kept, "unsaved");
             if (unsaved && unsaved->is_boolean() && unsaved->get<bool>()) {
                 m_uploads.changed(courseId);
@@ -488,6 +487,15 @@ void ConfigSync::restoreKept() {
             // for sure; the next download brings the course's configuration.
         }
     }
+}
+
+void ConfigSync::fileKept(const std::string& courseId, const ConfigFile& kept) {
+    const auto info = m_courses(courseId);
+    if (!info)
+        return;
+    ConfigMerge::Result merge =
+        ConfigMerge::mergeDownload(info->configFile(), kept, 0, std::string());
+    info->setConfigFile(std::move(merge.merged));
 }
 
 bool ConfigSync::hasUnsavedConfig(const std::string& courseId) const {

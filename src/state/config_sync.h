@@ -117,6 +117,10 @@ public:
     // those with changes that never reached the server are uploaded (after
     // merging the server's copy). Call once the credentials are known.
     void restoreKept();
+    // Merges a configuration kept on this computer (an older copy of the
+    // course's file) into the held one; each entry's stamp decides. Nothing
+    // is uploaded and nothing notifies.
+    void fileKept(const std::string& courseId, const ConfigFile& kept);
 
     const ServerClock& clock() const { return m_clock; }
 

@@ -3,8 +3,12 @@
 #include "canvas_api/membership.h"
 #include "canvas_errors.h"
 #include "canvas_session.h"
+#include "server_clock.h"
 
+#include <QDateTime>
 #include <QPointer>
+#include <algorithm>
+#include <unordered_map>
 
 namespace velmora {
 
@@ -15,14 +19,75 @@ QString coursePath(const std::string& courseId, const char* tail) {
            QLatin1String(tail);
 }
 
+// Every element of one page read with `read` and appended to `records`; a
+// failure names the element's index in the whole list.
+template <typename Record, typename Read>
+void readPage(const std::vector<Json>& elements, std::vector<Record>& records, Read&& read) {
+    records.reserve(records.size() + elements.size());
+    for (const Json& element : elements)
+        records.push_back(
+            json::readNested(element, ("[" + std::to_string(records.size()) + "]").c_str(), read));
+}
+
 // Every element read with `read`, a failure naming the element's index.
 template <typename Read> auto readEach(const std::vector<Json>& elements, Read&& read) {
     std::vector<decltype(read(elements.front()))> records;
-    records.reserve(elements.size());
-    for (std::size_t i = 0; i < elements.size(); ++i)
-        records.push_back(
-            json::readNested(elements[i], ("[" + std::to_string(i) + "]").c_str(), read));
+    readPage(elements, records, read);
     return records;
+}
+
+// Runs job(0) .. job(count - 1), at most `workers` at a time. After a
+// failure no further job starts; the first failure is rethrown once the
+// running ones have ended, so none outlives what it fills.
+QCoro::Task<> forEachIndex(std::size_t count, int workers,
+                           std::function<QCoro::Task<>(std::size_t)> job) {
+    struct Shared {
+        std::size_t next = 0;
+        std::exception_ptr error;
+    };
+    const auto shared = std::make_shared<Shared>();
+    const auto work = [](std::shared_ptr<Shared> state, std::size_t count,
+                         const std::function<QCoro::Task<>(std::size_t)>* job) -> QCoro::Task<> {
+        while (!state->error && state->next < count) {
+            const std::size_t index = state->next++;
+            try {
+                co_await (*job)(index);
+            } catch (...) {
+                if (!state->error)
+                    state->error = std::current_exception();
+            }
+        }
+    };
+    std::vector<QCoro::Task<>> running;
+    for (std::size_t i = 0; i < std::min(count, std::size_t(std::max(workers, 1))); ++i)
+        running.push_back(work(shared, count, &job));
+    for (QCoro::Task<>& task : running)
+        co_await std::move(task);
+    if (shared->error)
+        std::rethrow_exception(shared->error);
+}
+
+// Awaits every task (all are under way already), then rethrows the first
+// failure.
+QCoro::Task<> together(std::vector<QCoro::Task<>> tasks) {
+    std::exception_ptr error;
+    for (QCoro::Task<>& task : tasks) {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
+        }
+    }
+    if (error)
+        std::rethrow_exception(error);
+}
+
+// Numeric ids in numeric order; the whole list's order when read in one go.
+bool byId(const SubmissionPtr& a, const SubmissionPtr& b) {
+    if (a->id.size() != b->id.size())
+        return a->id.size() < b->id.size();
+    return a->id < b->id;
 }
 
 // The groups a load files, in the order the course will hold them: the held
@@ -105,6 +170,17 @@ QCoro::Task<std::vector<Course>> CourseLoader::getCourses() {
     co_return courses;
 }
 
+void CourseLoader::setProgress(const QString& text) {
+    if (m_progress == text)
+        return;
+    m_progress = text;
+    Q_EMIT progressChanged();
+}
+
+int CourseLoader::parallelLists() const {
+    return m_session.transport().gate().limit();
+}
+
 QCoro::Task<> CourseLoader::populateCourse(std::string courseId) {
     QPointer<CourseLoader> self(this);
     if (!m_user) {
@@ -114,58 +190,73 @@ QCoro::Task<> CourseLoader::populateCourse(std::string courseId) {
         if (reply.status < 200 || reply.status >= 300)
             throw HttpError::fromReply(reply);
     }
+    setProgress(QStringLiteral("Loading people, groups and assignments"));
+
+    std::vector<EnrollmentPtr> enrollments;
+    std::vector<GroupPtr> listed;
+    std::vector<AssignmentGroupPtr> assignmentGroups;
+    std::vector<QCoro::Task<>> lists;
 
     QueryParams query;
     query.emplace_back(QStringLiteral("state"), QStringList{QStringLiteral("active")});
     query.emplace_back(QStringLiteral("include"), QStringList{QStringLiteral("group_ids")});
-    const std::vector<Json> enrollmentList = co_await m_session.getPaginated(
-        coursePath(courseId, "/enrollments"), perPage(query, largestPage));
-    if (!self)
-        co_return;
-    const auto enrollments = readEach(enrollmentList, [](const Json& element) {
-        return std::make_shared<const Enrollment>(Enrollment::fromJson(element));
-    });
-
-    const std::vector<Json> groupList =
-        co_await m_session.getPaginated(coursePath(courseId, "/groups"), perPage({}, largestPage));
-    if (!self)
-        co_return;
-    const std::vector<GroupPtr> groups =
-        groupsToFile(courseInfo(courseId).get(), readEach(groupList, [](const Json& element) {
-                         return std::make_shared<Group>(Group::fromJson(element));
-                     }));
-
-    for (const GroupPtr& group : groups) {
-        std::vector<Json> memberships;
-        try {
-            memberships = co_await m_session.getPaginated(QStringLiteral("/api/v1/groups/") +
-                                                              QString::fromStdString(group->id) +
-                                                              QStringLiteral("/memberships"),
-                                                          perPage({}, largestPage));
-        } catch (const HttpError& error) {
-            // A deleted group: its members stay as they were.
-            if (error.status() != 404)
-                throw;
-            if (!self)
-                co_return;
-            continue;
-        }
-        if (!self)
-            co_return;
-        group->memberIds = readEach(memberships, [](const Json& membership) {
-            return Membership::fromJson(membership).userId;
-        });
-    }
-
+    lists.push_back(m_session.getPages(
+        coursePath(courseId, "/enrollments"), perPage(query, largestPage),
+        [&enrollments](std::vector<Json>& page, const CanvasReply&) {
+            readPage(page, enrollments, [](const Json& element) {
+                return std::make_shared<const Enrollment>(Enrollment::fromJson(element));
+            });
+        }));
+    lists.push_back(m_session.getPages(coursePath(courseId, "/groups"), perPage({}, largestPage),
+                                       [&listed](std::vector<Json>& page, const CanvasReply&) {
+                                           readPage(page, listed, [](const Json& element) {
+                                               return std::make_shared<Group>(
+                                                   Group::fromJson(element));
+                                           });
+                                       }));
     query.clear();
     query.emplace_back(QStringLiteral("include"), QStringList{QStringLiteral("assignments")});
-    const std::vector<Json> assignmentGroupList = co_await m_session.getPaginated(
-        coursePath(courseId, "/assignment_groups"), perPage(query, largestPage));
+    lists.push_back(m_session.getPages(
+        coursePath(courseId, "/assignment_groups"), perPage(query, largestPage),
+        [&assignmentGroups](std::vector<Json>& page, const CanvasReply&) {
+            readPage(page, assignmentGroups, [](const Json& element) {
+                return std::make_shared<const AssignmentGroup>(AssignmentGroup::fromJson(element));
+            });
+        }));
+
+    // The members are asked for once the group list is whole, while the
+    // other lists are still being paged.
+    std::vector<GroupPtr> groups;
+    std::exception_ptr failure;
+    try {
+        co_await std::move(lists[1]);
+        if (!self)
+            co_return;
+        groups = groupsToFile(courseInfo(courseId).get(), std::move(listed));
+        std::size_t read = 0;
+        const auto total = groups.size();
+        const auto memberships = [this, &groups, &read, total](std::size_t index) {
+            return readMemberships(groups[index]).then([this, &read, total] {
+                setProgress(QStringLiteral("Loading groups: %1 of %2").arg(++read).arg(total));
+            });
+        };
+        co_await forEachIndex(groups.size(), parallelLists(), memberships);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    lists.erase(lists.begin() + 1);
+    try {
+        co_await together(std::move(lists));
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (self)
+        setProgress({});
+    if (failure)
+        std::rethrow_exception(failure);
     if (!self)
         co_return;
-    const auto assignmentGroups = readEach(assignmentGroupList, [](const Json& element) {
-        return std::make_shared<const AssignmentGroup>(AssignmentGroup::fromJson(element));
-    });
 
     if (const auto info = courseInfo(courseId)) {
         info->fileEnrollments(enrollments);
@@ -174,21 +265,179 @@ QCoro::Task<> CourseLoader::populateCourse(std::string courseId) {
     }
 }
 
-QCoro::Task<> CourseLoader::getUngraded(std::string courseId) {
+QCoro::Task<> CourseLoader::readMemberships(GroupPtr group) {
     QPointer<CourseLoader> self(this);
+    std::vector<std::string> memberIds;
+    try {
+        co_await m_session.getPages(
+            QStringLiteral("/api/v1/groups/") + QString::fromStdString(group->id) +
+                QStringLiteral("/memberships"),
+            perPage({}, largestPage), [&memberIds](std::vector<Json>& page, const CanvasReply&) {
+                readPage(page, memberIds, [](const Json& membership) {
+                    return Membership::fromJson(membership).userId;
+                });
+            });
+    } catch (const HttpError& error) {
+        // A deleted group: its members stay as they were.
+        if (error.status() != 404)
+            throw;
+        co_return;
+    }
+    if (self)
+        group->memberIds = std::move(memberIds);
+}
+
+QCoro::Task<> CourseLoader::getUngraded(std::string courseId, Refresh refresh) {
+    const auto mark = m_ungradedMarks.find(courseId);
+    if (refresh == Refresh::changes && mark != m_ungradedMarks.end() &&
+        mark->second.refreshes < refreshesPerFull - 1)
+        co_await getUngradedChanges(std::move(courseId), mark->second);
+    else
+        co_await getAllUngraded(std::move(courseId));
+}
+
+QCoro::Task<> CourseLoader::readSubmissions(QString path, QueryParams query,
+                                            std::shared_ptr<std::vector<SubmissionPtr>> into,
+                                            std::shared_ptr<std::optional<std::int64_t>> began) {
+    co_await m_session.getPages(std::move(path), std::move(query),
+                                [&into, &began](std::vector<Json>& page, const CanvasReply& reply) {
+                                    if (!*began)
+                                        *began = ServerClock::parseHttpDate(reply.header("date"));
+                                    readPage(page, *into, [](const Json& element) {
+                                        return SubmissionPtr(std::make_shared<const Submission>(
+                                            Submission::fromJson(element)));
+                                    });
+                                });
+}
+
+namespace {
+
+QueryParams ungradedQuery() {
     QueryParams query;
     query.emplace_back(QStringLiteral("student_ids"), QStringList{QStringLiteral("all")});
     query.emplace_back(QStringLiteral("include"), QStringList{QStringLiteral("group")});
-    query.emplace_back(QStringLiteral("workflow_state"), QStringLiteral("submitted"));
-    const std::vector<Json> elements = co_await m_session.getPaginated(
-        coursePath(courseId, "/students/submissions"), perPage(query, largestPage));
+    return query;
+}
+
+} // namespace
+
+QCoro::Task<> CourseLoader::getAllUngraded(std::string courseId) {
+    QPointer<CourseLoader> self(this);
+    const auto began = std::make_shared<std::optional<std::int64_t>>();
+    // The assignments as they are now: work for one added since the course
+    // was opened is read too.
+    std::vector<std::string> assignmentIds;
+    QueryParams listQuery;
+    listQuery.emplace_back(QStringLiteral("include"), QStringList{QStringLiteral("assignments")});
+    co_await m_session.getPages(
+        coursePath(courseId, "/assignment_groups"), perPage(listQuery, largestPage),
+        [&assignmentIds, &began](std::vector<Json>& page, const CanvasReply& reply) {
+            if (!*began)
+                *began = ServerClock::parseHttpDate(reply.header("date"));
+            for (const AssignmentGroup& group : readEach(page, AssignmentGroup::fromJson)) {
+                for (const AssignmentPtr& assignment : group.assignments)
+                    assignmentIds.push_back(assignment->id);
+            }
+        });
     if (!self)
         co_return;
-    std::vector<SubmissionPtr> submissions = readEach(elements, [](const Json& element) {
-        return SubmissionPtr(std::make_shared<const Submission>(Submission::fromJson(element)));
-    });
-    if (const auto info = courseInfo(courseId))
-        info->setUngradedSubmissions(std::move(submissions));
+
+    // Bookmarked pages can only be walked one after the other: each
+    // assignment's list is walked on its own, side by side.
+    const auto submissions = std::make_shared<std::vector<SubmissionPtr>>();
+    const QString path = coursePath(courseId, "/students/submissions");
+    std::size_t read = 0;
+    const auto total = assignmentIds.size();
+    const auto readOne = [&](std::size_t index) {
+        QueryParams query = ungradedQuery();
+        query.emplace_back(QStringLiteral("assignment_ids"),
+                           QStringList{QString::fromStdString(assignmentIds[index])});
+        query.emplace_back(QStringLiteral("workflow_state"), QStringLiteral("submitted"));
+        return readSubmissions(path, perPage(std::move(query), largestPage), submissions, began)
+            .then([&] {
+                if (self)
+                    setProgress(QStringLiteral("Loading ungraded submissions: %1 of %2 assignments")
+                                    .arg(++read)
+                                    .arg(total));
+            });
+    };
+    std::exception_ptr failure;
+    try {
+        co_await forEachIndex(total, parallelLists(), readOne);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    setProgress({});
+    if (failure)
+        std::rethrow_exception(failure);
+
+    std::sort(submissions->begin(), submissions->end(), byId);
+    if (const auto info = courseInfo(courseId)) {
+        info->setUngradedSubmissions(std::move(*submissions));
+        if (*began)
+            m_ungradedMarks[courseId] = {**began, 0};
+        else
+            m_ungradedMarks.erase(courseId);
+    }
+}
+
+QCoro::Task<> CourseLoader::getUngradedChanges(std::string courseId, UngradedMark mark) {
+    QPointer<CourseLoader> self(this);
+    const QString since =
+        QDateTime::fromMSecsSinceEpoch(
+            mark.serverMicros / 1000 -
+                std::chrono::duration_cast<std::chrono::milliseconds>(changesOverlap).count(),
+            Qt::UTC)
+            .toString(Qt::ISODate);
+    const auto began = std::make_shared<std::optional<std::int64_t>>();
+    const auto submitted = std::make_shared<std::vector<SubmissionPtr>>();
+    const auto graded = std::make_shared<std::vector<SubmissionPtr>>();
+    const QString path = coursePath(courseId, "/students/submissions");
+    QueryParams submittedQuery = ungradedQuery();
+    submittedQuery.emplace_back(QStringLiteral("submitted_since"), since);
+    QueryParams gradedQuery = ungradedQuery();
+    gradedQuery.emplace_back(QStringLiteral("graded_since"), since);
+    std::vector<QCoro::Task<>> lists;
+    lists.push_back(
+        readSubmissions(path, perPage(std::move(submittedQuery), largestPage), submitted, began));
+    lists.push_back(
+        readSubmissions(path, perPage(std::move(gradedQuery), largestPage), graded, began));
+    co_await together(std::move(lists));
+    if (!self)
+        co_return;
+    const auto info = courseInfo(courseId);
+    if (!info)
+        co_return;
+
+    // Whatever changed replaces what is held: still submitted, it stays (or
+    // comes in); graded or otherwise settled, it goes.
+    std::unordered_map<std::string, SubmissionPtr> held;
+    held.reserve(info->ungradedSubmissions().size());
+    for (const SubmissionPtr& submission : info->ungradedSubmissions())
+        held.emplace(submission->id, submission);
+    for (const auto* changed : {submitted.get(), graded.get()}) {
+        for (const SubmissionPtr& submission : *changed) {
+            if (submission->workflowState == "submitted")
+                held.insert_or_assign(submission->id, submission);
+            else
+                held.erase(submission->id);
+        }
+    }
+    std::vector<SubmissionPtr> merged;
+    merged.reserve(held.size());
+    for (auto& [id, submission] : held)
+        merged.push_back(std::move(submission));
+    std::sort(merged.begin(), merged.end(), byId);
+    info->setUngradedSubmissions(std::move(merged));
+    // A read without a server time keeps the earlier mark: asking from
+    // there again only repeats work.
+    UngradedMark next = mark;
+    ++next.refreshes;
+    if (*began)
+        next.serverMicros = **began;
+    m_ungradedMarks[courseId] = next;
 }
 
 } // namespace velmora

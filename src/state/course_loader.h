@@ -3,12 +3,15 @@
 #include "canvas_api/course.h"
 #include "canvas_api/user.h"
 #include "canvas_reply.h"
+#include "canvas_transport.h"
 #include "course_info.h"
 #include "id_map.h"
 
 #include <QCoroTask>
 #include <QObject>
+#include <chrono>
 #include <memory>
+#include <unordered_map>
 
 namespace velmora {
 
@@ -19,9 +22,24 @@ class CanvasSession;
 // ungraded work. A load files its results only once every list of the step
 // has been read, so a refused or unreadable page keeps the last good data
 // whole. Nothing here notifies; the state object does.
+//
+// Independent lists are read side by side; the transport decides how many
+// requests are in flight at once. Pages are read into records as they
+// arrive, so a long list is never held as JSON whole.
 class CourseLoader : public QObject {
     Q_OBJECT
 public:
+    // How getUngraded reads the list: all of it, or only what was submitted
+    // or graded since the last read (merged into what is held).
+    enum class Refresh { full, changes };
+    // A periodic refresh reads the whole list every this many times, which
+    // also drops work whose student left the course.
+    static constexpr int refreshesPerFull = 10;
+    // Changes are asked for from this long before the last read began: the
+    // server's clock has whole seconds, and a change may land while a list
+    // is being paged.
+    static constexpr std::chrono::seconds changesOverlap{120};
+
     explicit CourseLoader(const CanvasSession& session, QObject* parent = nullptr);
     ~CourseLoader() override;
 
@@ -38,17 +56,46 @@ public:
     // The courses the user teaches or assists in, sorted by id text
     // descending; each gets a CourseInfo.
     QCoro::Task<std::vector<Course>> getCourses();
-    // Enrollments, groups with their members and assignment groups, one
-    // request after the other, then filed together. Asks for the user first
-    // while none is known; a refused users/self fails with HttpError.
+    // Enrollments, groups with their members and assignment groups, read
+    // side by side, then filed together. Asks for the user first while none
+    // is known; a refused users/self fails with HttpError.
     QCoro::Task<> populateCourse(std::string courseId);
     // The submitted, ungraded work, distributed into the graders' queues.
-    QCoro::Task<> getUngraded(std::string courseId);
+    // A full read asks for each assignment's work on its own (the
+    // assignments listed afresh), side by side. Refresh::changes reads only
+    // what changed since the last read, except every refreshesPerFull-th
+    // time and when no full read is held yet.
+    QCoro::Task<> getUngraded(std::string courseId, Refresh refresh = Refresh::full);
+
+    // What the load under way is doing ("Loading groups: 120 of 300"); empty
+    // when none runs.
+    const QString& progress() const { return m_progress; }
+
+Q_SIGNALS:
+    void progressChanged();
 
 private:
+    // Where a course's ungraded list was last read from.
+    struct UngradedMark {
+        std::int64_t serverMicros = 0; // when the last read began, by the server's clock
+        int refreshes = 0;             // reads of changes since the last full one
+    };
+
+    QCoro::Task<> readMemberships(GroupPtr group);
+    QCoro::Task<> readSubmissions(QString path, QueryParams query,
+                                  std::shared_ptr<std::vector<SubmissionPtr>> into,
+                                  std::shared_ptr<std::optional<std::int64_t>> began);
+    QCoro::Task<> getAllUngraded(std::string courseId);
+    QCoro::Task<> getUngradedChanges(std::string courseId, UngradedMark mark);
+    void setProgress(const QString& text);
+    // As many lists as the transport lets through at once.
+    int parallelLists() const;
+
     const CanvasSession& m_session;
     UserPtr m_user;
     IdMap<std::shared_ptr<CourseInfo>> m_courseInfo;
+    std::unordered_map<std::string, UngradedMark> m_ungradedMarks;
+    QString m_progress;
 };
 
 } // namespace velmora

@@ -4,6 +4,7 @@
 #include "failure_text.h"
 
 #include <QPointer>
+#include <QTimer>
 
 namespace velmora {
 
@@ -32,6 +33,90 @@ ServerInfoNotifier::ServerInfoNotifier(Options options, QObject* parent)
 }
 
 ServerInfoNotifier::~ServerInfoNotifier() = default;
+
+namespace {
+
+// How long after a load the course is kept: the loads of one opening all
+// land in one save.
+constexpr std::chrono::milliseconds cacheSaveDelay{1500};
+
+} // namespace
+
+CourseCache* ServerInfoNotifier::cache() {
+    const std::optional<QString>& host = server();
+    if (m_cache && (!host || *host != m_cacheHost)) {
+        // What was kept for another Canvas host must not show for this one.
+        m_cache->removeAll();
+        m_cache.reset();
+        m_cachedAt.clear();
+        // Nothing read from the old host may be kept under the new one.
+        m_loaded.clear();
+    }
+    if (!m_cache && host) {
+        m_cache = std::make_unique<CourseCache>(m_store->localPath(), *host);
+        m_cacheHost = *host;
+    }
+    return m_cache.get();
+}
+
+QCoro::Task<bool> ServerInfoNotifier::openCached(std::string courseId) {
+    QPointer<ServerInfoNotifier> self(this);
+    CourseCache* kept = cache();
+    const auto info = courseInfo(courseId);
+    if (!kept || !info || m_loaded.contains(courseId))
+        co_return false;
+    std::optional<CourseCache::Snapshot> snapshot;
+    try {
+        snapshot = co_await kept->load(courseId);
+    } catch (const std::exception& error) {
+        qWarning("the kept copy of course %s could not be read: %s", courseId.c_str(),
+                 error.what());
+    }
+    // A load that finished meanwhile is fresher than anything kept.
+    if (!self || !snapshot || m_loaded.contains(courseId))
+        co_return false;
+    info->fileEnrollments(snapshot->enrollments);
+    info->fileGroups(snapshot->groups);
+    info->fileAssignmentGroups(snapshot->assignmentGroups);
+    m_sync->fileKept(courseId, std::move(snapshot->config));
+    info->setUngradedSubmissions(std::move(snapshot->ungraded));
+    m_cachedAt[courseId] = snapshot->savedAt;
+    Q_EMIT changed();
+    co_return true;
+}
+
+std::optional<QDateTime> ServerInfoNotifier::cachedAt(const std::string& courseId) const {
+    const auto it = m_cachedAt.find(courseId);
+    return it == m_cachedAt.end() ? std::nullopt : std::optional<QDateTime>(it->second);
+}
+
+void ServerInfoNotifier::scheduleCacheSave(const std::string& courseId) {
+    if (!m_savesDue.insert(courseId).second)
+        return;
+    const auto delay =
+        m_options.cacheSaveDelay.count() > 0 ? m_options.cacheSaveDelay : cacheSaveDelay;
+    QTimer::singleShot(delay, this, [this, courseId] {
+        m_savesDue.erase(courseId);
+        m_work->start(saveToCache(courseId), QStringLiteral("keeping the course on this computer"));
+    });
+}
+
+QCoro::Task<> ServerInfoNotifier::saveToCache(std::string courseId) {
+    CourseCache* kept = cache();
+    const auto info = courseInfo(courseId);
+    if (!kept || !info || !m_loaded.contains(courseId))
+        co_return;
+    CourseCache::Snapshot snapshot;
+    snapshot.savedAt = QDateTime::currentDateTimeUtc();
+    snapshot.enrollments = info->staff();
+    const std::vector<EnrollmentPtr> students = info->students();
+    snapshot.enrollments.insert(snapshot.enrollments.end(), students.begin(), students.end());
+    snapshot.groups = info->groups();
+    snapshot.assignmentGroups = info->assignmentGroups();
+    snapshot.config = info->configFile();
+    snapshot.ungraded = info->ungradedSubmissions();
+    co_await kept->save(std::move(courseId), std::move(snapshot));
+}
 
 ConfigSync::Options ServerInfoNotifier::syncOptions() {
     ConfigSync::Options options;
@@ -103,8 +188,10 @@ QCoro::Task<> ServerInfoNotifier::setPrefs(std::optional<QString> host,
                                            std::optional<QString> token) {
     QPointer<ServerInfoNotifier> self(this);
     co_await m_store->setCredentials(std::move(host), std::move(token));
-    if (self)
-        Q_EMIT changed();
+    if (!self)
+        co_return;
+    cache();
+    Q_EMIT changed();
 }
 
 CanvasTransport::Credentials ServerInfoNotifier::credentials() const {
@@ -132,19 +219,39 @@ QCoro::Task<std::vector<Course>> ServerInfoNotifier::getCourses() {
 
 QCoro::Task<> ServerInfoNotifier::populateCourse(std::string courseId) {
     QPointer<ServerInfoNotifier> self(this);
-    co_await m_loader->populateCourse(courseId);
+    // The configuration is looked up while the lists are read; both are
+    // awaited whatever happens, so neither outlives the load.
+    QCoro::Task<ConfigFile> config = m_sync->getConfigFile(courseId, false);
+    std::exception_ptr failure;
+    try {
+        co_await m_loader->populateCourse(courseId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        co_await std::move(config);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
     if (!self)
         co_return;
-    co_await m_sync->getConfigFile(courseId, false);
-    if (self)
-        Q_EMIT changed();
+    m_loaded.insert(courseId);
+    m_cachedAt.erase(courseId);
+    scheduleCacheSave(courseId);
+    Q_EMIT changed();
 }
 
-QCoro::Task<> ServerInfoNotifier::getUngraded(std::string courseId) {
+QCoro::Task<> ServerInfoNotifier::getUngraded(std::string courseId, CourseLoader::Refresh refresh) {
     QPointer<ServerInfoNotifier> self(this);
-    co_await m_loader->getUngraded(std::move(courseId));
-    if (self)
-        Q_EMIT changed();
+    co_await m_loader->getUngraded(courseId, refresh);
+    if (!self)
+        co_return;
+    if (m_loaded.contains(courseId))
+        scheduleCacheSave(courseId);
+    Q_EMIT changed();
 }
 
 } // namespace velmora

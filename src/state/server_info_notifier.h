@@ -5,6 +5,7 @@
 #include "canvas_session.h"
 #include "canvas_transport.h"
 #include "config_sync.h"
+#include "course_cache.h"
 #include "course_info.h"
 #include "course_loader.h"
 #include "credential_store.h"
@@ -16,6 +17,8 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace velmora {
 
@@ -36,6 +39,9 @@ public:
         std::chrono::milliseconds configCheckDelay{0};
         // The local clock; empty: the system's (tests set one that is off).
         ServerClock::LocalClock localClock;
+        // How long after a load the course is kept on disk; zero: a second
+        // and a half, so that the loads of one opening make one save.
+        std::chrono::milliseconds cacheSaveDelay{0};
     };
 
     static constexpr const char* serverKey = CredentialStore::serverKey;
@@ -126,11 +132,23 @@ public:
     // The courses the user teaches or assists in, sorted by id text
     // descending; stored in the preferences record, which is saved.
     QCoro::Task<std::vector<Course>> getCourses();
-    // Enrollments, groups with their members, assignment groups, then the
-    // configuration file; one notification.
+    // Enrollments, groups with their members, assignment groups, and the
+    // configuration file, read side by side; one notification.
     QCoro::Task<> populateCourse(std::string courseId);
-    // The submitted, ungraded work, distributed into the graders' queues.
-    QCoro::Task<> getUngraded(std::string courseId);
+    // The submitted, ungraded work, distributed into the graders' queues;
+    // see CourseLoader::getUngraded.
+    QCoro::Task<> getUngraded(std::string courseId,
+                              CourseLoader::Refresh refresh = CourseLoader::Refresh::full);
+
+    // --- Courses kept on this computer ---
+
+    // Files the data last kept for the course when nothing has been read for
+    // it from Canvas in this run, and notifies; true when it did. A cache that
+    // cannot be read counts as none: this never throws.
+    QCoro::Task<bool> openCached(std::string courseId);
+    // When the data shown for the course was kept, while it comes from the
+    // cache and no fresh load has replaced it; nullopt otherwise.
+    std::optional<QDateTime> cachedAt(const std::string& courseId) const;
 
     // --- Grading configuration sync ---
 
@@ -166,6 +184,13 @@ Q_SIGNALS:
 
 private:
     CanvasTransport::Credentials credentials() const;
+    // The cache of the current Canvas host; null without one. A new host
+    // empties the cache of the previous one.
+    CourseCache* cache();
+    // Keeps the course once the loads that are under way settle: opening a
+    // course reads its lists and its ungraded work one after the other.
+    void scheduleCacheSave(const std::string& courseId);
+    QCoro::Task<> saveToCache(std::string courseId);
     ConfigSync::Options syncOptions();
     void startSave();
 
@@ -176,6 +201,12 @@ private:
     CanvasSession m_session;
     CourseLoader* m_loader;
     ConfigSync* m_sync;
+    std::unique_ptr<CourseCache> m_cache;
+    QString m_cacheHost;
+    // Courses read from Canvas in this run: only they are worth keeping.
+    std::unordered_set<std::string> m_loaded;
+    std::unordered_map<std::string, QDateTime> m_cachedAt;
+    std::unordered_set<std::string> m_savesDue;
     bool m_ready = false;
     QString m_startupError;
 };

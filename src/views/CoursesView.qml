@@ -156,5 +156,7 @@ Item {
     ProgressDialog {
         id: progress
         objectName: "progressDialog"
+        detail: courses.loadingText
+        onCancelled: courses.cancelLoad()
     }
 }

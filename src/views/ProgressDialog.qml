@@ -1,5 +1,6 @@
-// The modal dialog shown while a course loads. It has no controls; whoever
-// opened it closes it.
+// The modal dialog shown while a course loads, with what the load is doing
+// and a Cancel button. Whoever opened it closes it; Cancel (or Escape) sends
+// cancelled() and closes it.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -13,6 +14,15 @@ Popup {
     modal: true
     focus: true
     closePolicy: Popup.NoAutoClose
+
+    // "Loading groups: 120 of 300"; empty before the load says anything.
+    property string detail
+    signal cancelled()
+
+    function cancel() {
+        close()
+        cancelled()
+    }
     padding: 24
 
     background: Rectangle {
@@ -37,6 +47,24 @@ Popup {
             objectName: "progressIndicator"
             Layout.alignment: Qt.AlignHCenter
             running: dialog.visible
+        }
+        Label {
+            objectName: "progressDetail"
+            Layout.alignment: Qt.AlignHCenter
+            text: dialog.detail
+            font: Theme.bodyMedium
+            color: Theme.contentOnSurfaceVariant
+            // Keeps the dialog's height while the text comes and goes.
+            opacity: text === "" ? 0 : 1
+        }
+        Button {
+            objectName: "cancelLoadButton"
+            Layout.alignment: Qt.AlignRight
+            text: "Cancel"
+            flat: true
+            focus: true
+            onClicked: dialog.cancel()
+            Keys.onEscapePressed: dialog.cancel()
         }
     }
 }

@@ -32,6 +32,14 @@ Page {
         onBackClicked: page.StackView.view.pop()
         actions: [
             Label {
+                objectName: "cachedText"
+                visible: text !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                text: course.cachedText
+                font: Theme.bodyMedium
+                color: Theme.contentOnSurfaceVariant
+            },
+            Label {
                 objectName: "syncText"
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, page.width / 3)
@@ -57,6 +65,17 @@ Page {
     }
     background: Rectangle {
         color: Theme.surface
+    }
+
+    // Kept data shows while the course is read anew.
+    ProgressBar {
+        objectName: "refreshProgress"
+        visible: course.refreshing
+        indeterminate: true
+        z: 1
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
     }
 
     Label {

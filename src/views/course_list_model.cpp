@@ -13,6 +13,8 @@ CourseListModel::CourseListModel(QObject* parent)
     if (AppState* state = AppState::instance()) {
         m_notifier = &state->notifier();
         connect(m_notifier, &ServerInfoNotifier::changed, this, &CourseListModel::sync);
+        connect(&m_notifier->loader(), &CourseLoader::progressChanged, this,
+                &CourseListModel::loadingTextChanged);
         m_rows = buildRows();
     }
 }
@@ -134,9 +136,20 @@ void CourseListModel::loadCourse(int row) {
 
 QCoro::Task<> CourseListModel::runLoad(std::string courseId, QString name) {
     QPointer<CourseListModel> self(this);
+    const int number = ++m_loadNumber;
     setLoading(true);
+    // A course kept from an earlier run opens at once; its page brings it up
+    // to date.
+    const bool cached = co_await m_notifier->openCached(courseId);
+    if (!self || number != m_loadNumber)
+        co_return;
+    if (cached) {
+        setLoading(false);
+        Q_EMIT courseLoaded(QString::fromStdString(courseId), name);
+        co_return;
+    }
     const std::optional<QString> failure = co_await failureOf(m_notifier->populateCourse(courseId));
-    if (!self)
+    if (!self || number != m_loadNumber)
         co_return;
     setLoading(false);
     if (failure)
@@ -146,11 +159,23 @@ QCoro::Task<> CourseListModel::runLoad(std::string courseId, QString name) {
         Q_EMIT courseLoaded(QString::fromStdString(courseId), name);
 }
 
+void CourseListModel::cancelLoad() {
+    if (!m_loading)
+        return;
+    ++m_loadNumber;
+    setLoading(false);
+}
+
+QString CourseListModel::loadingText() const {
+    return m_notifier && m_loading ? m_notifier->loader().progress() : QString();
+}
+
 void CourseListModel::setLoading(bool loading) {
     if (m_loading == loading)
         return;
     m_loading = loading;
     Q_EMIT loadingChanged();
+    Q_EMIT loadingTextChanged();
 }
 
 } // namespace velmora

@@ -23,6 +23,8 @@ class CourseListModel : public QAbstractListModel {
     Q_PROPERTY(QString filterLabel READ filterLabel NOTIFY favoritesOnlyChanged)
     // True while a course is being loaded.
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    // What the load under way is doing ("Loading groups: 120 of 300").
+    Q_PROPERTY(QString loadingText READ loadingText NOTIFY loadingTextChanged)
 public:
     enum Role {
         CourseIdRole = Qt::UserRole + 1,
@@ -42,6 +44,7 @@ public:
     bool favoritesOnly() const { return m_favoritesOnly; }
     QString filterLabel() const;
     bool loading() const { return m_loading; }
+    QString loadingText() const;
 
     // The row's star: clears the favourite if the row shows one, else sets it.
     Q_INVOKABLE void toggleFavorite(int row);
@@ -51,10 +54,14 @@ public:
     // Loads all of the row's course; then courseLoaded() or courseLoadFailed().
     // Ignored while a load is running.
     Q_INVOKABLE void loadCourse(int row);
+    // Stops waiting for the running load: no page opens and no failure shows
+    // for it. What it reads is still filed, so the next opening is quicker.
+    Q_INVOKABLE void cancelLoad();
 
 Q_SIGNALS:
     void favoritesOnlyChanged();
     void loadingChanged();
+    void loadingTextChanged();
     void reloadFailed(const QString& message);
     void courseLoaded(const QString& courseId, const QString& name);
     void courseLoadFailed(const QString& message);
@@ -72,6 +79,8 @@ private:
     QCoro::Task<> runReload();
     QCoro::Task<> runLoad(std::string courseId, QString name);
     void setLoading(bool loading);
+    // Counts loads, so that one that was cancelled is recognised when it ends.
+    int m_loadNumber = 0;
 
     ServerInfoNotifier* m_notifier = nullptr;
     std::vector<Row> m_rows;

@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "server_info_notifier.h"
+#include "staff_page_state.h"
 
 #include <QStringBuilder>
 
@@ -26,14 +27,21 @@ SingleCoursePageState::SingleCoursePageState(QObject* parent)
                 });
         connect(&m_notifier->work(), &BackgroundWork::problemChanged, this,
                 [this](const QString& key) {
-                    if (key == problemKey("config") || key == problemKey("ungraded"))
+                    if (key == problemKey("config") || key == problemKey("ungraded") ||
+                        key == problemKey("course"))
                         Q_EMIT reloadProblemChanged();
                 });
+        connect(m_notifier, &ServerInfoNotifier::changed, this,
+                &SingleCoursePageState::cachedChanged);
     }
     m_configTimer.setTimerType(Qt::CoarseTimer);
     m_ungradedTimer.setTimerType(Qt::CoarseTimer);
     connect(&m_configTimer, &QTimer::timeout, this, &SingleCoursePageState::reloadConfig);
-    connect(&m_ungradedTimer, &QTimer::timeout, this, &SingleCoursePageState::reloadUngraded);
+    // The age in words moves on.
+    connect(&m_configTimer, &QTimer::timeout, this, &SingleCoursePageState::cachedChanged);
+    // Between full reads, the timer asks only for what changed.
+    connect(&m_ungradedTimer, &QTimer::timeout, this,
+            [this] { reloadUngraded(CourseLoader::Refresh::changes); });
 }
 
 // The timers stop with the object.
@@ -71,7 +79,12 @@ void SingleCoursePageState::initState() {
     if (m_started || m_disposed)
         return;
     m_started = true;
-    reloadConfig();
+    // Kept data is brought up to date at once; reading the course anew
+    // brings the configuration too.
+    if (m_notifier && m_notifier->cachedAt(m_courseId.toStdString()))
+        refreshCourse();
+    else
+        reloadConfig();
     reloadUngraded();
     m_configTimer.start(configPeriod);
     m_ungradedTimer.start(ungradedPeriod);
@@ -106,12 +119,34 @@ void SingleCoursePageState::reloadConfig() {
         problemKey("config"), QStringLiteral("reloading the grading configuration"));
 }
 
-void SingleCoursePageState::reloadUngraded() {
+void SingleCoursePageState::refreshCourse() {
+    if (!m_notifier || m_courseRunning)
+        return;
+    QPointer<SingleCoursePageState> self(this);
+    m_notifier->work().startPeriodic(
+        whileRunning(this, &SingleCoursePageState::m_courseRunning,
+                     m_notifier->populateCourse(m_courseId.toStdString())),
+        problemKey("course"), QStringLiteral("bringing the course up to date"));
+    Q_EMIT cachedChanged();
+}
+
+QString SingleCoursePageState::cachedText() const {
+    if (!m_notifier)
+        return {};
+    const std::optional<QDateTime> kept = m_notifier->cachedAt(m_courseId.toStdString());
+    if (!kept)
+        return {};
+    return QStringLiteral("Updated ") +
+           StaffPageState::ageInWords(kept->toMSecsSinceEpoch() * 1000,
+                                      QDateTime::currentMSecsSinceEpoch() * 1000);
+}
+
+void SingleCoursePageState::reloadUngraded(CourseLoader::Refresh refresh) {
     if (!m_notifier || m_ungradedRunning)
         return;
     m_notifier->work().startPeriodic(
         whileRunning(this, &SingleCoursePageState::m_ungradedRunning,
-                     m_notifier->getUngraded(m_courseId.toStdString())),
+                     m_notifier->getUngraded(m_courseId.toStdString(), refresh)),
         problemKey("ungraded"), QStringLiteral("reloading the ungraded submissions"));
 }
 
@@ -126,8 +161,10 @@ QCoro::Task<> SingleCoursePageState::whileRunning(QPointer<SingleCoursePageState
     } catch (...) {
         error = std::current_exception();
     }
-    if (self)
+    if (self) {
         self.data()->*running = false;
+        Q_EMIT self->cachedChanged();
+    }
     if (error)
         std::rethrow_exception(error);
 }
@@ -159,8 +196,12 @@ bool SingleCoursePageState::syncFailed() const {
 QString SingleCoursePageState::reloadProblem() const {
     if (!m_notifier)
         return {};
-    const QString config = m_notifier->work().problem(problemKey("config"));
-    return config.isEmpty() ? m_notifier->work().problem(problemKey("ungraded")) : config;
+    for (const char* what : {"course", "config", "ungraded"}) {
+        const QString problem = m_notifier->work().problem(problemKey(what));
+        if (!problem.isEmpty())
+            return problem;
+    }
+    return {};
 }
 
 QString SingleCoursePageState::configProblem() const {
@@ -188,6 +229,8 @@ void SingleCoursePageState::replaceConfig() {
 }
 
 void SingleCoursePageState::reloadNow() {
+    if (m_notifier && m_notifier->cachedAt(m_courseId.toStdString()))
+        refreshCourse();
     reloadConfig();
     reloadUngraded();
 }

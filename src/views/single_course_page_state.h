@@ -1,6 +1,9 @@
 #pragma once
 
+#include "course_loader.h"
+
 #include <QCoroTask>
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
@@ -32,6 +35,11 @@ class SingleCoursePageState : public QObject, public QQmlParserStatus {
     // Why the shared configuration on Canvas cannot be read; empty while it
     // can. Grading changes are disabled meanwhile.
     Q_PROPERTY(QString configProblem READ configProblem NOTIFY syncChanged)
+    // While the page shows data kept from an earlier run: "Updated 12
+    // minutes ago"; empty once fresh data has replaced it.
+    Q_PROPERTY(QString cachedText READ cachedText NOTIFY cachedChanged)
+    // True while the course's people, groups and assignments are read anew.
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY cachedChanged)
     // Why the periodic reloads keep failing; empty once one succeeds.
     Q_PROPERTY(QString reloadProblem READ reloadProblem NOTIFY reloadProblemChanged)
 public:
@@ -51,6 +59,8 @@ public:
     QString syncText() const;
     bool syncFailed() const;
     QString reloadProblem() const;
+    QString cachedText() const;
+    bool refreshing() const { return m_courseRunning; }
     // Tries the failed upload again.
     Q_INVOKABLE void retrySync();
     // Reloads the configuration and the ungraded work now (unless a reload
@@ -90,10 +100,13 @@ Q_SIGNALS:
     void reloadingChanged();
     void syncChanged();
     void reloadProblemChanged();
+    void cachedChanged();
 
 private:
     void reloadConfig();
-    void reloadUngraded();
+    // Reads the course's lists anew, replacing what was kept.
+    void refreshCourse();
+    void reloadUngraded(CourseLoader::Refresh refresh = CourseLoader::Refresh::full);
     QString problemKey(const char* what) const;
     // Runs `task` with `running` set, so a reload still running when its next
     // turn comes is not started twice.
@@ -109,6 +122,7 @@ private:
     bool m_started = false;
     bool m_configRunning = false;
     bool m_ungradedRunning = false;
+    bool m_courseRunning = false;
     bool m_disposed = false;
 };
 

@@ -18,4 +18,12 @@ Assignment Assignment::fromJson(const Json& json) {
     return assignment;
 }
 
+Json Assignment::toJson() const {
+    Json json = Json::object();
+    json["id"] = id;
+    json["name"] = name;
+    json["points_possible"] = pointsPossible;
+    return json;
+}
+
 } // namespace velmora

@@ -13,6 +13,9 @@ struct Assignment {
     double pointsPossible = 0.0;
 
     static Assignment fromJson(const Json& json);
+    Json toJson() const;
+
+    bool operator==(const Assignment&) const = default;
 };
 
 using AssignmentPtr = std::shared_ptr<const Assignment>;

@@ -11,6 +11,10 @@ struct AssignmentGroup {
     std::vector<AssignmentPtr> assignments;
 
     static AssignmentGroup fromJson(const Json& json);
+    Json toJson() const;
+
+    // Compares the assignments by value.
+    bool operator==(const AssignmentGroup& other) const;
 };
 
 using AssignmentGroupPtr = std::shared_ptr<const AssignmentGroup>;

@@ -18,4 +18,26 @@ Enrollment Enrollment::fromJson(const Json& json) {
     return enrollment;
 }
 
+Json Enrollment::toJson() const {
+    Json json = Json::object();
+    json["user_id"] = userId;
+    json["sis_user_id"] = sisUserId;
+    json["type"] = type;
+    json["course_section_id"] = courseSectionId;
+    json["course_id"] = courseId;
+    json["role"] = role;
+    if (user)
+        json["user"] = user->toJson();
+    json["enrollment_state"] = enrollmentState;
+    return json;
+}
+
+bool Enrollment::operator==(const Enrollment& other) const {
+    const bool sameUser = user && other.user ? *user == *other.user : user == other.user;
+    return sameUser && userId == other.userId && sisUserId == other.sisUserId &&
+           type == other.type && courseSectionId == other.courseSectionId &&
+           courseId == other.courseId && role == other.role &&
+           enrollmentState == other.enrollmentState;
+}
+
 } // namespace velmora

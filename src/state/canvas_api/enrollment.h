@@ -17,6 +17,10 @@ struct Enrollment {
     std::string enrollmentState;
 
     static Enrollment fromJson(const Json& json);
+    Json toJson() const;
+
+    // Compares the users by value.
+    bool operator==(const Enrollment& other) const;
 };
 
 using EnrollmentPtr = std::shared_ptr<const Enrollment>;

@@ -19,4 +19,12 @@ Group Group::fromJson(const Json& json) {
     return group;
 }
 
+Json Group::toJson() const {
+    Json json = Json::object();
+    json["id"] = id;
+    json["name"] = name;
+    json["members_count"] = membersCount;
+    return json;
+}
+
 } // namespace velmora

@@ -18,6 +18,10 @@ struct Group {
     std::vector<std::string> memberIds;
 
     static Group fromJson(const Json& json);
+    // The group object as Canvas gives it, so without `memberIds`.
+    Json toJson() const;
+
+    bool operator==(const Group&) const = default;
 };
 
 using GroupPtr = std::shared_ptr<Group>;

@@ -27,6 +27,19 @@ std::vector<std::string> readComments(const Json& value) {
     return comments;
 }
 
+// ISO 8601 as DateTime::parse reads it back unchanged.
+std::string isoText(const DateTime& time) {
+    std::string text = time.toDisplayString();
+    if (const auto blank = text.find(' '); blank != std::string::npos)
+        text[blank] = 'T';
+    return text;
+}
+
+template <typename Record>
+bool samePointee(const std::shared_ptr<const Record>& a, const std::shared_ptr<const Record>& b) {
+    return a && b ? *a == *b : a == b;
+}
+
 } // namespace
 
 Submission Submission::fromJson(const Json& json) {
@@ -70,6 +83,44 @@ Submission Submission::fromJson(const Json& json) {
     if (const Json* user = json::member(json, "user"))
         s.user = std::make_shared<const User>(json::readNested(*user, "user", User::fromJson));
     return s;
+}
+
+Json Submission::toJson() const {
+    Json json = Json::object();
+    json["id"] = id;
+    json["assignment_id"] = assignmentId;
+    json["user_id"] = userId;
+    json["workflow_state"] = workflowState;
+    json["grade"] = grade;
+    json["submitted_at"] = isoText(submittedAt);
+    if (gradedAt)
+        json["graded_at"] = isoText(*gradedAt);
+    if (graderId)
+        json["grader_id"] = *graderId;
+    if (body)
+        json["body"] = *body;
+    if (htmlUrl)
+        json["html_url"] = *htmlUrl;
+    // In the form fromJson reads: a string holding a JSON array.
+    if (!submissionComments.empty())
+        json["submission_comments"] =
+            Json(submissionComments).dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (groupId)
+        json["group"] = Json{{"id", *groupId}};
+    if (assignment)
+        json["assignment"] = assignment->toJson();
+    if (user)
+        json["user"] = user->toJson();
+    return json;
+}
+
+bool Submission::operator==(const Submission& other) const {
+    return assignmentId == other.assignmentId && samePointee(assignment, other.assignment) &&
+           body == other.body && submissionComments == other.submissionComments &&
+           htmlUrl == other.htmlUrl && id == other.id && userId == other.userId &&
+           grade == other.grade && graderId == other.graderId &&
+           workflowState == other.workflowState && submittedAt == other.submittedAt &&
+           gradedAt == other.gradedAt && groupId == other.groupId && samePointee(user, other.user);
 }
 
 } // namespace velmora

@@ -27,6 +27,12 @@ struct Submission {
     UserPtr user;
 
     static Submission fromJson(const Json& json);
+    // Times are written to the microsecond, with "Z" only on UTC values, so
+    // that fromJson gives back the same DateTime.
+    Json toJson() const;
+
+    // Compares the assignment and the user by value.
+    bool operator==(const Submission& other) const;
 };
 
 using SubmissionPtr = std::shared_ptr<const Submission>;

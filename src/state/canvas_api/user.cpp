@@ -18,4 +18,19 @@ User User::fromJson(const Json& json) {
     return user;
 }
 
+Json User::toJson() const {
+    Json json = Json::object();
+    json["id"] = id;
+    json["name"] = name;
+    if (hasLoginId)
+        json["login_id"] = loginId;
+    if (hasSisUserId)
+        json["sis_user_id"] = sisUserId;
+    if (!email.empty())
+        json["email"] = email;
+    if (!groupIds.empty())
+        json["group_ids"] = groupIds;
+    return json;
+}
+
 } // namespace velmora

@@ -27,6 +27,11 @@ struct User {
     std::string shownSisId() const { return hasSisUserId ? sisUserId : std::string(); }
 
     static User fromJson(const Json& json);
+    // The members fromJson reads, under Canvas's names; a login or SIS id that
+    // Canvas did not give stays out.
+    Json toJson() const;
+
+    bool operator==(const User&) const = default;
 };
 
 using UserPtr = std::shared_ptr<const User>;

@@ -1,0 +1,551 @@
+#include "config_file_reader.h"
+
+#include "canvas_api/date_time.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+namespace velmora {
+
+namespace {
+
+// The member holding an entry's own id, by record.
+template <typename Record> struct IdMember;
+template <> struct IdMember<AssignmentGrading> {
+    static constexpr std::string_view name = "assignmentId";
+    static constexpr auto field = &AssignmentGrading::assignmentId;
+};
+template <> struct IdMember<StudentGrading> {
+    static constexpr std::string_view name = "studentId";
+    static constexpr auto field = &StudentGrading::studentId;
+};
+template <> struct IdMember<GroupGrading> {
+    static constexpr std::string_view name = "groupId";
+    static constexpr auto field = &GroupGrading::groupId;
+};
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// True when none of the eight bytes is a quote, a backslash, a control
+// character or part of a multi-byte character.
+bool plainBlock(const char* p) {
+    constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    const std::uint64_t quote = w ^ (ones * '"');
+    const std::uint64_t backslash = w ^ (ones * '\\');
+    const std::uint64_t special = ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) |
+                                  ((w - ones * 0x20) & ~w) | w;
+    return (special & highs) == 0;
+}
+
+} // namespace
+
+std::optional<ConfigFile> ConfigFileReader::tryRead(std::string_view text) {
+    ConfigFileReader reader(text);
+    ConfigFile file;
+    if (!reader.file(file))
+        return std::nullopt;
+    return file;
+}
+
+ConfigFileReader::ConfigFileReader(std::string_view text)
+    : m_p(text.data())
+    , m_end(text.data() + text.size()) {}
+
+bool ConfigFileReader::file(ConfigFile& out) {
+    // As JsonBodyReader: a byte order mark only at the very start.
+    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+    if (std::string_view(m_p, std::size_t(m_end - m_p)).starts_with(byteOrderMark))
+        m_p += byteOrderMark.size();
+    skipBlanks();
+    if (!at('{'))
+        return false;
+    ++m_p;
+    skipBlanks();
+    enum : unsigned { assignments = 1, students = 2, groups = 4 };
+    unsigned seen = 0;
+    // No section at all is for fromJson to report.
+    if (at('}'))
+        return false;
+    for (;;) {
+        if (!memberName())
+            return false;
+        unsigned bit = 0;
+        if (m_name == "assignments")
+            bit = assignments;
+        else if (m_name == "students")
+            bit = students;
+        else if (m_name == "groups")
+            bit = groups;
+        if (bit) {
+            // A repeated section would be read here as the two merged; the
+            // document keeps only the last.
+            if ((seen & bit) || !at('{'))
+                return false;
+            seen |= bit;
+            const bool read = bit == assignments ? section(out.assignments)
+                              : bit == students  ? section(out.students)
+                                                 : section(out.groups);
+            if (!read)
+                return false;
+        } else if (!skipValue(1)) {
+            return false;
+        }
+        if (const Next next = separator('}'); next != Next::more) {
+            if (next == Next::bad)
+                return false;
+            break;
+        }
+    }
+    skipBlanks();
+    return m_p == m_end && seen == (assignments | students | groups);
+}
+
+// A section's object, from its opening brace.
+template <typename Record> bool ConfigFileReader::section(IdMap<Record>& out) {
+    ++m_p;
+    skipBlanks();
+    if (at('}')) {
+        ++m_p;
+        return true;
+    }
+    for (;;) {
+        if (!at('"'))
+            return false;
+        ++m_p;
+        std::string id;
+        if (!string(id))
+            return false;
+        skipBlanks();
+        if (!at(':'))
+            return false;
+        ++m_p;
+        skipBlanks();
+        if (!at('{'))
+            return false;
+        // A repeated id: the document keeps the first place with the last
+        // value; simpler to leave it to the document.
+        auto [place, added] = out.try_emplace(std::move(id));
+        if (!added || !entry(place.value()))
+            return false;
+        if (const Next next = separator('}'); next != Next::more)
+            return next == Next::closed;
+    }
+}
+
+// One entry's object, from its opening brace, read as Record::fromJson reads
+// it when it does not throw.
+template <typename Record> bool ConfigFileReader::entry(Record& out) {
+    constexpr bool graded = std::is_same_v<Record, AssignmentGrading>;
+    enum : unsigned { id = 1, grading = 2, graderId = 4, changedAt = 8, changedBy = 16 };
+    unsigned seen = 0;
+    bool stringAt = false;
+    bool stringBy = false;
+    ++m_p;
+    skipBlanks();
+    if (at('}')) {
+        ++m_p;
+    } else {
+        for (;;) {
+            if (!memberName())
+                return false;
+            unsigned bit = 0;
+            if (m_name == IdMember<Record>::name)
+                bit = id;
+            else if (graded && m_name == "grading")
+                bit = grading;
+            else if (m_name == "graderId")
+                bit = graderId;
+            else if (m_name == "changedAt")
+                bit = changedAt;
+            else if (m_name == "changedBy")
+                bit = changedBy;
+            // The document would hold the last of repeated members; each is
+            // checked here as it comes, so leave them to it.
+            if (seen & bit)
+                return false;
+            seen |= bit;
+            switch (bit) {
+            case id:
+                if (at('"')) {
+                    ++m_p;
+                    if (!string(out.*IdMember<Record>::field))
+                        return false;
+                } else if (word("null")) {
+                    out.*IdMember<Record>::field = "null";
+                } else {
+                    return false;
+                }
+                break;
+            case grading:
+                if (at('"')) {
+                    ++m_p;
+                    if (!string(m_value))
+                        return false;
+                    const auto named =
+                        std::find_if(allGradings.begin(), allGradings.end(),
+                                     [this](Grading mode) { return gradingName(mode) == m_value; });
+                    if (named == allGradings.end())
+                        return false;
+                    if constexpr (graded)
+                        out.grading = *named;
+                } else if (!word("null")) {
+                    return false;
+                }
+                break;
+            case graderId:
+                if (!stringOrNull(out.graderId))
+                    return false;
+                break;
+            case changedAt:
+            case changedBy: {
+                // Of any other type the entry is unstamped, not wrong.
+                const bool isString = at('"');
+                if (isString) {
+                    ++m_p;
+                    if (!string(bit == changedAt ? m_changedAt : m_changedBy))
+                        return false;
+                } else if (!skipValue(3)) {
+                    return false;
+                }
+                (bit == changedAt ? stringAt : stringBy) = isString;
+                break;
+            }
+            default:
+                if (!skipValue(3))
+                    return false;
+            }
+            if (const Next next = separator('}'); next != Next::more) {
+                if (next == Next::bad)
+                    return false;
+                break;
+            }
+        }
+    }
+    // An absent id reads as the text form of absent, as a null one.
+    if (!(seen & id))
+        out.*IdMember<Record>::field = "null";
+    if (stringAt && stringBy) {
+        // As ChangeStamp::read: a zoneless time would be each copy's own.
+        if (const auto time = DateTime::parse(m_changedAt); time && time->isUtc())
+            out.stamp = ChangeStamp{time->toEpochMicros(), m_changedBy};
+    }
+    return true;
+}
+
+// A member's name and the colon after it, the name into m_name.
+bool ConfigFileReader::memberName() {
+    if (!at('"'))
+        return false;
+    const char* const start = ++m_p;
+    // Plain ASCII is taken as it stands; anything else is decoded and checked.
+    const auto plain = [](unsigned char c) {
+        return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+    };
+    while (m_p != m_end && plain(static_cast<unsigned char>(*m_p)))
+        ++m_p;
+    if (at('"')) {
+        m_name = std::string_view(start, std::size_t(m_p - start));
+        ++m_p;
+    } else {
+        m_p = start;
+        if (!string(m_decodedName))
+            return false;
+        m_name = m_decodedName;
+    }
+    skipBlanks();
+    if (!at(':'))
+        return false;
+    ++m_p;
+    skipBlanks();
+    return true;
+}
+
+bool ConfigFileReader::stringOrNull(std::optional<std::string>& out) {
+    if (at('"')) {
+        ++m_p;
+        return string(out.emplace());
+    }
+    out.reset();
+    return word("null");
+}
+
+// After a member or element: a comma (more follow), the container's closing
+// bracket, or anything else, which is not JSON.
+ConfigFileReader::Next ConfigFileReader::separator(char close) {
+    skipBlanks();
+    if (at(',')) {
+        ++m_p;
+        skipBlanks();
+        return Next::more;
+    }
+    if (at(close)) {
+        ++m_p;
+        return Next::closed;
+    }
+    return Next::bad;
+}
+
+bool ConfigFileReader::word(std::string_view text) {
+    if (std::size_t(m_end - m_p) < text.size() || std::memcmp(m_p, text.data(), text.size()))
+        return false;
+    m_p += text.size();
+    return true;
+}
+
+// Steps over a value nobody reads, checking it as the document reader would:
+// what it refuses must not pass here. `depth` is that of the enclosing
+// container. Repeated keys do not matter in a value that is not read.
+bool ConfigFileReader::skipValue(int depth) {
+    if (m_p == m_end)
+        return false;
+    switch (*m_p) {
+    case '{':
+    case '[': {
+        const char close = *m_p == '{' ? '}' : ']';
+        if (depth + 1 > json::maxNesting)
+            return false;
+        ++m_p;
+        skipBlanks();
+        if (at(close)) {
+            ++m_p;
+            return true;
+        }
+        for (;;) {
+            if (close == '}' && !memberName())
+                return false;
+            if (!skipValue(depth + 1))
+                return false;
+            if (const Next next = separator(close); next != Next::more)
+                return next == Next::closed;
+        }
+    }
+    case '"':
+        ++m_p;
+        return string(m_value);
+    case 't':
+        return word("true");
+    case 'f':
+        return word("false");
+    case 'n':
+        return word("null");
+    default:
+        return skipNumber();
+    }
+}
+
+// -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?, taken only within the range
+// of the type json::parse gives it, as JsonBodyReader takes numbers: beyond
+// it json::parse may refuse the number or keep it, and decides which.
+bool ConfigFileReader::skipNumber() {
+    const char* start = m_p;
+    const bool negative = at('-');
+    if (negative)
+        ++m_p;
+    if (at('0')) {
+        ++m_p;
+    } else if (m_p != m_end && isDigit(*m_p)) {
+        while (m_p != m_end && isDigit(*m_p))
+            ++m_p;
+    } else {
+        return false;
+    }
+    bool integral = true;
+    if (at('.')) {
+        ++m_p;
+        if (m_p == m_end || !isDigit(*m_p))
+            return false;
+        while (m_p != m_end && isDigit(*m_p))
+            ++m_p;
+        integral = false;
+    }
+    if (at('e') || at('E')) {
+        ++m_p;
+        if (at('+') || at('-'))
+            ++m_p;
+        if (m_p == m_end || !isDigit(*m_p))
+            return false;
+        while (m_p != m_end && isDigit(*m_p))
+            ++m_p;
+        integral = false;
+    }
+    const auto inRange = [&](auto number) {
+        const auto [end, error] = std::from_chars(start, m_p, number);
+        return error == std::errc() && end == m_p;
+    };
+    if (!integral)
+        return inRange(Json::number_float_t());
+    if (negative)
+        return inRange(Json::number_integer_t());
+    return inRange(Json::number_unsigned_t());
+}
+
+// The rest of a string after its opening quote.
+bool ConfigFileReader::string(std::string& out) {
+    const char* start = m_p;
+    for (;;) {
+        while (m_end - m_p >= 8 && plainBlock(m_p))
+            m_p += 8;
+        if (m_p == m_end)
+            return false;
+        const auto c = static_cast<unsigned char>(*m_p);
+        if (c == '"') {
+            out.assign(start, m_p);
+            ++m_p;
+            return true;
+        }
+        if (c == '\\' || c < 0x20 || c >= 0x80) {
+            out.assign(start, m_p);
+            return escapedString(out);
+        }
+        ++m_p;
+    }
+}
+
+// The rest of a string with escapes or multi-byte characters, as
+// JsonBodyReader decodes it.
+bool ConfigFileReader::escapedString(std::string& out) {
+    for (;;) {
+        if (m_p == m_end)
+            return false;
+        const auto c = static_cast<unsigned char>(*m_p);
+        if (c == '"') {
+            ++m_p;
+            return true;
+        }
+        if (c == '\\') {
+            if (m_end - m_p < 2)
+                return false;
+            const char escaped = m_p[1];
+            m_p += 2;
+            switch (escaped) {
+            case '"':
+            case '\\':
+            case '/':
+                out += escaped;
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'u':
+                if (!unicodeEscape(out))
+                    return false;
+                break;
+            default:
+                return false;
+            }
+        } else if (c < 0x20) {
+            return false;
+        } else if (c < 0x80) {
+            out += char(c);
+            ++m_p;
+        } else {
+            const int length = utf8Sequence();
+            if (length == 0)
+                return false;
+            out.append(m_p, std::size_t(length));
+            m_p += length;
+        }
+    }
+}
+
+// Four hex digits; -1 when they are not.
+int ConfigFileReader::hex4() {
+    if (m_end - m_p < 4)
+        return -1;
+    int value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const char c = m_p[i];
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return -1;
+        value = value * 16 + digit;
+    }
+    m_p += 4;
+    return value;
+}
+
+// After a backslash and "u": the code point, a surrogate pair taken whole, as UTF-8.
+bool ConfigFileReader::unicodeEscape(std::string& out) {
+    int code = hex4();
+    if (code < 0 || (code >= 0xDC00 && code <= 0xDFFF))
+        return false;
+    if (code >= 0xD800 && code <= 0xDBFF) {
+        if (m_end - m_p < 2 || m_p[0] != '\\' || m_p[1] != 'u')
+            return false;
+        m_p += 2;
+        const int low = hex4();
+        if (low < 0xDC00 || low > 0xDFFF)
+            return false;
+        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+    }
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xC0 | (code >> 6));
+        out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += char(0xE0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    } else {
+        out += char(0xF0 | (code >> 18));
+        out += char(0x80 | ((code >> 12) & 0x3F));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
+    return true;
+}
+
+// The length of the well-formed UTF-8 character at m_p (RFC 3629: no overlong
+// forms, surrogates or code points above U+10FFFF), else 0.
+int ConfigFileReader::utf8Sequence() const {
+    const auto byte = [this](int i) {
+        return m_end - m_p > i ? static_cast<unsigned char>(m_p[i]) : 0u;
+    };
+    const auto in = [&byte](int i, unsigned low, unsigned high) {
+        return byte(i) >= low && byte(i) <= high;
+    };
+    const unsigned lead = byte(0);
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return in(1, 0x80, 0xBF) ? 2 : 0;
+    if (lead == 0xE0)
+        return in(1, 0xA0, 0xBF) && in(2, 0x80, 0xBF) ? 3 : 0;
+    if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF)
+        return in(1, 0x80, 0xBF) && in(2, 0x80, 0xBF) ? 3 : 0;
+    if (lead == 0xED)
+        return in(1, 0x80, 0x9F) && in(2, 0x80, 0xBF) ? 3 : 0;
+    if (lead == 0xF0)
+        return in(1, 0x90, 0xBF) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
+    if (lead >= 0xF1 && lead <= 0xF3)
+        return in(1, 0x80, 0xBF) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
+    if (lead == 0xF4)
+        return in(1, 0x80, 0x8F) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
+    return 0;
+}
+
+} // namespace velmora
