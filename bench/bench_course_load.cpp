@@ -1,77 +1,106 @@
 // Opening a large course: ServerInfoNotifier::populateCourse followed by
-// getUngraded, against the in-process sandbox over loopback HTTPS.
+// getUngraded, against the in-process sandbox over HTTPS, with 0, 20 and 100
+// ms added to every reply and 1 or 3 requests in flight; opening the course
+// again from what was kept on disk; the periodic refresh when nothing changed.
 //
-// The course is generated into the sandbox's data: 2,000 students, 8 staff
-// (the sandbox's default teacher among them), 300 groups in two group sets
-// (200 project teams of 10, 100 lab groups of 20; every student is in one of
-// each), 4 assignment groups with 40 assignments (the 8 project assignments
-// are group work), 20,000 submitted submissions (10 per student; those of
-// project assignments carry their team) and a grading configuration file that
-// uses every grading mode.
+// The large course is generated into the sandbox's data: 2,000 students, 8
+// staff (the sandbox's default teacher among them), 300 groups in two group
+// sets (200 project teams of 10, 100 lab groups of 20; every student is in one
+// of each), 4 assignment groups with 40 assignments (the 8 project
+// assignments are group work), 20,000 submitted submissions (10 per student;
+// those of project assignments carry their team) and a grading configuration
+// file that uses every grading mode. With VELMORA_BENCH_HUGE=1 a course ten
+// times as large is added (20,000 students, 2,000 groups, 200,000
+// submissions) for the memory figure.
 //
 // Method. The sandbox runs on a thread of its own, so its work can be told
 // apart from the client's. Each iteration opens the course with a fresh
 // ServerInfoNotifier (own settings, data directory and keyring entry; set up
 // and getCourses() run outside the measurement), so users/self is asked too.
 // Reported per iteration:
-//   requests        requests the sandbox received during the load
-//   received_MB     reply bodies received by the client (what each reply had
-//                   to read when it finished), in 10^6 bytes
-//   wall_s          wall-clock time of the whole load
-//   client_cpu_s    the client's own CPU time: CPU time of the whole process
-//                   minus that of the sandbox's thread (the UI thread with
-//                   decoding, parsing and filing, plus Qt's HTTP thread)
-//   ui_cpu_s        the UI thread's part of it
-//   server_cpu_s    the sandbox thread's CPU time
-//   latency_ratio   wall_s / (requests x injected latency); 1.0 would mean
-//                   nothing but the injected waits (only with latency)
-// Run once with 0 ms and once with 20 ms injected per request. The client's
-// CPU time at 0 ms must stay under 2 s.
+//   requests          requests the sandbox received during the load
+//   received_MB       reply bodies received by the client, in 10^6 bytes
+//   wall_s            wall-clock time of the whole load
+//   client_cpu_s      the client's own CPU time: CPU time of the whole process
+//                     minus that of the sandbox's thread (the UI thread with
+//                     decoding, parsing and filing, plus Qt's HTTP thread)
+//   ui_cpu_s          the UI thread's part of it
+//   server_cpu_s      the sandbox thread's CPU time
+//   *_ms_per_page     client and UI-thread CPU per request (nearly all are
+//                     list pages; a submission page holds 100 submissions)
+//   longest_stall_ms  the longest time the UI thread's event loop did not turn
+//   heap_peak_rise_MB the peak of the heap in use during the load, less what
+//                     was in use before it (the sandbox's data)
+//   latency_ratio     wall_s / (requests x injected latency)
 //
 // Needs a keyring: dbus-run-session -- bash tools/in_session bench/bench_course_load
 #include "canvas_sandbox.h"
 #include "course_info.h"
-#include "seed_loader.h"
 #include "sandbox_thread.h"
+#include "seed_loader.h"
 #include "server_info_notifier.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
 #include <map>
+#include <thread>
 
 using velmora::CourseInfo;
 using velmora::Json;
 using velmora::ServerInfoNotifier;
-using velmora::sandbox::CanvasSandbox;
-using velmora::sandbox::RecordedRequest;
-using velmora::bench::SandboxThread;
 using velmora::bench::clockSeconds;
 using velmora::bench::runWithSandbox;
+using velmora::bench::SandboxThread;
+using velmora::sandbox::CanvasSandbox;
+using velmora::sandbox::RecordedRequest;
 
 namespace {
 
 using Data = nlohmann::ordered_json;
 
-constexpr qint64 courseId = 40321;
-constexpr int studentCount = 2000;
-constexpr int staffCount = 8; // the default teacher and 7 more
-constexpr int teamCount = 200, teamSize = 10;
-constexpr int labCount = 100, labSize = 20;
+// A generated course and the ids it starts from; two courses in one sandbox
+// do not share an id.
+struct Scale {
+    qint64 courseId;
+    int studentCount;
+    int staffCount; // the default teacher and the rest
+    int teamCount, teamSize;
+    int labCount, labSize;
+    int submissionsPerStudent;
+    qint64 firstStudent, firstStaff;
+    qint64 teamSet, labSet;
+    qint64 firstTeam, firstLab;
+    qint64 firstAssignment;
+    qint64 firstEnrollment, firstMembership, firstSubmission, firstAssignmentGroup, fileId;
+};
 constexpr int assignmentCount = 40;
-constexpr int submissionsPerStudent = 10;
-constexpr qint64 firstStudent = 710000, firstStaff = 709000;
-constexpr qint64 teamSet = 8801, labSet = 8802;
-constexpr qint64 firstTeam = 880000, firstLab = 881000;
-constexpr qint64 firstAssignment = 450000;
+
+// 2,000 students, 300 groups, 20,000 submissions: the course every case opens.
+constexpr Scale large{40321,  2000,    8,       200,      10,    100,    20,
+                      10,     710000,  709000,  8801,     8802,  880000, 881000,
+                      450000, 9900000, 5500000, 30000000, 66000, 3390001};
+// 20,000 students, 2,000 groups, 200,000 submissions: memory at scale. Only
+// seeded when VELMORA_BENCH_HUGE=1 (it takes a while).
+constexpr Scale huge{40322,  20000,    20,       1000,     20,    1000,    20,
+                     10,     1000000,  990000,   8803,     8804,  1100000, 1200000,
+                     460000, 19900000, 25500000, 50000000, 67000, 3390002};
+
+bool hugeSeeded() {
+    return qEnvironmentVariableIntValue("VELMORA_BENCH_HUGE") == 1;
+}
 
 std::string isoTime(int day, int minute) {
     return QDateTime(QDate(2026, 2, 1).addDays(day), QTime(8, 0).addSecs(60 * minute), Qt::UTC)
@@ -94,7 +123,12 @@ constexpr AssignmentGroupShape assignmentGroupShapes[] = {
     {"Exams", 4, "online_upload", false, "single"},
 };
 
-void addLargeCourse(Data& data) {
+void addCourse(Data& data, const Scale& scale) {
+    const auto& [courseId, studentCount, staffCount, teamCount, teamSize, labCount, labSize,
+                 submissionsPerStudent, firstStudent, firstStaff, teamSet, labSet, firstTeam,
+                 firstLab, firstAssignment, firstEnrollment, firstMembership, firstSubmission,
+                 firstAssignmentGroup, fileId] = scale;
+    const qint64 sectionId = 77000 + (courseId - 40320);
     const qint64 teacher = data["default_user_id"].get<qint64>();
     Data& users = data["users"];
     std::vector<qint64> staff{teacher};
@@ -133,24 +167,24 @@ void addLargeCourse(Data& data) {
                    {"end_at", isoTime(90, 0)},
                    {"created_at", isoTime(-60, 0)},
                    {"time_zone", "Europe/Amsterdam"},
-                   {"files_folder_id", 990001}};
-    course["sections"] = Data::array({{{"id", 77001}, {"name", "Lecture"}}});
+                   {"files_folder_id", 990000 + (courseId - 40320)}};
+    course["sections"] = Data::array({{{"id", sectionId}, {"name", "Lecture"}}});
 
     Data enrollments = Data::array();
-    qint64 enrollmentId = 9900000;
+    qint64 enrollmentId = firstEnrollment;
     for (int i = 0; i < staffCount; ++i)
         enrollments.push_back({{"id", enrollmentId++},
                                {"user_id", staff[i]},
                                {"role", i < 2 ? "TeacherEnrollment" : "TaEnrollment"},
                                {"enrollment_state", "active"},
-                               {"course_section_id", 77001},
+                               {"course_section_id", sectionId},
                                {"created_at", isoTime(-50, i)}});
     for (int i = 0; i < studentCount; ++i)
         enrollments.push_back({{"id", enrollmentId++},
                                {"user_id", firstStudent + i},
                                {"role", "StudentEnrollment"},
                                {"enrollment_state", "active"},
-                               {"course_section_id", 77001},
+                               {"course_section_id", sectionId},
                                {"created_at", isoTime(-45, i % 1440)}});
     course["enrollments"] = std::move(enrollments);
 
@@ -160,7 +194,7 @@ void addLargeCourse(Data& data) {
     // Members spread over the groups: team t holds students t, t+200, ...;
     // lab l holds students l, l+100, ...
     Data groups = Data::array();
-    qint64 membershipId = 5500000;
+    qint64 membershipId = firstMembership;
     auto addGroup = [&](qint64 id, qint64 category, const std::string& name, int first, int count,
                         int stride) {
         Data members = Data::array();
@@ -212,7 +246,7 @@ void addLargeCourse(Data& data) {
                 {"graderId", single ? Data(std::to_string(staff[k % staffCount])) : Data()}};
             shapeOf.push_back(&shape);
         }
-        assignmentGroups.push_back({{"id", 66000 + position},
+        assignmentGroups.push_back({{"id", firstAssignmentGroup + position},
                                     {"name", shape.name},
                                     {"position", position + 1},
                                     {"group_weight", 25.0},
@@ -233,7 +267,7 @@ void addLargeCourse(Data& data) {
 
     // 10 submissions per student: assignments s, s+4, ..., s+36 (mod 40).
     Data submissions = Data::array();
-    qint64 submissionId = 30000000;
+    qint64 submissionId = firstSubmission;
     for (int i = 0; i < studentCount; ++i) {
         for (int k = 0; k < submissionsPerStudent; ++k) {
             const int a = (i + 4 * k) % assignmentCount;
@@ -253,7 +287,7 @@ void addLargeCourse(Data& data) {
     }
     course["submissions"] = std::move(submissions);
 
-    course["files"] = Data::array({{{"id", 3390001},
+    course["files"] = Data::array({{{"id", fileId},
                                     {"display_name", "velmora_config.json"},
                                     {"content_type", "application/json"},
                                     {"content", config.dump()},
@@ -265,7 +299,9 @@ void addLargeCourse(Data& data) {
 // The sandbox on its own thread and event loop.
 // The large course with what loading a seed adds (file uuids and folders).
 void seed(Json& data) {
-    addLargeCourse(data);
+    addCourse(data, large);
+    if (hugeSeeded())
+        addCourse(data, huge);
     velmora::sandbox::SeedLoader::complete(data, QDateTime::currentDateTimeUtc());
 }
 
@@ -298,23 +334,31 @@ QCoro::Task<> listCourses(ServerInfoNotifier& state) {
 // One grader's copy of the application with storage of its own.
 struct Client {
     QTemporaryDir dir;
+    ServerInfoNotifier::Options options;
     std::unique_ptr<ServerInfoNotifier> state;
 
-    bool open() {
-        ServerInfoNotifier::Options options;
+    bool open(int inFlight) {
         options.keychainService =
             QStringLiteral("velmora-bench-") + QFileInfo(dir.path()).fileName();
         options.settingsFile = dir.filePath(QStringLiteral("settings.ini"));
         options.dataDirectory = dir.path();
         options.transport.caFile = sandboxThread->caFile();
+        options.transport.requestsInFlight = inFlight;
+        options.cacheSaveDelay = std::chrono::milliseconds(1);
+        start();
+        return finish(state->setPrefs(sandboxThread->host(), sandboxThread->token()), "setPrefs") &&
+               finish(listCourses(*state), "getCourses");
+    }
+    // A new copy on the same stores, as the next day.
+    void start() {
+        state.reset();
         state = std::make_unique<ServerInfoNotifier>(options);
         // readPrefs() runs once the event loop does and ends with changed().
         QEventLoop restored;
-        QObject::connect(state.get(), &ServerInfoNotifier::changed, &restored, &QEventLoop::quit);
+        QObject::connect(state.get(), &ServerInfoNotifier::startupFinished, &restored,
+                         &QEventLoop::quit);
         QTimer::singleShot(5000, &restored, &QEventLoop::quit);
         restored.exec();
-        return finish(state->setPrefs(sandboxThread->host(), sandboxThread->token()), "setPrefs") &&
-               finish(listCourses(*state), "getCourses");
     }
 };
 
@@ -327,13 +371,23 @@ QString requestKind(const RecordedRequest& request) {
     return parts.isEmpty() ? request.path : parts.last();
 }
 
+// What opening a course from the list does: its lists and configuration,
+// then (from the course page) its ungraded work.
 QCoro::Task<> openCourse(ServerInfoNotifier& state, std::string id) {
     co_await state.populateCourse(id);
     co_await state.getUngraded(id);
 }
 
+QCoro::Task<> openKept(ServerInfoNotifier& state, std::string id, bool& kept) {
+    kept = co_await state.openCached(id);
+}
+
+QCoro::Task<> refreshChanges(ServerInfoNotifier& state, std::string id) {
+    co_await state.getUngraded(id, velmora::CourseLoader::Refresh::changes);
+}
+
 // Checks that the load filed the whole course.
-bool complete(const CourseInfo& info) {
+bool complete(const CourseInfo& info, const Scale& scale) {
     std::size_t members = 0;
     for (const auto& group : info.groups())
         members += group->memberIds.size();
@@ -341,14 +395,15 @@ bool complete(const CourseInfo& info) {
     for (const auto& [grader, queue] : info.ungradedByGrader())
         queued += queue->size();
     const bool ok =
-        info.students().size() == std::size_t(studentCount) &&
-        info.staff().size() == std::size_t(staffCount) &&
-        info.groups().size() == std::size_t(teamCount + labCount) &&
-        members == std::size_t(teamCount * teamSize + labCount * labSize) &&
+        info.students().size() == std::size_t(scale.studentCount) &&
+        info.staff().size() == std::size_t(scale.staffCount) &&
+        info.groups().size() == std::size_t(scale.teamCount + scale.labCount) &&
+        members == std::size_t(scale.teamCount * scale.teamSize + scale.labCount * scale.labSize) &&
         info.assignmentsById().size() == std::size_t(assignmentCount) &&
-        info.ungradedSubmissions().size() == std::size_t(studentCount * submissionsPerStudent) &&
+        info.ungradedSubmissions().size() ==
+            std::size_t(scale.studentCount * scale.submissionsPerStudent) &&
         queued == info.ungradedSubmissions().size() &&
-        info.configFile().students.size() == std::size_t(studentCount);
+        info.configFile().students.size() == std::size_t(scale.studentCount);
     if (!ok)
         std::fprintf(stderr,
                      "incomplete load: %zu students, %zu staff, %zu groups, %zu members, "
@@ -358,17 +413,87 @@ bool complete(const CourseInfo& info) {
     return ok;
 }
 
+// The longest time the UI thread's event loop could not turn while it runs:
+// a timer asks to run every 2 ms and notes the largest gap between turns. A
+// frame cannot be drawn during such a gap.
+class StallProbe {
+public:
+    StallProbe() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_clock.start();
+        m_last = 0;
+        m_timer.start(2);
+    }
+    double longestMs() const { return double(m_longest) / 1e6; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0, m_longest = 0;
+};
+
+// The peak of the heap in use while it runs, less what was in use at the
+// start: sampled every millisecond from a thread of its own. The sandbox's
+// data is in use before the start; its own work per request is small and
+// short-lived, so nearly all of the rise is the client's.
+class HeapProbe {
+public:
+    HeapProbe()
+        : m_start(inUse())
+        , m_peak(m_start)
+        , m_thread([this] {
+            while (!m_stop.load()) {
+                const std::size_t now = inUse();
+                if (now > m_peak.load())
+                    m_peak.store(now);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }) {}
+    ~HeapProbe() { stop(); }
+    void stop() {
+        m_stop.store(true);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    double peakRiseMB() const { return double(m_peak.load() - m_start) / 1e6; }
+
+private:
+    static std::size_t inUse() {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    }
+    std::size_t m_start;
+    std::atomic<std::size_t> m_peak;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// Opening the course: range(0) the latency per reply in ms, range(1) the
+// requests in flight (1: one after the other), range(2) 1 for the huge course.
 void BM_OpenLargeCourse(benchmark::State& state) {
     const int latency = int(state.range(0));
+    const int inFlight = int(state.range(1));
+    const Scale& scale = state.range(2) ? huge : large;
+    if (state.range(2) && !hugeSeeded()) {
+        state.SkipWithError("set VELMORA_BENCH_HUGE=1 to seed the huge course");
+        return;
+    }
     sandboxThread->onSandbox([latency](CanvasSandbox& s) { s.setLatency(latency); });
     clockid_t uiClock{};
     pthread_getcpuclockid(pthread_self(), &uiClock);
+    const std::string id = std::to_string(scale.courseId);
 
-    double wall = 0, client = 0, ui = 0, server = 0, requests = 0, received = 0;
+    double wall = 0, client = 0, ui = 0, server = 0, requests = 0, received = 0, stall = 0,
+           heap = 0, submissionPages = 0;
     std::map<QString, int> kinds; // of the last iteration
     for (auto _ : state) {
         Client grader;
-        if (!grader.open()) {
+        if (!grader.open(inFlight)) {
             state.SkipWithError("the client could not be set up");
             return;
         }
@@ -379,12 +504,14 @@ void BM_OpenLargeCourse(benchmark::State& state) {
                              &QNetworkAccessManager::finished,
                              [&bytes](QNetworkReply* reply) { bytes += reply->bytesAvailable(); });
 
+        HeapProbe heapProbe;
+        StallProbe stallProbe;
         const double cpu0 = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const double server0 = sandboxThread->cpuSeconds();
         const double ui0 = clockSeconds(uiClock);
         const double wall0 = clockSeconds(CLOCK_MONOTONIC);
 
-        const bool ok = finish(openCourse(*grader.state, std::to_string(courseId)), "the load");
+        const bool ok = finish(openCourse(*grader.state, id), "the load");
 
         const double iterationWall = clockSeconds(CLOCK_MONOTONIC) - wall0;
         const double serverTime = sandboxThread->cpuSeconds() - server0;
@@ -392,6 +519,9 @@ void BM_OpenLargeCourse(benchmark::State& state) {
         client += clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0 - serverTime;
         server += serverTime;
         wall += iterationWall;
+        stall = std::max(stall, stallProbe.longestMs());
+        heapProbe.stop();
+        heap = std::max(heap, heapProbe.peakRiseMB());
         state.SetIterationTime(iterationWall);
         QObject::disconnect(counter);
 
@@ -404,27 +534,37 @@ void BM_OpenLargeCourse(benchmark::State& state) {
                 ++byKind[requestKind(request)];
         });
         requests += count;
+        submissionPages += byKind[QStringLiteral("submissions")];
         kinds = std::move(byKind);
         received += double(bytes);
-        if (!ok || !complete(*grader.state->courseInfo(std::to_string(courseId)))) {
+        if (!ok || !complete(*grader.state->courseInfo(id), scale)) {
             state.SkipWithError("the course did not load");
             return;
         }
     }
     const double runs = double(state.iterations());
-    state.counters["requests"] = requests / runs;
+    const double pages = requests / runs;
+    state.counters["requests"] = pages;
     state.counters["received_MB"] = received / runs / 1e6;
     state.counters["wall_s"] = wall / runs;
     state.counters["client_cpu_s"] = client / runs;
     state.counters["ui_cpu_s"] = ui / runs;
     state.counters["server_cpu_s"] = server / runs;
+    state.counters["client_ms_per_page"] = client / runs / pages * 1e3;
+    state.counters["ui_ms_per_page"] = ui / runs / pages * 1e3;
+    state.counters["longest_stall_ms"] = stall;
+    state.counters["heap_peak_rise_MB"] = heap;
     if (latency > 0)
         state.counters["latency_ratio"] = wall / (requests * latency * 1e-3);
-    std::printf("\nOpening the large course with %d ms latency per request (mean of %d):\n"
-                "  requests %.0f, reply bodies %.2f MB, wall %.3f s\n"
-                "  client CPU %.3f s (UI thread %.3f s), sandbox CPU %.3f s\n",
-                latency, int(runs), requests / runs, received / runs / 1e6, wall / runs,
-                client / runs, ui / runs, server / runs);
+    std::printf("\nOpening %s (%d students) with %d ms per reply, %d in flight (mean of %d):\n"
+                "  requests %.0f (%.0f submission pages), reply bodies %.2f MB, wall %.3f s\n"
+                "  client CPU %.3f s (UI thread %.3f s), sandbox CPU %.3f s\n"
+                "  per request: client CPU %.3f ms, UI thread %.3f ms\n"
+                "  longest UI stall %.1f ms, heap peak rise %.0f MB\n",
+                scale.courseId == huge.courseId ? "the huge course" : "the large course",
+                scale.studentCount, latency, inFlight, int(runs), pages, submissionPages / runs,
+                received / runs / 1e6, wall / runs, client / runs, ui / runs, server / runs,
+                client / runs / pages * 1e3, ui / runs / pages * 1e3, stall, heap);
     std::printf("  requests by kind:");
     for (const auto& [kind, count] : kinds)
         std::printf(" %s %d,", qPrintable(kind), count);
@@ -432,21 +572,91 @@ void BM_OpenLargeCourse(benchmark::State& state) {
     if (latency > 0)
         std::printf("  wall / (requests x %d ms) = %.3f\n", latency,
                     wall / (requests * latency * 1e-3));
-    else
-        std::printf("  client CPU %s the 2 s limit\n",
-                    client / runs < 2.0 ? "is under" : "EXCEEDS");
     sandboxThread->onSandbox([](CanvasSandbox& s) { s.setLatency(0); });
 }
 BENCHMARK(BM_OpenLargeCourse)
-    ->ArgName("latency_ms")
-    ->Arg(0)
-    ->Iterations(3)
+    ->ArgNames({"latency_ms", "in_flight", "huge"})
+    ->Args({0, 3, 0})
+    ->Args({20, 1, 0})
+    ->Args({20, 3, 0})
+    ->Args({100, 1, 0})
+    ->Args({100, 3, 0})
+    ->Args({20, 3, 1})
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
-BENCHMARK(BM_OpenLargeCourse)
+
+// Opening a course kept from an earlier run: from the tap until its data is
+// filed and announced, the moment the page can show it. The kept course is
+// read from disk; Canvas is not asked.
+void BM_OpenKeptCourse(benchmark::State& state) {
+    const std::string id = std::to_string(large.courseId);
+    Client grader;
+    if (!grader.open(3) || !finish(openCourse(*grader.state, id), "the load")) {
+        state.SkipWithError("the course did not load");
+        return;
+    }
+    // The save runs on the cache's thread right after the load.
+    QElapsedTimer settle;
+    settle.start();
+    const QString file = grader.dir.filePath(QStringLiteral("courses/%1.json").arg(large.courseId));
+    while (settle.elapsed() < 10000 && QFileInfo(file).size() == 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(2000);
+    QCoreApplication::processEvents();
+    double longest = 0;
+    for (auto _ : state) {
+        grader.start();
+        sandboxThread->onSandbox([](CanvasSandbox& s) { s.clearRequests(); });
+        StallProbe probe;
+        bool kept = false;
+        const double wall0 = clockSeconds(CLOCK_MONOTONIC);
+        finish(openKept(*grader.state, id, kept), "opening the kept course");
+        const double took = clockSeconds(CLOCK_MONOTONIC) - wall0;
+        state.SetIterationTime(took);
+        longest = std::max(longest, probe.longestMs());
+        int count = 0;
+        sandboxThread->onSandbox([&count](CanvasSandbox& s) { count = int(s.requests().size()); });
+        if (!kept || count != 0 || !complete(*grader.state->courseInfo(id), large)) {
+            state.SkipWithError("the kept course did not open whole without Canvas");
+            return;
+        }
+    }
+    state.counters["longest_stall_ms"] = longest;
+}
+BENCHMARK(BM_OpenKeptCourse)->Iterations(5)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The periodic refresh of the ungraded work when nothing changed.
+void BM_RefreshUnchanged(benchmark::State& state) {
+    const int latency = int(state.range(0));
+    const std::string id = std::to_string(large.courseId);
+    Client grader;
+    if (!grader.open(3) || !finish(openCourse(*grader.state, id), "the load")) {
+        state.SkipWithError("the course did not load");
+        return;
+    }
+    sandboxThread->onSandbox([latency](CanvasSandbox& s) { s.setLatency(latency); });
+    double requests = 0;
+    for (auto _ : state) {
+        sandboxThread->onSandbox([](CanvasSandbox& s) { s.clearRequests(); });
+        const double wall0 = clockSeconds(CLOCK_MONOTONIC);
+        const bool ok = finish(refreshChanges(*grader.state, id), "the refresh");
+        state.SetIterationTime(clockSeconds(CLOCK_MONOTONIC) - wall0);
+        int count = 0;
+        sandboxThread->onSandbox([&count](CanvasSandbox& s) { count = int(s.requests().size()); });
+        requests += count;
+        if (!ok || !complete(*grader.state->courseInfo(id), large)) {
+            state.SkipWithError("the refresh lost work");
+            return;
+        }
+    }
+    state.counters["requests"] = requests / double(state.iterations());
+    sandboxThread->onSandbox([](CanvasSandbox& s) { s.setLatency(0); });
+}
+BENCHMARK(BM_RefreshUnchanged)
     ->ArgName("latency_ms")
     ->Arg(20)
-    ->Iterations(1)
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 

@@ -352,11 +352,20 @@ void TestViewModels::submitStoresWhatPassed() {
     QVERIFY(form.tokenError().isEmpty());
     QCOMPARE(errorsChanged.count(), 2);
 
+    QCOMPARE(form.initialRequests(), CanvasTransport::defaultRequestsInFlight);
     const QString port = m_sandbox->host().section(':', -1);
-    QVERIFY(form.submit(" https://LocalHost:" + port + "/ ", " " + m_sandbox->token() + "\n"));
+    QVERIFY(form.submit(" https://LocalHost:" + port + "/ ", " " + m_sandbox->token() + "\n", 5));
     QTRY_COMPARE_WITH_TIMEOUT(accepted.count(), 1, 10000);
     QCOMPARE(m_notifier->server().value_or(QString()), "localhost:" + port);
     QCOMPARE(m_notifier->token().value_or(QString()), m_sandbox->token());
+    QCOMPARE(m_notifier->requestsInFlight(), 5);
+
+    // The choice outlives the run.
+    m_state.reset();
+    m_notifier.reset();
+    start({});
+    QCOMPARE(m_notifier->requestsInFlight(), 5);
+    QCOMPARE(ServerPrefsState().initialRequests(), 5);
 }
 
 void TestViewModels::credentialsMissing_data() {

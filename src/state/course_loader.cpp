@@ -181,15 +181,19 @@ int CourseLoader::parallelLists() const {
     return m_session.transport().gate().limit();
 }
 
+QCoro::Task<> CourseLoader::requireUser() {
+    if (m_user)
+        co_return;
+    const CanvasReply reply = co_await getSelf();
+    if (reply.status < 200 || reply.status >= 300)
+        throw HttpError::fromReply(reply);
+}
+
 QCoro::Task<> CourseLoader::populateCourse(std::string courseId) {
     QPointer<CourseLoader> self(this);
-    if (!m_user) {
-        const CanvasReply reply = co_await getSelf();
-        if (!self)
-            co_return;
-        if (reply.status < 200 || reply.status >= 300)
-            throw HttpError::fromReply(reply);
-    }
+    co_await requireUser();
+    if (!self)
+        co_return;
     setProgress(QStringLiteral("Loading people, groups and assignments"));
 
     std::vector<EnrollmentPtr> enrollments;

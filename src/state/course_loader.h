@@ -53,6 +53,9 @@ public:
     // GET users/self. A successful reply that reads as a user is stored; a
     // refused one is handed back unread for the caller to judge.
     QCoro::Task<CanvasReply> getSelf();
+    // Asks for the user while none is known; a refused users/self fails with
+    // HttpError.
+    QCoro::Task<> requireUser();
     // The courses the user teaches or assists in, sorted by id text
     // descending; each gets a CourseInfo.
     QCoro::Task<std::vector<Course>> getCourses();

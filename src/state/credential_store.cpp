@@ -71,6 +71,10 @@ QCoro::Task<> CredentialStore::load() {
     const QVariant server = openSettings()->value(QLatin1String(serverKey));
     if (server.isValid())
         m_server = server.toString();
+    bool counted = false;
+    const int requests = openSettings()->value(QLatin1String(requestsKey)).toInt(&counted);
+    if (counted)
+        m_requestsInFlight = requests;
 
     if (std::optional<QString> token = co_await readToken()) {
         m_token = std::move(token);
@@ -212,7 +216,17 @@ std::unique_ptr<QSettings> CredentialStore::openSettings() const {
     return std::make_unique<QSettings>(m_options.settingsFile, QSettings::IniFormat);
 }
 
+void CredentialStore::setRequestsInFlight(int count) {
+    writeSetting(requestsKey, count, QStringLiteral("the number of requests at once"));
+    m_requestsInFlight = count;
+}
+
 void CredentialStore::writeServer(const QString& host) const {
+    writeSetting(serverKey, host, QStringLiteral("the Canvas host"));
+}
+
+void CredentialStore::writeSetting(const char* key, const QVariant& value,
+                                   const QString& what) const {
     const std::unique_ptr<QSettings> settings = openSettings();
     const QString path = settings->fileName();
     const QSettings::Format format = settings->format();
@@ -233,16 +247,17 @@ void CredentialStore::writeServer(const QString& host) const {
     bool stored = false;
     {
         QSettings edit(scratch, format);
-        edit.setValue(QLatin1String(serverKey), host);
+        edit.setValue(QLatin1String(key), value);
         edit.sync();
         stored = edit.status() == QSettings::NoError;
     }
-    stored = stored && QSettings(scratch, format).value(QLatin1String(serverKey)) == host;
+    stored = stored &&
+             QSettings(scratch, format).value(QLatin1String(key)).toString() == value.toString();
     QFile edited(scratch);
     const QByteArray content =
         stored && edited.open(QIODevice::ReadOnly) ? edited.readAll() : QByteArray();
     if (content.isEmpty())
-        throw StorageError(QStringLiteral("cannot store the Canvas host in %1").arg(path));
+        throw StorageError(QStringLiteral("cannot store %1 in %2").arg(what, path));
     AtomicFile::write(path, content);
 }
 

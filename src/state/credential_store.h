@@ -32,6 +32,7 @@ public:
 
     static constexpr const char* serverKey = "Canvas_Server";
     static constexpr const char* tokenKey = "Canvas_Token";
+    static constexpr const char* requestsKey = "Requests_In_Flight";
     static constexpr const char* preferencesFileName = "preferences.json";
 
     explicit CredentialStore(Options options, QObject* parent = nullptr);
@@ -39,6 +40,11 @@ public:
 
     const std::optional<QString>& token() const { return m_token; }
     const std::optional<QString>& server() const { return m_server; }
+    // How many requests may be in flight to Canvas at once, as last chosen;
+    // nullopt while never chosen.
+    std::optional<int> requestsInFlight() const { return m_requestsInFlight; }
+    // Keeps the choice in the settings. Throws StorageError.
+    void setRequestsInFlight(int count);
     const std::optional<Preferences>& prefs() const { return m_prefs; }
 
     // Restores the preferences record, the host name and the token, and
@@ -82,6 +88,9 @@ public:
 private:
     std::unique_ptr<QSettings> openSettings() const;
     void writeServer(const QString& host) const;
+    // Changes one value of the settings file and checks that it arrived;
+    // `what` names it in the error.
+    void writeSetting(const char* key, const QVariant& value, const QString& what) const;
     QCoro::Task<std::optional<QString>> readToken();
     QCoro::Task<> writeToken(QString token);
     // The record in the data directory; the empty one when there is none or
@@ -94,6 +103,7 @@ private:
     Options m_options;
     std::optional<QString> m_token;
     std::optional<QString> m_server;
+    std::optional<int> m_requestsInFlight;
     std::optional<Preferences> m_prefs;
     QStringList m_notices;
     // An unreadable preferences file is still where the next save would write.

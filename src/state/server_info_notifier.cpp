@@ -149,6 +149,8 @@ QCoro::Task<> ServerInfoNotifier::readPrefs() {
         co_return;
     for (const Course& course : courses())
         m_loader->addCourseInfo(course);
+    if (const std::optional<int> requests = m_store->requestsInFlight())
+        m_client->setRequestsInFlight(*requests);
     // Changes that never reached Canvas before the last run ended go out now.
     if (!error)
         m_sync->restoreKept();
@@ -194,6 +196,11 @@ QCoro::Task<> ServerInfoNotifier::setPrefs(std::optional<QString> host,
     Q_EMIT changed();
 }
 
+void ServerInfoNotifier::setRequestsInFlight(int count) {
+    m_client->setRequestsInFlight(count);
+    m_store->setRequestsInFlight(m_client->gate().limit());
+}
+
 CanvasTransport::Credentials ServerInfoNotifier::credentials() const {
     if (!server() || !token())
         throw NoCredentials();
@@ -219,6 +226,10 @@ QCoro::Task<std::vector<Course>> ServerInfoNotifier::getCourses() {
 
 QCoro::Task<> ServerInfoNotifier::populateCourse(std::string courseId) {
     QPointer<ServerInfoNotifier> self(this);
+    // Merging the configuration tells the user's own claims from others'.
+    co_await m_loader->requireUser();
+    if (!self)
+        co_return;
     // The configuration is looked up while the lists are read; both are
     // awaited whatever happens, so neither outlives the load.
     QCoro::Task<ConfigFile> config = m_sync->getConfigFile(courseId, false);

@@ -107,6 +107,13 @@ public:
     // cannot be used; the token is then stored nowhere.
     QCoro::Task<> setPrefs(std::optional<QString> host, std::optional<QString> token);
 
+    // Requests in flight to Canvas at once (CanvasTransport's range): the
+    // stored choice, else the transport's default.
+    int requestsInFlight() const { return m_client->gate().limit(); }
+    // Applies the choice at once and keeps it. Throws StorageError when it
+    // cannot be kept; it applies all the same.
+    void setRequestsInFlight(int count);
+
     // --- Requests; each fails with NoCredentials before sending anything
     // while host or token is missing ---
 

@@ -64,6 +64,28 @@ Item {
             inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
         }
 
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: 16
+            spacing: 16
+            Label {
+                id: requestsLabel
+                Layout.fillWidth: true
+                text: "Requests to Canvas at once"
+                font: Theme.titleMedium
+                color: Theme.contentOnSurface
+                wrapMode: Text.Wrap
+            }
+            SpinBox {
+                id: requests
+                objectName: "requestsField"
+                from: prefs.minRequests
+                to: prefs.maxRequests
+                value: prefs.initialRequests
+                Accessible.name: requestsLabel.text
+            }
+        }
+
         // The three pictures share the width equally, with equal gaps before,
         // between and after them.
         Item {
@@ -101,7 +123,7 @@ Item {
             filled: true
             // Storing and trying the values takes a round trip: not twice at once.
             enabled: !prefs.busy
-            onClicked: prefs.submit(hostname.text, token.text)
+            onClicked: prefs.submit(hostname.text, token.text, requests.value)
         }
     }
 }

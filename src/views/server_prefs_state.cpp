@@ -15,6 +15,7 @@ ServerPrefsState::ServerPrefsState(QObject* parent)
         m_notifier = &state->notifier();
         m_initialHostname = m_notifier->server().value_or(QString());
         m_initialToken = m_notifier->token().value_or(QString());
+        m_initialRequests = m_notifier->requestsInFlight();
     }
 }
 
@@ -42,7 +43,7 @@ QString ServerPrefsState::validateToken(const QString& text) {
     return problem;
 }
 
-bool ServerPrefsState::submit(const QString& hostname, const QString& token) {
+bool ServerPrefsState::submit(const QString& hostname, const QString& token, int requests) {
     m_hostnameError = validateHostname(hostname);
     m_tokenError = validateToken(token);
     Q_EMIT errorsChanged();
@@ -51,6 +52,7 @@ bool ServerPrefsState::submit(const QString& hostname, const QString& token) {
 
     m_hostname = CanvasTransport::canvasHost(hostname);
     m_token = CanvasTransport::canvasToken(token);
+    m_requests = requests;
     if (m_notifier)
         storeAndTry();
     return true;
@@ -61,8 +63,16 @@ QCoro::Task<> ServerPrefsState::storeAndTry() {
     setBusy(true);
     // A token that cannot be kept is no success: the form stays open and
     // says why.
-    const std::optional<QString> failure =
-        co_await failureOf(m_notifier->setPrefs(m_hostname, m_token));
+    std::optional<QString> failure = co_await failureOf(m_notifier->setPrefs(m_hostname, m_token));
+    if (!self)
+        co_return;
+    if (!failure) {
+        try {
+            m_notifier->setRequestsInFlight(m_requests);
+        } catch (const std::exception& error) {
+            failure = QString::fromUtf8(error.what());
+        }
+    }
     if (!self)
         co_return;
     if (failure) {

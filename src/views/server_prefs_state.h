@@ -1,5 +1,8 @@
 #pragma once
 
+#include "canvas_transport.h"
+#include "request_gate.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -25,6 +28,10 @@ class ServerPrefsState : public QObject {
     // edited; empty when none.
     Q_PROPERTY(QString hostnameError READ hostnameError NOTIFY errorsChanged)
     Q_PROPERTY(QString tokenError READ tokenError NOTIFY errorsChanged)
+    // Requests to Canvas at once, 1 to 6; taken on submit.
+    Q_PROPERTY(int initialRequests READ initialRequests CONSTANT)
+    Q_PROPERTY(int minRequests READ minRequests CONSTANT)
+    Q_PROPERTY(int maxRequests READ maxRequests CONSTANT)
     // True while the values are being stored and tried.
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 public:
@@ -41,6 +48,9 @@ public:
     QString hostnameError() const { return m_hostnameError; }
     QString tokenError() const { return m_tokenError; }
     bool busy() const { return m_busy; }
+    int initialRequests() const { return m_initialRequests; }
+    static int minRequests() { return RequestGate::minLimit; }
+    static int maxRequests() { return RequestGate::maxLimit; }
 
     // The error text for a field's content, empty when it passes: a host as
     // CanvasTransport::canvasHost takes it, a token of one line of printable
@@ -53,7 +63,8 @@ public:
     // accepted() on a 200 reply, rejected() on any other reply or an error,
     // or when they cannot be stored (the token error then says why). Returns
     // whether the fields passed.
-    Q_INVOKABLE bool submit(const QString& hostname, const QString& token);
+    Q_INVOKABLE bool submit(const QString& hostname, const QString& token,
+                            int requests = CanvasTransport::defaultRequestsInFlight);
     Q_INVOKABLE void clearHostnameError();
     Q_INVOKABLE void clearTokenError();
 
@@ -70,6 +81,8 @@ private:
     ServerInfoNotifier* m_notifier = nullptr;
     QString m_initialHostname;
     QString m_initialToken;
+    int m_initialRequests = CanvasTransport::defaultRequestsInFlight;
+    int m_requests = CanvasTransport::defaultRequestsInFlight;
     QString m_hostnameError;
     QString m_tokenError;
     bool m_busy = false;
