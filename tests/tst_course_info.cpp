@@ -172,79 +172,93 @@ void TestCourseInfo::distribution_data() {
     QTest::addColumn<QString>("groups");
     QTest::addColumn<QString>("queue11");
     QTest::addColumn<QString>("queue12");
+    // The work that goes to nobody, and why.
+    QTest::addColumn<QString>("nobody");
 
     QTest::newRow("no entry") << "none"
                               << "-"
                               << "50:11"
                               << "8:11"
                               << ""
-                              << "";
+                              << ""
+                              << "s1:mode,s2:mode,s3:mode,s4:mode";
     QTest::newRow("undefined") << "undefined"
                                << "11"
                                << "50:11"
                                << "8:11"
                                << ""
-                               << "";
+                               << ""
+                               << "s1:mode,s2:mode,s3:mode,s4:mode";
     QTest::newRow("autograded") << "autograded"
                                 << "11"
                                 << "50:11"
                                 << "8:11"
                                 << ""
-                                << "";
+                                << ""
+                                << "s4:mode";
     QTest::newRow("single, server order") << "single"
                                           << "12"
                                           << "50:11"
                                           << "8:11"
                                           << ""
-                                          << "s1,s2,s3";
+                                          << "s1,s2,s3"
+                                          << "s4:mode";
     QTest::newRow("single without grader") << "single"
                                            << "-"
                                            << ""
                                            << ""
                                            << ""
-                                           << "";
+                                           << ""
+                                           << "s1:single,s2:single,s3:single,s4:mode";
     QTest::newRow("single, grader not staff") << "single"
                                               << "50"
                                               << ""
                                               << ""
                                               << ""
-                                              << "";
+                                              << ""
+                                              << "s1:staff,s2:staff,s3:staff,s4:mode";
     QTest::newRow("by student") << "byStudent"
                                 << "11"
                                 << "50:12,51:11,52:12"
                                 << "8:11"
                                 << "s2"
-                                << "s1,s3";
+                                << "s1,s3"
+                                << "s4:mode";
     QTest::newRow("by student, released and unclaimed") << "byStudent"
                                                         << "11"
                                                         << "50:-,51:12"
                                                         << ""
                                                         << ""
-                                                        << "s2";
+                                                        << "s2"
+                                                        << "s1:student,s3:student,s4:mode";
     QTest::newRow("by student, claimed by non-staff") << "byStudent"
                                                       << "-"
                                                       << "50:99,51:52"
                                                       << ""
                                                       << ""
-                                                      << "";
+                                                      << ""
+                                                      << "s1:staff,s2:staff,s3:student,s4:mode";
     QTest::newRow("by group") << "byGroup"
                               << "11"
                               << "50:11,51:11,52:11"
                               << "8:12,9:11"
                               << "s2"
-                              << "s1";
+                              << "s1"
+                              << "s3:nogroup,s4:mode";
     QTest::newRow("by group, released and no group") << "byGroup"
                                                      << "-"
                                                      << ""
                                                      << "8:-,9:12"
                                                      << ""
-                                                     << "s2";
+                                                     << "s2"
+                                                     << "s1:group,s3:nogroup,s4:mode";
     QTest::newRow("by group, claimed by non-staff") << "byGroup"
                                                     << "-"
                                                     << ""
                                                     << "8:99"
                                                     << ""
-                                                    << "";
+                                                    << ""
+                                                    << "s1:staff,s2:group,s3:nogroup,s4:mode";
 }
 
 void TestCourseInfo::distribution() {
@@ -254,6 +268,7 @@ void TestCourseInfo::distribution() {
     QFETCH(QString, groups);
     QFETCH(QString, queue11);
     QFETCH(QString, queue12);
+    QFETCH(QString, nobody);
 
     CourseInfo course("c");
     course.setEnrollments(elements(R"([
@@ -279,6 +294,13 @@ void TestCourseInfo::distribution() {
         owners.push_back(id);
     QCOMPARE(owners, (std::vector<std::string>{"11", "12"}));
     QVERIFY(course.ungraded("50")->empty() && course.ungraded("99")->empty());
+
+    QStringList unassigned;
+    for (const CourseInfo::Unassigned& item : course.unassigned()) {
+        static const char* const why[] = {"mode", "single", "student", "group", "nogroup", "staff"};
+        unassigned << QString::fromStdString(item.submission->id) + ':' + why[int(item.why)];
+    }
+    QCOMPARE(unassigned.join(','), nobody);
 }
 
 void TestCourseInfo::queuesFollowModeChangesAndStaff() {

@@ -116,39 +116,62 @@ void CourseInfo::assignUngradedSubmissions() {
     for (const auto& [userId, enrollment] : m_staffById)
         queues.insert({userId, std::make_shared<SubmissionList>()});
 
-    const auto graderOf =
-        [this](const Submission& submission) -> const std::optional<std::string>* {
+    std::vector<Unassigned> unassigned;
+    // The grader of the submission; nullopt when it goes to nobody, with
+    // `why` set unless nobody is meant to grade it.
+    const auto graderOf = [this](const Submission& submission,
+                                 std::optional<NoGrader>& why) -> std::optional<std::string> {
         const auto mode = m_configFile.assignments.find(submission.assignmentId);
-        if (mode == m_configFile.assignments.end())
-            return nullptr;
+        if (mode == m_configFile.assignments.end()) {
+            why = NoGrader::modeNotSet;
+            return std::nullopt;
+        }
         switch (mode->second.grading) {
         case Grading::undefined:
+            why = NoGrader::modeNotSet;
+            return std::nullopt;
         case Grading::autograded:
-            return nullptr;
+            return std::nullopt;
         case Grading::single:
-            return &mode->second.graderId;
+            if (!mode->second.graderId)
+                why = NoGrader::noSingleGrader;
+            return mode->second.graderId;
         case Grading::byStudent: {
             const auto claim = m_configFile.students.find(submission.userId);
-            return claim == m_configFile.students.end() ? nullptr : &claim->second.graderId;
+            if (claim == m_configFile.students.end() || !claim->second.graderId) {
+                why = NoGrader::studentUnclaimed;
+                return std::nullopt;
+            }
+            return claim->second.graderId;
         }
         case Grading::byGroup: {
-            if (!submission.groupId)
-                return nullptr;
+            if (!submission.groupId) {
+                why = NoGrader::noGroup;
+                return std::nullopt;
+            }
             const auto claim = m_configFile.groups.find(*submission.groupId);
-            return claim == m_configFile.groups.end() ? nullptr : &claim->second.graderId;
+            if (claim == m_configFile.groups.end() || !claim->second.graderId) {
+                why = NoGrader::groupUnclaimed;
+                return std::nullopt;
+            }
+            return claim->second.graderId;
         }
         }
-        return nullptr;
+        return std::nullopt;
     };
 
     for (const SubmissionPtr& submission : m_ungradedSubmissions) {
-        const std::optional<std::string>* grader = graderOf(*submission);
-        if (!grader || !grader->has_value())
-            continue;
-        const auto queue = queues.find(**grader);
+        std::optional<NoGrader> why;
+        const std::optional<std::string> grader = graderOf(*submission, why);
+        const auto queue = grader ? queues.find(*grader) : queues.end();
         if (queue != queues.end())
             queue->second->push_back(submission);
+        else if (grader)
+            unassigned.push_back({submission, NoGrader::notOnStaff});
+        else if (why)
+            unassigned.push_back({submission, *why});
     }
+    m_unassigned = std::move(unassigned);
     m_ungradedByGrader = std::move(queues);
 }
 

@@ -77,6 +77,23 @@ public:
     const SubmissionList& ungradedSubmissions() const { return m_ungradedSubmissions; }
     const IdMap<SubmissionQueue>& ungradedByGrader() const { return m_ungradedByGrader; }
 
+    // Why an ungraded submission goes to nobody's queue.
+    enum class NoGrader {
+        modeNotSet,       // its assignment has no grading mode
+        noSingleGrader,   // one grader, but none chosen
+        studentUnclaimed, // a grader per student; nobody claimed the student
+        groupUnclaimed,   // a grader per group; nobody claimed the group
+        noGroup,          // a grader per group, but the student is in none
+        notOnStaff,       // claimed by someone who is not (or no longer) on the staff
+    };
+    struct Unassigned {
+        SubmissionPtr submission;
+        NoGrader why;
+    };
+    // The ungraded work of the last distribution that went to nobody, in
+    // list order. Autograded work is not counted: no person grades it.
+    const std::vector<Unassigned>& unassigned() const { return m_unassigned; }
+
 private:
     friend class ConfigSync;
     // For the one place that changes a held configuration in place.
@@ -90,6 +107,7 @@ private:
     IdMap<AssignmentPtr> m_assignmentsById;
     SubmissionList m_ungradedSubmissions;
     IdMap<SubmissionQueue> m_ungradedByGrader;
+    std::vector<Unassigned> m_unassigned;
     ConfigFile m_configFile;
     std::optional<DateTime> m_configUpdatedAt;
 };

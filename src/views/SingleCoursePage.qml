@@ -139,6 +139,78 @@ Page {
         }
     }
 
+    // Ungraded work in nobody's queue, and a way to see which.
+    Rectangle {
+        id: nobodysWork
+        objectName: "nobodysWork"
+        visible: course.nobodysWorkText !== ""
+        anchors.top: configProblem.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: visible ? nobodysRow.implicitHeight + 8 : 0
+        color: Theme.secondaryContainer
+
+        Row {
+            id: nobodysRow
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.leftMargin: 16
+            anchors.rightMargin: 8
+            spacing: 8
+            Label {
+                objectName: "nobodysWorkText"
+                width: parent.width - showNobodysWork.width - parent.spacing
+                anchors.verticalCenter: parent.verticalCenter
+                wrapMode: Text.Wrap
+                text: course.nobodysWorkText
+                color: Theme.contentOnSecondaryContainer
+                font: Theme.bodyMedium
+            }
+            Button {
+                id: showNobodysWork
+                objectName: "showNobodysWorkButton"
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Show"
+                flat: true
+                onClicked: {
+                    nobodysDialog.lines = course.nobodysWork()
+                    nobodysDialog.open()
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: nobodysDialog
+        objectName: "nobodysWorkDialog"
+
+        property var lines: []
+
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 640)
+        height: Math.min(parent.height - 48, 560)
+        modal: true
+        title: course.nobodysWorkText
+        standardButtons: Dialog.Close
+        ListView {
+            objectName: "nobodysWorkList"
+            anchors.fill: parent
+            clip: true
+            model: nobodysDialog.lines
+            ScrollBar.vertical: ScrollBar {}
+            delegate: Label {
+                required property string modelData
+                width: ListView.view.width
+                padding: 4
+                wrapMode: Text.Wrap
+                text: modelData
+                font: Theme.bodyMedium
+            }
+        }
+    }
+
     Dialog {
         id: replaceDialog
         objectName: "replaceConfigDialog"
@@ -175,7 +247,7 @@ Page {
     Flickable {
         id: flick
         objectName: "panelGrid"
-        anchors.top: configProblem.bottom
+        anchors.top: nobodysWork.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom

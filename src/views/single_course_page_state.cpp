@@ -33,6 +33,8 @@ SingleCoursePageState::SingleCoursePageState(QObject* parent)
                 });
         connect(m_notifier, &ServerInfoNotifier::changed, this,
                 &SingleCoursePageState::cachedChanged);
+        connect(m_notifier, &ServerInfoNotifier::changed, this,
+                &SingleCoursePageState::workChanged);
     }
     m_configTimer.setTimerType(Qt::CoarseTimer);
     m_ungradedTimer.setTimerType(Qt::CoarseTimer);
@@ -139,6 +141,57 @@ QString SingleCoursePageState::cachedText() const {
     return QStringLiteral("Updated ") +
            StaffPageState::ageInWords(kept->toMSecsSinceEpoch() * 1000,
                                       QDateTime::currentMSecsSinceEpoch() * 1000);
+}
+
+QString SingleCoursePageState::nobodysWorkText() const {
+    const auto course = m_notifier ? m_notifier->courseInfo(m_courseId.toStdString()) : nullptr;
+    const std::size_t count = course ? course->unassigned().size() : 0;
+    if (count == 0)
+        return {};
+    return count == 1 ? QStringLiteral("1 ungraded submission goes to nobody")
+                      : QStringLiteral("%1 ungraded submissions go to nobody").arg(count);
+}
+
+QStringList SingleCoursePageState::nobodysWork() const {
+    const auto course = m_notifier ? m_notifier->courseInfo(m_courseId.toStdString()) : nullptr;
+    if (!course)
+        return {};
+    QStringList lines;
+    for (const CourseInfo::Unassigned& item : course->unassigned()) {
+        const Submission& submission = *item.submission;
+        const EnrollmentPtr student = course->student(submission.userId);
+        const AssignmentPtr assignment = course->assignment(submission.assignmentId);
+        const QString who =
+            student && student->user
+                ? QString::fromStdString(student->user->name)
+                : QStringLiteral("Student %1").arg(QString::fromStdString(submission.userId));
+        const QString what = assignment ? QString::fromStdString(assignment->name)
+                                        : QStringLiteral("Assignment %1")
+                                              .arg(QString::fromStdString(submission.assignmentId));
+        QString why;
+        switch (item.why) {
+        case CourseInfo::NoGrader::modeNotSet:
+            why = QStringLiteral("no grading mode set");
+            break;
+        case CourseInfo::NoGrader::noSingleGrader:
+            why = QStringLiteral("no grader chosen");
+            break;
+        case CourseInfo::NoGrader::studentUnclaimed:
+            why = QStringLiteral("student not claimed");
+            break;
+        case CourseInfo::NoGrader::groupUnclaimed:
+            why = QStringLiteral("group not claimed");
+            break;
+        case CourseInfo::NoGrader::noGroup:
+            why = QStringLiteral("student in no group");
+            break;
+        case CourseInfo::NoGrader::notOnStaff:
+            why = QStringLiteral("claimed by someone not on the staff");
+            break;
+        }
+        lines << who % QStringLiteral(" — ") % what % QStringLiteral(": ") % why;
+    }
+    return lines;
 }
 
 void SingleCoursePageState::reloadUngraded(CourseLoader::Refresh refresh) {

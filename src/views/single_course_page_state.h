@@ -40,6 +40,8 @@ class SingleCoursePageState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString cachedText READ cachedText NOTIFY cachedChanged)
     // True while the course's people, groups and assignments are read anew.
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY cachedChanged)
+    // "12 ungraded submissions go to nobody"; empty when each has a grader.
+    Q_PROPERTY(QString nobodysWorkText READ nobodysWorkText NOTIFY workChanged)
     // Why the periodic reloads keep failing; empty once one succeeds.
     Q_PROPERTY(QString reloadProblem READ reloadProblem NOTIFY reloadProblemChanged)
 public:
@@ -60,6 +62,9 @@ public:
     bool syncFailed() const;
     QString reloadProblem() const;
     QString cachedText() const;
+    QString nobodysWorkText() const;
+    // The work that goes to nobody, one line each: "Student — Assignment: why".
+    Q_INVOKABLE QStringList nobodysWork() const;
     bool refreshing() const { return m_courseRunning; }
     // Tries the failed upload again.
     Q_INVOKABLE void retrySync();
@@ -101,6 +106,7 @@ Q_SIGNALS:
     void syncChanged();
     void reloadProblemChanged();
     void cachedChanged();
+    void workChanged();
 
 private:
     void reloadConfig();
