@@ -438,7 +438,9 @@ private:
 };
 
 // The peak of the heap in use while it runs, less what was in use at the
-// start: sampled every millisecond from a thread of its own. The sandbox's
+// start: sampled every 20 ms from a thread of its own (mallinfo2 walks the
+// heap's free lists under its locks: sampling more often slows the load
+// itself). Its CPU time is not the client's and is left out of client_cpu_s. The sandbox's
 // data is in use before the start; its own work per request is small and
 // short-lived, so nearly all of the rise is the client's.
 class HeapProbe {
@@ -447,11 +449,14 @@ public:
         : m_start(inUse())
         , m_peak(m_start)
         , m_thread([this] {
+            clockid_t clock{};
+            pthread_getcpuclockid(pthread_self(), &clock);
             while (!m_stop.load()) {
+                m_cpu.store(clockSeconds(clock));
                 const std::size_t now = inUse();
                 if (now > m_peak.load())
                     m_peak.store(now);
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
         }) {}
     ~HeapProbe() { stop(); }
@@ -461,6 +466,7 @@ public:
             m_thread.join();
     }
     double peakRiseMB() const { return double(m_peak.load() - m_start) / 1e6; }
+    double cpuSeconds() const { return m_cpu.load(); }
 
 private:
     static std::size_t inUse() {
@@ -470,6 +476,7 @@ private:
     std::size_t m_start;
     std::atomic<std::size_t> m_peak;
     std::atomic<bool> m_stop{false};
+    std::atomic<double> m_cpu{0};
     std::thread m_thread;
 };
 
@@ -516,11 +523,12 @@ void BM_OpenLargeCourse(benchmark::State& state) {
         const double iterationWall = clockSeconds(CLOCK_MONOTONIC) - wall0;
         const double serverTime = sandboxThread->cpuSeconds() - server0;
         ui += clockSeconds(uiClock) - ui0;
-        client += clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0 - serverTime;
+        heapProbe.stop();
+        client +=
+            clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0 - serverTime - heapProbe.cpuSeconds();
         server += serverTime;
         wall += iterationWall;
         stall = std::max(stall, stallProbe.longestMs());
-        heapProbe.stop();
         heap = std::max(heap, heapProbe.peakRiseMB());
         state.SetIterationTime(iterationWall);
         QObject::disconnect(counter);

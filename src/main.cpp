@@ -110,6 +110,8 @@ int main(int argc, char* argv[]) {
         return runSeedCredentials(argc, argv, QString::fromLocal8Bit(argv[2]));
 
     QGuiApplication app(argc, argv);
+    // Wayland desktops find the installed desktop entry by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.velmora.Velmora"));
     QQuickStyle::setStyle(QStringLiteral("Material"));
     velmora::chooseSceneGraphBackend();
 

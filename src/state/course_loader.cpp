@@ -24,9 +24,14 @@ QString coursePath(const std::string& courseId, const char* tail) {
 template <typename Record, typename Read>
 void readPage(const std::vector<Json>& elements, std::vector<Record>& records, Read&& read) {
     records.reserve(records.size() + elements.size());
-    for (const Json& element : elements)
-        records.push_back(
-            json::readNested(element, ("[" + std::to_string(records.size()) + "]").c_str(), read));
+    for (const Json& element : elements) {
+        // Built piece by piece: "[" + std::to_string(n) + "]" trips GCC 12's
+        // -Wrestrict false positive in optimised builds.
+        std::string label(1, '[');
+        label += std::to_string(records.size());
+        label += ']';
+        records.push_back(json::readNested(element, label.c_str(), read));
+    }
 }
 
 // Every element read with `read`, a failure naming the element's index.
