@@ -142,6 +142,7 @@ private Q_SLOTS:
     void sameStudentClaimedTwice();
     void clockSkewFollowsTheServer();
     void plainWriterLosesNothing();
+    void manyClaimsAtOnceAndUndo();
 
 private:
     CanvasSandbox m_server;
@@ -493,6 +494,55 @@ void TestConfigSync::plainWriterLosesNothing() {
     QCOMPARE(after["students"][students[0]]["graderId"], "50412");
     QVERIFY(after["students"][students[1]]["graderId"].is_null());
     QVERIFY(!info->configFile().students.at(students[1]).graderId);
+}
+
+// A bulk change is one change and one upload; giving back what it returned
+// undoes it, through the same door.
+void TestConfigSync::manyClaimsAtOnceAndUndo() {
+    SyncCopy teacher(m_server, m_server.token());
+    SyncCopy assistant(m_server, m_server.tokenFor(ta));
+    const auto info = teacher.open(bigCourse);
+    assistant.open(bigCourse);
+    std::vector<ConfigSync::Claim> claims;
+    std::vector<std::optional<std::string>> graders;
+    for (const auto& student : info->students()) {
+        if (claims.size() == 30)
+            break;
+        claims.push_back({student->userId, std::string(ta)});
+        const auto held = info->configFile().students.find(student->userId);
+        graders.push_back(held == info->configFile().students.end() ? std::nullopt
+                                                                    : held->second.graderId);
+    }
+    const auto announces = [&] {
+        int count = 0;
+        for (const auto& request : m_server.requests())
+            count += request.method == "POST" && request.path.endsWith(u"/31207/files");
+        return count;
+    };
+    m_server.clearRequests();
+    QSignalSpy changed(&teacher.sync, &ConfigSync::configChanged);
+    const std::vector<ConfigSync::Claim> before = teacher.sync.setStudentClaims(bigCourse, claims);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(before.size(), claims.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        QCOMPARE(before[i].id, claims[i].id);
+        QCOMPARE(before[i].graderId, graders[i]);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!teacher.sync.hasUnsavedConfig(bigCourse), 10000);
+    QCOMPARE(announces(), 1);
+    const Json onServer = serverConfig(m_server);
+    for (const auto& claim : claims)
+        QCOMPARE(onServer["students"][claim.id]["graderId"], Json(ta));
+
+    // Undo: the claims as they were, on the server and in the other copy too.
+    m_server.clearRequests();
+    teacher.sync.setStudentClaims(bigCourse, before);
+    QTRY_VERIFY_WITH_TIMEOUT(!teacher.sync.hasUnsavedConfig(bigCourse), 10000);
+    QCOMPARE(announces(), 1);
+    QVERIFY(settle({&teacher, &assistant}, m_server));
+    const auto& held = assistant.canvas.loader.courseInfo(bigCourse)->configFile().students;
+    for (std::size_t i = 0; i < claims.size(); ++i)
+        QCOMPARE(held.at(claims[i].id).graderId, graders[i]);
 }
 
 QTEST_GUILESS_MAIN(TestConfigSync)

@@ -418,6 +418,48 @@ void ConfigSync::setGroupGrading(const std::string& courseId, const std::string&
     });
 }
 
+namespace {
+
+template <typename Record, typename Entries>
+std::vector<ConfigSync::Claim> replaceClaims(Entries& entries,
+                                             const std::vector<ConfigSync::Claim>& claims,
+                                             const ChangeStamp& stamp) {
+    std::vector<ConfigSync::Claim> before;
+    before.reserve(claims.size());
+    for (const ConfigSync::Claim& claim : claims) {
+        const auto held = entries.find(claim.id);
+        before.push_back({claim.id, held == entries.end() ? std::nullopt : held->second.graderId});
+        entries.insert_or_assign(claim.id, Record{claim.id, claim.graderId, stamp});
+    }
+    return before;
+}
+
+} // namespace
+
+std::vector<ConfigSync::Claim> ConfigSync::setStudentClaims(const std::string& courseId,
+                                                            std::vector<Claim> claims) {
+    std::vector<Claim> before;
+    if (claims.empty() || !m_courses(courseId))
+        return before;
+    const ChangeStamp stamped = stamp();
+    change(courseId, [&](ConfigFile& config) {
+        before = replaceClaims<StudentGrading>(config.students, claims, stamped);
+    });
+    return before;
+}
+
+std::vector<ConfigSync::Claim> ConfigSync::setGroupClaims(const std::string& courseId,
+                                                          std::vector<Claim> claims) {
+    std::vector<Claim> before;
+    if (claims.empty() || !m_courses(courseId))
+        return before;
+    const ChangeStamp stamped = stamp();
+    change(courseId, [&](ConfigFile& config) {
+        before = replaceClaims<GroupGrading>(config.groups, claims, stamped);
+    });
+    return before;
+}
+
 void ConfigSync::setStudentGrading(const std::string& courseId, const std::string& userId,
                                    StudentGrading grading) {
     grading.stamp = stamp();

@@ -93,6 +93,19 @@ public:
                     AssignmentGrading grading);
     void setGroupGrading(const std::string& courseId, const std::string& groupId,
                          GroupGrading grading);
+    // A student's or group's claim: the grader, or none (released).
+    struct Claim {
+        std::string id;
+        std::optional<std::string> graderId;
+        bool operator==(const Claim&) const = default;
+    };
+    // Claims or releases many students (or groups) in one change and one
+    // upload. Gives back the claims as they were, in the same order, so that
+    // passing them here again undoes the change (itself a change like any
+    // other). While changes are refused the user is told so, as by change(),
+    // and nothing is given back.
+    std::vector<Claim> setStudentClaims(const std::string& courseId, std::vector<Claim> claims);
+    std::vector<Claim> setGroupClaims(const std::string& courseId, std::vector<Claim> claims);
     void setStudentGrading(const std::string& courseId, const std::string& userId,
                            StudentGrading grading);
     // Now on the server's clock, by the current user.
