@@ -536,8 +536,9 @@ HttpReply CanvasApi::submissions(Call& call, Json& course) {
 
     std::vector<const Json*> listed;
     for (const auto& submission : arrayOf(course, "submissions")) {
-        if (!students.count(idOf(submission, "user_id")) ||
-            (!assignmentIds.empty() && !assignmentIds.count(idOf(submission, "assignment_id"))) ||
+        // The assignment first: a list asked per assignment skips most work here.
+        if ((!assignmentIds.empty() && !assignmentIds.count(idOf(submission, "assignment_id"))) ||
+            !students.count(idOf(submission, "user_id")) ||
             (!workflowState.empty() && textOf(submission, "workflow_state") != workflowState) ||
             !after(submission, "submitted_at", submittedSince) ||
             !after(submission, "graded_at", gradedSince))

@@ -40,6 +40,7 @@ private Q_SLOTS:
     void claimAndReleaseGroup();
     void rebuildKeepsExpansionAndScroll();
     void unsavedChangeIsShownAndAskedAbout();
+    void splitAmongStaffAndUndo();
 
 private:
     // Starts the application and opens the course page with its ungraded work.
@@ -313,6 +314,67 @@ void TestGradingScreens::unsavedChangeIsShownAndAskedAbout() {
     QCOMPARE(uploaded()["students"][elena.toStdString()]["graderId"], me);
     m_app->window()->close();
     QTRY_VERIFY(!m_app->window()->isVisible());
+}
+
+// The students panel's Split divides the unclaimed students among all staff
+// in one upload; every staff member's queue follows; Undo puts it back.
+void TestGradingScreens::splitAmongStaffAndUndo() {
+    openCourse();
+    const std::size_t staffCount = course().staff().size();
+    std::size_t unclaimed = 0;
+    for (const auto& student : course().students())
+        unclaimed += !course().configFile().students.contains(student->userId) ||
+                     !course().configFile().students.at(student->userId).graderId;
+    QVERIFY(unclaimed > staffCount);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(courseId.toStdString()), 10000);
+    const auto announces = [&] {
+        int count = 0;
+        for (const auto& request : m_sandbox->requests())
+            count += request.method == "POST" && request.path.endsWith(u"/31207/files");
+        return count;
+    };
+    m_sandbox->clearRequests();
+
+    QVERIFY(m_app->click("studentsSplitButton"));
+    QTRY_VERIFY(m_app->find("studentsSplitDialog")->property("opened").toBool());
+    QVERIFY(m_app->click("splitApplyButton"));
+    QObject* snackBar = m_app->find("snackBar");
+    QTRY_VERIFY(snackBar->property("opened").toBool());
+    QCOMPARE(snackBar->property("text").toString(),
+             QString("Divided %1 students among %2 staff").arg(unclaimed).arg(staffCount));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(courseId.toStdString()), 10000);
+    QCOMPARE(announces(), 1);
+
+    // Every student is claimed now, each staff member holds a fair share,
+    // and each queue holds exactly the work of its students.
+    std::map<std::string, int> held;
+    for (const auto& student : course().students()) {
+        const auto claim = course().configFile().students.find(student->userId);
+        QVERIFY(claim != course().configFile().students.end() && claim->second.graderId);
+        ++held[*claim->second.graderId];
+    }
+    QCOMPARE(held.size(), staffCount);
+    for (const SubmissionPtr& submission : course().ungradedSubmissions()) {
+        const auto mode = course().configFile().assignments.find(submission->assignmentId);
+        if (mode == course().configFile().assignments.end() ||
+            mode->second.grading != Grading::byStudent)
+            continue;
+        const std::string grader = *course().configFile().students.at(submission->userId).graderId;
+        const auto queue = course().ungraded(grader);
+        QVERIFY(std::find(queue->begin(), queue->end(), submission) != queue->end());
+    }
+    QCOMPARE(uploaded()["students"].size(), course().students().size());
+
+    // Undo: the students are unclaimed again, in one more upload.
+    QCOMPARE(snackBar->property("text").toString(),
+             QString("Divided %1 students among %2 staff").arg(unclaimed).arg(staffCount));
+    QVERIFY(m_app->click("snackBarAction"));
+    std::size_t localUnclaimed = 0;
+    for (const auto& [id, claim] : course().configFile().students)
+        localUnclaimed += !claim.graderId;
+    QCOMPARE(localUnclaimed, unclaimed);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(courseId.toStdString()), 10000);
+    QCOMPARE(announces(), 2);
 }
 
 QTEST_MAIN(TestGradingScreens)

@@ -20,6 +20,24 @@ Item {
         id: heading
         objectName: "groupsHeading"
         text: tree.heading
+        rightPadding: splitButton.width
+    }
+
+    Button {
+        id: splitButton
+        objectName: "groupsSplitButton"
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        anchors.verticalCenter: heading.verticalCenter
+        text: "Split…"
+        flat: true
+        onClicked: splitDialog.open()
+    }
+    SplitDialog {
+        id: splitDialog
+        objectName: "groupsSplitDialog"
+        courseId: view.courseId
+        groups: true
     }
 
     FilterSelector {

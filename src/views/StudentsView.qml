@@ -19,6 +19,24 @@ Item {
         id: heading
         objectName: "studentsHeading"
         text: tree.heading
+        rightPadding: splitButton.width
+    }
+
+    Button {
+        id: splitButton
+        objectName: "studentsSplitButton"
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        anchors.verticalCenter: heading.verticalCenter
+        text: "Split…"
+        flat: true
+        onClicked: splitDialog.open()
+    }
+    SplitDialog {
+        id: splitDialog
+        objectName: "studentsSplitDialog"
+        courseId: view.courseId
+        groups: false
     }
 
     FilterSelector {

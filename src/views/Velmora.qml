@@ -30,8 +30,18 @@ ApplicationWindow {
     // Shows `message` at the bottom of the window for the usual time. When
     // Canvas refused the token, the bar offers the settings page.
     function showSnackBar(message: string) {
+        snackAction = null
         snackBar.show(message, AppState.snackBarDuration,
                       AppState.isTokenRefusal(message) ? "Settings" : "")
+    }
+
+    // What the snack bar's action button does when it is not "Settings".
+    property var snackAction: null
+
+    // Shows `message` with an action button ("Undo") that calls `callback`.
+    function showSnackBarWithAction(message: string, action: string, callback) {
+        snackAction = callback
+        snackBar.show(message, AppState.snackBarDuration, action)
     }
 
     // Opens the settings page on top, unless it is on top already.
@@ -88,7 +98,14 @@ ApplicationWindow {
     SnackBar {
         id: snackBar
         objectName: "snackBar"
-        onActionTriggered: window.openSettings()
+        onActionTriggered: {
+            const action = window.snackAction
+            window.snackAction = null
+            if (action)
+                action()
+            else
+                window.openSettings()
+        }
     }
 
     Component {

@@ -1,0 +1,134 @@
+// Divides the panel's students (or groups) among the staff in one step: who
+// takes part and at what load, whether only unclaimed entries are divided,
+// a preview of what each would hold, then one change that can be undone from
+// the snack bar.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora
+
+Dialog {
+    id: dialog
+
+    property string courseId
+    property bool groups: false
+    readonly property string entryWord: groups ? "groups" : "students"
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(parent.width - 32, 560)
+    height: Math.min(parent.height - 32, 620)
+    modal: true
+    title: groups ? "Split groups among staff" : "Split students among staff"
+
+    SplitState {
+        id: split
+        objectName: "splitState"
+        courseId: dialog.courseId
+        groups: dialog.groups
+    }
+
+    // Load in percent per staff member, in staff order; 0: not taking part.
+    property var loads: []
+    property var rows: []
+
+    function weights() {
+        return loads.map(load => load / 100)
+    }
+    function refresh() {
+        rows = split.preview(weights(), onlyUnclaimed.checked)
+    }
+    onOpened: {
+        loads = split.staff.map(() => 100)
+        refresh()
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 8
+        CheckBox {
+            id: onlyUnclaimed
+            objectName: "splitOnlyUnclaimed"
+            text: "Only " + dialog.entryWord + " nobody has claimed"
+            checked: true
+            onToggled: dialog.refresh()
+        }
+        Label {
+            text: "Load of each staff member (0% takes no part)"
+            font: Theme.titleSmall
+            color: Theme.contentOnSurfaceVariant
+        }
+        ListView {
+            objectName: "splitStaffList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: split.staff
+            ScrollBar.vertical: ScrollBar {}
+            delegate: RowLayout {
+                id: staffRow
+                required property var modelData
+                required property int index
+                width: ListView.view.width - 12
+                spacing: 8
+                Label {
+                    Layout.fillWidth: true
+                    text: staffRow.modelData.name
+                    elide: Text.ElideRight
+                }
+                Label {
+                    objectName: "splitPreview_" + staffRow.modelData.id
+                    readonly property var row: dialog.rows[staffRow.index]
+                    text: row && row.entries !== undefined
+                          ? row.entries + " " + dialog.entryWord + ", " + row.ungraded + " ungraded"
+                          : ""
+                    color: Theme.contentOnSurfaceVariant
+                }
+                SpinBox {
+                    objectName: "splitLoad_" + staffRow.modelData.id
+                    from: 0
+                    to: 200
+                    stepSize: 25
+                    editable: true
+                    value: dialog.loads[staffRow.index] ?? 100
+                    textFromValue: value => value + "%"
+                    valueFromText: text => parseInt(text)
+                    Accessible.name: "Load of " + staffRow.modelData.name
+                    onValueModified: {
+                        const next = dialog.loads.slice()
+                        next[staffRow.index] = value
+                        dialog.loads = next
+                        dialog.refresh()
+                    }
+                }
+            }
+        }
+        Label {
+            objectName: "splitError"
+            Layout.fillWidth: true
+            visible: text !== ""
+            text: dialog.rows.length === 1 && dialog.rows[0].error !== undefined ? dialog.rows[0].error : ""
+            color: Theme.error
+            wrapMode: Text.Wrap
+        }
+    }
+
+    footer: DialogButtonBox {
+        Button {
+            objectName: "splitCancelButton"
+            text: "Cancel"
+            flat: true
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+        }
+        Button {
+            objectName: "splitApplyButton"
+            text: "Split"
+            flat: true
+            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+        }
+    }
+    onAccepted: {
+        const done = split.apply(weights(), onlyUnclaimed.checked)
+        if (done !== "")
+            dialog.ApplicationWindow.window.showSnackBarWithAction(done, "Undo", () => split.undo())
+    }
+}
