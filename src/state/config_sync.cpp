@@ -436,28 +436,27 @@ std::vector<ConfigSync::Claim> replaceClaims(Entries& entries,
 
 } // namespace
 
-std::vector<ConfigSync::Claim> ConfigSync::setStudentClaims(const std::string& courseId,
-                                                            std::vector<Claim> claims) {
+std::vector<ConfigSync::Claim>
+ConfigSync::setClaims(const std::string& courseId, const std::vector<Claim>& claims, bool groups) {
     std::vector<Claim> before;
     if (claims.empty() || !m_courses(courseId))
         return before;
     const ChangeStamp stamped = stamp();
     change(courseId, [&](ConfigFile& config) {
-        before = replaceClaims<StudentGrading>(config.students, claims, stamped);
+        before = groups ? replaceClaims<GroupGrading>(config.groups, claims, stamped)
+                        : replaceClaims<StudentGrading>(config.students, claims, stamped);
     });
     return before;
 }
 
+std::vector<ConfigSync::Claim> ConfigSync::setStudentClaims(const std::string& courseId,
+                                                            std::vector<Claim> claims) {
+    return setClaims(courseId, claims, false);
+}
+
 std::vector<ConfigSync::Claim> ConfigSync::setGroupClaims(const std::string& courseId,
                                                           std::vector<Claim> claims) {
-    std::vector<Claim> before;
-    if (claims.empty() || !m_courses(courseId))
-        return before;
-    const ChangeStamp stamped = stamp();
-    change(courseId, [&](ConfigFile& config) {
-        before = replaceClaims<GroupGrading>(config.groups, claims, stamped);
-    });
-    return before;
+    return setClaims(courseId, claims, true);
 }
 
 void ConfigSync::setStudentGrading(const std::string& courseId, const std::string& userId,

@@ -142,6 +142,8 @@ Q_SIGNALS:
     void syncStateChanged(const std::string& courseId);
 
 private:
+    std::vector<Claim> setClaims(const std::string& courseId, const std::vector<Claim>& claims,
+                                 bool groups);
     // Lists, checks and (unless it is the one last merged) downloads the
     // server's copy and merges it in. True when the server's copy lacks
     // something held here.
