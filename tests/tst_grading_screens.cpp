@@ -365,7 +365,7 @@ void TestGradingScreens::splitAmongStaffAndUndo() {
     }
     QCOMPARE(uploaded()["students"].size(), course().students().size());
 
-    // Undo: the students are unclaimed again, in one more upload.
+    // Undo: the students are unclaimed again, on Canvas too.
     QCOMPARE(snackBar->property("text").toString(),
              QString("Divided %1 students among %2 staff").arg(unclaimed).arg(staffCount));
     QVERIFY(m_app->click("snackBarAction"));
@@ -375,6 +375,14 @@ void TestGradingScreens::splitAmongStaffAndUndo() {
     QCOMPARE(localUnclaimed, unclaimed);
     QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(courseId.toStdString()), 10000);
     QCOMPARE(announces(), 2);
+    const auto unclaimedOnCanvas = [&] {
+        const Json file = uploaded();
+        std::size_t count = 0;
+        for (const auto& claim : file["students"])
+            count += claim["graderId"].is_null();
+        return count;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(unclaimedOnCanvas(), unclaimed, 10000);
 }
 
 QTEST_MAIN(TestGradingScreens)
