@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas_api/json_text_cursor.h"
 #include "config_file.h"
 
 #include <optional>
@@ -21,7 +22,7 @@ namespace velmora {
 // records do not read may be anything). Every file the application writes is
 // such a text. Any other text it leaves to the document reader, which reads
 // it or refuses it with its own FormatError.
-class ConfigFileReader {
+class ConfigFileReader : private JsonTextCursor {
 public:
     // The configuration, or nothing for text it does not take.
     static std::optional<ConfigFile> tryRead(std::string_view text);
@@ -37,23 +38,10 @@ private:
     bool memberName();
     bool stringOrNull(std::optional<std::string>& out);
 
-    void skipBlanks() {
-        while (m_p != m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
-            ++m_p;
-    }
-    bool at(char c) const { return m_p != m_end && *m_p == c; }
     Next separator(char close);
-    bool word(std::string_view text);
     bool skipValue(int depth);
     bool skipNumber();
-    bool string(std::string& out);
-    bool escapedString(std::string& out);
-    int hex4();
-    bool unicodeEscape(std::string& out);
-    int utf8Sequence() const;
 
-    const char* m_p;
-    const char* const m_end;
     // The member name just read: the text itself when it has no escapes,
     // else its decoded form in m_decodedName.
     std::string_view m_name;

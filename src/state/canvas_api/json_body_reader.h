@@ -1,6 +1,7 @@
 #pragma once
 
 #include "json_fields.h"
+#include "json_text_cursor.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +22,7 @@ namespace velmora {
 // but blanks after the value. A leading byte order mark is skipped, as
 // json::parse skips it. Anything else it leaves to json::parse, so those
 // cases and every error stay its own.
-class JsonBodyReader {
+class JsonBodyReader : private JsonTextCursor {
 public:
     // The Json of the text, as json::parse gives it. Throws FormatError when
     // the text is not JSON.
@@ -36,22 +37,12 @@ private:
 
     enum class Next { more, closed, bad };
 
-    void skipBlanks();
-    bool at(char c) const { return m_p != m_end && *m_p == c; }
     Next separator(char close);
     bool value(Json& out, int depth);
-    bool word(std::string_view text);
     bool object(Json& out, int depth);
     bool array(Json& out, int depth);
-    bool string(std::string& out);
-    bool escapedString(std::string& out);
-    int hex4();
-    bool unicodeEscape(std::string& out);
-    int utf8Sequence() const;
     bool number(Json& out);
 
-    const char* m_p;
-    const char* const m_end;
     // Members and elements read so far of the objects and arrays that are
     // open, innermost last; each container takes its own when it closes.
     std::vector<std::pair<std::string, Json>> m_members;

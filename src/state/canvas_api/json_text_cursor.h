@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velmora {
+
+// The position in a JSON text and the pieces every one-pass reader of it
+// shares: blanks, literal words, and strings decoded exactly as json::parse
+// decodes them (escapes, surrogate pairs, UTF-8 checked byte by byte). The
+// readers build on it; each fails a text it does not take by returning
+// false, and leaves the error's wording to json::parse.
+class JsonTextCursor {
+protected:
+    explicit JsonTextCursor(std::string_view text);
+
+    void skipBlanks();
+    bool at(char c) const { return m_p != m_end && *m_p == c; }
+    // The word, if the text goes on with it.
+    bool word(std::string_view text);
+    // The rest of a string after its opening quote, decoded into `out`.
+    bool string(std::string& out);
+
+    const char* m_p;
+    const char* const m_end;
+
+private:
+    bool escapedString(std::string& out);
+    int hex4();
+    bool unicodeEscape(std::string& out);
+    int utf8Sequence() const;
+};
+
+} // namespace velmora
