@@ -191,6 +191,15 @@ void TestGradingScreens::claimAndReleaseStudent() {
     QCOMPARE(text("graderLine_" + elena + "_text"), QString("graded by: Pedro Silva"));
     QVERIFY(text("groupsLine_" + elena + "_text").startsWith("groups: "));
 
+    // Taking her over says from whom, and can be undone.
+    QObject* snackBar = m_app->find("snackBar");
+    QVERIFY(m_app->click("claimLabel_" + elena));
+    QTRY_COMPARE(text("graderLine_" + elena + "_text"), QString("graded by: Beatriz Mueller"));
+    QTRY_VERIFY(snackBar->property("opened").toBool());
+    QCOMPARE(snackBar->property("text").toString(),
+             QString("Took over Elena Rossi from Pedro Silva"));
+    QVERIFY(m_app->click("snackBarAction"));
+    QTRY_COMPARE(text("graderLine_" + elena + "_text"), QString("graded by: Pedro Silva"));
     QVERIFY(m_app->click("claimLabel_" + elena));
     QTRY_COMPARE(text("graderLine_" + elena + "_text"), QString("graded by: Beatriz Mueller"));
     QTRY_VERIFY_WITH_TIMEOUT(uploaded()["students"][elena.toStdString()]["graderId"] == me, 10000);

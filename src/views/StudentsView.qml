@@ -13,6 +13,9 @@ Item {
         id: tree
         objectName: "studentsModel"
         courseId: view.courseId
+        // Every claim tap can be taken back for a while.
+        onClaimChanged: message => view.ApplicationWindow.window.showSnackBarWithAction(
+                            message, "Undo", () => tree.undoClaim())
     }
 
     PanelHeading {

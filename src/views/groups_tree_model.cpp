@@ -58,15 +58,14 @@ void GroupsTreeModel::claim(const QString& groupId) {
         return;
     const std::string id = groupId.toStdString();
     const UserPtr& user = notifier()->user();
-    notifier()->setGroupGrading(courseKey(), id,
-                                {id, user ? std::optional(user->id) : std::nullopt});
+    changeClaim(id, user ? std::optional(user->id) : std::nullopt, true);
 }
 
 void GroupsTreeModel::release(const QString& groupId) {
     if (!notifier())
         return;
     const std::string id = groupId.toStdString();
-    notifier()->setGroupGrading(courseKey(), id, {id, std::nullopt});
+    changeClaim(id, std::nullopt, true);
 }
 
 } // namespace velmora

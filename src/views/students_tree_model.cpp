@@ -84,15 +84,14 @@ void StudentsTreeModel::claim(const QString& studentId) {
         return;
     const std::string id = studentId.toStdString();
     const UserPtr& user = notifier()->user();
-    notifier()->setStudentGrading(courseKey(), id,
-                                  {id, user ? std::optional(user->id) : std::nullopt});
+    changeClaim(id, user ? std::optional(user->id) : std::nullopt, false);
 }
 
 void StudentsTreeModel::release(const QString& studentId) {
     if (!notifier())
         return;
     const std::string id = studentId.toStdString();
-    notifier()->setStudentGrading(courseKey(), id, {id, std::nullopt});
+    changeClaim(id, std::nullopt, false);
 }
 
 } // namespace velmora

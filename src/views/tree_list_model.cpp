@@ -246,4 +246,57 @@ void TreeListModel::apply(std::vector<Node> nodes) {
         Q_EMIT dataChanged(index(firstChanged), index(lastChanged));
 }
 
+void TreeListModel::changeClaim(const std::string& id, std::optional<std::string> grader,
+                                bool groups) {
+    if (!m_notifier)
+        return;
+    const std::string course = courseKey();
+    const auto info = m_notifier->courseInfo(course);
+    std::vector<ConfigSync::Claim> claim{{id, grader}};
+    std::vector<ConfigSync::Claim> before =
+        groups ? m_notifier->sync().setGroupClaims(course, std::move(claim))
+               : m_notifier->sync().setStudentClaims(course, std::move(claim));
+    if (before.empty() || !info)
+        return;
+    const std::optional<std::string> was = before.front().graderId;
+    m_undo = std::move(before);
+    m_undoGroups = groups;
+
+    const auto personName = [&info](const std::string& userId, bool staff) {
+        const EnrollmentPtr who = staff ? info->ta(userId) : info->student(userId);
+        return who && who->user ? QString::fromStdString(who->user->name)
+                                : QString::fromStdString(userId);
+    };
+    QString name;
+    if (groups) {
+        const GroupPtr group = info->group(id);
+        name = group ? QString::fromStdString(group->name) : QString::fromStdString(id);
+    } else {
+        name = personName(id, false);
+    }
+    const UserPtr& me = m_notifier->user();
+    const bool othersBefore = was && (!me || *was != me->id);
+    QString message;
+    if (grader)
+        message = othersBefore
+                      ? QStringLiteral("Took over %1 from %2").arg(name, personName(*was, true))
+                      : QStringLiteral("Claimed %1").arg(name);
+    else
+        message = othersBefore
+                      ? QStringLiteral("Released %1 from %2").arg(name, personName(*was, true))
+                      : QStringLiteral("Released %1").arg(name);
+    Q_EMIT claimChanged(message);
+}
+
+void TreeListModel::undoClaim() {
+    if (!m_notifier || m_undo.empty())
+        return;
+    std::vector<ConfigSync::Claim> claims = std::move(m_undo);
+    m_undo.clear();
+    if (m_undoGroups)
+        m_notifier->sync().setGroupClaims(courseKey(), std::move(claims));
+    else
+        m_notifier->sync().setStudentClaims(courseKey(), std::move(claims));
+}
+
 } // namespace velmora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config_sync.h"
 #include "student_group_filter.h"
 
 #include <QAbstractListModel>
@@ -96,6 +97,10 @@ public:
     // Makes the tree anew from the application state.
     void sync();
 
+    // Puts back the claim the last claim() or release() replaced; itself a
+    // change like any other.
+    Q_INVOKABLE void undoClaim();
+
     // All nodes of the last build, listed or not, in tree order.
     const std::vector<Node>& nodes() const { return m_nodes; }
 
@@ -103,6 +108,10 @@ Q_SIGNALS:
     void courseIdChanged();
     void filterChanged();
     void headingChanged();
+    // A claim changed by a tap, in words for the snack bar: "Claimed Ana
+    // Ruiz", "Took over Team 03 from Pedro Silva", "Released Anja Zhang from
+    // Thea Wagner".
+    void claimChanged(const QString& message);
 
 protected:
     // Appends the course's nodes in tree order (each top-level node followed
@@ -113,6 +122,9 @@ protected:
     virtual QString headingFor(int count) const = 0;
 
     ServerInfoNotifier* notifier() const { return m_notifier; }
+    // Gives the student (or group) `id` the grader, or none, as one change;
+    // keeps what it replaced for undoClaim() and says what happened.
+    void changeClaim(const std::string& id, std::optional<std::string> grader, bool groups);
     std::string courseKey() const { return m_courseId.toStdString(); }
     // "graded by: " and the name of the staff member, or the id itself when
     // it belongs to no staff member with a user.
@@ -130,6 +142,9 @@ private:
     StudentGroupFilter m_filter = StudentGroupFilter::all;
     QString m_heading;
     QSet<QString> m_expanded;
+    // What the last tap's claim replaced, for undoClaim().
+    std::vector<ConfigSync::Claim> m_undo;
+    bool m_undoGroups = false;
     std::vector<Node> m_nodes;
     // Indexes into m_nodes, one per listed row.
     std::vector<int> m_rows;
