@@ -26,10 +26,6 @@ template <> struct IdMember<GroupGrading> {
     static constexpr auto field = &GroupGrading::groupId;
 };
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 } // namespace
 
 std::optional<ConfigFile> ConfigFileReader::tryRead(std::string_view text) {
@@ -323,36 +319,11 @@ bool ConfigFileReader::skipValue(int depth) {
 // it json::parse may refuse the number or keep it, and decides which.
 bool ConfigFileReader::skipNumber() {
     const char* start = m_p;
-    const bool negative = at('-');
-    if (negative)
-        ++m_p;
-    if (at('0')) {
-        ++m_p;
-    } else if (m_p != m_end && isDigit(*m_p)) {
-        while (m_p != m_end && isDigit(*m_p))
-            ++m_p;
-    } else {
+    const NumberKind kind = scanNumber();
+    if (kind == NumberKind::bad)
         return false;
-    }
-    bool integral = true;
-    if (at('.')) {
-        ++m_p;
-        if (m_p == m_end || !isDigit(*m_p))
-            return false;
-        while (m_p != m_end && isDigit(*m_p))
-            ++m_p;
-        integral = false;
-    }
-    if (at('e') || at('E')) {
-        ++m_p;
-        if (at('+') || at('-'))
-            ++m_p;
-        if (m_p == m_end || !isDigit(*m_p))
-            return false;
-        while (m_p != m_end && isDigit(*m_p))
-            ++m_p;
-        integral = false;
-    }
+    const bool negative = kind == NumberKind::signedInteger;
+    const bool integral = kind != NumberKind::floating;
     const auto inRange = [&](auto number) {
         const auto [end, error] = std::from_chars(start, m_p, number);
         return error == std::errc() && end == m_p;

@@ -7,10 +7,6 @@ namespace velmora {
 
 namespace {
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // Moves what `scratch` holds from `base` on into the container that closes,
 // at its final size.
 template <typename Scratch, typename Container>
@@ -193,36 +189,11 @@ bool JsonBodyReader::array(Json& out, int depth) {
 // exponent.
 bool JsonBodyReader::number(Json& out) {
     const char* start = m_p;
-    const bool negative = at('-');
-    if (negative)
-        ++m_p;
-    if (at('0')) {
-        ++m_p;
-    } else if (m_p != m_end && isDigit(*m_p)) {
-        while (m_p != m_end && isDigit(*m_p))
-            ++m_p;
-    } else {
+    const NumberKind kind = scanNumber();
+    if (kind == NumberKind::bad)
         return false;
-    }
-    bool integral = true;
-    if (at('.')) {
-        ++m_p;
-        if (m_p == m_end || !isDigit(*m_p))
-            return false;
-        while (m_p != m_end && isDigit(*m_p))
-            ++m_p;
-        integral = false;
-    }
-    if (at('e') || at('E')) {
-        ++m_p;
-        if (at('+') || at('-'))
-            ++m_p;
-        if (m_p == m_end || !isDigit(*m_p))
-            return false;
-        while (m_p != m_end && isDigit(*m_p))
-            ++m_p;
-        integral = false;
-    }
+    const bool negative = kind == NumberKind::signedInteger;
+    const bool integral = kind != NumberKind::floating;
     // Out of range: json::parse turns an integer into a double, refuses an
     // infinite one and rounds a tiny one to zero; it decides those.
     const auto read = [&](auto& number) {

@@ -20,6 +20,10 @@ bool plainBlock(const char* p) {
     return (special & highs) == 0;
 }
 
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
 } // namespace
 
 JsonTextCursor::JsonTextCursor(std::string_view text)
@@ -197,6 +201,42 @@ int JsonTextCursor::utf8Sequence() const {
     if (lead == 0xF4)
         return in(1, 0x80, 0x8F) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
     return 0;
+}
+
+JsonTextCursor::NumberKind JsonTextCursor::scanNumber() {
+    const bool negative = at('-');
+    if (negative)
+        ++m_p;
+    if (at('0')) {
+        ++m_p;
+    } else if (m_p != m_end && isDigit(*m_p)) {
+        while (m_p != m_end && isDigit(*m_p))
+            ++m_p;
+    } else {
+        return NumberKind::bad;
+    }
+    bool integral = true;
+    if (at('.')) {
+        ++m_p;
+        if (m_p == m_end || !isDigit(*m_p))
+            return NumberKind::bad;
+        while (m_p != m_end && isDigit(*m_p))
+            ++m_p;
+        integral = false;
+    }
+    if (at('e') || at('E')) {
+        ++m_p;
+        if (at('+') || at('-'))
+            ++m_p;
+        if (m_p == m_end || !isDigit(*m_p))
+            return NumberKind::bad;
+        while (m_p != m_end && isDigit(*m_p))
+            ++m_p;
+        integral = false;
+    }
+    if (!integral)
+        return NumberKind::floating;
+    return negative ? NumberKind::signedInteger : NumberKind::unsignedInteger;
 }
 
 } // namespace velmora

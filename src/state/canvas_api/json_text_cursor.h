@@ -21,6 +21,13 @@ protected:
     // The rest of a string after its opening quote, decoded into `out`.
     bool string(std::string& out);
 
+    // How json::parse types a number: unsigned without a sign, signed with
+    // one, floating with a fraction or an exponent.
+    enum class NumberKind { bad, unsignedInteger, signedInteger, floating };
+    // Moves over -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?; bad when the
+    // text does not follow that grammar (the position is then undefined).
+    NumberKind scanNumber();
+
     const char* m_p;
     const char* const m_end;
 
