@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QUrl>
 #include <QtConcurrentRun>
@@ -109,10 +110,11 @@ template <typename Read> auto readList(const Json& file, const char* key, Read&&
 }
 
 // Null for a file of another format version or host; throws FormatError or a
-// JSON exception for content that does not read.
-std::shared_ptr<Snapshot> readSnapshot(const QByteArray& text, const std::string& host) {
-    const Json file =
-        JsonBodyReader::parse(std::string_view(text.constData(), std::size_t(text.size())));
+// JSON exception for content that does not read. The parsed text is left in
+// `file` for the caller to free.
+std::shared_ptr<Snapshot> readSnapshot(const QByteArray& text, const std::string& host,
+                                       Json& file) {
+    file = JsonBodyReader::parse(std::string_view(text.constData(), std::size_t(text.size())));
     json::requireObject(file);
     const Json* version = json::member(file, "format_version");
     if (!version || !version->is_number_integer() ||
@@ -150,7 +152,12 @@ std::shared_ptr<Snapshot> readSnapshot(const QByteArray& text, const std::string
     return snapshot;
 }
 
-std::shared_ptr<Snapshot> loadFile(const QString& path, const std::string& host) {
+// Null for a file that is missing, being written, of another format version
+// or host, or unreadable (which is removed). Freeing a large parsed file takes
+// about as long as building its records, so `pool` frees it after the
+// snapshot has been handed on.
+std::shared_ptr<Snapshot> loadFile(const QString& path, const std::string& host,
+                                   QThreadPool* pool) {
     QByteArray text;
     {
         QFile file(path);
@@ -164,8 +171,12 @@ std::shared_ptr<Snapshot> loadFile(const QString& path, const std::string& host)
     // another copy of the program, is writing.
     if (text.isEmpty())
         return nullptr;
+    auto tree = std::make_unique<Json>();
+    const auto freeLater = qScopeGuard([&tree, pool] {
+        pool->start([tree = std::shared_ptr<Json>(std::move(tree))]() mutable { tree.reset(); });
+    });
     try {
-        if (auto snapshot = readSnapshot(text, host))
+        if (auto snapshot = readSnapshot(text, host, *tree))
             return snapshot;
     } catch (const FormatError&) {
     } catch (const Json::exception&) {
@@ -226,8 +237,8 @@ QCoro::Task<> CourseCache::save(std::string courseId, Snapshot snapshot) {
 }
 
 QCoro::Task<std::optional<CourseCache::Snapshot>> CourseCache::load(std::string courseId) {
-    auto read = [path = filePath(courseId), host = m_host] {
-        return loadFile(path, host);
+    auto read = [path = filePath(courseId), host = m_host, pool = m_pool.get()] {
+        return loadFile(path, host, pool);
     };
     // A shared pointer, as the awaited future hands out a copy of its result.
     const std::shared_ptr<Snapshot> snapshot =
