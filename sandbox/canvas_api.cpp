@@ -1,5 +1,6 @@
 #include "canvas_api.h"
 
+#include "member_reader.h"
 #include "pager.h"
 
 #include <QElapsedTimer>
@@ -54,12 +55,6 @@ bool matches(const QStringList& segments, std::initializer_list<const char*> pat
         }
     }
     return true;
-}
-
-const Json& arrayOf(const Json& object, const char* key) {
-    static const Json empty = Json::array();
-    const auto it = object.find(key);
-    return it != object.end() && it->is_array() ? *it : empty;
 }
 
 // Canvas's answer to a DateTime parameter it cannot read; unlike most of its
@@ -489,24 +484,40 @@ HttpReply CanvasApi::submissions(Call& call, Json& course) {
     const QStringList studentIds = call.params.list("student_ids");
 
     // Whose work is asked for: "all" students, some, or (nothing named) the caller's own.
-    std::unordered_set<qint64> students;
+    CourseIndex& index = courseIndex(course);
+    std::unordered_set<qint64> named;
+    const std::unordered_set<qint64>* students = &named;
     if (studentIds.contains(QLatin1String("all"))) {
         if (!viewer.staff)
             return unauthorized();
-        for (const auto& enrollment : arrayOf(course, "enrollments")) {
-            const std::string state = textOf(enrollment, "enrollment_state");
-            if (state_.baseType(textOf(enrollment, "role")) == "StudentEnrollment" &&
-                (state == "active" || state == "invited"))
-                students.insert(idOf(enrollment, "user_id"));
+        if (!index.students) {
+            index.students.emplace();
+            MemberReader stateOf("enrollment_state"), roleOf("role"), userOf("user_id");
+            std::unordered_map<std::string_view, bool> studentRoles;
+            for (const auto& enrollment : arrayOf(course, "enrollments")) {
+                const std::string_view state = stateOf.text(enrollment);
+                if (state != "active" && state != "invited")
+                    continue;
+                const std::string_view role = roleOf.text(enrollment);
+                auto known = studentRoles.find(role);
+                if (known == studentRoles.end())
+                    known = studentRoles
+                                .emplace(role,
+                                         state_.baseType(std::string(role)) == "StudentEnrollment")
+                                .first;
+                if (known->second)
+                    index.students->insert(userOf.id(enrollment));
+            }
         }
+        students = &*index.students;
     } else if (!studentIds.isEmpty()) {
         for (const QString& id : studentIds) {
             if (!viewer.staff && id.toLongLong() != userId)
                 return unauthorized();
-            students.insert(id.toLongLong());
+            named.insert(id.toLongLong());
         }
     } else {
-        students.insert(userId);
+        named.insert(userId);
     }
     std::unordered_set<qint64> assignmentIds;
     for (const QString& id : call.params.list("assignment_ids"))
@@ -534,12 +545,30 @@ HttpReply CanvasApi::submissions(Call& call, Json& course) {
         return at && *at > *since;
     };
 
+    // A list asked per assignment looks at that assignment's submissions only.
+    std::vector<const Json*> candidates;
+    if (assignmentIds.empty()) {
+        for (const auto& submission : arrayOf(course, "submissions"))
+            candidates.push_back(&submission);
+    } else {
+        if (!index.byAssignment) {
+            index.byAssignment.emplace();
+            MemberReader assignmentOf("assignment_id");
+            for (const auto& submission : arrayOf(course, "submissions"))
+                (*index.byAssignment)[assignmentOf.id(submission)].push_back(&submission);
+        }
+        for (const qint64 id : assignmentIds) {
+            const auto it = index.byAssignment->find(id);
+            if (it != index.byAssignment->end())
+                candidates.insert(candidates.end(), it->second.begin(), it->second.end());
+        }
+    }
     std::vector<const Json*> listed;
-    for (const auto& submission : arrayOf(course, "submissions")) {
-        // The assignment first: a list asked per assignment skips most work here.
-        if ((!assignmentIds.empty() && !assignmentIds.count(idOf(submission, "assignment_id"))) ||
-            !students.count(idOf(submission, "user_id")) ||
-            (!workflowState.empty() && textOf(submission, "workflow_state") != workflowState) ||
+    MemberReader userOf("user_id"), stateOf("workflow_state");
+    for (const Json* candidate : candidates) {
+        const Json& submission = *candidate;
+        if (!students->count(userOf.id(submission)) ||
+            (!workflowState.empty() && stateOf.text(submission) != workflowState) ||
             !after(submission, "submitted_at", submittedSince) ||
             !after(submission, "graded_at", gradedSince))
             continue;
@@ -560,8 +589,10 @@ HttpReply CanvasApi::submissions(Call& call, Json& course) {
         for (const auto& assignment : arrayOf(group, "assignments"))
             assignments[idOf(assignment)] = &assignment;
     }
-    const CanvasJson::GroupIndex groups =
-        includes.group ? CanvasJson::groupIndex(course) : CanvasJson::GroupIndex();
+    static const CanvasJson::GroupIndex noGroups;
+    if (includes.group && !index.groups)
+        index.groups = CanvasJson::groupIndex(course);
+    const CanvasJson::GroupIndex& groups = includes.group ? *index.groups : noGroups;
     Json items = Json::array();
     for (std::size_t i = page.begin; i < page.end; ++i) {
         const auto it = assignments.find(idOf(*listed[i], "assignment_id"));
@@ -570,6 +601,13 @@ HttpReply CanvasApi::submissions(Call& call, Json& course) {
                                          includes, viewer));
     }
     return this->page(items, page.link);
+}
+
+CanvasApi::CourseIndex& CanvasApi::courseIndex(const Json& course) {
+    CourseIndex& index = courseIndexes_[idOf(course)];
+    if (index.revision != state_.revision)
+        index = CourseIndex{state_.revision, {}, {}, {}};
+    return index;
 }
 
 HttpReply CanvasApi::files(Call& call, Json& course) {

@@ -11,6 +11,10 @@
 #include <QDateTime>
 #include <QStringList>
 #include <map>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace velmora::sandbox {
 
@@ -61,6 +65,21 @@ private:
         QDateTime updated;
     };
     std::map<qint64, Bucket> buckets_; // by user id
+
+    // What the submission lists of a course work out from its data each
+    // time, kept while the state's revision stands: a course's large lists
+    // are asked for page after page, and each page would otherwise walk
+    // every enrollment, group and submission of the course.
+    struct CourseIndex {
+        quint64 revision = 0;
+        // Stored submissions by assignment id, in stored order.
+        std::optional<std::unordered_map<qint64, std::vector<const Json*>>> byAssignment;
+        // Ids of the active and invited students.
+        std::optional<std::unordered_set<qint64>> students;
+        std::optional<CanvasJson::GroupIndex> groups;
+    };
+    CourseIndex& courseIndex(const Json& course);
+    std::map<qint64, CourseIndex> courseIndexes_; // by course id
 };
 
 } // namespace velmora::sandbox

@@ -19,13 +19,6 @@ Json valueOr(const Json& object, const char* key, const Json& fallback) {
     return it != object.end() ? *it : fallback;
 }
 
-// The array under `key`, or an empty one; never a copy.
-const Json& arrayOf(const Json& object, const char* key) {
-    static const Json empty = Json::array();
-    const auto it = object.find(key);
-    return it != object.end() && it->is_array() ? *it : empty;
-}
-
 bool isAccepted(const Json& member) {
     return !member.is_object() || member.value("workflow_state", "accepted") == "accepted";
 }

@@ -146,6 +146,8 @@ void CanvasSandbox::accept(QSslServer* server) {
 void CanvasSandbox::answer(HttpConnection* connection, const RecordedRequest& request) {
     requests_.append(request);
     Q_EMIT requestReceived(request);
+    if (request.method != "GET" && request.method != "HEAD")
+        ++state_->revision;
 
     // The storage host's refusal of a token outranks injected failures, so
     // that no test setup can hide a token that left the Canvas host.
@@ -179,7 +181,8 @@ void CanvasSandbox::answer(HttpConnection* connection, const RecordedRequest& re
                                                        : HttpConnection::Ending::Complete;
     const int delay = latencyMs_ + (failing ? failure.delayMs : 0);
     if (delay > 0) {
-        QTimer::singleShot(delay, connection,
+        // A precise timer: a coarse one may add 5 % to every reply.
+        QTimer::singleShot(delay, Qt::PreciseTimer, connection,
                            [connection, answer, ending] { connection->send(answer, ending); });
     } else {
         connection->send(answer, ending);
@@ -241,11 +244,14 @@ bool CanvasSandbox::loadData(const QString& jsonFile) {
     if (!data)
         return false;
     state_->data = std::move(*data);
+    ++state_->revision;
     state_->uploads.clear();
     return true;
 }
 
 nlohmann::ordered_json& CanvasSandbox::data() {
+    // Whoever asks may change it.
+    ++state_->revision;
     return state_->data;
 }
 

@@ -6,20 +6,36 @@
 
 namespace velmora::sandbox {
 
-qint64 idOf(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    if (it == object.end())
+const Json* memberOf(const Json& object, std::string_view key) {
+    if (!object.is_object())
+        return nullptr;
+    for (const auto& [name, value] : object.get_ref<const Json::object_t&>()) {
+        if (name.size() == key.size() && name == key)
+            return &value;
+    }
+    return nullptr;
+}
+
+qint64 idOf(const Json& object, std::string_view key) {
+    const Json* value = memberOf(object, key);
+    if (!value)
         return 0;
-    if (it->is_number_integer())
-        return it->get<qint64>();
-    if (it->is_string())
-        return QByteArray::fromStdString(it->get<std::string>()).toLongLong();
+    if (value->is_number_integer())
+        return value->get<qint64>();
+    if (value->is_string())
+        return QByteArray::fromStdString(value->get_ref<const std::string&>()).toLongLong();
     return 0;
 }
 
-std::string textOf(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+std::string textOf(const Json& object, std::string_view key) {
+    const Json* value = memberOf(object, key);
+    return value && value->is_string() ? value->get<std::string>() : std::string();
+}
+
+const Json& arrayOf(const Json& object, std::string_view key) {
+    static const Json empty = Json::array();
+    const Json* value = memberOf(object, key);
+    return value && value->is_array() ? *value : empty;
 }
 
 SandboxState::SandboxState() {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <tsl/ordered_map.h>
 
 namespace velmora::sandbox {
@@ -40,6 +41,10 @@ public:
     SandboxState();
 
     Json data;
+    // Changes with every change to `data` that may have come: a request
+    // other than GET, a new seed, or data handed out for a change. What is
+    // worked out from `data` holds while this stays the same.
+    quint64 revision = 0;
     QString canvasHost; // "localhost:PORT"
     QString uploadHost; // "127.0.0.1:PORT"
     bool redirectUploads = false;
@@ -72,8 +77,14 @@ private:
     QDateTime lastStamp_;
 };
 
+// The member `key` of a stored object, or null. Stored objects are small and
+// every list handler reads several members of each of thousands of them:
+// this compares lengths before text, unlike Json::find with a C string.
+const Json* memberOf(const Json& object, std::string_view key);
 // The id of a stored object; 0 when it has none.
-qint64 idOf(const Json& object, const char* key = "id");
-std::string textOf(const Json& object, const char* key);
+qint64 idOf(const Json& object, std::string_view key = "id");
+std::string textOf(const Json& object, std::string_view key);
+// The array under `key`, or an empty one; never a copy.
+const Json& arrayOf(const Json& object, std::string_view key);
 
 } // namespace velmora::sandbox

@@ -262,6 +262,7 @@ private Q_SLOTS:
     void submissionGroupsFollowTheAssignmentsGroupSet();
     void submissionsSinceATime_data();
     void submissionsSinceATime();
+    void submissionListsFollowChangesToTheData();
     void pagesInBothStyles_data();
     void pagesInBothStyles();
     void listParametersWithAndWithoutBrackets_data();
@@ -714,6 +715,40 @@ void TestSandbox::submissionsSinceATime() {
         QVERIFY2(submission["graded_at"] == gradedAt, submission.dump().c_str());
     }
     QCOMPARE(listedIds, ids);
+}
+
+// Lists asked per assignment are answered from what the sandbox works out
+// once per state of its data; every change must show in the next answer.
+void TestSandbox::submissionListsFollowChangesToTheData() {
+    useTimedSubmissions(sandbox_);
+    const auto listed = [this] {
+        QList<int> ids;
+        for (const auto& submission : allPages(
+                 canvas(QStringLiteral("/api/v1/courses/31207/students/submissions"),
+                        QStringLiteral("per_page=2&student_ids[]=all&assignment_ids[]=183301"))))
+            ids.append(submission["id"].get<int>());
+        return ids;
+    };
+    QCOMPARE(listed(), (QList<int>{1, 2, 4, 7, 8}));
+
+    courseData(sandbox_, bigCourse)["submissions"].push_back(
+        {{"id", 9},
+         {"assignment_id", 183301},
+         {"user_id", 50441},
+         {"workflow_state", "submitted"},
+         {"submitted_at", "2026-02-06T00:00:00Z"}});
+    QCOMPARE(listed(), (QList<int>{1, 2, 4, 7, 8, 9}));
+
+    // A student who leaves takes their work off the list.
+    bool left = false;
+    for (auto& enrollment : courseData(sandbox_, bigCourse)["enrollments"]) {
+        if (enrollment.value("user_id", Json()) == 50450) {
+            enrollment["enrollment_state"] = "deleted";
+            left = true;
+        }
+    }
+    QVERIFY(left);
+    QCOMPARE(listed(), (QList<int>{1, 2, 4, 8, 9}));
 }
 
 void TestSandbox::pagesInBothStyles_data() {

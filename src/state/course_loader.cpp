@@ -183,7 +183,7 @@ void CourseLoader::setProgress(const QString& text) {
 }
 
 int CourseLoader::parallelLists() const {
-    return m_session.transport().gate().limit();
+    return 2 * m_session.transport().gate().limit();
 }
 
 QCoro::Task<> CourseLoader::requireUser() {

@@ -91,7 +91,9 @@ private:
     QCoro::Task<> getAllUngraded(std::string courseId);
     QCoro::Task<> getUngradedChanges(std::string courseId, UngradedMark mark);
     void setProgress(const QString& text);
-    // As many lists as the transport lets through at once.
+    // Lists walked side by side: twice as many as the transport lets through
+    // at once, so that while one list's page is read into records another's
+    // request is ready to take the freed place.
     int parallelLists() const;
 
     const CanvasSession& m_session;
