@@ -484,40 +484,34 @@ HttpReply CanvasApi::submissions(Call& call, Json& course) {
     const QStringList studentIds = call.params.list("student_ids");
 
     // Whose work is asked for: "all" students, some, or (nothing named) the caller's own.
-    CourseIndex& index = courseIndex(course);
-    std::unordered_set<qint64> named;
-    const std::unordered_set<qint64>* students = &named;
+    std::unordered_set<qint64> students;
     if (studentIds.contains(QLatin1String("all"))) {
         if (!viewer.staff)
             return unauthorized();
-        if (!index.students) {
-            index.students.emplace();
-            MemberReader stateOf("enrollment_state"), roleOf("role"), userOf("user_id");
-            std::unordered_map<std::string_view, bool> studentRoles;
-            for (const auto& enrollment : arrayOf(course, "enrollments")) {
-                const std::string_view state = stateOf.text(enrollment);
-                if (state != "active" && state != "invited")
-                    continue;
-                const std::string_view role = roleOf.text(enrollment);
-                auto known = studentRoles.find(role);
-                if (known == studentRoles.end())
-                    known = studentRoles
-                                .emplace(role,
-                                         state_.baseType(std::string(role)) == "StudentEnrollment")
-                                .first;
-                if (known->second)
-                    index.students->insert(userOf.id(enrollment));
-            }
+        MemberReader stateOf("enrollment_state"), roleOf("role"), userOf("user_id");
+        std::unordered_map<std::string_view, bool> studentRoles;
+        for (const auto& enrollment : arrayOf(course, "enrollments")) {
+            const std::string_view state = stateOf.text(enrollment);
+            if (state != "active" && state != "invited")
+                continue;
+            const std::string_view role = roleOf.text(enrollment);
+            auto known = studentRoles.find(role);
+            if (known == studentRoles.end())
+                known =
+                    studentRoles
+                        .emplace(role, state_.baseType(std::string(role)) == "StudentEnrollment")
+                        .first;
+            if (known->second)
+                students.insert(userOf.id(enrollment));
         }
-        students = &*index.students;
     } else if (!studentIds.isEmpty()) {
         for (const QString& id : studentIds) {
             if (!viewer.staff && id.toLongLong() != userId)
                 return unauthorized();
-            named.insert(id.toLongLong());
+            students.insert(id.toLongLong());
         }
     } else {
-        named.insert(userId);
+        students.insert(userId);
     }
     std::unordered_set<qint64> assignmentIds;
     for (const QString& id : call.params.list("assignment_ids"))
@@ -551,15 +545,10 @@ HttpReply CanvasApi::submissions(Call& call, Json& course) {
         for (const auto& submission : arrayOf(course, "submissions"))
             candidates.push_back(&submission);
     } else {
-        if (!index.byAssignment) {
-            index.byAssignment.emplace();
-            MemberReader assignmentOf("assignment_id");
-            for (const auto& submission : arrayOf(course, "submissions"))
-                (*index.byAssignment)[assignmentOf.id(submission)].push_back(&submission);
-        }
+        const SubmissionIndex& index = submissionIndex(course);
         for (const qint64 id : assignmentIds) {
-            const auto it = index.byAssignment->find(id);
-            if (it != index.byAssignment->end())
+            const auto it = index.byAssignment.find(id);
+            if (it != index.byAssignment.end())
                 candidates.insert(candidates.end(), it->second.begin(), it->second.end());
         }
     }
@@ -567,7 +556,7 @@ HttpReply CanvasApi::submissions(Call& call, Json& course) {
     MemberReader userOf("user_id"), stateOf("workflow_state");
     for (const Json* candidate : candidates) {
         const Json& submission = *candidate;
-        if (!students->count(userOf.id(submission)) ||
+        if (!students.count(userOf.id(submission)) ||
             (!workflowState.empty() && stateOf.text(submission) != workflowState) ||
             !after(submission, "submitted_at", submittedSince) ||
             !after(submission, "graded_at", gradedSince))
@@ -589,10 +578,8 @@ HttpReply CanvasApi::submissions(Call& call, Json& course) {
         for (const auto& assignment : arrayOf(group, "assignments"))
             assignments[idOf(assignment)] = &assignment;
     }
-    static const CanvasJson::GroupIndex noGroups;
-    if (includes.group && !index.groups)
-        index.groups = CanvasJson::groupIndex(course);
-    const CanvasJson::GroupIndex& groups = includes.group ? *index.groups : noGroups;
+    const CanvasJson::GroupIndex groups =
+        includes.group ? CanvasJson::groupIndex(course) : CanvasJson::GroupIndex();
     Json items = Json::array();
     for (std::size_t i = page.begin; i < page.end; ++i) {
         const auto it = assignments.find(idOf(*listed[i], "assignment_id"));
@@ -603,10 +590,17 @@ HttpReply CanvasApi::submissions(Call& call, Json& course) {
     return this->page(items, page.link);
 }
 
-CanvasApi::CourseIndex& CanvasApi::courseIndex(const Json& course) {
-    CourseIndex& index = courseIndexes_[idOf(course)];
-    if (index.revision != state_.revision)
-        index = CourseIndex{state_.revision, {}, {}, {}};
+const CanvasApi::SubmissionIndex& CanvasApi::submissionIndex(const Json& course) {
+    const Json& submissions = arrayOf(course, "submissions");
+    const Json* first = submissions.empty() ? nullptr : &submissions.front();
+    SubmissionIndex& index = submissionIndexes_[idOf(course)];
+    if (index.revision == state_.revision && index.first == first &&
+        index.size == submissions.size())
+        return index;
+    index = SubmissionIndex{state_.revision, first, submissions.size(), {}};
+    MemberReader assignmentOf("assignment_id");
+    for (const auto& submission : submissions)
+        index.byAssignment[assignmentOf.id(submission)].push_back(&submission);
     return index;
 }
 

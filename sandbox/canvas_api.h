@@ -11,9 +11,7 @@
 #include <QDateTime>
 #include <QStringList>
 #include <map>
-#include <optional>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace velmora::sandbox {
@@ -66,20 +64,19 @@ private:
     };
     std::map<qint64, Bucket> buckets_; // by user id
 
-    // What the submission lists of a course work out from its data each
-    // time, kept while the state's revision stands: a course's large lists
-    // are asked for page after page, and each page would otherwise walk
-    // every enrollment, group and submission of the course.
-    struct CourseIndex {
+    // A course's stored submissions by assignment id, in stored order, so
+    // that a list asked per assignment does not walk every submission of the
+    // course for each page. Rebuilt when the state's revision changes or the
+    // submission array moves or changes length; a submission changed in
+    // place is read afresh by every list, and none changes its assignment.
+    struct SubmissionIndex {
         quint64 revision = 0;
-        // Stored submissions by assignment id, in stored order.
-        std::optional<std::unordered_map<qint64, std::vector<const Json*>>> byAssignment;
-        // Ids of the active and invited students.
-        std::optional<std::unordered_set<qint64>> students;
-        std::optional<CanvasJson::GroupIndex> groups;
+        const Json* first = nullptr;
+        std::size_t size = 0;
+        std::unordered_map<qint64, std::vector<const Json*>> byAssignment;
     };
-    CourseIndex& courseIndex(const Json& course);
-    std::map<qint64, CourseIndex> courseIndexes_; // by course id
+    const SubmissionIndex& submissionIndex(const Json& course);
+    std::map<qint64, SubmissionIndex> submissionIndexes_; // by course id
 };
 
 } // namespace velmora::sandbox
