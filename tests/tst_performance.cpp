@@ -1,5 +1,5 @@
 // Figures of the screens, each printed: the time from process start to the
-// first frame of the home page (target 400 ms, warned about), and the longest
+// first frame of the home page (target 300 ms, warned about), and the longest
 // frame gap while the large seeded course loads behind the progress dialog
 // (must stay under 100 ms).
 #include "canvas_sandbox.h"
@@ -79,8 +79,8 @@ void TestPerformance::startupToFirstFrame() {
     qInfo("process start to first frame: median %lld ms of 5 runs (%lld..%lld)", median,
           runs.front(), runs.back());
     // A target, not a limit: other work on the machine moves this figure.
-    if (median >= 400)
-        qWarning("over the 400 ms target");
+    if (median >= 300)
+        qWarning("over the 300 ms target");
 }
 
 void TestPerformance::largeCourseLoadKeepsAnimating() {
