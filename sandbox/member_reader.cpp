@@ -1,7 +1,5 @@
 #include "member_reader.h"
 
-#include <QByteArray>
-
 namespace velmora::sandbox {
 
 MemberReader::MemberReader(std::string_view key)
@@ -27,14 +25,7 @@ const Json* MemberReader::operator()(const Json& object) {
 }
 
 qint64 MemberReader::id(const Json& object) {
-    const Json* value = (*this)(object);
-    if (!value)
-        return 0;
-    if (value->is_number_integer())
-        return value->get<qint64>();
-    if (value->is_string())
-        return QByteArray::fromStdString(value->get_ref<const std::string&>()).toLongLong();
-    return 0;
+    return idIn((*this)(object));
 }
 
 std::string_view MemberReader::text(const Json& object) {

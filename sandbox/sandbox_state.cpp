@@ -17,7 +17,10 @@ const Json* memberOf(const Json& object, std::string_view key) {
 }
 
 qint64 idOf(const Json& object, std::string_view key) {
-    const Json* value = memberOf(object, key);
+    return idIn(memberOf(object, key));
+}
+
+qint64 idIn(const Json* value) {
     if (!value)
         return 0;
     if (value->is_number_integer())

@@ -83,6 +83,8 @@ private:
 const Json* memberOf(const Json& object, std::string_view key);
 // The id of a stored object; 0 when it has none.
 qint64 idOf(const Json& object, std::string_view key = "id");
+// An id as stored: a number, or digits in a string; 0 for anything else.
+qint64 idIn(const Json* value);
 std::string textOf(const Json& object, std::string_view key);
 // The array under `key`, or an empty one; never a copy.
 const Json& arrayOf(const Json& object, std::string_view key);
