@@ -198,6 +198,7 @@ private Q_SLOTS:
     void opensSpeedGrader();
     void pdfLayout_data();
     void pdfLayout();
+    void reportFigures();
     void saveAndReplace();
     void saveFailures_data();
     void saveFailures();
@@ -636,6 +637,7 @@ void TestStaffModels::opensSpeedGrader() {
 
 void TestStaffModels::pdfLayout_data() {
     QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("details"); // under every name
     QTest::addColumn<int>("minPages");
     QTest::addColumn<int>("maxPages");
 
@@ -646,21 +648,36 @@ void TestStaffModels::pdfLayout_data() {
     for (int i = 0; i < 40; ++i)
         longName << QStringLiteral("Word%1").arg(i);
 
-    QTest::newRow("no staff: the heading only") << QStringList() << 1 << 1;
-    QTest::newRow("a few") << QStringList{"Ada Lovelace", "Grace Hopper", "Zoë Ümlaut"} << 1 << 1;
-    QTest::newRow("longer than a page goes on") << many << 2 << 8;
-    QTest::newRow("a name wider than the page wraps") << QStringList{longName.join(' ')} << 1 << 1;
+    const QStringList figures{"Students claimed: 12 · Groups claimed: 0 · "
+                              "Single-grader assignments: 3",
+                              "Ungraded in queue: 7 · Oldest: 12 days ago"};
+
+    QTest::newRow("no staff: the heading only") << QStringList() << QStringList() << 1 << 1;
+    QTest::newRow("a few") << QStringList{"Ada Lovelace", "Grace Hopper", "Zoë Ümlaut"}
+                           << QStringList() << 1 << 1;
+    QTest::newRow("longer than a page goes on") << many << QStringList() << 2 << 8;
+    QTest::newRow("a name wider than the page wraps")
+        << QStringList{longName.join(' ')} << QStringList() << 1 << 1;
+    QTest::newRow("figures under each name go on over pages, never split")
+        << many << figures << 4 << 20;
+    QTest::newRow("a figure line wider than the page wraps inside the indent")
+        << QStringList{"Ada Lovelace"} << QStringList{longName.join(' ')} << 1 << 1;
 }
 
 void TestStaffModels::pdfLayout() {
     QFETCH(QStringList, names);
+    QFETCH(QStringList, details);
     QFETCH(int, minPages);
     QFETCH(int, maxPages);
 
     const QString heading = QStringLiteral("Report for Course Programming 1");
     QTemporaryDir dir;
     const QString file = dir.path() + "/report.pdf";
-    ReportWriter::writeFile(file, ReportWriter::renderPdf(heading, names));
+    QList<ReportWriter::Entry> entries;
+    for (const QString& name : names)
+        entries.append({name, details});
+    ReportWriter::writeFile(file, details.isEmpty() ? ReportWriter::renderPdf(heading, names)
+                                                    : ReportWriter::renderPdf(heading, entries));
 
     const int pages = pdfPages(file);
     QVERIFY2(pages >= minPages && pages <= maxPages, qPrintable(QString::number(pages)));
@@ -677,9 +694,21 @@ void TestStaffModels::pdfLayout() {
     }
     QVERIFY2(a4 == pages, qPrintable(info));
 
-    // Searchable text: the heading, then every name in order, nothing else.
-    const QStringList words = pdfText(file).split(QRegularExpression(R"(\s+)"), Qt::SkipEmptyParts);
-    QCOMPARE(words, QString(heading + ' ' + names.join(' ')).split(' ', Qt::SkipEmptyParts));
+    // Searchable text: the heading, then every name with its figures in
+    // order, nothing else.
+    const QString text = pdfText(file);
+    const QStringList words = text.split(QRegularExpression(R"(\s+)"), Qt::SkipEmptyParts);
+    QStringList expected = heading.split(' ');
+    for (const QString& name : names)
+        expected << name.split(' ', Qt::SkipEmptyParts)
+                 << details.join(' ').split(' ', Qt::SkipEmptyParts);
+    QCOMPARE(words, expected);
+    // A name and its figures stay on one page: no page opens with a figure line.
+    const QStringList pageTexts = text.split(u'\f', Qt::SkipEmptyParts);
+    for (qsizetype i = 1; i < pageTexts.size(); ++i) {
+        const QString opening = pageTexts[i].trimmed().section(u'\n', 0, 0).simplified();
+        QVERIFY2(!details.contains(opening), qPrintable(QString::number(i) + ": " + opening));
+    }
 
     // All text inside the 2 cm margins.
     const QString boxes = run("pdftotext", {"-bbox", file, "-"}).text;
@@ -695,6 +724,64 @@ void TestStaffModels::pdfLayout() {
                  qPrintable(match.captured(0)));
     }
     QCOMPARE(seen, words.size());
+}
+
+void TestStaffModels::reportFigures() {
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("needs pdftotext (poppler-utils)");
+    start();
+    // Ada claims a student and a group and grades Essay alone; the byStudent
+    // entry naming her is no single-grader assignment. Beatriz and Grace hold
+    // nothing. Carl is unclaimed and assignment 38 has no mode: their work
+    // goes to nobody.
+    course()->setConfigFile(
+        config({assignmentClaim("34", "single", "501"), assignmentClaim("35", "byStudent", "501")},
+               {studentClaim("56", "501"), studentClaim("57", "")}, {groupClaim("71", "501")}));
+    course()->setUngradedSubmissions({
+        submission("34", "56", ago(3 * dayMicros + hourMicros)),
+        submission("35", "56", ago(2 * hourMicros + hourMicros / 2)),
+        submission("35", "57", ago(5 * dayMicros)),
+        submission("38", "56", ago(10 * dayMicros + hourMicros)),
+    });
+    const QString ada = "Students claimed: 1 · Groups claimed: 1 · Single-grader assignments: 1\n"
+                        "Ungraded in queue: 2 · Oldest: 3 days ago";
+    const QString none = "Students claimed: 0 · Groups claimed: 0 · Single-grader assignments: 0\n"
+                         "Ungraded in queue: 0 · Oldest: none";
+    const QString summary = "Ungraded submissions: 4\nGoing to nobody: 2\n"
+                            "Oldest ungraded: 10 days ago";
+
+    // On the page: the figures beside the names, and the summary.
+    ReportPageState report;
+    report.setCourseId("12");
+    QCOMPARE(report.staffNames(), QStringList({"Ada Lovelace", "Beatriz Mueller", "Grace Hopper"}));
+    QCOMPARE(report.staffFigures(), QStringList({ada, none, none}));
+    QCOMPARE(report.summaryTitle(), QString("Course Summary"));
+    QCOMPARE(report.summaryText(), summary);
+
+    // In the saved file, line for line as the page shows them.
+    QSignalSpy saved(&report, &ReportPageState::saved);
+    StdoutCapture out;
+    report.savePdf();
+    out.take();
+    QCOMPARE(saved.size(), 1);
+    QStringList lines;
+    for (const QString& line : pdfText(saved.first().first().toString()).split(u'\n'))
+        if (!line.trimmed().isEmpty())
+            lines << line.simplified();
+    QCOMPARE(lines.join(u'\n'), "Report for Course Programming 1\nAda Lovelace\n" + ada +
+                                    "\nBeatriz Mueller\n" + none + "\nGrace Hopper\n" + none +
+                                    "\nCourse Summary\n" + summary);
+
+    // Claiming Carl moves his work to Ada's queue.
+    ConfigFile changedConfig = course()->configFile();
+    changedConfig.students.insert_or_assign("57", StudentGrading{"57", "501"});
+    course()->setConfigFile(changedConfig);
+    course()->assignUngradedSubmissions();
+    changed();
+    QCOMPARE(report.staffFigures().first(),
+             QString("Students claimed: 2 · Groups claimed: 1 · Single-grader assignments: 1\n"
+                     "Ungraded in queue: 3 · Oldest: 5 days ago"));
+    QVERIFY2(report.summaryText().contains("Going to nobody: 1"), qPrintable(report.summaryText()));
 }
 
 void TestStaffModels::saveAndReplace() {

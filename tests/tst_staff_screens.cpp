@@ -105,6 +105,8 @@ private:
     std::unique_ptr<CanvasSandbox> m_sandbox;
     std::unique_ptr<ScreenHarness> m_app;
     UrlCatcher m_browser;
+    // Local files the app asks the desktop to open.
+    UrlCatcher m_viewer;
     int m_serial = 0;
 };
 
@@ -118,10 +120,12 @@ void TestStaffScreens::initTestCase() {
     m_sandbox = std::make_unique<CanvasSandbox>();
     QVERIFY2(m_sandbox->start(), qPrintable(m_sandbox->errorString()));
     QDesktopServices::setUrlHandler("https", &m_browser, "open");
+    QDesktopServices::setUrlHandler("file", &m_viewer, "open");
 }
 
 void TestStaffScreens::cleanupTestCase() {
     QDesktopServices::unsetUrlHandler("https");
+    QDesktopServices::unsetUrlHandler("file");
 }
 
 void TestStaffScreens::init() {
@@ -129,6 +133,7 @@ void TestStaffScreens::init() {
         velmora::test::serviceName(QStringLiteral("VelmoraStaffScreens"), ++m_serial),
         m_sandbox->caFile());
     m_browser.urls.clear();
+    m_viewer.urls.clear();
 }
 
 void TestStaffScreens::cleanup() {
@@ -232,6 +237,15 @@ void TestStaffScreens::reportSaveAndReload() {
     QTRY_COMPARE(m_app->currentTitle(), QString("Grader Report"));
     QCOMPARE(textOf("reportHeading"), "Report for Course " + courseName);
     QCOMPARE(countOf("reportList"), seededStaff.size());
+    // Under the current user's name (the first), the figures of her queue;
+    // below the list, the course's.
+    const QString queueLine =
+        "Ungraded in queue: " + QString::number(course()->ungraded(me.toStdString())->size()) +
+        " · Oldest: ";
+    QTRY_VERIFY2(textOf("reportFigures_0").contains(queueLine),
+                 qPrintable(textOf("reportFigures_0")));
+    const QString nobodyLine = "Going to nobody: " + QString::number(course()->unassigned().size());
+    QVERIFY2(textOf("reportSummary").contains(nobodyLine), qPrintable(textOf("reportSummary")));
 
     const QString file = documents() + "/foo.pdf";
     QVERIFY(m_app->click("savePdf"));
@@ -240,6 +254,17 @@ void TestStaffScreens::reportSaveAndReload() {
     QVERIFY(saved.contains("Report for Course " + courseName));
     for (const QString& name : seededStaff)
         QVERIFY2(saved.contains(name), qPrintable(name));
+    QVERIFY(saved.contains(queueLine));
+    QVERIFY(saved.contains(nobodyLine));
+
+    // The snack bar names the file and opens it on request.
+    QTRY_VERIFY(snackBar()->property("opened").toBool());
+    QCOMPARE(snackBar()->property("text").toString(), "Saved " + file);
+    QVERIFY(m_app->click("snackBarAction"));
+    QCOMPARE(m_viewer.urls, QList<QUrl>{QUrl::fromLocalFile(file)});
+    QVERIFY(m_browser.urls.isEmpty());
+    // Gone, so that it covers no button.
+    QTRY_VERIFY(!snackBar()->property("visible").toBool());
 
     // A new teaching assistant on the server shows after "Reload".
     auto& data = m_sandbox->data();

@@ -1,5 +1,6 @@
 // The grader report of a course: "Report for Course NAME" over the staff
-// names, with "Save to PDF" (the documents directory's "foo.pdf") and
+// names, each with the member's figures, and the course summary; with "Save to
+// PDF" (the documents directory's "foo.pdf", then "Open" in the snack bar) and
 // "Reload" (the course's data from the server). Failures show in the snack bar.
 import QtQuick
 import QtQuick.Controls
@@ -20,6 +21,8 @@ Page {
         id: report
         objectName: "reportPageState"
         courseId: page.courseId
+        onSaved: path => page.ApplicationWindow.window.showSnackBarWithAction(
+                     "Saved " + path, "Open", () => report.openFile(path))
         onSaveFailed: message => page.ApplicationWindow.window.showSnackBar(message)
         onReloadFailed: message => page.ApplicationWindow.window.showSnackBar(message)
     }
@@ -62,17 +65,61 @@ Page {
                 model: report.staffNames
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
-                delegate: Label {
+                delegate: Column {
+                    id: row
                     required property int index
                     required property string modelData
-                    objectName: "reportRow_" + index
                     width: ListView.view.width
-                    height: 40
-                    verticalAlignment: Text.AlignVCenter
-                    text: modelData
-                    font: Theme.bodyLarge
-                    color: Theme.contentOnSurface
-                    elide: Text.ElideRight
+                    topPadding: 8
+                    bottomPadding: 8
+
+                    Label {
+                        objectName: "reportRow_" + row.index
+                        width: parent.width
+                        text: row.modelData
+                        font: Theme.bodyLarge
+                        lineHeight: Theme.bodyLargeLineHeight
+                        lineHeightMode: Text.FixedHeight
+                        color: Theme.contentOnSurface
+                        elide: Text.ElideRight
+                    }
+                    Label {
+                        objectName: "reportFigures_" + row.index
+                        width: parent.width
+                        text: report.staffFigures[row.index] ?? ""
+                        visible: text !== ""
+                        font: Theme.bodyMedium
+                        lineHeight: Theme.bodyMediumLineHeight
+                        lineHeightMode: Text.FixedHeight
+                        color: Theme.contentOnSurfaceVariant
+                        elide: Text.ElideRight
+                    }
+                }
+                footer: Column {
+                    width: ListView.view.width
+                    topPadding: 8
+                    visible: report.summaryTitle !== ""
+
+                    Label {
+                        objectName: "reportSummaryTitle"
+                        width: parent.width
+                        text: report.summaryTitle
+                        font: Theme.bodyLarge
+                        lineHeight: Theme.bodyLargeLineHeight
+                        lineHeightMode: Text.FixedHeight
+                        color: Theme.contentOnSurface
+                        elide: Text.ElideRight
+                    }
+                    Label {
+                        objectName: "reportSummary"
+                        width: parent.width
+                        text: report.summaryText
+                        font: Theme.bodyMedium
+                        lineHeight: Theme.bodyMediumLineHeight
+                        lineHeightMode: Text.FixedHeight
+                        color: Theme.contentOnSurfaceVariant
+                        elide: Text.ElideRight
+                    }
                 }
             }
         }
@@ -97,6 +144,8 @@ Page {
                 objectName: "reloadReport"
                 text: "Reload"
                 glyph: Theme.iconRefresh
+                enabled: !report.reloading
+                busy: report.reloading
                 onClicked: report.reload()
             }
             Item {

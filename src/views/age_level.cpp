@@ -17,12 +17,17 @@ AgeLevel::Level AgeLevel::forAge(std::int64_t ageMicros) {
 }
 
 AgeLevel::Level AgeLevel::forQueue(const SubmissionList& queue, std::int64_t nowMicros) {
+    const std::optional<std::int64_t> oldest = oldestOf(queue);
+    return oldest ? forAge(nowMicros - *oldest) : Green;
+}
+
+std::optional<std::int64_t> AgeLevel::oldestOf(const SubmissionList& queue) {
     if (queue.empty())
-        return Green;
+        return std::nullopt;
     std::int64_t oldest = std::numeric_limits<std::int64_t>::max();
     for (const SubmissionPtr& submission : queue)
         oldest = std::min(oldest, submission->submittedAt.toEpochMicros());
-    return forAge(nowMicros - oldest);
+    return oldest;
 }
 
 } // namespace velmora

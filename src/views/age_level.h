@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 #include <cstdint>
+#include <optional>
 
 namespace velmora {
 
@@ -26,6 +27,9 @@ public:
     // The level of `queue` at `nowMicros` (microseconds since the epoch);
     // Green for an empty queue.
     static Level forQueue(const SubmissionList& queue, std::int64_t nowMicros);
+    // When the queue's oldest submission came in (microseconds since the
+    // epoch); nothing for an empty queue.
+    static std::optional<std::int64_t> oldestOf(const SubmissionList& queue);
 };
 
 } // namespace velmora

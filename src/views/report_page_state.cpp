@@ -5,7 +5,9 @@
 #include "report_writer.h"
 #include "server_info_notifier.h"
 
+#include <QDesktopServices>
 #include <QPointer>
+#include <QUrl>
 
 namespace velmora {
 
@@ -33,21 +35,35 @@ QString ReportPageState::headingFor(const CourseInfo* course, const QString& cou
            (course ? QString::fromStdString(course->name()) : courseId);
 }
 
-QStringList ReportPageState::staffNamesOf(const CourseInfo* course) {
-    QStringList names;
-    if (!course)
-        return names;
-    names.reserve(qsizetype(course->staffById().size()));
-    for (const auto& [userId, enrollment] : course->staffById())
-        names << (enrollment->user ? QString::fromStdString(enrollment->user->name) : QString());
-    return names;
+QStringList ReportPageState::staffFigures() const {
+    QStringList figures;
+    figures.reserve(m_figures.staff.size());
+    for (const ReportWriter::Entry& entry : m_figures.staff)
+        figures << entry.details.join(u'\n');
+    return figures;
+}
+
+QString ReportPageState::summaryTitle() const {
+    return m_figures.summary ? m_figures.summary->title : QString();
+}
+
+QString ReportPageState::summaryText() const {
+    return m_figures.summary ? m_figures.summary->details.join(u'\n') : QString();
 }
 
 void ReportPageState::sync() {
     const std::shared_ptr<CourseInfo> course =
         m_notifier ? m_notifier->courseInfo(m_courseId.toStdString()) : nullptr;
     QString heading = headingFor(course.get(), m_courseId);
-    QStringList names = staffNamesOf(course.get());
+    ReportFigures figures = ReportFigures::of(course.get(), DateTime::nowUtc().toEpochMicros());
+    QStringList names;
+    names.reserve(figures.staff.size());
+    for (const ReportWriter::Entry& entry : figures.staff)
+        names << entry.title;
+    if (!(figures == m_figures)) {
+        m_figures = std::move(figures);
+        Q_EMIT figuresChanged();
+    }
     if (heading == m_heading && names == m_staffNames)
         return;
     m_heading = std::move(heading);
@@ -56,15 +72,23 @@ void ReportPageState::sync() {
 }
 
 void ReportPageState::savePdf() {
+    const std::shared_ptr<CourseInfo> course =
+        m_notifier ? m_notifier->courseInfo(m_courseId.toStdString()) : nullptr;
     QString path;
     try {
-        path = ReportWriter::save(m_heading, m_staffNames);
+        path = ReportWriter::save(
+            m_heading,
+            ReportFigures::of(course.get(), DateTime::nowUtc().toEpochMicros()).entries());
     } catch (...) {
         Q_EMIT saveFailed(QStringLiteral("Could not save the PDF: ") %
                           failureText(std::current_exception()));
         return;
     }
     Q_EMIT saved(path);
+}
+
+void ReportPageState::openFile(const QString& path) const {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 void ReportPageState::reload() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "report_figures.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -11,8 +13,9 @@ namespace velmora {
 class CourseInfo;
 class ServerInfoNotifier;
 
-// The grader report of a course: its heading and staff names, following every
-// change of the application state; saving it as a PDF file and reloading the
+// The grader report of a course: its heading, staff names with each member's
+// figures and the course summary, following every change of the application
+// state; saving it as a PDF file, opening the saved file, and reloading the
 // course's data from the server.
 class ReportPageState : public QObject {
     Q_OBJECT
@@ -23,6 +26,12 @@ class ReportPageState : public QObject {
     Q_PROPERTY(QString heading READ heading NOTIFY reportChanged)
     // The names of the staff enrollments, in the course's order.
     Q_PROPERTY(QStringList staffNames READ staffNames NOTIFY reportChanged)
+    // Per name, that member's figures: one line each, joined by newlines.
+    Q_PROPERTY(QStringList staffFigures READ staffFigures NOTIFY figuresChanged)
+    // "Course Summary" over its lines joined by newlines; both empty while the
+    // course has no data.
+    Q_PROPERTY(QString summaryTitle READ summaryTitle NOTIFY figuresChanged)
+    Q_PROPERTY(QString summaryText READ summaryText NOTIFY figuresChanged)
     // True while a reload runs.
     Q_PROPERTY(bool reloading READ reloading NOTIFY reloadingChanged)
 public:
@@ -34,14 +43,19 @@ public:
     void setCourseId(const QString& courseId);
     QString heading() const { return m_heading; }
     QStringList staffNames() const { return m_staffNames; }
+    QStringList staffFigures() const;
+    QString summaryTitle() const;
+    QString summaryText() const;
     bool reloading() const { return m_reloading; }
 
     static QString headingFor(const CourseInfo* course, const QString& courseId);
-    static QStringList staffNamesOf(const CourseInfo* course);
 
-    // Writes the report as shown to the documents directory's "foo.pdf";
-    // then saved() or saveFailed().
+    // Writes the report as shown, with ages as of now, to the documents
+    // directory's "foo.pdf"; then saved() or saveFailed().
     Q_INVOKABLE void savePdf();
+    // Opens a saved report in the desktop's PDF viewer; the outcome is not
+    // checked.
+    Q_INVOKABLE void openFile(const QString& path) const;
     // Loads the course's staff, groups, assignments and configuration again;
     // reloadFailed() when that fails. Ignored while a reload runs.
     Q_INVOKABLE void reload();
@@ -49,6 +63,7 @@ public:
 Q_SIGNALS:
     void courseIdChanged();
     void reportChanged();
+    void figuresChanged();
     void reloadingChanged();
     void saved(const QString& path);
     void saveFailed(const QString& message);
@@ -63,6 +78,7 @@ private:
     QString m_courseId;
     QString m_heading;
     QStringList m_staffNames;
+    ReportFigures m_figures;
     bool m_reloading = false;
 };
 

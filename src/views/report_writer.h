@@ -1,20 +1,33 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 namespace velmora {
 
-// The grader report as a PDF file: the heading over one line per staff name,
-// drawn as text (selectable and searchable) on A4 portrait pages with 2 cm
-// margins; a list longer than a page goes on over further pages.
+// The grader report as a PDF file: the heading over one entry per staff
+// member (the name, with the member's figures indented below it) and any
+// further entries, drawn as text (selectable and searchable) on A4 portrait
+// pages with 2 cm margins. An entry that fits on a page is not split; a list
+// longer than a page goes on over further pages.
 class ReportWriter {
 public:
     static constexpr const char* fileName = "foo.pdf";
     static constexpr const char* logPrefix = "Saved exported PDF at: ";
 
+    // One block of the report: a title line over its detail lines.
+    struct Entry {
+        QString title;
+        QStringList details;
+
+        bool operator==(const Entry&) const = default;
+    };
+
     // The PDF document's bytes. Throws StorageError when it cannot be drawn.
+    static QByteArray renderPdf(const QString& heading, const QList<Entry>& entries);
+    // The same with a bare title per entry.
     static QByteArray renderPdf(const QString& heading, const QStringList& names);
     // The user's documents directory, created when missing. Throws
     // StorageError when there is none or it cannot be made.
@@ -24,7 +37,7 @@ public:
     static void writeFile(const QString& path, const QByteArray& bytes);
     // Renders the report, writes it to documentsDirectory() + "/foo.pdf" and
     // puts "Saved exported PDF at: PATH" on standard output. Returns PATH.
-    static QString save(const QString& heading, const QStringList& names);
+    static QString save(const QString& heading, const QList<Entry>& entries);
 };
 
 } // namespace velmora

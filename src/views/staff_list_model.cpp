@@ -3,23 +3,13 @@
 #include "app_state.h"
 #include "display_text.h"
 #include "server_info_notifier.h"
+#include "staff_claims.h"
 
 #include <algorithm>
-#include <array>
-#include <unordered_map>
 
 namespace velmora {
 
 namespace {
-
-// Claimed assignments, students and groups per grader id.
-using ClaimCounts = std::unordered_map<std::string, std::array<int, 3>>;
-
-template <typename Map> void countClaims(const Map& claims, std::size_t slot, ClaimCounts& counts) {
-    for (const auto& [id, claim] : claims)
-        if (claim.graderId)
-            ++counts[*claim.graderId][slot];
-}
 
 // "N word", or the empty text when there are none.
 QString countLine(int count, QLatin1String word) {
@@ -108,10 +98,7 @@ std::vector<StaffListModel::Row> StaffListModel::buildRows() const {
         return rows;
 
     const auto config = std::make_shared<const ConfigFile>(course->configFile());
-    ClaimCounts claims;
-    countClaims(config->assignments, 0, claims);
-    countClaims(config->students, 1, claims);
-    countClaims(config->groups, 2, claims);
+    const StaffClaims claims(*config);
 
     const std::string currentUserId = m_notifier->user() ? m_notifier->user()->id : std::string();
     const std::int64_t now = DateTime::nowUtc().toEpochMicros();
@@ -131,11 +118,10 @@ std::vector<StaffListModel::Row> StaffListModel::buildRows() const {
         row.name = QString::fromStdString(user->name);
         row.identity = withDetail(QString::fromStdString(user->shownLogin()),
                                   QString::fromStdString(user->shownSisId()));
-        if (const auto counts = claims.find(user->id); counts != claims.end()) {
-            row.assignments = countLine(counts->second[0], QLatin1String("assignments"));
-            row.students = countLine(counts->second[1], QLatin1String("students"));
-            row.groups = countLine(counts->second[2], QLatin1String("groups"));
-        }
+        const StaffClaims::Counts counts = claims.of(user->id);
+        row.assignments = countLine(counts.assignments, QLatin1String("assignments"));
+        row.students = countLine(counts.students, QLatin1String("students"));
+        row.groups = countLine(counts.groups, QLatin1String("groups"));
         const SubmissionQueue queue = course->ungraded(user->id);
         row.ungraded = countLine(int(queue->size()), QLatin1String("ungraded"));
         row.age = AgeLevel::forQueue(*queue, now);
