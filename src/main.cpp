@@ -7,6 +7,7 @@
 //                                    token, then exits (used by tools/run to
 //                                    prepare an isolated profile)
 #include "app_state.h"
+#include "color_scheme_state.h"
 #include "log_redactor.h"
 #include "scene_graph_backend.h"
 #include "server_info_notifier.h"
@@ -117,6 +118,9 @@ int main(int argc, char* argv[]) {
 
     velmora::ServerInfoNotifier notifier;
     velmora::AppState state(&notifier);
+    // Made before the window so that the desktop portal's answer is usually
+    // in before the first frame.
+    velmora::ColorSchemeState colorScheme(&notifier.store());
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));

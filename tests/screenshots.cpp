@@ -1,7 +1,9 @@
 // velmora_screenshots OUTDIR: renders each screen with the sandbox's seeded
-// data to PNG files, for reviewing the look. Run it through tools/screenshots
-// (a display and a keyring are needed).
+// data to PNG files, for reviewing the look: NAME.png in the light scheme and
+// NAME-dark.png in the dark one. Run it through tools/screenshots (a display
+// and a keyring are needed).
 #include "canvas_sandbox.h"
+#include "color_scheme_state.h"
 #include "course_info.h"
 #include "scene_graph_backend.h"
 #include "screen_harness.h"
@@ -22,8 +24,21 @@ namespace {
 
 QString outDir;
 int failures = 0;
+// The look of every window here; not kept anywhere.
+velmora::ColorSchemeState* colorScheme = nullptr;
 
-// Waits until `ready` holds (up to `ms`), lets animations settle, saves the window.
+void save(ScreenHarness& app, const QString& name) {
+    const QString path = outDir + "/" + name + ".png";
+    if (!app.window()->grabWindow().save(path)) {
+        std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(path));
+        ++failures;
+        return;
+    }
+    std::printf("%s\n", qPrintable(path));
+}
+
+// Waits until `ready` holds (up to `ms`), lets animations settle, saves the
+// window in the light scheme, then in the dark one, and goes back to light.
 template <typename Ready>
 void shoot(ScreenHarness& app, const QString& name, Ready ready, int settleMs = 400,
            int ms = 20000) {
@@ -37,13 +52,12 @@ void shoot(ScreenHarness& app, const QString& name, Ready ready, int settleMs = 
         return;
     }
     QTest::qWait(settleMs);
-    const QString path = outDir + "/" + name + ".png";
-    if (!app.window()->grabWindow().save(path)) {
-        std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(path));
-        ++failures;
-        return;
-    }
-    std::printf("%s\n", qPrintable(path));
+    save(app, name);
+    colorScheme->setChoice(QStringLiteral("dark"));
+    QTest::qWait(300);
+    save(app, name + "-dark");
+    colorScheme->setChoice(QStringLiteral("light"));
+    QTest::qWait(100);
 }
 
 } // namespace
@@ -59,6 +73,11 @@ int main(int argc, char* argv[]) {
     QStandardPaths::setTestModeEnabled(true);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     velmora::chooseSceneGraphBackend();
+
+    // Every window's QML takes this one instead of making its own.
+    velmora::ColorSchemeState scheme(nullptr);
+    scheme.setChoice(QStringLiteral("light"));
+    colorScheme = &scheme;
 
     CanvasSandbox sandbox;
     if (!sandbox.start()) {
@@ -118,6 +137,13 @@ int main(int argc, char* argv[]) {
         app.click("studentsExpander_" + QString::fromStdString(course->students()[0]->userId));
         shoot(
             app, "course_page_expanded", [] { return true; }, 400);
+        if (QObject* split = app.find("studentsSplitDialog")) {
+            app.click("studentsSplitButton");
+            shoot(
+                app, "split_dialog", [&] { return split->property("opened").toBool(); }, 400);
+            QMetaObject::invokeMethod(split, "close");
+            QTest::qWait(400);
+        }
         app.click("assignmentRow_" + assignment);
         shoot(
             app, "assignment_page", [&] { return app.currentPage() == "assignmentPage"; }, 400);

@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""Light Material 3 colour scheme for Velmora's theme, computed from one seed colour.
+"""Light and dark Material 3 colour schemes for Velmora's theme, computed from one seed colour.
 
-The scheme is the "tonal spot" dynamic scheme (the default of Material You and of
-Flutter's ColorScheme.fromSeed in Flutter 3.22): five tonal palettes are derived from
-the seed's hue in the HCT colour space (hue and chroma from CAM16, tone = L*), and each
-colour role takes one tone of one palette, moved only where the standard contrast
-requirements against its background would otherwise fail.
+The schemes are the "tonal spot" dynamic scheme (the default of Material You and of
+Flutter's ColorScheme.fromSeed in Flutter 3.22), light and dark: five tonal palettes are
+derived from the seed's hue in the HCT colour space (hue and chroma from CAM16, tone =
+L*), and each colour role takes one tone of one palette, moved only where the standard
+contrast requirements against its background would otherwise fail. Both schemes share
+the palettes; the dark one takes other tones of them (for instance primary 80 instead
+of 40, surface 6 instead of 98) and measures contrast against the brightest surface
+(surfaceBright) where the light one uses the dimmest (surfaceDim).
 
     primary          hue of seed,        chroma 36
     secondary        hue of seed,        chroma 16
@@ -14,12 +17,17 @@ requirements against its background would otherwise fail.
     neutral variant  hue of seed,        chroma 8
     error            hue 25,             chroma 84
 
-Before it prints anything the script checks its colour science against reference values
-published with the Material Color Utilities library and Flutter's ColorScheme.fromSeed
-tests, and it stops if any of them differs.
+Before it prints anything the script checks its colour science against reference values,
+light and dark, published with the Material Color Utilities library and Flutter's
+ColorScheme.fromSeed tests, and it stops if any of them differs.
+
+The QML lines give each role both colours, chosen by the Theme singleton's `dark`
+property:
+
+    readonly property color primary: dark ? "#d3bcfd" : "#68548e"
 
 Usage:
-    tools/material_scheme.py                  check, then print the table and the QML lines
+    tools/material_scheme.py                  check, then print both tables and the QML lines
     tools/material_scheme.py --qml            check, then print only the QML lines
     tools/material_scheme.py --write src/views/Theme.qml
                                               check, then replace the generated block of
@@ -467,64 +475,71 @@ def foreground_tone(bg_tone, ratio):
 
 
 # ---------------------------------------------------------------------------------------
-# The light tonal-spot scheme at standard contrast
+# The light and dark tonal-spot schemes at standard contrast
 # ---------------------------------------------------------------------------------------
+
+# Every accent and text colour must stand out from the highest surface: the dimmest
+# one in the light scheme, the brightest one in the dark scheme.
+HIGHEST_SURFACE = "highestSurface"
 
 
 class Role:
-    def __init__(self, palette, tone, background=None, ratio=None, pair=None, is_bg=False):
+    def __init__(self, palette, tones, background=None, ratio=None, pair=None, is_bg=False):
         self.palette = palette  # key into the scheme's palettes
-        self.tone = tone  # the role's tone before any contrast adjustment
+        self.tones = tones  # (light, dark): the role's tone before any contrast adjustment
         self.background = background  # role this one is read against
         self.ratio = ratio  # contrast it needs against that background
         self.pair = pair  # (container role, accent role, minimum tone distance)
         self.is_bg = is_bg  # other roles are drawn on it
 
+    def tone(self, dark):
+        return self.tones[1 if dark else 0]
+
 
 def _accent_pair(name):
     pair = (name + "Container", name, 10.0)
+    on = "on" + name[0].upper() + name[1:]
     return {
-        name: Role(name, 40, "surfaceDim", 4.5, pair, True),
-        "on" + name[0].upper() + name[1:]: Role(name, 100, name, 7.0),
-        name + "Container": Role(name, 90, "surfaceDim", 1.0, pair, True),
-        "on" + name[0].upper() + name[1:] + "Container": Role(name, 10, name + "Container", 7.0),
+        name: Role(name, (40, 80), HIGHEST_SURFACE, 4.5, pair, True),
+        on: Role(name, (100, 20), name, 7.0),
+        name + "Container": Role(name, (90, 30), HIGHEST_SURFACE, 1.0, pair, True),
+        on + "Container": Role(name, (10, 90), name + "Container", 7.0),
     }
 
 
-# Light scheme roles; "surfaceDim" is the highest surface, the one every accent and
-# text colour must stand out from.
 ROLES = {
     **_accent_pair("primary"),
     **_accent_pair("secondary"),
     **_accent_pair("tertiary"),
     **_accent_pair("error"),
-    "background": Role("neutral", 98, is_bg=True),
-    "onBackground": Role("neutral", 10, "background", 3.0),
-    "surface": Role("neutral", 98, is_bg=True),
-    "onSurface": Role("neutral", 10, "surfaceDim", 7.0),
-    "surfaceVariant": Role("neutralVariant", 90, is_bg=True),
-    "onSurfaceVariant": Role("neutralVariant", 30, "surfaceDim", 4.5),
-    "surfaceDim": Role("neutral", 87, is_bg=True),
-    "surfaceBright": Role("neutral", 98, is_bg=True),
-    "surfaceContainerLowest": Role("neutral", 100, is_bg=True),
-    "surfaceContainerLow": Role("neutral", 96, is_bg=True),
-    "surfaceContainer": Role("neutral", 94, is_bg=True),
-    "surfaceContainerHigh": Role("neutral", 92, is_bg=True),
-    "surfaceContainerHighest": Role("neutral", 90, is_bg=True),
-    "inverseSurface": Role("neutral", 20),
-    "inverseOnSurface": Role("neutral", 95, "inverseSurface", 7.0),
-    "inversePrimary": Role("primary", 80, "inverseSurface", 4.5),
-    "outline": Role("neutralVariant", 50, "surfaceDim", 3.0),
-    "outlineVariant": Role("neutralVariant", 80, "surfaceDim", 1.0),
-    "shadow": Role("neutral", 0),
-    "scrim": Role("neutral", 0),
-    "surfaceTint": Role("primary", 40, is_bg=True),
+    "background": Role("neutral", (98, 6), is_bg=True),
+    "onBackground": Role("neutral", (10, 90), "background", 3.0),
+    "surface": Role("neutral", (98, 6), is_bg=True),
+    "onSurface": Role("neutral", (10, 90), HIGHEST_SURFACE, 7.0),
+    "surfaceVariant": Role("neutralVariant", (90, 30), is_bg=True),
+    "onSurfaceVariant": Role("neutralVariant", (30, 80), HIGHEST_SURFACE, 4.5),
+    "surfaceDim": Role("neutral", (87, 6), is_bg=True),
+    "surfaceBright": Role("neutral", (98, 24), is_bg=True),
+    "surfaceContainerLowest": Role("neutral", (100, 4), is_bg=True),
+    "surfaceContainerLow": Role("neutral", (96, 10), is_bg=True),
+    "surfaceContainer": Role("neutral", (94, 12), is_bg=True),
+    "surfaceContainerHigh": Role("neutral", (92, 17), is_bg=True),
+    "surfaceContainerHighest": Role("neutral", (90, 22), is_bg=True),
+    "inverseSurface": Role("neutral", (20, 90)),
+    "inverseOnSurface": Role("neutral", (95, 20), "inverseSurface", 7.0),
+    "inversePrimary": Role("primary", (80, 40), "inverseSurface", 4.5),
+    "outline": Role("neutralVariant", (50, 60), HIGHEST_SURFACE, 3.0),
+    "outlineVariant": Role("neutralVariant", (80, 30), HIGHEST_SURFACE, 1.0),
+    "shadow": Role("neutral", (0, 0)),
+    "scrim": Role("neutral", (0, 0)),
+    "surfaceTint": Role("primary", (40, 80), is_bg=True),
 }
 
 
 class Scheme:
-    def __init__(self, seed):
+    def __init__(self, seed, dark=False):
         self.seed = seed
+        self.dark = dark
         source = Hct(seed)
         self.source = source
         self.palettes = {
@@ -538,17 +553,20 @@ class Scheme:
         self._tones = {}
 
     def tone(self, name):
+        if name == HIGHEST_SURFACE:
+            name = "surfaceBright" if self.dark else "surfaceDim"
         if name not in self._tones:
             self._tones[name] = self._solve_tone(ROLES[name])
         return self._tones[name]
 
     def _solve_tone(self, role):
+        initial = float(role.tone(self.dark))
         if role.background is None:
-            return float(role.tone)
+            return initial
         bg_tone = self.tone(role.background)
         if role.pair is not None:
             return self._solve_pair(role, bg_tone)
-        tone = float(role.tone)
+        tone = initial
         if ratio_of_tones(bg_tone, tone) < role.ratio:
             tone = foreground_tone(bg_tone, role.ratio)
         if role.is_bg and 50.0 <= tone < 60.0:
@@ -561,10 +579,12 @@ class Scheme:
         container, and neither sits in the 50..59 zone where no text reads well."""
         nearer_name, farther_name, delta = role.pair
         nearer, farther = ROLES[nearer_name], ROLES[farther_name]
-        direction = -1.0  # light scheme: the accent is darker than its container
+        # The accent is darker than its container in the light scheme, lighter in the
+        # dark one.
+        direction = 1.0 if self.dark else -1.0
 
         def settle(r):
-            t = float(r.tone)
+            t = float(r.tone(self.dark))
             return t if ratio_of_tones(bg_tone, t) >= r.ratio else foreground_tone(bg_tone, r.ratio)
 
         n_tone, f_tone = settle(nearer), settle(farther)
@@ -573,10 +593,14 @@ class Scheme:
             if (f_tone - n_tone) * direction < delta:
                 n_tone = min(100.0, max(0.0, f_tone - delta * direction))
         if 50.0 <= n_tone < 60.0:
-            n_tone = 49.0
-            f_tone = min(f_tone, n_tone + delta * direction)
+            if self.dark:
+                n_tone = 60.0
+                f_tone = max(f_tone, n_tone + delta * direction)
+            else:
+                n_tone = 49.0
+                f_tone = min(f_tone, n_tone + delta * direction)
         elif 50.0 <= f_tone < 60.0:
-            f_tone = 49.0
+            f_tone = 60.0 if self.dark else 49.0
         return n_tone if role is nearer else f_tone
 
     def argb(self, name):
@@ -666,6 +690,60 @@ SCHEME_REFERENCE = {
 }
 
 
+# Dark tonal-spot schemes at standard contrast: seed -> {role: argb}.
+DARK_SCHEME_REFERENCE = {
+    # Flutter's ColorScheme.fromSeed(seedColor: Colors.blue, brightness: Brightness.dark)
+    0xFF2196F3: {
+        "primary": 0xFFA0CAFD, "onPrimary": 0xFF003258,
+        "primaryContainer": 0xFF194975, "onPrimaryContainer": 0xFFD1E4FF,
+        "secondary": 0xFFBBC7DB, "onSecondary": 0xFF253140,
+        "secondaryContainer": 0xFF3B4858, "onSecondaryContainer": 0xFFD7E3F7,
+        "tertiary": 0xFFD6BEE4, "onTertiary": 0xFF3B2948,
+        "tertiaryContainer": 0xFF523F5F, "onTertiaryContainer": 0xFFF2DAFF,
+        "error": 0xFFFFB4AB, "onError": 0xFF690005,
+        "errorContainer": 0xFF93000A, "onErrorContainer": 0xFFFFDAD6,
+        "outline": 0xFF8D9199, "outlineVariant": 0xFF43474E,
+        "background": 0xFF111418, "onBackground": 0xFFE1E2E8,
+        "surface": 0xFF111418, "surfaceDim": 0xFF111418, "surfaceBright": 0xFF36393E,
+        "surfaceContainerLowest": 0xFF0B0E13, "surfaceContainerLow": 0xFF191C20,
+        "surfaceContainer": 0xFF1D2024, "surfaceContainerHigh": 0xFF272A2F,
+        "surfaceContainerHighest": 0xFF32353A, "onSurface": 0xFFE1E2E8,
+        "surfaceVariant": 0xFF43474E, "onSurfaceVariant": 0xFFC3C7CF,
+        "inverseSurface": 0xFFE1E2E8, "inverseOnSurface": 0xFF2E3135,
+        "inversePrimary": 0xFF36618E, "shadow": 0xFF000000, "scrim": 0xFF000000,
+        "surfaceTint": 0xFFA0CAFD,
+    },
+    # A seed of very high chroma.
+    0xFFFA2BEC: {
+        "primary": 0xFFF3B2E4, "onPrimary": 0xFF4D1F47,
+        "primaryContainer": 0xFF67355E, "onPrimaryContainer": 0xFFFFD7F3,
+        "secondary": 0xFFDBBED1, "onSecondary": 0xFF3E2A39,
+        "secondaryContainer": 0xFF554050, "onSecondaryContainer": 0xFFF8DAEE,
+        "tertiary": 0xFFF5B9A5, "onTertiary": 0xFF4C2619,
+        "tertiaryContainer": 0xFF663C2D, "onTertiaryContainer": 0xFFFFDBD0,
+        "error": 0xFFFFB4AB, "onError": 0xFF690005,
+        "errorContainer": 0xFF93000A, "onErrorContainer": 0xFFFFDAD6,
+        "surface": 0xFF181216, "onSurface": 0xFFECDFE5,
+        "surfaceVariant": 0xFF4E444B, "onSurfaceVariant": 0xFFD2C2CB,
+        "outline": 0xFF9A8D95, "outlineVariant": 0xFF4E444B, "scrim": 0xFF000000,
+        "inverseSurface": 0xFFECDFE5, "inverseOnSurface": 0xFF362E33,
+        "inversePrimary": 0xFF814C77,
+    },
+    # The Material 3 baseline seed.
+    0xFF6750A4: {
+        "primary": 0xFFCFBDFE, "secondary": 0xFFCBC2DB, "tertiary": 0xFFEFB8C8,
+        "surface": 0xFF141218, "onSurface": 0xFFE6E0E9,
+    },
+    0xFF0000FF: {
+        "primary": 0xFFBEC2FF, "primaryContainer": 0xFF3E4278,
+        "onPrimaryContainer": 0xFFE0E0FF, "onSecondary": 0xFF2E2F42,
+        "onTertiary": 0xFF46263B, "onTertiaryContainer": 0xFFFFD8EE, "onError": 0xFF690005,
+        "surface": 0xFF131318, "onSurface": 0xFFE4E1E9, "inverseSurface": 0xFFE4E1E9,
+        "inverseOnSurface": 0xFF303036, "outlineVariant": 0xFF46464F,
+    },
+}
+
+
 def check_references():
     """Returns the number of values compared and the list of mismatches."""
     failures = []
@@ -712,10 +790,12 @@ def check_references():
     expect_argb("2021 primary of #6750a4", TonalPalette(base.hue, max(48.0, base.chroma)).tone(40),
                 0xFF6750A4)
 
-    for seed, roles in SCHEME_REFERENCE.items():
-        scheme = Scheme(seed)
-        for role, want in roles.items():
-            expect_argb("%s of seed %s" % (role, hex_argb(seed)), scheme.argb(role), want)
+    for dark, references in ((False, SCHEME_REFERENCE), (True, DARK_SCHEME_REFERENCE)):
+        for seed, roles in references.items():
+            scheme = Scheme(seed, dark)
+            for role, want in roles.items():
+                expect_argb("%s %s of seed %s" % ("dark" if dark else "light", role,
+                                                  hex_argb(seed)), scheme.argb(role), want)
     return compared, failures
 
 
@@ -749,35 +829,40 @@ BEGIN_MARKER = "// BEGIN generated colours"
 END_MARKER = "// END generated colours"
 
 
-def qml_lines(scheme, indent="    "):
+def qml_lines(light, dark, indent="    "):
+    """The generated block: each role picks its dark or light colour by the singleton's
+    `dark` property."""
     lines = [
         indent + BEGIN_MARKER,
-        indent + "// Light tonal-spot scheme from seed %s, made by tools/material_scheme.py."
-        % ("0x%08X" % scheme.seed),
-        indent + "// Edit the seed there and rerun it with --write; do not edit these by hand.",
+        indent + "// Tonal-spot schemes from seed %s, dark and light, made by"
+        % ("0x%08X" % light.seed),
+        indent + "// tools/material_scheme.py. Edit the seed there and rerun it with --write;",
+        indent + "// do not edit these by hand.",
     ]
     for name in QML_ORDER:
-        lines.append('%sreadonly property color %s: "%s"'
-                     % (indent, QML_NAMES[name], hex_argb(scheme.argb(name))))
+        lines.append('%sreadonly property color %s: dark ? "%s" : "%s"'
+                     % (indent, QML_NAMES[name], hex_argb(dark.argb(name)),
+                        hex_argb(light.argb(name))))
     lines.append(indent + END_MARKER)
     return lines
 
 
 def print_table(scheme):
     src = scheme.source
-    print("Seed 0x%08X: hue %.2f, chroma %.2f, tone %.2f"
-          % (scheme.seed, src.hue, src.chroma, src.tone))
+    print("%s scheme, seed 0x%08X: hue %.2f, chroma %.2f, tone %.2f"
+          % ("Dark" if scheme.dark else "Light", scheme.seed, src.hue, src.chroma, src.tone))
     print()
     print("%-24s %-28s %-15s %6s  %s" % ("role", "Theme.qml", "palette", "tone", "colour"))
     for name in QML_ORDER:
         role = ROLES[name]
         tone = scheme.tone(name)
-        note = "" if tone == role.tone else "  (moved from %d for contrast)" % role.tone
+        initial = role.tone(scheme.dark)
+        note = "" if tone == initial else "  (moved from %d for contrast)" % initial
         print("%-24s %-28s %-15s %6.1f  %s%s" % (name, QML_NAMES[name], role.palette, tone,
                                                   hex_argb(scheme.argb(name)), note))
 
 
-def write_block(path, scheme):
+def write_block(path, light, dark):
     with open(path, encoding="utf-8") as f:
         text = f.read().split("\n")
     starts = [i for i, line in enumerate(text) if line.strip() == BEGIN_MARKER]
@@ -786,7 +871,7 @@ def write_block(path, scheme):
         sys.exit("%s: expected one '%s' ... '%s' block" % (path, BEGIN_MARKER, END_MARKER))
     begin, end = starts[0], ends[0]
     indent = text[begin][: len(text[begin]) - len(text[begin].lstrip())]
-    text[begin:end + 1] = qml_lines(scheme, indent)
+    text[begin:end + 1] = qml_lines(light, dark, indent)
     tmp = path + ".tmp"
     with open(tmp, "w", encoding="utf-8") as f:
         f.write("\n".join(text))
@@ -814,17 +899,19 @@ def main():
             print("  " + f, file=sys.stderr)
         return 1
 
-    scheme = Scheme(seed)
+    light, dark = Scheme(seed), Scheme(seed, dark=True)
     if args.write:
-        write_block(args.write, scheme)
-        print("wrote %d colour roles to %s" % (len(QML_ORDER), args.write))
+        write_block(args.write, light, dark)
+        print("wrote %d colour roles, dark and light, to %s" % (len(QML_ORDER), args.write))
         return 0
     if not args.qml:
         print("Reference values: all %d match." % compared)
         print()
-        print_table(scheme)
+        print_table(light)
         print()
-    print("\n".join(qml_lines(scheme)))
+        print_table(dark)
+        print()
+    print("\n".join(qml_lines(light, dark)))
     return 0
 
 

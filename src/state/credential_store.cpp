@@ -221,6 +221,17 @@ void CredentialStore::setRequestsInFlight(int count) {
     m_requestsInFlight = count;
 }
 
+std::optional<QString> CredentialStore::colorScheme() const {
+    const QVariant choice = openSettings()->value(QLatin1String(colorSchemeKey));
+    if (!choice.isValid())
+        return std::nullopt;
+    return choice.toString();
+}
+
+void CredentialStore::setColorScheme(const QString& choice) {
+    writeSetting(colorSchemeKey, choice, QStringLiteral("the colour scheme"));
+}
+
 void CredentialStore::writeServer(const QString& host) const {
     writeSetting(serverKey, host, QStringLiteral("the Canvas host"));
 }

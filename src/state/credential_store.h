@@ -33,6 +33,7 @@ public:
     static constexpr const char* serverKey = "Canvas_Server";
     static constexpr const char* tokenKey = "Canvas_Token";
     static constexpr const char* requestsKey = "Requests_In_Flight";
+    static constexpr const char* colorSchemeKey = "Color_Scheme";
     static constexpr const char* preferencesFileName = "preferences.json";
 
     explicit CredentialStore(Options options, QObject* parent = nullptr);
@@ -45,6 +46,12 @@ public:
     std::optional<int> requestsInFlight() const { return m_requestsInFlight; }
     // Keeps the choice in the settings. Throws StorageError.
     void setRequestsInFlight(int count);
+    // The colour scheme last chosen, as stored (not checked), read from the
+    // settings at the call: the look is wanted before load() has run.
+    // nullopt while never chosen.
+    std::optional<QString> colorScheme() const;
+    // Keeps the choice in the settings. Throws StorageError.
+    void setColorScheme(const QString& choice);
     const std::optional<Preferences>& prefs() const { return m_prefs; }
 
     // Restores the preferences record, the host name and the token, and

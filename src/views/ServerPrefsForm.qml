@@ -1,7 +1,8 @@
 // The form of the settings page: host name, token (masked), the three
 // pictures that show where a token is made, and "Submit". Fields are checked
 // only when "Submit" is pressed; editing a field takes its error text away
-// until then. Enter in a field does nothing.
+// until then. Enter in a field does nothing. The appearance (System, Light or
+// Dark) is not submitted: it applies and is kept as soon as it is picked.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -19,6 +20,13 @@ Item {
         objectName: "serverPrefsState"
         onAccepted: form.accepted()
         onRejected: message => form.ApplicationWindow.window.showSnackBar(message)
+    }
+
+    Connections {
+        target: ColorSchemeState
+        function onFailed(message: string) {
+            form.ApplicationWindow.window.showSnackBar(message)
+        }
     }
 
     ColumnLayout {
@@ -86,6 +94,36 @@ Item {
             }
         }
 
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: 16
+            spacing: 16
+            Label {
+                id: appearanceLabel
+                Layout.fillWidth: true
+                text: "Appearance"
+                font: Theme.titleMedium
+                color: Theme.contentOnSurface
+                wrapMode: Text.Wrap
+            }
+            Repeater {
+                model: [
+                    { choice: "system", text: "System" },
+                    { choice: "light", text: "Light" },
+                    { choice: "dark", text: "Dark" }
+                ]
+                delegate: RadioButton {
+                    required property var modelData
+                    objectName: "appearance_" + modelData.choice
+                    text: modelData.text
+                    checked: ColorSchemeState.choice === modelData.choice
+                    onClicked: ColorSchemeState.choice = modelData.choice
+                    Accessible.name: text
+                    Accessible.description: appearanceLabel.text
+                }
+            }
+        }
+
         // The three pictures share the width equally, with equal gaps before,
         // between and after them.
         Item {
@@ -123,6 +161,7 @@ Item {
             filled: true
             // Storing and trying the values takes a round trip: not twice at once.
             enabled: !prefs.busy
+            busy: prefs.busy
             onClicked: prefs.submit(hostname.text, token.text, requests.value)
         }
     }

@@ -18,10 +18,14 @@
 //   Label { font: Theme.icon; color: Theme.primary; text: Theme.iconStar }
 //   background: Rectangle { radius: Theme.cornerFull(height); color: Theme.primary }
 //
+// Light and dark: every colour role has both, and `dark` picks one. The root window sets
+// it from ColorSchemeState (the user's choice, or the desktop's colour scheme) at start
+// and on every change; it stays false where no window sets it.
+//
 // Qt Quick Controls Material style: the root window sets the style's attached properties
 // once from these roles, and every control below it inherits them:
 //
-//   Material.theme: Material.Light
+//   Material.theme: Theme.dark ? Material.Dark : Material.Light
 //   Material.primary: Theme.primary              // ToolBar and TabBar fills
 //   Material.accent: Theme.primary               // checked, focused and highlighted
 //                                                // controls, progress indicators,
@@ -43,46 +47,50 @@ pragma Singleton
 import QtQuick
 
 QtObject {
+    // True: the dark scheme's colours; false: the light scheme's.
+    property bool dark: false
+
     // BEGIN generated colours
-    // Light tonal-spot scheme from seed 0xFF673AB7, made by tools/material_scheme.py.
-    // Edit the seed there and rerun it with --write; do not edit these by hand.
-    readonly property color primary: "#68548e"
-    readonly property color contentOnPrimary: "#ffffff"
-    readonly property color primaryContainer: "#ebddff"
-    readonly property color contentOnPrimaryContainer: "#230f46"
-    readonly property color secondary: "#635b70"
-    readonly property color contentOnSecondary: "#ffffff"
-    readonly property color secondaryContainer: "#e9def8"
-    readonly property color contentOnSecondaryContainer: "#1f182b"
-    readonly property color tertiary: "#7e525d"
-    readonly property color contentOnTertiary: "#ffffff"
-    readonly property color tertiaryContainer: "#ffd9e1"
-    readonly property color contentOnTertiaryContainer: "#31101b"
-    readonly property color error: "#ba1a1a"
-    readonly property color contentOnError: "#ffffff"
-    readonly property color errorContainer: "#ffdad6"
-    readonly property color contentOnErrorContainer: "#410002"
-    readonly property color background: "#fef7ff"
-    readonly property color contentOnBackground: "#1d1b20"
-    readonly property color surface: "#fef7ff"
-    readonly property color contentOnSurface: "#1d1b20"
-    readonly property color surfaceVariant: "#e7e0eb"
-    readonly property color contentOnSurfaceVariant: "#49454e"
-    readonly property color surfaceDim: "#ded8e0"
-    readonly property color surfaceBright: "#fef7ff"
-    readonly property color surfaceContainerLowest: "#ffffff"
-    readonly property color surfaceContainerLow: "#f8f1fa"
-    readonly property color surfaceContainer: "#f2ecf4"
-    readonly property color surfaceContainerHigh: "#ede6ee"
-    readonly property color surfaceContainerHighest: "#e7e0e8"
-    readonly property color inverseSurface: "#322f35"
-    readonly property color contentOnInverseSurface: "#f5eff7"
-    readonly property color inversePrimary: "#d3bcfd"
-    readonly property color outline: "#7a757f"
-    readonly property color outlineVariant: "#cbc4cf"
-    readonly property color shadow: "#000000"
-    readonly property color scrim: "#000000"
-    readonly property color surfaceTint: "#68548e"
+    // Tonal-spot schemes from seed 0xFF673AB7, dark and light, made by
+    // tools/material_scheme.py. Edit the seed there and rerun it with --write;
+    // do not edit these by hand.
+    readonly property color primary: dark ? "#d3bcfd" : "#68548e"
+    readonly property color contentOnPrimary: dark ? "#38265c" : "#ffffff"
+    readonly property color primaryContainer: dark ? "#4f3d74" : "#ebddff"
+    readonly property color contentOnPrimaryContainer: dark ? "#ebddff" : "#230f46"
+    readonly property color secondary: dark ? "#cdc2db" : "#635b70"
+    readonly property color contentOnSecondary: dark ? "#342d40" : "#ffffff"
+    readonly property color secondaryContainer: dark ? "#4b4358" : "#e9def8"
+    readonly property color contentOnSecondaryContainer: dark ? "#e9def8" : "#1f182b"
+    readonly property color tertiary: dark ? "#f0b7c5" : "#7e525d"
+    readonly property color contentOnTertiary: dark ? "#4a2530" : "#ffffff"
+    readonly property color tertiaryContainer: dark ? "#643b46" : "#ffd9e1"
+    readonly property color contentOnTertiaryContainer: dark ? "#ffd9e1" : "#31101b"
+    readonly property color error: dark ? "#ffb4ab" : "#ba1a1a"
+    readonly property color contentOnError: dark ? "#690005" : "#ffffff"
+    readonly property color errorContainer: dark ? "#93000a" : "#ffdad6"
+    readonly property color contentOnErrorContainer: dark ? "#ffdad6" : "#410002"
+    readonly property color background: dark ? "#151218" : "#fef7ff"
+    readonly property color contentOnBackground: dark ? "#e7e0e8" : "#1d1b20"
+    readonly property color surface: dark ? "#151218" : "#fef7ff"
+    readonly property color contentOnSurface: dark ? "#e7e0e8" : "#1d1b20"
+    readonly property color surfaceVariant: dark ? "#49454e" : "#e7e0eb"
+    readonly property color contentOnSurfaceVariant: dark ? "#cbc4cf" : "#49454e"
+    readonly property color surfaceDim: dark ? "#151218" : "#ded8e0"
+    readonly property color surfaceBright: dark ? "#3b383e" : "#fef7ff"
+    readonly property color surfaceContainerLowest: dark ? "#0f0d13" : "#ffffff"
+    readonly property color surfaceContainerLow: dark ? "#1d1b20" : "#f8f1fa"
+    readonly property color surfaceContainer: dark ? "#211f24" : "#f2ecf4"
+    readonly property color surfaceContainerHigh: dark ? "#2c292f" : "#ede6ee"
+    readonly property color surfaceContainerHighest: dark ? "#36343a" : "#e7e0e8"
+    readonly property color inverseSurface: dark ? "#e7e0e8" : "#322f35"
+    readonly property color contentOnInverseSurface: dark ? "#322f35" : "#f5eff7"
+    readonly property color inversePrimary: dark ? "#68548e" : "#d3bcfd"
+    readonly property color outline: dark ? "#948f99" : "#7a757f"
+    readonly property color outlineVariant: dark ? "#49454e" : "#cbc4cf"
+    readonly property color shadow: dark ? "#000000" : "#000000"
+    readonly property color scrim: dark ? "#000000" : "#000000"
+    readonly property color surfaceTint: dark ? "#d3bcfd" : "#68548e"
     // END generated colours
 
     // Type scale (Material 3): size / line height in px, weight, tracking in px.
@@ -200,11 +208,17 @@ QtObject {
     readonly property string iconClose: "\ue5cd"
     readonly property string iconToggleOn: "\ue9f6"
     readonly property string iconToggleOff: "\ue9f5"
+    readonly property string iconMoreVert: "\ue5d4"
 
     // Age of a grader's oldest ungraded submission (staff panel): Material's
     // green 800, amber in a shade readable on the light surfaces, and the
-    // error red.
-    readonly property color ageGreen: "#2e7d32"
-    readonly property color ageAmber: "#a15c00"
+    // error red; on the dark surfaces Material's green 300 and orange 300
+    // (contrast at least 6:1 on every dark surface container) and the dark
+    // scheme's error red.
+    readonly property color ageGreen: dark ? "#81c784" : "#2e7d32"
+    readonly property color ageAmber: dark ? "#ffb74d" : "#a15c00"
     readonly property color ageRed: error
+
+    // A claim a grader holds (student and group panels): the same greens.
+    readonly property color claimedGreen: ageGreen
 }

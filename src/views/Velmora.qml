@@ -16,13 +16,20 @@ ApplicationWindow {
     minimumHeight: 480
     visible: true
 
-    Material.theme: Material.Light
+    Material.theme: ColorSchemeState.dark ? Material.Dark : Material.Light
     Material.primary: Theme.primary
     Material.accent: Theme.primary
     Material.background: Theme.surface
     Material.foreground: Theme.contentOnSurface
     font: Theme.bodyLarge
     color: Theme.surface
+
+    // Every Theme colour follows the light or dark choice.
+    Binding {
+        target: Theme
+        property: "dark"
+        value: ColorSchemeState.dark
+    }
 
     // Set once the user chose to quit with changes not yet saved.
     property bool quitAnyway: false
