@@ -1,6 +1,7 @@
 // The grading panels' models without QML: the assignments tree and its
 // subtitles, the assignment page's options and grader, the students and groups
-// trees with their filters, claims and releases, and what a rebuild keeps.
+// trees with their filters, claims and releases, what a rebuild keeps, the
+// selection with the actions on it, and moving a grader's work elsewhere.
 //
 // One small course is filed straight into the application state. The current
 // user, where a case needs one, is the sandbox's default teacher (users/self).
@@ -12,6 +13,7 @@
 #include "groups_tree_model.h"
 #include "keychain_entry.h"
 #include "notifier_stores.h"
+#include "rebalance_state.h"
 #include "server_info_notifier.h"
 #include "students_tree_model.h"
 
@@ -118,6 +120,64 @@ QStringList rows(const QAbstractItemModel& model, bool claimable) {
     return result;
 }
 
+// The selected state of every row as a view learns it from the model's
+// signals, to hold against what the model says at the end.
+class SelectedMirror {
+public:
+    explicit SelectedMirror(const QAbstractItemModel& model)
+        : m_model(model) {
+        reread(0, model.rowCount() - 1, true);
+        QObject::connect(
+            &model, &QAbstractItemModel::rowsInserted,
+            [this](const QModelIndex&, int first, int last) { reread(first, last, true); });
+        QObject::connect(&model, &QAbstractItemModel::rowsRemoved,
+                         [this](const QModelIndex&, int first, int last) {
+                             m_shown.remove(first, last - first + 1);
+                         });
+        QObject::connect(
+            &model, &QAbstractItemModel::dataChanged,
+            [this](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
+                if (roles.isEmpty() || roles.contains(TreeListModel::SelectedRole))
+                    reread(first.row(), last.row(), false);
+            });
+    }
+    QList<bool> shown() const { return m_shown; }
+
+private:
+    bool at(int row) const {
+        return m_model.index(row, 0).data(TreeListModel::SelectedRole).toBool();
+    }
+    void reread(int first, int last, bool insert) {
+        for (int row = first; row <= last; ++row)
+            if (insert)
+                m_shown.insert(row, at(row));
+            else
+                m_shown[row] = at(row);
+    }
+    const QAbstractItemModel& m_model;
+    QList<bool> m_shown;
+};
+
+// "s:101", "g:1", "a:13": the stored grader of a student, group or
+// assignment entry; "-" when released, "none" without an entry.
+QString storedGrader(const ConfigFile& config, const QString& entry) {
+    const std::string id = entry.mid(2).toStdString();
+    std::optional<std::optional<std::string>> grader;
+    const auto find = [&](const auto& entries) {
+        if (const auto held = entries.find(id); held != entries.end())
+            grader = held->second.graderId;
+    };
+    if (entry.startsWith("s:"))
+        find(config.students);
+    else if (entry.startsWith("g:"))
+        find(config.groups);
+    else
+        find(config.assignments);
+    if (!grader)
+        return "none";
+    return *grader ? QString::fromStdString(**grader) : QString("-");
+}
+
 void expandAll(TreeListModel& model) {
     QStringList keys;
     for (const TreeListModel::Node& node : model.nodes())
@@ -148,6 +208,12 @@ private Q_SLOTS:
     void claimAndRelease();
     void noCourseData();
     void rebuildKeepsRowsAndExpansion();
+    void selection_data();
+    void selection();
+    void selectionActions_data();
+    void selectionActions();
+    void rebalance_data();
+    void rebalance();
 
 private:
     // The application state with the fixture course filed; with `signedIn`
@@ -553,6 +619,336 @@ void TestGradingModels::rebuildKeepsRowsAndExpansion() {
     model.release("101");
     QCOMPARE(rows(model, true),
              (QStringList{"Alice (alice) [claim]", "  groups: Zeta Alpha", "Cara (cara) [claim]"}));
+}
+
+void TestGradingModels::selection_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("selected");
+
+    // Students list as 101 Alice, 102 Bob, 103 Cara, 104 Dan, 105 Eve. Steps:
+    // "click ID", "ctrl ID", "shift ID", "ctrlshift ID" (ID/N: the node's Nth
+    // child row), "all", "clear", "expand ID", "filter N", and "give ID
+    // GRADER", a change of the claim made elsewhere ("-": released).
+    QTest::newRow("a click selects one row")
+        << QStringList{"click 102", "click 104"} << QStringList{"104"};
+    QTest::newRow("ctrl toggles rows")
+        << QStringList{"click 102", "ctrl 104", "ctrl 102"} << QStringList{"104"};
+    QTest::newRow("shift selects the range from the last click")
+        << QStringList{"click 102", "shift 104"} << QStringList{"102", "103", "104"};
+    QTest::newRow("shift upwards from a ctrl-click replaces the selection")
+        << QStringList{"click 104", "ctrl 101", "shift 103"} << QStringList{"101", "102", "103"};
+    QTest::newRow("ctrl and shift add the range")
+        << QStringList{"click 101", "ctrl 104", "ctrlshift 105"}
+        << QStringList{"101", "104", "105"};
+    QTest::newRow("shift without a click selects one row")
+        << QStringList{"shift 103"} << QStringList{"103"};
+    QTest::newRow("child rows stand for their student")
+        << QStringList{"expand 101", "click 101/2", "shift 103"}
+        << QStringList{"101", "102", "103"};
+    QTest::newRow("select all shown takes the filter's rows")
+        << QStringList{"filter 1", "all"} << QStringList{"103", "105"};
+    QTest::newRow("rows the filter hides leave the selection")
+        << QStringList{"all", "filter 1", "filter 0"} << QStringList{"103", "105"};
+    QTest::newRow("a hidden anchor makes shift a click")
+        << QStringList{"click 102", "filter 1", "shift 105"} << QStringList{"105"};
+    QTest::newRow("a refresh keeps the selection by id")
+        << QStringList{"expand 101", "click 102", "ctrl 105", "give 101 -", "give 103 50419"}
+        << QStringList{"102", "105"};
+    QTest::newRow("rows a refresh takes out leave the selection")
+        << QStringList{"filter 1", "all", "give 105 50412"} << QStringList{"103"};
+    QTest::newRow("clear") << QStringList{"all", "clear"} << QStringList{};
+}
+
+void TestGradingModels::selection() {
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, selected);
+
+    start(true);
+    StudentsTreeModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setCourseId(QString::fromStdString(course));
+    SelectedMirror mirror(model);
+    QSignalSpy changed(&model, &TreeListModel::selectionChanged);
+
+    for (const QString& step : steps) {
+        const QString verb = step.section(' ', 0, 0);
+        const QString what = step.section(' ', 1, 1);
+        const int row = model.rowOf(what.section('/', 0, 0)) + what.section('/', 1, 1).toInt();
+        if (verb == "click")
+            model.clickRow(row);
+        else if (verb == "ctrl")
+            model.toggleRow(row);
+        else if (verb == "shift" || verb == "ctrlshift")
+            model.extendToRow(row, verb == "ctrlshift");
+        else if (verb == "all")
+            model.selectAllShown();
+        else if (verb == "clear")
+            model.clearSelection();
+        else if (verb == "expand")
+            model.setExpanded(what, true);
+        else if (verb == "filter")
+            model.setFilterIndex(what.toInt());
+        else if (verb == "give") {
+            const QString grader = step.section(' ', 2, 2);
+            m_notifier->sync().setStudentClaims(
+                course, {{what.toStdString(),
+                          grader == "-" ? std::nullopt : std::optional(grader.toStdString())}});
+        } else
+            QFAIL(qPrintable("unknown step " + step));
+    }
+    QCOMPARE(model.selectedIds(), selected);
+    QCOMPARE(model.selectedCount(), selected.size());
+    QVERIFY(!changed.isEmpty());
+
+    // Every row, children too, shows its student's state, and a view that
+    // follows the signals shows the same.
+    QList<bool> expected;
+    for (int row = 0; row < model.rowCount(); ++row)
+        expected << selected.contains(
+            model.index(row, 0).data(TreeListModel::TargetIdRole).toString());
+    QList<bool> actual;
+    for (int row = 0; row < model.rowCount(); ++row)
+        actual << model.index(row, 0).data(TreeListModel::SelectedRole).toBool();
+    QCOMPARE(actual, expected);
+    QCOMPARE(mirror.shown(), expected);
+}
+
+void TestGradingModels::selectionActions_data() {
+    QTest::addColumn<bool>("groups");
+    QTest::addColumn<QStringList>("selection");
+    // "claim", "release" or "assign GRADER".
+    QTest::addColumn<QString>("action");
+    // The snack bar's text with Undo; empty when nothing changes.
+    QTest::addColumn<QString>("message");
+    // The plain snack bar's text when nothing changes.
+    QTest::addColumn<QString>("notice");
+    // Entries as storedGrader() reads them afterwards.
+    QTest::addColumn<QStringList>("after");
+
+    QTest::newRow("assign students to another grader, leaving out that grader's own")
+        << false << QStringList{"101", "102", "105"} << "assign 50419"
+        << "Assigned 2 students to Tom Assistant"
+        << "" << QStringList{"s:101=50419", "s:102=50419", "s:105=50419"};
+    QTest::newRow("claim students for me") << false << QStringList{"102", "103"} << "claim"
+                                           << "Claimed 2 students"
+                                           << "" << QStringList{"s:102=50412", "s:103=50412"};
+    QTest::newRow("release students, one of a grader who is no staff member")
+        << false << QStringList{"101", "102", "104"} << "release"
+        << "Released 3 students"
+        << "" << QStringList{"s:101=-", "s:102=-", "s:104=-"};
+    QTest::newRow("assign to a staff member without a user: named by id")
+        << false << QStringList{"103"} << "assign 50430"
+        << "Assigned 1 student to 50430"
+        << "" << QStringList{"s:103=50430"};
+    QTest::newRow("assign groups to me is a claim")
+        << true << QStringList{"1", "2"} << "assign 50412"
+        << "Claimed 2 groups"
+        << "" << QStringList{"g:1=50412", "g:2=50412"};
+    QTest::newRow("release one group") << true << QStringList{"5"} << "release"
+                                       << "Released 1 group"
+                                       << "" << QStringList{"g:5=-"};
+    QTest::newRow("releasing the unclaimed changes nothing")
+        << false << QStringList{"103", "105"} << "release"
+        << ""
+        << "No selected student is claimed" << QStringList{"s:103=-", "s:105=none"};
+    QTest::newRow("giving a grader their own groups changes nothing")
+        << true << QStringList{"1"} << "assign 50419"
+        << ""
+        << "Every selected group is Tom Assistant's already" << QStringList{"g:1=50419"};
+}
+
+void TestGradingModels::selectionActions() {
+    QFETCH(bool, groups);
+    QFETCH(QStringList, selection);
+    QFETCH(QString, action);
+    QFETCH(QString, message);
+    QFETCH(QString, notice);
+    QFETCH(QStringList, after);
+
+    start(true);
+    std::unique_ptr<TreeListModel> model;
+    if (groups)
+        model = std::make_unique<GroupsTreeModel>();
+    else
+        model = std::make_unique<StudentsTreeModel>();
+    model->setCourseId(QString::fromStdString(course));
+    for (const QString& id : selection)
+        model->toggleRow(model->rowOf(id));
+    QCOMPARE(model->selectedIds(), selection);
+
+    QStringList before;
+    for (const QString& entry : after)
+        before << entry.section('=', 0, 0) + "=" +
+                      storedGrader(info().configFile(), entry.section('=', 0, 0));
+    QSignalSpy changes(&m_notifier->sync(), &ConfigSync::configChanged);
+    QSignalSpy claimed(model.get(), &TreeListModel::claimChanged);
+    QSignalSpy noticed(model.get(), &TreeListModel::notice);
+
+    const auto act = [&](auto* tree) {
+        if (action == "claim")
+            tree->claimSelected();
+        else if (action == "release")
+            tree->releaseSelected();
+        else
+            tree->assignSelected(action.section(' ', 1));
+    };
+    if (auto* students = qobject_cast<StudentsTreeModel*>(model.get()))
+        act(students);
+    else
+        act(qobject_cast<GroupsTreeModel*>(model.get()));
+
+    QStringList stored;
+    for (const QString& entry : after)
+        stored << entry.section('=', 0, 0) + "=" +
+                      storedGrader(info().configFile(), entry.section('=', 0, 0));
+    QCOMPARE(stored, after);
+    if (message.isEmpty()) {
+        // Nothing to change: no change, no Undo, the selection stays.
+        QCOMPARE(changes.size(), 0);
+        QCOMPARE(claimed.size(), 0);
+        QCOMPARE(noticed.size(), 1);
+        QCOMPARE(noticed.first().first().toString(), notice);
+        QCOMPARE(model->selectedIds(), selection);
+        return;
+    }
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(claimed.size(), 1);
+    QCOMPARE(claimed.first().first().toString(), message);
+    QCOMPARE(noticed.size(), 0);
+    QCOMPARE(model->selectedCount(), 0);
+
+    // Undo puts every entry back in one change.
+    model->undoClaim();
+    QCOMPARE(changes.size(), 2);
+    QStringList restored;
+    for (const QString& entry : after)
+        restored
+            << entry.section('=', 0, 0) + "=" +
+                   storedGrader(info().configFile(), entry.section('=', 0, 0)).replace("none", "-");
+    QCOMPARE(restored, before.replaceInStrings("none", "-"));
+}
+
+void TestGradingModels::rebalance_data() {
+    // Claims set before, as storedGrader() entries: the fixture's own are
+    // students 101 me, 102 Tom, 103 released, 104 77777; groups 1 Tom, 2
+    // released, 3 and 5 me; single-grader assignments 13 Tom, 16 50430.
+    QTest::addColumn<QStringList>("setup");
+    // "move COUNT students|groups to TARGET", or "release".
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("grader");
+    // The dialog's preview of a move, or what releasing all gives up.
+    QTest::addColumn<QString>("shown");
+    // The snack bar's text; empty when nothing may change.
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("after");
+
+    QTest::newRow("move the last students by name")
+        << QStringList{"s:101=50419", "s:103=50419", "s:105=50419"} << "move 2 students to 50412"
+        << "50419"
+        << "Tom Assistant: 4 \u2192 2 students; Ada Teacher: 0 \u2192 2"
+        << "Moved 2 students from Tom Assistant to Ada Teacher"
+        << QStringList{"s:101=50419", "s:102=50419", "s:103=50412", "s:105=50412"};
+    QTest::newRow("groups go by name, not by course order")
+        << QStringList{"g:2=50419"} << "move 1 groups to 50412"
+        << "50419"
+        << "Tom Assistant: 2 \u2192 1 groups; Ada Teacher: 2 \u2192 3"
+        << "Moved 1 group from Tom Assistant to Ada Teacher"
+        << QStringList{"g:1=50412", "g:2=50419"};
+    QTest::newRow("move all to a staff member without a user")
+        << QStringList{} << "move 2 groups to 50430"
+        << "50412"
+        << "Ada Teacher: 2 \u2192 0 groups; 50430: 0 \u2192 2"
+        << "Moved 2 groups from Ada Teacher to 50430" << QStringList{"g:3=50430", "g:5=50430"};
+    QTest::newRow("more than held moves nothing") << QStringList{} << "move 2 students to 50412"
+                                                  << "50419"
+                                                  << ""
+                                                  << "" << QStringList{"s:102=50419"};
+    QTest::newRow("nobody moves work to themselves") << QStringList{} << "move 1 students to 50419"
+                                                     << "50419"
+                                                     << ""
+                                                     << "" << QStringList{"s:102=50419"};
+    QTest::newRow("no target on the staff: nothing") << QStringList{} << "move 1 students to 77777"
+                                                     << "50419"
+                                                     << ""
+                                                     << "" << QStringList{"s:102=50419"};
+    QTest::newRow("release all: students, groups and single-grader assignments")
+        << QStringList{"s:105=50419"} << "release"
+        << "50419"
+        << "2 students, 1 group and 1 assignment"
+        << "Released 2 students, 1 group and 1 assignment of Tom Assistant"
+        << QStringList{"s:101=50412", "s:102=-", "s:105=-", "g:1=-", "a:13=-", "a:16=50430"};
+    QTest::newRow("release all of a grader holding one assignment")
+        << QStringList{} << "release"
+        << "50430"
+        << "1 assignment"
+        << "Released 1 assignment of 50430" << QStringList{"a:13=50419", "a:16=-"};
+    QTest::newRow("release all of a grader holding nothing")
+        << QStringList{"s:101=50419", "g:3=-", "g:5=-"} << "release"
+        << "50412"
+        << ""
+        << "" << QStringList{"s:101=50419"};
+}
+
+void TestGradingModels::rebalance() {
+    QFETCH(QStringList, setup);
+    QFETCH(QString, action);
+    QFETCH(QString, grader);
+    QFETCH(QString, shown);
+    QFETCH(QString, message);
+    QFETCH(QStringList, after);
+
+    start(true);
+    std::vector<ConfigSync::Claim> students;
+    std::vector<ConfigSync::Claim> groupClaims;
+    for (const QString& entry : setup) {
+        const std::string id = entry.section('=', 0, 0).mid(2).toStdString();
+        const QString who = entry.section('=', 1);
+        ConfigSync::Claim claim{id, who == "-" ? std::nullopt : std::optional(who.toStdString())};
+        (entry.startsWith("g:") ? groupClaims : students).push_back(claim);
+    }
+    if (!students.empty())
+        m_notifier->sync().setStudentClaims(course, students);
+    if (!groupClaims.empty())
+        m_notifier->sync().setGroupClaims(course, groupClaims);
+
+    RebalanceState state;
+    state.setCourseId(QString::fromStdString(course));
+    state.setGraderId(grader);
+    const bool move = action.startsWith("move");
+    if (move) {
+        state.setCount(action.section(' ', 1, 1).toInt());
+        state.setGroups(action.section(' ', 2, 2) == "groups");
+        state.setTargetId(action.section(' ', 4, 4));
+        QCOMPARE(state.preview(), shown);
+    } else {
+        QCOMPARE(state.releaseSummary(), shown);
+    }
+
+    const ConfigFile beforeConfig = info().configFile();
+    QSignalSpy changes(&m_notifier->sync(), &ConfigSync::configChanged);
+    QCOMPARE(move ? state.move() : state.releaseAll(), message);
+    QStringList stored;
+    for (const QString& entry : after)
+        stored << entry.section('=', 0, 0) + "=" +
+                      storedGrader(info().configFile(), entry.section('=', 0, 0));
+    QCOMPARE(stored, after);
+    QCOMPARE(changes.size(), message.isEmpty() ? 0 : 1);
+    QCOMPARE(state.canUndo(), !message.isEmpty());
+    if (message.isEmpty()) {
+        QCOMPARE(info().configFile(), beforeConfig);
+        return;
+    }
+
+    // Undo: every entry holds its grader again, in one change.
+    state.undo();
+    QCOMPARE(changes.size(), 2);
+    QVERIFY(!state.canUndo());
+    for (const QString& entry : after) {
+        const QString key = entry.section('=', 0, 0);
+        QCOMPARE(key + "=" + storedGrader(info().configFile(), key),
+                 key + "=" + storedGrader(beforeConfig, key));
+    }
+    QCOMPARE(move ? state.preview() : state.releaseSummary(), shown);
 }
 
 QTEST_GUILESS_MAIN(TestGradingModels)

@@ -41,6 +41,8 @@ private Q_SLOTS:
     void rebuildKeepsExpansionAndScroll();
     void unsavedChangeIsShownAndAskedAbout();
     void splitAmongStaffAndUndo();
+    void selectAssignAndUndo();
+    void moveWorkFromStaffPanel();
 
 private:
     // Starts the application and opens the course page with its ungraded work.
@@ -392,6 +394,154 @@ void TestGradingScreens::splitAmongStaffAndUndo() {
         return count;
     };
     QTRY_COMPARE_WITH_TIMEOUT(unclaimedOnCanvas(), unclaimed, 10000);
+}
+
+// Students picked with click, Shift-click and Ctrl-click go to another grader
+// in one upload from the selection bar; Undo gives each back its grader.
+void TestGradingScreens::selectAssignAndUndo() {
+    openCourse();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(courseId.toStdString()), 10000);
+    auto* model = qobject_cast<TreeListModel*>(m_app->find("studentsModel"));
+    QVERIFY(model && model->rowCount() > 8);
+    const auto idAt = [&](int row) {
+        return model->index(row, 0).data(TreeListModel::TargetIdRole).toString();
+    };
+    const auto clickWith = [&](const QString& id, Qt::KeyboardModifiers modifiers) {
+        QQuickItem* row = m_app->shownItem("studentRow_" + id);
+        if (!row)
+            return false;
+        const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+        QTest::mouseClick(m_app->window(), Qt::LeftButton, modifiers, centre.toPoint());
+        return true;
+    };
+    const ConfigFile unchanged = course().configFile();
+    QVERIFY(clickWith(idAt(2), Qt::NoModifier));
+    QVERIFY(clickWith(idAt(4), Qt::ShiftModifier));
+    QVERIFY(clickWith(idAt(7), Qt::ControlModifier));
+    const QStringList picked{idAt(2), idAt(3), idAt(4), idAt(7)};
+    QTRY_COMPARE(model->selectedIds(), picked);
+    QVERIFY(m_app->item("studentRow_" + idAt(3))->property("selected").toBool());
+    QVERIFY(!m_app->item("studentRow_" + idAt(5))->property("selected").toBool());
+    QCOMPARE(text("students_selectedCount"), QString("4 selected"));
+    // Clicks on rows only select.
+    QCOMPARE(course().configFile(), unchanged);
+    // Space toggles the row last clicked.
+    QTest::keyClick(m_app->window(), Qt::Key_Space);
+    QCOMPARE(model->selectedIds(), picked.mid(0, 3));
+    QTest::keyClick(m_app->window(), Qt::Key_Space);
+    QCOMPARE(model->selectedIds(), picked);
+
+    // Esther Abara takes them; those that were hers already are left out.
+    const std::string esther = "50429";
+    std::map<QString, std::optional<std::string>> before;
+    int moving = 0;
+    for (const QString& id : picked) {
+        const auto& claims = course().configFile().students;
+        const auto held = claims.find(id.toStdString());
+        before[id] = held == claims.end() ? std::nullopt : held->second.graderId;
+        moving += before[id] != esther;
+    }
+    QVERIFY(moving > 0);
+    const auto announces = [&] {
+        int count = 0;
+        for (const auto& request : m_sandbox->requests())
+            count += request.method == "POST" && request.path.endsWith(u"/31207/files");
+        return count;
+    };
+    m_sandbox->clearRequests();
+    QVERIFY(m_app->click("students_assignSelected"));
+    QTRY_VERIFY(m_app->find("students_assignMenu")->property("opened").toBool());
+    QVERIFY(m_app->click("students_assignTo_" + QString::fromStdString(esther)));
+    QObject* snackBar = m_app->find("snackBar");
+    QTRY_VERIFY(snackBar->property("opened").toBool());
+    QCOMPARE(snackBar->property("text").toString(),
+             QString("Assigned %1 students to Esther Abara").arg(moving));
+    QCOMPARE(model->selectedCount(), 0);
+    QTRY_VERIFY(!isShown(m_app->item("studentsActionBar")));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(courseId.toStdString()), 10000);
+    QCOMPARE(announces(), 1);
+    for (const QString& id : picked)
+        QCOMPARE(uploaded()["students"][id.toStdString()]["graderId"], esther);
+
+    // Undo: each student has its grader again, here and on Canvas.
+    QVERIFY(m_app->click("snackBarAction"));
+    for (const QString& id : picked)
+        QCOMPARE(course().configFile().students.at(id.toStdString()).graderId, before[id]);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(courseId.toStdString()), 10000);
+    QCOMPARE(announces(), 2);
+    for (const QString& id : picked) {
+        const Json stored = uploaded()["students"][id.toStdString()]["graderId"];
+        QCOMPARE(stored, before[id] ? Json(*before[id]) : Json());
+    }
+
+    // Ctrl+A in the focused list selects every student shown.
+    QVERIFY(clickWith(idAt(1), Qt::NoModifier));
+    QTest::keyClick(m_app->window(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(model->selectedCount(), model->rowCount());
+    // The claim label still claims at once and leaves the selection alone.
+    const auto& claims = course().configFile().students;
+    int other = 0;
+    while (claims.contains(idAt(other).toStdString()) &&
+           claims.at(idAt(other).toStdString()).graderId == me)
+        ++other;
+    QVERIFY(other < 8); // shown above the selection bar
+    QVERIFY(m_app->click("claimLabel_" + idAt(other)));
+    QTRY_COMPARE(claims.at(idAt(other).toStdString()).graderId, std::optional(me));
+    QCOMPARE(model->selectedCount(), model->rowCount());
+}
+
+// "Move work…" on Pedro Silva's staff row moves two of his students to the
+// first other staff member in one upload, as its preview said; Undo puts
+// them back.
+void TestGradingScreens::moveWorkFromStaffPanel() {
+    openCourse();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(courseId.toStdString()), 10000);
+    const auto held = [&](const std::string& grader) {
+        int count = 0;
+        for (const auto& [id, claim] : course().configFile().students)
+            count += claim.graderId == grader;
+        return count;
+    };
+    const std::string pedro = "50419";
+    const int pedros = held(pedro);
+    const int mine = held(me);
+    QVERIFY(pedros >= 2);
+
+    QVERIFY(m_app->click("moveWork_" + QString::fromStdString(pedro)));
+    QTRY_VERIFY(m_app->find("rebalanceDialog")->property("opened").toBool());
+    QVERIFY(!m_app->item("rebalanceMove")->isEnabled());
+    QVERIFY(m_app->click("rebalanceCount"));
+    QTest::keyClick(m_app->window(), Qt::Key_Up);
+    QTest::keyClick(m_app->window(), Qt::Key_Up);
+    QCOMPARE(text("rebalancePreview"), QString("Pedro Silva: %1 \u2192 %2 students; "
+                                               "Beatriz Mueller: %3 \u2192 %4")
+                                           .arg(pedros)
+                                           .arg(pedros - 2)
+                                           .arg(mine)
+                                           .arg(mine + 2));
+    m_sandbox->clearRequests();
+    QVERIFY(m_app->click("rebalanceMove"));
+    QObject* snackBar = m_app->find("snackBar");
+    QTRY_VERIFY(snackBar->property("opened").toBool());
+    QCOMPARE(snackBar->property("text").toString(),
+             QString("Moved 2 students from Pedro Silva to Beatriz Mueller"));
+    QCOMPARE(held(pedro), pedros - 2);
+    QCOMPARE(held(me), mine + 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(courseId.toStdString()), 10000);
+    int mineOnCanvas = 0;
+    const Json file = uploaded();
+    for (const auto& claim : file["students"])
+        mineOnCanvas += claim["graderId"] == me;
+    QCOMPARE(mineOnCanvas, mine + 2);
+
+    QVERIFY(m_app->click("snackBarAction"));
+    QCOMPARE(held(pedro), pedros);
+    QCOMPARE(held(me), mine);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(courseId.toStdString()), 10000);
+    int announces = 0;
+    for (const auto& request : m_sandbox->requests())
+        announces += request.method == "POST" && request.path.endsWith(u"/31207/files");
+    QCOMPARE(announces, 2);
 }
 
 QTEST_MAIN(TestGradingScreens)

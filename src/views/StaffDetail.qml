@@ -1,6 +1,7 @@
 // One staff member's row of the staff panel: name, "login (sis)", the claim
 // counts present, the ungraded count coloured by the age of the oldest
-// submission, and a star on the current user's own row.
+// submission, and a star on the current user's own row. A member who holds
+// students, groups or assignments has "Move work…", which asks to move them.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -19,6 +20,8 @@ ItemDelegate {
     required property string ungradedLine
     required property int ageLevel
     required property bool currentUser
+
+    signal moveWork
 
     readonly property color ageColor: ageLevel === AgeLevel.Red ? Theme.ageRed
                                       : ageLevel === AgeLevel.Amber ? Theme.ageAmber
@@ -84,6 +87,13 @@ ItemDelegate {
             font: Theme.icon
             color: Theme.primary
             Accessible.name: "You"
+        }
+        Button {
+            objectName: "moveWork_" + row.userId
+            visible: row.studentsLine !== "" || row.groupsLine !== "" || row.assignmentsLine !== ""
+            text: "Move work…"
+            flat: true
+            onClicked: row.moveWork()
         }
     }
     background: Rectangle {

@@ -1,6 +1,7 @@
 // The staff panel of a course: "Course Staff (N)" with the "Generate Report"
 // button over one row per staff member. A row opens the member's grading
-// queue, the button the grader report; both are pushed on `stackView`.
+// queue, the button the grader report; both are pushed on `stackView`. A
+// row's "Move work…" opens the dialog that moves or releases the member's work.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -26,6 +27,11 @@ Item {
     Component {
         id: reportPage
         ReportPage {}
+    }
+    RebalanceDialog {
+        id: rebalanceDialog
+        objectName: "rebalanceDialog"
+        courseId: view.courseId
     }
 
     ColumnLayout {
@@ -79,6 +85,10 @@ Item {
                     "courseId": view.courseId,
                     "member": staff.memberAt(index)
                 })
+                onMoveWork: {
+                    rebalanceDialog.graderId = userId
+                    rebalanceDialog.open()
+                }
             }
         }
     }

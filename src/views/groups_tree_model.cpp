@@ -68,4 +68,22 @@ void GroupsTreeModel::release(const QString& groupId) {
     changeClaim(id, std::nullopt, true);
 }
 
+void GroupsTreeModel::claimSelected() {
+    if (!notifier() || !notifier()->user())
+        return;
+    changeSelectedClaims(notifier()->user()->id, true, QStringLiteral("group"),
+                         QStringLiteral("groups"));
+}
+
+void GroupsTreeModel::assignSelected(const QString& graderId) {
+    if (graderId.isEmpty())
+        return;
+    changeSelectedClaims(graderId.toStdString(), true, QStringLiteral("group"),
+                         QStringLiteral("groups"));
+}
+
+void GroupsTreeModel::releaseSelected() {
+    changeSelectedClaims(std::nullopt, true, QStringLiteral("group"), QStringLiteral("groups"));
+}
+
 } // namespace velmora

@@ -94,4 +94,23 @@ void StudentsTreeModel::release(const QString& studentId) {
     changeClaim(id, std::nullopt, false);
 }
 
+void StudentsTreeModel::claimSelected() {
+    if (!notifier() || !notifier()->user())
+        return;
+    changeSelectedClaims(notifier()->user()->id, false, QStringLiteral("student"),
+                         QStringLiteral("students"));
+}
+
+void StudentsTreeModel::assignSelected(const QString& graderId) {
+    if (graderId.isEmpty())
+        return;
+    changeSelectedClaims(graderId.toStdString(), false, QStringLiteral("student"),
+                         QStringLiteral("students"));
+}
+
+void StudentsTreeModel::releaseSelected() {
+    changeSelectedClaims(std::nullopt, false, QStringLiteral("student"),
+                         QStringLiteral("students"));
+}
+
 } // namespace velmora

@@ -19,6 +19,12 @@ public:
     Q_INVOKABLE void claim(const QString& studentId);
     // Leaves an entry without a grader.
     Q_INVOKABLE void release(const QString& studentId);
+    // Actions on the selected students, each one change that undoClaim() takes
+    // back: claim them for the current user (nothing without one), give them
+    // to a staff member, leave them without a grader.
+    Q_INVOKABLE void claimSelected();
+    Q_INVOKABLE void assignSelected(const QString& graderId);
+    Q_INVOKABLE void releaseSelected();
 
 protected:
     int build(const CourseInfo* course, std::vector<Node>& nodes) const override;

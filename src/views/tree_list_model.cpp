@@ -24,6 +24,13 @@ bool sameContent(const TreeListModel::Node& x, const TreeListModel::Node& y) {
            (x.childCount > 0) == (y.childCount > 0);
 }
 
+// The staff member's name, or the id itself when it belongs to no staff
+// member with a user.
+QString staffName(const CourseInfo& course, const std::string& userId) {
+    const EnrollmentPtr member = course.ta(userId);
+    return QString::fromStdString(member && member->user ? member->user->name : userId);
+}
+
 } // namespace
 
 TreeListModel::TreeListModel(QObject* parent)
@@ -66,16 +73,18 @@ QVariant TreeListModel::data(const QModelIndex& index, int role) const {
         return node.graderId ? QStringLiteral("claimed") : QStringLiteral("claim");
     case TargetIdRole:
         return node.targetId;
+    case SelectedRole:
+        return !m_selected.isEmpty() && m_selected.contains(selectableAt(index.row()));
     default:
         return {};
     }
 }
 
 QHash<int, QByteArray> TreeListModel::roleNames() const {
-    return {{KeyRole, "key"},           {DepthRole, "depth"},     {KindRole, "kind"},
-            {TextRole, "text"},         {DetailRole, "detail"},   {HasChildrenRole, "hasChildren"},
-            {ExpandedRole, "expanded"}, {ClaimedRole, "claimed"}, {ClaimLabelRole, "claimLabel"},
-            {TargetIdRole, "targetId"}};
+    return {{KeyRole, "key"},           {DepthRole, "depth"},      {KindRole, "kind"},
+            {TextRole, "text"},         {DetailRole, "detail"},    {HasChildrenRole, "hasChildren"},
+            {ExpandedRole, "expanded"}, {ClaimedRole, "claimed"},  {ClaimLabelRole, "claimLabel"},
+            {TargetIdRole, "targetId"}, {SelectedRole, "selected"}};
 }
 
 void TreeListModel::setCourseId(const QString& courseId) {
@@ -244,6 +253,129 @@ void TreeListModel::apply(std::vector<Node> nodes) {
     }
     if (firstChanged >= 0)
         Q_EMIT dataChanged(index(firstChanged), index(lastChanged));
+
+    // What is no longer listed leaves the selection; its rows are gone, so
+    // no row changes.
+    if (!m_selected.isEmpty()) {
+        QSet<QString> listed;
+        for (const int at : m_rows) {
+            const Node& node = m_nodes[size_t(at)];
+            if (node.depth == 0 && m_selected.contains(node.targetId))
+                listed.insert(node.targetId);
+        }
+        if (listed.size() != m_selected.size()) {
+            m_selected = std::move(listed);
+            Q_EMIT selectionChanged();
+        }
+    }
+}
+
+QString TreeListModel::selectableAt(int row) const {
+    if (row < 0 || row >= int(m_rows.size()))
+        return {};
+    const Node* node = &m_nodes[size_t(m_rows[size_t(row)])];
+    if (node->depth > 0) {
+        if (node->parent < 0)
+            return {};
+        node = &m_nodes[size_t(node->parent)];
+    }
+    return node->targetId;
+}
+
+void TreeListModel::setSelection(QSet<QString> next) {
+    if (next == m_selected)
+        return;
+    int first = -1;
+    int last = -1;
+    for (int row = 0; row < int(m_rows.size()); ++row) {
+        const QString id = selectableAt(row);
+        if (id.isEmpty() || next.contains(id) == m_selected.contains(id))
+            continue;
+        if (first < 0)
+            first = row;
+        last = row;
+    }
+    m_selected = std::move(next);
+    if (first >= 0)
+        Q_EMIT dataChanged(index(first), index(last), {SelectedRole});
+    Q_EMIT selectionChanged();
+}
+
+void TreeListModel::clickRow(int row) {
+    const QString id = selectableAt(row);
+    if (id.isEmpty())
+        return;
+    m_anchor = id;
+    setSelection({id});
+}
+
+void TreeListModel::toggleRow(int row) {
+    const QString id = selectableAt(row);
+    if (id.isEmpty())
+        return;
+    m_anchor = id;
+    QSet<QString> next = m_selected;
+    if (!next.remove(id))
+        next.insert(id);
+    setSelection(std::move(next));
+}
+
+void TreeListModel::extendToRow(int row, bool keep) {
+    if (selectableAt(row).isEmpty())
+        return;
+    int anchorRow = -1;
+    for (int at = 0; !m_anchor.isEmpty() && at < int(m_rows.size()); ++at)
+        if (selectableAt(at) == m_anchor) {
+            anchorRow = at;
+            break;
+        }
+    if (anchorRow < 0) {
+        clickRow(row);
+        return;
+    }
+    QSet<QString> next = keep ? m_selected : QSet<QString>();
+    for (int at = std::min(row, anchorRow); at <= std::max(row, anchorRow); ++at)
+        if (const QString id = selectableAt(at); !id.isEmpty())
+            next.insert(id);
+    setSelection(std::move(next));
+}
+
+void TreeListModel::selectAllShown() {
+    QSet<QString> next;
+    for (int row = 0; row < int(m_rows.size()); ++row)
+        if (const QString id = selectableAt(row); !id.isEmpty())
+            next.insert(id);
+    setSelection(std::move(next));
+}
+
+void TreeListModel::clearSelection() {
+    m_anchor.clear();
+    setSelection({});
+}
+
+QStringList TreeListModel::selectedIds() const {
+    QStringList ids;
+    ids.reserve(m_selected.size());
+    for (const int at : m_rows) {
+        const Node& node = m_nodes[size_t(at)];
+        if (node.depth == 0 && m_selected.contains(node.targetId))
+            ids.append(node.targetId);
+    }
+    return ids;
+}
+
+QVariantList TreeListModel::staff() const {
+    QVariantList rows;
+    const auto course = m_notifier ? m_notifier->courseInfo(courseKey()) : nullptr;
+    if (!course)
+        return rows;
+    for (const EnrollmentPtr& member : course->staff()) {
+        QVariantMap row;
+        row.insert(QStringLiteral("id"), QString::fromStdString(member->userId));
+        row.insert(QStringLiteral("name"), staffName(*course, member->userId));
+        rows.append(row);
+    }
+    return rows;
 }
 
 void TreeListModel::changeClaim(const std::string& id, std::optional<std::string> grader,
@@ -285,6 +417,51 @@ void TreeListModel::changeClaim(const std::string& id, std::optional<std::string
         message = othersBefore
                       ? QStringLiteral("Released %1 from %2").arg(name, personName(*was, true))
                       : QStringLiteral("Released %1").arg(name);
+    Q_EMIT claimChanged(message);
+}
+
+void TreeListModel::changeSelectedClaims(std::optional<std::string> grader, bool groups,
+                                         const QString& noun, const QString& nouns) {
+    if (!m_notifier || m_selected.isEmpty())
+        return;
+    const std::string course = courseKey();
+    const auto info = m_notifier->courseInfo(course);
+    if (!info)
+        return;
+    std::vector<ConfigSync::Claim> claims;
+    claims.reserve(size_t(m_selected.size()));
+    for (const int at : m_rows) {
+        const Node& node = m_nodes[size_t(at)];
+        if (node.depth == 0 && m_selected.contains(node.targetId) && node.graderId != grader)
+            claims.push_back({node.targetId.toStdString(), grader});
+    }
+    const QString graderName = grader ? staffName(*info, *grader) : QString();
+    if (claims.empty()) {
+        Q_EMIT notice(
+            grader ? QStringLiteral("Every selected %1 is %2's already").arg(noun, graderName)
+                   : QStringLiteral("No selected %1 is claimed").arg(noun));
+        return;
+    }
+    const size_t count = claims.size();
+    std::vector<ConfigSync::Claim> before =
+        groups ? m_notifier->sync().setGroupClaims(course, std::move(claims))
+               : m_notifier->sync().setStudentClaims(course, std::move(claims));
+    // Refused: the user has been told why, and the selection stays.
+    if (before.empty())
+        return;
+    m_undo = std::move(before);
+    m_undoGroups = groups;
+    clearSelection();
+
+    const QString entries = QString::number(count) + QLatin1Char(' ') + (count == 1 ? noun : nouns);
+    const UserPtr& me = m_notifier->user();
+    QString message;
+    if (!grader)
+        message = QStringLiteral("Released %1").arg(entries);
+    else if (me && *grader == me->id)
+        message = QStringLiteral("Claimed %1").arg(entries);
+    else
+        message = QStringLiteral("Assigned %1 to %2").arg(entries, graderName);
     Q_EMIT claimChanged(message);
 }
 

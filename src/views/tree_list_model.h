@@ -6,6 +6,8 @@
 #include <QAbstractListModel>
 #include <QSet>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 #include <string>
@@ -27,6 +29,11 @@ class ServerInfoNotifier;
 // so what the user expanded survives a rebuild, and a rebuild that lists the
 // same rows only reports changed data: the view keeps its delegates and its
 // scroll position.
+//
+// Top-level nodes with a target id (students, groups) can be selected for
+// acting on many at once. The selection holds target ids, so it survives a
+// rebuild too; it holds only listed nodes: a node that a rebuild or the
+// filter takes out of the listing leaves it.
 class TreeListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ANONYMOUS
@@ -35,6 +42,9 @@ class TreeListModel : public QAbstractListModel {
     Q_PROPERTY(int filter READ filterIndex WRITE setFilterIndex NOTIFY filterChanged)
     // The panel's heading with its count.
     Q_PROPERTY(QString heading READ heading NOTIFY headingChanged)
+    // The target ids of the selected nodes, in listing order.
+    Q_PROPERTY(QStringList selectedIds READ selectedIds NOTIFY selectionChanged)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
 public:
     enum Role {
         KeyRole = Qt::UserRole + 1,
@@ -51,6 +61,8 @@ public:
         ClaimLabelRole,
         // The id that a tap on the row acts on (student, group, assignment).
         TargetIdRole,
+        // The row's top-level node is selected (child rows show their node's state).
+        SelectedRole,
     };
 
     struct Node {
@@ -97,8 +109,31 @@ public:
     // Makes the tree anew from the application state.
     void sync();
 
-    // Puts back the claim the last claim() or release() replaced; itself a
-    // change like any other.
+    // Selection by row; a child row stands for its top-level node, and rows
+    // without a target id are not selectable. A click selects the row's node
+    // alone; a toggle (Ctrl-click, Space) adds or removes it; both make it
+    // the anchor. Extending (Shift-click) selects the nodes listed from the
+    // anchor to the row, in place of the selection or, with `keep`
+    // (Ctrl+Shift-click), in addition to it; without a listed anchor it is a
+    // click.
+    Q_INVOKABLE void clickRow(int row);
+    Q_INVOKABLE void toggleRow(int row);
+    Q_INVOKABLE void extendToRow(int row, bool keep = false);
+    // Every node listed under the current filter.
+    Q_INVOKABLE void selectAllShown();
+    Q_INVOKABLE void clearSelection();
+    Q_INVOKABLE bool isSelected(const QString& targetId) const {
+        return m_selected.contains(targetId);
+    }
+    QStringList selectedIds() const;
+    int selectedCount() const { return int(m_selected.size()); }
+
+    // The course's teachers and TAs, in staff order, to hand entries to:
+    // [{id, name}].
+    Q_INVOKABLE QVariantList staff() const;
+
+    // Puts back the claims the last tap or action on the selection replaced,
+    // in one change like any other.
     Q_INVOKABLE void undoClaim();
 
     // All nodes of the last build, listed or not, in tree order.
@@ -110,8 +145,12 @@ Q_SIGNALS:
     void headingChanged();
     // A claim changed by a tap, in words for the snack bar: "Claimed Ana
     // Ruiz", "Took over Team 03 from Pedro Silva", "Released Anja Zhang from
-    // Thea Wagner".
+    // Thea Wagner". The same for an action on the selection: "Assigned 12
+    // students to Pedro Silva".
     void claimChanged(const QString& message);
+    void selectionChanged();
+    // Something to tell that changed nothing, for a plain snack bar.
+    void notice(const QString& message);
 
 protected:
     // Appends the course's nodes in tree order (each top-level node followed
@@ -125,6 +164,12 @@ protected:
     // Gives the student (or group) `id` the grader, or none, as one change;
     // keeps what it replaced for undoClaim() and says what happened.
     void changeClaim(const std::string& id, std::optional<std::string> grader, bool groups);
+    // Gives every selected student (or group) the grader, or none, as one
+    // change, leaving out those that have it already; keeps what it replaced
+    // for undoClaim(), clears the selection and says what happened, with
+    // `noun` and `nouns` ("student", "students") for the entries.
+    void changeSelectedClaims(std::optional<std::string> grader, bool groups, const QString& noun,
+                              const QString& nouns);
     std::string courseKey() const { return m_courseId.toStdString(); }
     // "graded by: " and the name of the staff member, or the id itself when
     // it belongs to no staff member with a user.
@@ -136,13 +181,21 @@ private:
     // Lists `nodes` in place of the current ones; rows kept at both ends stay
     // where they are and only the middle is removed and inserted.
     void apply(std::vector<Node> nodes);
+    // The target id of the top-level node of a listed row; empty when the
+    // row does not exist or its node is not selectable.
+    QString selectableAt(int row) const;
+    // Takes `next` as the selection and reports the rows whose state changed.
+    void setSelection(QSet<QString> next);
 
     ServerInfoNotifier* m_notifier = nullptr;
     QString m_courseId;
     StudentGroupFilter m_filter = StudentGroupFilter::all;
     QString m_heading;
     QSet<QString> m_expanded;
-    // What the last tap's claim replaced, for undoClaim().
+    QSet<QString> m_selected;
+    // The target id last clicked or toggled: where an extension starts.
+    QString m_anchor;
+    // What the last tap or action on the selection replaced, for undoClaim().
     std::vector<ConfigSync::Claim> m_undo;
     bool m_undoGroups = false;
     std::vector<Node> m_nodes;
