@@ -114,6 +114,8 @@ private Q_SLOTS:
     void throttlingIsWaitedOut();
     void requestsInFlightAreBounded_data();
     void requestsInFlightAreBounded();
+    void busySpansTheWholeWork_data();
+    void busySpansTheWholeWork();
     void httpErrorRule_data();
     void httpErrorRule();
     void brokenReplies_data();
@@ -532,6 +534,94 @@ void TestCanvasTransport::throttlingIsWaitedOut() {
     }
     // Asked again after each throttled answer, up to three times.
     QCOMPARE(m_sandbox.requests().size(), qsizetype(1 + std::min(times, 1 + 3) + (status == 0)));
+}
+
+enum class Work { parallelGets, throttledGet, failedList, upload };
+Q_DECLARE_METATYPE(Work)
+
+void TestCanvasTransport::busySpansTheWholeWork_data() {
+    QTest::addColumn<Work>("work");
+    QTest::addColumn<int>("latency");
+
+    // Eight at once through a gate of three: some wait their turn.
+    QTest::newRow("parallel requests") << Work::parallelGets << 20;
+    // The pause before each retry is part of the wait.
+    QTest::newRow("throttled request") << Work::throttledGet << 0;
+    QTest::newRow("list that fails") << Work::failedList << 10;
+    // Announce, then the file to the storage host: two steps, one spell.
+    QTest::newRow("upload") << Work::upload << 10;
+}
+
+void TestCanvasTransport::busySpansTheWholeWork() {
+    QFETCH(Work, work);
+    QFETCH(int, latency);
+    m_sandbox.setLatency(latency);
+    auto client = transport();
+    QSignalSpy spy(client.get(), &CanvasTransport::busyChanged);
+    QVERIFY(!client->busy());
+
+    switch (work) {
+    case Work::parallelGets: {
+        std::vector<QCoro::Task<CanvasReply>> replies;
+        for (int i = 0; i < 8; ++i)
+            replies.push_back(client->get(canvas("/api/v1/users/self"), login()));
+        QVERIFY(client->busy());
+        for (auto& reply : replies)
+            QCOMPARE(awaitTask(std::move(reply)).status, 200);
+        break;
+    }
+    case Work::throttledGet: {
+        m_sandbox.failNext("^/t/slow$", Failure::tooManyRequests(), 3);
+        m_sandbox.failNext("^/t/slow$", page("[2]"));
+        auto reply = client->get(canvas("/t/slow"), login());
+        QVERIFY(client->busy());
+        QCOMPARE(awaitTask(std::move(reply)).status, 200);
+        QCOMPARE(m_sandbox.requests().size(), 4);
+        break;
+    }
+    case Work::failedList: {
+        m_sandbox.failNext("^/t/gone$", Failure::withStatus(404, "{}"));
+        auto list = client->getPaginated(canvas("/t/gone"), login());
+        QVERIFY(client->busy());
+        QVERIFY_THROWS_EXCEPTION(HttpError, awaitTask(std::move(list)));
+        break;
+    }
+    case Work::upload: {
+        const auto upload = [&]() -> QCoro::Task<int> {
+            // Built before the first wait: GCC 12 cannot keep string literals
+            // of a braced list alive across a coroutine's suspension.
+            FormFields announce;
+            announce.emplace_back(QStringLiteral("name"), QStringLiteral("velmora_config.json"));
+            announce.emplace_back(QStringLiteral("content_type"),
+                                  QStringLiteral("application/json"));
+            const CanvasReply announced = co_await client->postMultipart(
+                canvas("/api/v1/courses/31188/files"), std::move(announce), {}, login());
+            const Json ticket = announced.json();
+            FormFields fields;
+            for (const auto& [key, value] : ticket["upload_params"].items())
+                fields.emplace_back(QString::fromStdString(key),
+                                    QString::fromStdString(value.get<std::string>()));
+            std::vector<CanvasTransport::FilePart> files{
+                {QStringLiteral("file"), QStringLiteral("velmora_config.json"),
+                 QByteArrayLiteral("application/json"), QByteArrayLiteral("{}")}};
+            const CanvasReply stored = co_await client->postMultipart(
+                QUrl(QString::fromStdString(ticket["upload_url"].get<std::string>())),
+                std::move(fields), std::move(files), login());
+            co_return stored.status;
+        };
+        auto running = upload();
+        QVERIFY(client->busy());
+        const int status = awaitTask(std::move(running));
+        QVERIFY2(status >= 200 && status < 400, qPrintable(QString::number(status)));
+        break;
+    }
+    }
+
+    // Told once on, once off: nothing in between, however many requests ran.
+    QTRY_VERIFY(!client->busy());
+    QCOMPARE(spy.size(), 2);
+    QCOMPARE(spy.at(0).at(0).toBool(), true);
+    QCOMPARE(spy.at(1).at(0).toBool(), false);
 }
 
 void TestCanvasTransport::requestsInFlightAreBounded_data() {

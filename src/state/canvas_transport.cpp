@@ -159,6 +159,32 @@ CanvasTransport::CanvasTransport(Options options, QObject* parent)
 
 CanvasTransport::~CanvasTransport() = default;
 
+CanvasTransport::Activity::Activity(CanvasTransport* transport)
+    : m_transport(transport) {
+    if (++transport->m_active == 1 && !transport->m_busyShown) {
+        transport->m_busyShown = true;
+        Q_EMIT transport->busyChanged(true);
+    }
+}
+
+CanvasTransport::Activity::~Activity() {
+    if (!m_transport || --m_transport->m_active > 0 || m_transport->m_settlePending)
+        return;
+    // The next step of the same work usually starts before control returns
+    // to the event loop: only a quiet turn ends the busy spell.
+    m_transport->m_settlePending = true;
+    QMetaObject::invokeMethod(m_transport.data(), &CanvasTransport::settleBusy,
+                              Qt::QueuedConnection);
+}
+
+void CanvasTransport::settleBusy() {
+    m_settlePending = false;
+    if (m_active > 0 || !m_busyShown)
+        return;
+    m_busyShown = false;
+    Q_EMIT busyChanged(false);
+}
+
 void CanvasTransport::setRequestsInFlight(int count) {
     m_gate.setLimit(count);
 }
@@ -390,6 +416,7 @@ bool CanvasTransport::isThrottled(const CanvasReply& reply) {
 }
 
 QCoro::Task<CanvasReply> CanvasTransport::get(QUrl url, std::optional<Credentials> credentials) {
+    const Activity activity(this);
     QPointer<CanvasTransport> self(this);
     for (int attempt = 0;; ++attempt) {
         CanvasReply reply = co_await getFollowingRedirects(url, credentials);
@@ -452,6 +479,7 @@ QCoro::Task<std::vector<Json>> CanvasTransport::getPaginated(QUrl url, Credentia
 }
 
 QCoro::Task<> CanvasTransport::getPages(QUrl url, Credentials credentials, PageSink take) {
+    const Activity activity(this);
     // Pages already asked for: a next link back to one of them would page for ever.
     QSet<QString> visited;
     for (int pages = 1;; ++pages) {
@@ -502,6 +530,7 @@ std::optional<QUrl> CanvasTransport::nextPage(const CanvasReply& reply, const QU
 QCoro::Task<CanvasReply> CanvasTransport::postMultipart(QUrl url, FormFields fields,
                                                         std::vector<FilePart> files,
                                                         std::optional<Credentials> credentials) {
+    const Activity activity(this);
     if (!url.isValid() || url.isRelative() || url.host().isEmpty())
         throw NetworkError(QNetworkReply::ProtocolUnknownError,
                            QStringLiteral("not a usable address: %1").arg(shown(url)));

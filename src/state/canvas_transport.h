@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QNetworkRequest>
 #include <QObject>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QStringList>
@@ -137,6 +138,10 @@ public:
     QCoro::Task<CanvasReply> postMultipart(QUrl url, FormFields fields, std::vector<FilePart> files,
                                            std::optional<Credentials> credentials);
 
+    // True while a request is waiting for its turn, in flight, or sleeping
+    // before a retry, and while a list is being paged through.
+    bool busy() const { return m_busyShown; }
+
     // Clamped to RequestGate's range; requests already waiting follow the new limit.
     void setRequestsInFlight(int count);
     const RequestGate& gate() const { return m_gate; }
@@ -144,7 +149,28 @@ public:
     const QList<QSslCertificate>& extraCaCertificates() const { return m_extraCa; }
     std::chrono::milliseconds transferTimeout() const { return m_transferTimeout; }
 
+Q_SIGNALS:
+    // busy() changed. The first request after a quiet spell tells at once; the
+    // end is told once the event loop has turned with nothing under way, so
+    // one request following another (an upload's steps, a list's pages) makes
+    // no flicker and a long load makes two signals in all.
+    void busyChanged(bool busy);
+
 private:
+    // Counts one request (with its redirects, retries and sleeps) as under
+    // way for as long as it lives.
+    class Activity {
+    public:
+        explicit Activity(CanvasTransport* transport);
+        Activity(const Activity&) = delete;
+        Activity& operator=(const Activity&) = delete;
+        ~Activity();
+
+    private:
+        QPointer<CanvasTransport> m_transport;
+    };
+    void settleBusy();
+
     // Throws InvalidCredentials for unusable credentials.
     QNetworkRequest makeRequest(const QUrl& url,
                                 const std::optional<Credentials>& credentials) const;
@@ -170,6 +196,10 @@ private:
     std::chrono::milliseconds m_throttleDelay;
     double m_lowRateLimit;
     RequestGate m_gate;
+    // Requests under way; busy() is what was last told.
+    int m_active = 0;
+    bool m_busyShown = false;
+    bool m_settlePending = false;
 };
 
 } // namespace velmora

@@ -136,6 +136,9 @@ Item {
                 objectName: "reloadButton"
                 text: "Reload Courses"
                 glyph: Theme.iconRefresh
+                // One reload at a time: the list is being read.
+                enabled: !courses.reloading
+                busy: courses.reloading
                 onClicked: courses.reloadCourses()
             }
             Item {

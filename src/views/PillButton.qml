@@ -1,5 +1,6 @@
 // A Material 3 common button with the pill shape: filled (primary) or
 // elevated (a raised surface with primary text), with an optional leading icon.
+// While `busy`, a small spinning indicator takes the icon's place.
 import QtQuick
 import QtQuick.Controls
 import Velmora
@@ -9,9 +10,18 @@ Button {
 
     property string glyph
     property bool filled: false
+    property bool busy: false
 
-    readonly property color containerColor: filled ? Theme.primary : Theme.surfaceContainerLow
-    readonly property color contentColor: filled ? Theme.contentOnPrimary : Theme.primary
+    // Disabled: both in contentOnSurface, faded as Material 3 says.
+    readonly property color containerColor: !enabled ? faded(Theme.disabledContainerOpacity)
+                                            : filled ? Theme.primary : Theme.surfaceContainerLow
+    readonly property color contentColor: !enabled ? faded(Theme.disabledContentOpacity)
+                                          : filled ? Theme.contentOnPrimary : Theme.primary
+
+    function faded(opacity: real): color {
+        const c = Theme.contentOnSurface
+        return Qt.rgba(c.r, c.g, c.b, opacity)
+    }
 
     implicitHeight: 40
     topInset: 0
@@ -20,7 +30,7 @@ Button {
     rightInset: 0
     topPadding: 0
     bottomPadding: 0
-    leftPadding: glyph ? 16 : 24
+    leftPadding: glyph || busy ? 16 : 24
     rightPadding: 24
     hoverEnabled: true
     // The Material style writes button labels in capitals; Material 3 does not.
@@ -34,8 +44,17 @@ Button {
 
     contentItem: Row {
         spacing: 8
+        BusyIndicator {
+            objectName: control.objectName !== "" ? control.objectName + "Busy" : ""
+            visible: control.busy
+            running: control.busy
+            anchors.verticalCenter: parent.verticalCenter
+            width: 18
+            height: 18
+            padding: 0
+        }
         Text {
-            visible: control.glyph !== ""
+            visible: control.glyph !== "" && !control.busy
             anchors.verticalCenter: parent.verticalCenter
             text: control.glyph
             font.family: Theme.iconFontFamily
@@ -54,7 +73,7 @@ Button {
         implicitHeight: 40
         // The elevated button's shadow: level 1, one step below the container.
         Rectangle {
-            visible: !control.filled
+            visible: !control.filled && control.enabled
             anchors.fill: parent
             anchors.topMargin: 1
             anchors.bottomMargin: -1

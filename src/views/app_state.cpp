@@ -22,6 +22,7 @@ AppState::AppState(ServerInfoNotifier* notifier, QObject* parent)
     connect(notifier, &ServerInfoNotifier::changed, this, &AppState::changed);
     connect(notifier, &ServerInfoNotifier::startupFinished, this, &AppState::startupFinished);
     connect(&notifier->work(), &BackgroundWork::failed, this, &AppState::failed);
+    connect(&notifier->client(), &CanvasTransport::busyChanged, this, &AppState::busyChanged);
 }
 
 AppState::~AppState() {
@@ -50,6 +51,10 @@ bool AppState::ready() const {
 
 QString AppState::startupError() const {
     return m_notifier->startupError();
+}
+
+bool AppState::busy() const {
+    return m_notifier->client().busy();
 }
 
 bool AppState::isTokenRefusal(const QString& message) {

@@ -25,6 +25,9 @@ class AppState : public QObject {
     Q_PROPERTY(bool ready READ ready NOTIFY startupFinished)
     // Why start-up failed; empty when it did not.
     Q_PROPERTY(QString startupError READ startupError NOTIFY startupFinished)
+    // True while anything waits on Canvas or its file storage: a request, a
+    // retry's pause, a list's pages, an upload's steps.
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 public:
     static constexpr int snackBarMs = 4000;
 
@@ -46,6 +49,7 @@ public:
 
     bool ready() const;
     QString startupError() const;
+    bool busy() const;
     // True for the message given when Canvas refuses the token: the screens
     // offer the settings page next to it.
     Q_INVOKABLE static bool isTokenRefusal(const QString& message);
@@ -61,6 +65,7 @@ Q_SIGNALS:
     // Re-emits ServerInfoNotifier::changed().
     void changed();
     void startupFinished();
+    void busyChanged();
     // A failure of work nobody waited for, to show once.
     void failed(const QString& message);
 

@@ -116,15 +116,21 @@ void CourseListModel::toggleFilter() {
 }
 
 void CourseListModel::reloadCourses() {
-    if (m_notifier)
+    if (m_notifier && !m_reloading)
         runReload();
 }
 
 QCoro::Task<> CourseListModel::runReload() {
     QPointer<CourseListModel> self(this);
+    m_reloading = true;
+    Q_EMIT reloadingChanged();
     const std::optional<QString> failure = co_await failureOf(m_notifier->getCourses());
-    if (self && failure)
-        Q_EMIT self->reloadFailed(QStringLiteral("Could not reload the courses: ") % *failure);
+    if (!self)
+        co_return;
+    m_reloading = false;
+    Q_EMIT reloadingChanged();
+    if (failure)
+        Q_EMIT reloadFailed(QStringLiteral("Could not reload the courses: ") % *failure);
 }
 
 void CourseListModel::loadCourse(int row) {

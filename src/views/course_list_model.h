@@ -25,6 +25,8 @@ class CourseListModel : public QAbstractListModel {
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     // What the load under way is doing ("Loading groups: 120 of 300").
     Q_PROPERTY(QString loadingText READ loadingText NOTIFY loadingTextChanged)
+    // True while the course list is being read from the server.
+    Q_PROPERTY(bool reloading READ reloading NOTIFY reloadingChanged)
 public:
     enum Role {
         CourseIdRole = Qt::UserRole + 1,
@@ -45,11 +47,13 @@ public:
     QString filterLabel() const;
     bool loading() const { return m_loading; }
     QString loadingText() const;
+    bool reloading() const { return m_reloading; }
 
     // The row's star: clears the favourite if the row shows one, else sets it.
     Q_INVOKABLE void toggleFavorite(int row);
     Q_INVOKABLE void toggleFilter();
     // Reads the course list from the server; reloadFailed() when that fails.
+    // Ignored while a reload is running.
     Q_INVOKABLE void reloadCourses();
     // Loads all of the row's course; then courseLoaded() or courseLoadFailed().
     // Ignored while a load is running.
@@ -62,6 +66,7 @@ Q_SIGNALS:
     void favoritesOnlyChanged();
     void loadingChanged();
     void loadingTextChanged();
+    void reloadingChanged();
     void reloadFailed(const QString& message);
     void courseLoaded(const QString& courseId, const QString& name);
     void courseLoadFailed(const QString& message);
@@ -86,6 +91,7 @@ private:
     std::vector<Row> m_rows;
     bool m_favoritesOnly = false;
     bool m_loading = false;
+    bool m_reloading = false;
 };
 
 } // namespace velmora
