@@ -1,6 +1,7 @@
 // One row of a panel's tree: indented by its depth, with the expander chevron
 // at its top right when the node has children. The row's own content goes
-// into it as children and sets the row's height through contentHeight.
+// into it as children and sets the row's height through contentHeight. The
+// list's scroll bar runs down the right edge: nothing of the row lies under it.
 import QtQuick
 import QtQuick.Controls
 import Velmora
@@ -21,16 +22,22 @@ Item {
     signal toggled
 
     readonly property real indent: 16 + level * 24
+    // The width of the theme's scroll bar (interactive, as on the desktop).
+    readonly property real scrollBarWidth: 16
 
     implicitHeight: Math.max(contentHeight, branch ? expander.height : 0) + 8
 
     Item {
         id: area
+        objectName: "rowContent"
         x: row.indent
         y: 4
-        width: row.width - row.indent - (row.branch ? expander.width + 4 : 16)
+        width: row.width - row.indent - row.scrollBarWidth - (row.branch ? expander.width + 4 : 8)
         height: row.contentHeight
     }
+
+    // The chevron offers the row's tap to screen readers and the keyboard.
+    property Item sameAs: expander
 
     TapHandler {
         enabled: row.branch && row.tapToggles
@@ -43,7 +50,7 @@ Item {
         visible: row.branch
         anchors.top: parent.top
         anchors.right: parent.right
-        anchors.rightMargin: 4
+        anchors.rightMargin: row.scrollBarWidth + 4
         width: 32
         height: 32
         glyph: row.open ? "\ue5ce" : "\ue5cf" // expand_less, expand_more

@@ -1,0 +1,352 @@
+// The course page's layout from the least window (640 × 480) to a large one:
+// the two-column grid or one panel at a time under tabs, every panel whole
+// inside the window, panels that keep what was done in them when the form
+// changes, and the tabs from the keyboard. Seeded course 31207, against the
+// Canvas sandbox.
+#include "canvas_sandbox.h"
+#include "scene_graph_backend.h"
+#include "screen_harness.h"
+#include "tree_list_model.h"
+
+#include <QAccessible>
+#include <QPointer>
+#include <QQuickStyle>
+#include <QScreen>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(VelmoraPlugin)
+
+using namespace velmora;
+using velmora::sandbox::CanvasSandbox;
+using velmora::test::isShown;
+using velmora::test::ScreenHarness;
+
+namespace {
+
+const QString courseId = QStringLiteral("31207");
+const QByteArray oneCourse =
+    R"({"courses":[{"id":"31207","name":"Software Engineering 2026"}],"favorites":[]})";
+
+struct Panel {
+    QString cell;
+    QString tab;
+    // What must be at hand inside the panel; the list comes last.
+    QStringList controls;
+};
+
+const QList<Panel> panels{
+    {"assignmentsCell", "panelTab_assignments", {"assignmentsHeading", "assignmentsList"}},
+    {"studentsCell",
+     "panelTab_students",
+     {"studentsHeading", "studentsSelectAll", "studentsSplitButton", "students_filter_mine",
+      "studentsList"}},
+    {"groupsCell",
+     "panelTab_groups",
+     {"groupsHeading", "groupsSelectAll", "groupsSplitButton", "groups_filter_mine", "groupsList"}},
+    {"staffCell", "panelTab_staff", {"staffHeading", "generateReport", "staffList"}},
+};
+
+QRectF sceneRect(const QQuickItem* item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// Whether `inner` lies inside `outer`, give or take rounding.
+bool inside(const QRectF& inner, const QRectF& outer) {
+    return outer.adjusted(-0.5, -0.5, 0.5, 0.5).contains(inner);
+}
+
+bool overlap(const QRectF& a, const QRectF& b) {
+    const QRectF common = a.intersected(b);
+    return common.width() > 0.5 && common.height() > 0.5;
+}
+
+QString describe(const QRectF& rect) {
+    return QStringLiteral("%1,%2 %3x%4")
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height());
+}
+
+// The vertical scroll bar attached to a list.
+QQuickItem* scrollBarOf(QQuickItem* list) {
+    const auto children = list->childItems();
+    for (QQuickItem* child : children)
+        if (child->inherits("QQuickScrollBar") && child->height() > child->width())
+            return child;
+    return nullptr;
+}
+
+QString accessibleName(QQuickItem* item) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(item);
+    return face ? face->text(QAccessible::Name) : QString();
+}
+
+} // namespace
+
+class TestLayoutScreens : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void panelsFitTheWindow_data();
+    void panelsFitTheWindow();
+    void panelsKeepStateAcrossForms();
+    void tabsFromTheKeyboard();
+
+private:
+    // Starts the application at `size` and opens the course page.
+    void openCourse(QSize size);
+    // Waits for the window and the page to take `size`.
+    void resize(QSize size);
+    bool single() const { return isShown(m_app->item("panelTabs")); }
+    // Shows the panel (its tab when the panels show one at a time).
+    void show(const Panel& panel);
+    // Checks that the list's scroll bar covers no row's content or expander.
+    void checkScrollBarBeside(const QString& listName);
+
+    std::unique_ptr<CanvasSandbox> m_sandbox;
+    std::unique_ptr<ScreenHarness> m_app;
+    int m_serial = 0;
+};
+
+void TestLayoutScreens::initTestCase() {
+    if (const QString why = velmora::test::screensUnavailable(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    velmora::test::prepareScreens();
+    m_sandbox = std::make_unique<CanvasSandbox>();
+    QVERIFY2(m_sandbox->start(), qPrintable(m_sandbox->errorString()));
+}
+
+void TestLayoutScreens::init() {
+    m_app = std::make_unique<ScreenHarness>(
+        velmora::test::serviceName(QStringLiteral("VelmoraLayoutScreens"), ++m_serial),
+        m_sandbox->caFile());
+}
+
+void TestLayoutScreens::cleanup() {
+    m_app.reset();
+}
+
+void TestLayoutScreens::openCourse(QSize size) {
+    m_app->writePreferences(oneCourse);
+    m_app->store(m_sandbox->host(), m_sandbox->token());
+    QVERIFY(m_app->launch());
+    resize(size);
+    QVERIFY(m_app->click("courseRow_" + courseId));
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->currentPage(), QString("singleCoursePage"), 20000);
+    QTRY_VERIFY(!m_app->find("pageStack")->property("busy").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->find("progressDialog")->property("visible").toBool(), 20000);
+    // The students panel may be on a tab not shown: its rows exist all the same.
+    QTRY_VERIFY(m_app->find("studentRow_50441"));
+}
+
+void TestLayoutScreens::resize(QSize size) {
+    m_app->window()->resize(size);
+    QTRY_COMPARE(m_app->window()->size(), size);
+    QTRY_COMPARE(m_app->window()->contentItem()->size(), QSizeF(size));
+    // The bindings of the page follow at once; a moment for the lists' layout.
+    QTest::qWait(100);
+}
+
+void TestLayoutScreens::show(const Panel& panel) {
+    if (single())
+        QVERIFY(m_app->click(panel.tab));
+    QVERIFY2(m_app->shownItem(panel.cell), qPrintable(panel.cell));
+}
+
+void TestLayoutScreens::checkScrollBarBeside(const QString& listName) {
+    QQuickItem* list = m_app->shownItem(listName);
+    QVERIFY2(list, qPrintable(listName));
+    QQuickItem* bar = scrollBarOf(list);
+    QVERIFY2(bar, qPrintable(listName + ": no scroll bar"));
+    const QRectF barRect = sceneRect(bar);
+    QVERIFY2(barRect.width() > 0 && inside(barRect, sceneRect(list)),
+             qPrintable(describe(barRect)));
+    auto* contentItem = list->property("contentItem").value<QQuickItem*>();
+    int rows = 0;
+    const auto delegates = contentItem->childItems();
+    for (QQuickItem* row : delegates) {
+        auto* content = qobject_cast<QQuickItem*>(velmora::test::findUnder(row, "rowContent"));
+        if (!content || !isShown(row))
+            continue;
+        ++rows;
+        QVERIFY2(!overlap(sceneRect(content), barRect),
+                 qPrintable(row->objectName() + " " + describe(sceneRect(content)) + " under " +
+                            describe(barRect)));
+        const QString expanderName = row->property("expanderName").toString();
+        auto* expander = qobject_cast<QQuickItem*>(velmora::test::findUnder(row, expanderName));
+        if (expander && expander->isVisible())
+            QVERIFY2(!overlap(sceneRect(expander), barRect), qPrintable(expanderName));
+    }
+    QVERIFY2(rows > 0, qPrintable(listName + ": no rows"));
+}
+
+void TestLayoutScreens::panelsFitTheWindow_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("tabs");
+
+    QTest::newRow("least window") << QSize(640, 480) << true;
+    QTest::newRow("1024x768") << QSize(1024, 768) << false;
+    QTest::newRow("1920x1080") << QSize(1920, 1080) << false;
+}
+
+void TestLayoutScreens::panelsFitTheWindow() {
+    QFETCH(QSize, size);
+    QFETCH(bool, tabs);
+    openCourse(size);
+    QCOMPARE(single(), tabs);
+
+    const QRectF window(QPointF(0, 0), QSizeF(size));
+    QList<QRectF> seen;
+    for (const Panel& panel : panels) {
+        show(panel);
+        QQuickItem* cell = m_app->item(panel.cell);
+        const QRectF rect = sceneRect(cell);
+        QVERIFY2(inside(rect, window), qPrintable(panel.cell + " at " + describe(rect)));
+        for (const QString& name : panel.controls) {
+            QQuickItem* control = m_app->shownItem(name);
+            QVERIFY2(control, qPrintable(name + " not shown"));
+            QVERIFY2(inside(sceneRect(control), rect),
+                     qPrintable(name + " at " + describe(sceneRect(control)) + " outside " +
+                                describe(rect)));
+        }
+        // Room for a few rows under the heading and filter.
+        QVERIFY2(m_app->item(panel.controls.last())->height() >= 120,
+                 qPrintable(panel.controls.last()));
+
+        // Tabs show their panel alone; the grid all of them, side by side.
+        const auto shown = [&](const Panel& other) {
+            return isShown(m_app->item(other.cell));
+        };
+        if (tabs) {
+            QCOMPARE(int(std::count_if(panels.begin(), panels.end(), shown)), 1);
+            const QString current = m_app->item("panelTabs")
+                                        ->property("currentItem")
+                                        .value<QQuickItem*>()
+                                        ->objectName();
+            QCOMPARE(current, panel.tab);
+        } else {
+            QVERIFY(std::all_of(panels.begin(), panels.end(), shown));
+            for (const QRectF& other : std::as_const(seen))
+                QVERIFY2(!overlap(rect, other),
+                         qPrintable(panel.cell + " over " + describe(other)));
+        }
+        seen.append(rect);
+    }
+
+    // The headings: the same inset, height and baseline in their cells; no
+    // list's scroll bar over its rows.
+    QRectF first;
+    qreal baseline = 0;
+    for (int i = 0; i < 3; ++i) {
+        show(panels[i]);
+        QQuickItem* heading = m_app->shownItem(panels[i].controls.first());
+        QVERIFY(heading);
+        const QRectF rect = heading->mapRectToItem(
+            m_app->item(panels[i].cell), QRectF(0, 0, heading->width(), heading->height()));
+        if (i == 0) {
+            first = rect;
+            baseline = heading->baselineOffset();
+        } else {
+            QCOMPARE(rect.topLeft(), first.topLeft());
+            QCOMPARE(rect.height(), first.height());
+            QCOMPARE(heading->baselineOffset(), baseline);
+        }
+        checkScrollBarBeside(panels[i].controls.last());
+    }
+    // An expanded student's lines and their buttons stay clear of it too.
+    show(panels[1]);
+    auto* students = qobject_cast<TreeListModel*>(m_app->find("studentsModel"));
+    QVERIFY(students);
+    const QString top = students->index(0, 0).data(TreeListModel::TargetIdRole).toString();
+    QVERIFY(m_app->click("studentsExpander_" + top));
+    QTRY_VERIFY(students->isExpanded(top));
+    QTest::qWait(50);
+    checkScrollBarBeside("studentsList");
+}
+
+void TestLayoutScreens::panelsKeepStateAcrossForms() {
+    openCourse(QSize(1920, 1080));
+    QVERIFY(!single());
+    QPointer<QQuickItem> list = m_app->item("studentsList");
+    auto* students = qobject_cast<TreeListModel*>(m_app->find("studentsModel"));
+    QVERIFY(list && students);
+
+    // A student expanded, the list scrolled, the groups filtered.
+    QMetaObject::invokeMethod(list.data(), "positionViewAtIndex", Q_ARG(int, 30),
+                              Q_ARG(int, 1 /* ListView.Beginning */));
+    const qreal scrolled = list->property("contentY").toReal();
+    QVERIFY(scrolled > 0);
+    const QString id = students->index(30, 0).data(TreeListModel::TargetIdRole).toString();
+    QVERIFY(m_app->click("studentsExpander_" + id));
+    QTRY_VERIFY(students->isExpanded(id));
+    QVERIFY(m_app->click("groups_filter_unclaimed"));
+    QObject* groups = m_app->find("groupsModel");
+    QTRY_COMPARE(groups->property("filter").toInt(), 1);
+
+    const auto check = [&] {
+        // The same list, not a new one, where it was.
+        QCOMPARE(m_app->item("studentsList"), list.data());
+        QVERIFY(students->isExpanded(id));
+        QCOMPARE(list->property("contentY").toReal(), scrolled);
+        QVERIFY(isShown(m_app->item("graderLine_" + id)) ||
+                isShown(m_app->item("groupsLine_" + id)));
+        QCOMPARE(groups->property("filter").toInt(), 1);
+    };
+    resize(QSize(640, 480));
+    QVERIFY(single());
+    show(panels[1]);
+    check();
+    show(panels[2]);
+    QTRY_VERIFY(m_app->item("groups_filter_unclaimed")->property("selected").toBool());
+
+    resize(QSize(1920, 1080));
+    QVERIFY(!single());
+    check();
+    QCOMPARE(sceneRect(m_app->item("studentsCell")).x(), 960.0);
+}
+
+void TestLayoutScreens::tabsFromTheKeyboard() {
+    openCourse(QSize(640, 480));
+    QQuickItem* tabs = m_app->item("panelTabs");
+    QVERIFY(single());
+    QCOMPARE(accessibleName(tabs), QString("Course panels"));
+
+    // Tab reaches the current tab; the others are left out of the chain.
+    QQuickWindow* window = m_app->window();
+    window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    const auto focusName = [&] {
+        QQuickItem* focused = window->activeFocusItem();
+        return focused ? focused->objectName() : QString();
+    };
+    for (int i = 0; i < 100 && focusName() != "panelTab_assignments"; ++i) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        QVERIFY(!focusName().startsWith("panelTab_") || focusName() == "panelTab_assignments");
+    }
+    QCOMPARE(focusName(), QString("panelTab_assignments"));
+
+    struct Step {
+        Qt::Key key;
+        int index;
+    };
+    const Step steps[] = {{Qt::Key_Right, 1}, {Qt::Key_Right, 2}, {Qt::Key_Left, 1},
+                          {Qt::Key_End, 3},   {Qt::Key_Right, 3}, {Qt::Key_Home, 0},
+                          {Qt::Key_Left, 0},  {Qt::Key_Return, 0}};
+    for (const Step& step : steps) {
+        QTest::keyClick(window, step.key);
+        const Panel& panel = panels[step.index];
+        QCOMPARE(tabs->property("currentIndex").toInt(), step.index);
+        QCOMPARE(focusName(), panel.tab);
+        QVERIFY2(isShown(m_app->item(panel.cell)), qPrintable(panel.cell));
+        QQuickItem* tab = m_app->item(panel.tab);
+        QCOMPARE(accessibleName(tab), tab->property("text").toString());
+    }
+}
+
+QTEST_MAIN(TestLayoutScreens)
+#include "tst_layout_screens.moc"
