@@ -85,7 +85,10 @@ Page {
                 font: Theme.bodyLarge
                 color: Theme.contentOnSurface
                 elide: Text.ElideRight
-                // The label is part of the option: a tap on it picks it.
+                // The label is part of the option: a tap on it picks it, as
+                // the radio button (which screen readers announce) does.
+                property Item sameAs: radio
+                Accessible.ignored: true
                 TapHandler {
                     onTapped: {
                         grading.chooseGrading(option.index)

@@ -1,27 +1,44 @@
 // The tappable claim label of a student or group: "claim" in red while
-// nobody holds the claim, "claimed" in green while a grader does.
+// nobody holds the claim, "claimed" in green while a grader does. A button
+// for the keyboard (Tab, then Space or Enter) and for screen readers, which
+// hear whose claim it is: "Elena Garcia, claimed".
 import QtQuick
 import QtQuick.Controls
 import Velmora
 
-Label {
+AbstractButton {
     id: label
 
     property bool claimed: false
-    // Theme has no success role; this is Material's green 800.
-    readonly property color claimedColor: "#2e7d32"
+    readonly property color claimedColor: Theme.claimedGreen
+    property color color: claimed ? claimedColor : Theme.error
+    // Whose claim it is: the student's or group's name.
+    property string subject
 
     signal tapped
 
     text: claimed ? "claimed" : "claim"
-    color: claimed ? claimedColor : Theme.error
     font: Theme.bodyMedium
-    lineHeight: Theme.bodyMediumLineHeight
-    lineHeightMode: Text.FixedHeight
     padding: 4
+    focusPolicy: Qt.TabFocus
+    Accessible.name: subject !== "" ? subject + ", " + text : text
+    onClicked: label.tapped()
 
-    TapHandler {
-        onTapped: label.tapped()
+    contentItem: Text {
+        text: label.text
+        color: label.color
+        font: label.font
+        lineHeight: Theme.bodyMediumLineHeight
+        lineHeightMode: Text.FixedHeight
+        verticalAlignment: Text.AlignVCenter
+    }
+    // The focus ring: Material's focus state layer inside an outline.
+    background: Rectangle {
+        visible: label.visualFocus
+        radius: Theme.cornerExtraSmall
+        color: Qt.rgba(label.color.r, label.color.g, label.color.b, Theme.stateFocusOpacity)
+        border.width: 2
+        border.color: Theme.primary
     }
     HoverHandler {
         cursorShape: Qt.PointingHandCursor
