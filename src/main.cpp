@@ -130,7 +130,7 @@ int main(int argc, char* argv[]) {
     engine.load(QUrl(QStringLiteral("qrc:/Velmora/Velmora.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
-    state.placeWindow(qobject_cast<QQuickWindow*>(engine.rootObjects().first()));
+    state.setUpWindow(qobject_cast<QQuickWindow*>(engine.rootObjects().first()));
     if (qEnvironmentVariableIntValue("VELMORA_EXIT_AFTER_FIRST_FRAME") == 1)
         exitAfterFirstFrame(engine);
     return app.exec();

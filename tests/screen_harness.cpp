@@ -105,7 +105,7 @@ bool ScreenHarness::launch() {
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
     if (!m_window || !QTest::qWaitForWindowExposed(m_window))
         return false;
-    m_state->placeWindow(m_window);
+    m_state->setUpWindow(m_window);
     if (auto* courses = qobject_cast<QAbstractItemModel*>(find(QStringLiteral("courseListModel"))))
         m_courseListTester = std::make_unique<QAbstractItemModelTester>(
             courses, QAbstractItemModelTester::FailureReportingMode::QtTest);

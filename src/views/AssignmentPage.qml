@@ -62,6 +62,11 @@ Page {
             width: ListView.view.width
             height: 64
 
+            FocusRing {
+                shown: radio.visualFocus
+                offset: -2
+            }
+
             RadioButton {
                 id: radio
                 objectName: "gradingOption_" + page.optionNames[option.index]

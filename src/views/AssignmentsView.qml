@@ -43,6 +43,7 @@ Item {
         delegate: TreeRow {
             id: row
 
+            required property int index
             required property string key
             required property int depth
             required property string kind
@@ -58,8 +59,17 @@ Item {
             open: expanded
             expanderName: "assignmentsExpander_" + key
             tapToggles: kind !== "assignment"
+            activatable: kind === "assignment" && view.stackView !== null
+            accessibleName: detail !== "" ? text + ", " + detail : text
             contentHeight: texts.height
             onToggled: tree.toggleExpanded(key)
+            onActivated: view.stackView.push(assignmentPage, {
+                courseId: view.courseId,
+                assignmentId: row.key,
+                assignmentName: row.text
+            })
+            // The keyboard's focus stays in sight.
+            onActiveFocusChanged: if (activeFocus) ListView.view.positionViewAtIndex(index, ListView.Contain)
 
             Column {
                 id: texts
@@ -84,14 +94,6 @@ Item {
                     color: Theme.contentOnSurfaceVariant
                     elide: Text.ElideRight
                 }
-            }
-            TapHandler {
-                enabled: row.kind === "assignment" && view.stackView !== null
-                onTapped: view.stackView.push(assignmentPage, {
-                    courseId: view.courseId,
-                    assignmentId: row.key,
-                    assignmentName: row.text
-                })
             }
         }
     }

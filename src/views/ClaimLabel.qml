@@ -32,13 +32,15 @@ AbstractButton {
         lineHeightMode: Text.FixedHeight
         verticalAlignment: Text.AlignVCenter
     }
-    // The focus ring: Material's focus state layer inside an outline.
+    // Material's focus state layer inside the focus ring.
     background: Rectangle {
         visible: label.visualFocus
         radius: Theme.cornerExtraSmall
         color: Qt.rgba(label.color.r, label.color.g, label.color.b, Theme.stateFocusOpacity)
-        border.width: 2
-        border.color: Theme.primary
+    }
+    FocusRing {
+        shown: label.visualFocus
+        offset: 0
     }
     HoverHandler {
         cursorShape: Qt.PointingHandCursor

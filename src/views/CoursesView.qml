@@ -97,7 +97,16 @@ Item {
                 leftPadding: 8
                 rightPadding: 24
                 hoverEnabled: true
+                // Delegates take no focus by default: rows are reached by Tab.
+                focusPolicy: Qt.TabFocus
                 onClicked: view._loadCourse(index)
+                // The keyboard's focus stays in sight.
+                onActiveFocusChanged: if (activeFocus) ListView.view.positionViewAtIndex(index, ListView.Contain)
+
+                FocusRing {
+                    shown: row.visualFocus
+                    offset: -2
+                }
 
                 contentItem: RowLayout {
                     spacing: 8

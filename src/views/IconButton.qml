@@ -33,4 +33,8 @@ AbstractButton {
                  : control.visualFocus ? Theme.stateFocusOpacity
                  : control.hovered ? Theme.stateHoverOpacity : 0
     }
+    FocusRing {
+        shown: control.visualFocus
+        controlRadius: control.width / 2
+    }
 }

@@ -94,5 +94,9 @@ Button {
                      : control.visualFocus ? Theme.stateFocusOpacity
                      : control.hovered ? Theme.stateHoverOpacity : 0
         }
+        FocusRing {
+            shown: control.visualFocus
+            controlRadius: Theme.cornerFull(height)
+        }
     }
 }

@@ -28,6 +28,14 @@ ItemDelegate {
                                       : Theme.ageGreen
 
     objectName: "staffRow_" + userId
+    // Delegates take no focus by default: rows are reached by Tab.
+    focusPolicy: Qt.TabFocus
+    onActiveFocusChanged: if (activeFocus) ListView.view.positionViewAtIndex(index, ListView.Contain)
+
+    FocusRing {
+        shown: row.visualFocus
+        offset: -2
+    }
     leftPadding: 16
     rightPadding: 16
     topPadding: 8

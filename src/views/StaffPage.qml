@@ -136,7 +136,14 @@ Page {
                     topPadding: 8
                     bottomPadding: 8
                     hoverEnabled: true
+                    focusPolicy: Qt.TabFocus
                     onClicked: queue.openInSpeedGrader(index)
+                    onActiveFocusChanged: if (activeFocus) ListView.view.positionViewAtIndex(index, ListView.Contain)
+
+                    FocusRing {
+                        shown: queueRow.visualFocus
+                        offset: -2
+                    }
 
                     contentItem: ColumnLayout {
                         spacing: 0

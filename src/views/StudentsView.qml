@@ -203,6 +203,8 @@ Item {
                 claimed: row.claimed
                 subject: row.text
                 onTapped: tree.claim(row.targetId)
+                // The keyboard's focus stays in sight.
+                onActiveFocusChanged: if (activeFocus) list.positionViewAtIndex(row.index, ListView.Contain)
             }
             IconButton {
                 objectName: row.kind === "grader" ? "releaseIcon_" + row.targetId : ""

@@ -21,6 +21,27 @@ Item {
 
     signal toggled
 
+    // A row that opens something (an assignment) is a button of its own for
+    // the keyboard and screen readers: Tab reaches it, Enter or Space opens
+    // it as a tap does, and it is announced by `accessibleName`.
+    property bool activatable: false
+    property string accessibleName
+    signal activated
+
+    activeFocusOnTab: activatable
+    Accessible.role: Accessible.Button
+    Accessible.name: accessibleName
+    Accessible.ignored: !activatable
+    Accessible.onPressAction: row.activated()
+    Keys.onPressed: event => {
+        if (row.activatable && event.modifiers === Qt.NoModifier
+                && (event.key === Qt.Key_Space || event.key === Qt.Key_Return
+                    || event.key === Qt.Key_Enter)) {
+            event.accepted = true
+            row.activated()
+        }
+    }
+
     readonly property real indent: 16 + level * 24
     // The width of the theme's scroll bar (interactive, as on the desktop).
     readonly property real scrollBarWidth: 16
@@ -36,12 +57,22 @@ Item {
         height: row.contentHeight
     }
 
-    // The chevron offers the row's tap to screen readers and the keyboard.
-    property Item sameAs: expander
+    // The chevron offers the row's tap to screen readers and the keyboard,
+    // unless the row is a button itself.
+    property Item sameAs: activatable ? row : expander
 
     TapHandler {
         enabled: row.branch && row.tapToggles
         onTapped: row.toggled()
+    }
+    TapHandler {
+        enabled: row.activatable
+        onTapped: row.activated()
+    }
+    FocusRing {
+        shown: row.activeFocus
+        offset: -2
+        anchors.rightMargin: row.scrollBarWidth
     }
 
     IconButton {

@@ -1,5 +1,6 @@
 #include "app_state.h"
 
+#include "enter_presses.h"
 #include "failure_text.h"
 #include "server_info_notifier.h"
 #include "window_placement.h"
@@ -71,9 +72,10 @@ QString AppState::unsavedText() const {
                       : QStringLiteral("%1 changes are not saved to Canvas yet").arg(count);
 }
 
-void AppState::placeWindow(QQuickWindow* window) {
+void AppState::setUpWindow(QQuickWindow* window) {
     if (!window)
         return;
+    new EnterPresses(window);
     QString file;
     try {
         file = m_notifier->localPath() + QStringLiteral("/window.json");

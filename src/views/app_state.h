@@ -58,8 +58,8 @@ public:
     // "2 changes are not saved to Canvas yet".
     Q_INVOKABLE QString unsavedText() const;
     // Restores the main window's size, position and maximised state from the
-    // last run and keeps them for the next.
-    void placeWindow(QQuickWindow* window);
+    // last run and keeps them for the next; lets Enter press buttons.
+    void setUpWindow(QQuickWindow* window);
 
 Q_SIGNALS:
     // Re-emits ServerInfoNotifier::changed().
