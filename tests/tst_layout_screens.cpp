@@ -96,6 +96,7 @@ private Q_SLOTS:
     void panelsFitTheWindow();
     void panelsKeepStateAcrossForms();
     void tabsFromTheKeyboard();
+    void windowPlacementBetweenRuns();
 
 private:
     // Starts the application at `size` and opens the course page.
@@ -346,6 +347,42 @@ void TestLayoutScreens::tabsFromTheKeyboard() {
         QQuickItem* tab = m_app->item(panel.tab);
         QCOMPARE(accessibleName(tab), tab->property("text").toString());
     }
+}
+
+void TestLayoutScreens::windowPlacementBetweenRuns() {
+    m_app->store(m_sandbox->host(), m_sandbox->token());
+    QVERIFY(m_app->launch());
+    const QRect placed(60, 40, 900, 620);
+    m_app->window()->setGeometry(placed);
+    QTRY_COMPARE(m_app->window()->geometry(), placed);
+    m_app->quit();
+
+    // The next run opens where the last one was left.
+    QVERIFY(m_app->launch());
+    QTRY_COMPARE(m_app->window()->geometry(), placed);
+    QTRY_COMPARE(m_app->window()->contentItem()->size(), QSizeF(placed.size()));
+
+    // Maximised, it opens maximised, and returns to the same place after.
+    m_app->window()->showMaximized();
+    QTRY_COMPARE(m_app->window()->visibility(), QWindow::Maximized);
+    m_app->quit();
+    QVERIFY(m_app->launch());
+    QTRY_COMPARE(m_app->window()->visibility(), QWindow::Maximized);
+    m_app->window()->showNormal();
+    QTRY_COMPARE(m_app->window()->geometry(), placed);
+    m_app->quit();
+
+    // A place off this screen (a screen unplugged since) comes onto it.
+    QFile file(m_app->dataDirectory() + "/window.json");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"x":4000,"y":3000,"width":5000,"height":700,"maximized":false})");
+    file.close();
+    QVERIFY(m_app->launch());
+    const QRect available = m_app->window()->screen()->availableGeometry();
+    QTRY_VERIFY2(available.contains(m_app->window()->geometry()),
+                 qPrintable(describe(m_app->window()->geometry())));
+    QCOMPARE(m_app->window()->height(), 700);
+    QCOMPARE(m_app->window()->width(), available.width());
 }
 
 QTEST_MAIN(TestLayoutScreens)

@@ -22,16 +22,29 @@ WindowPlacement::WindowPlacement(QQuickWindow* window, QString file)
     m_saveTimer.setInterval(300);
     connect(&m_saveTimer, &QTimer::timeout, this, &WindowPlacement::save);
     restore();
-    const auto changed = [this] {
-        if (m_window->visibility() == QWindow::Windowed)
+    if (!m_normal.isValid() && m_window->visibility() == QWindow::Windowed)
+        m_normal = m_window->geometry();
+    m_maximized = m_window->visibility() == QWindow::Maximized;
+    connect(m_window, &QWindow::xChanged, this, &WindowPlacement::follow);
+    connect(m_window, &QWindow::yChanged, this, &WindowPlacement::follow);
+    connect(m_window, &QWindow::widthChanged, this, &WindowPlacement::follow);
+    connect(m_window, &QWindow::heightChanged, this, &WindowPlacement::follow);
+    connect(m_window, &QWindow::visibilityChanged, this, &WindowPlacement::follow);
+}
+
+void WindowPlacement::follow() {
+    const QWindow::Visibility visibility = m_window->visibility();
+    if (visibility == QWindow::Hidden) {
+        // Closing: the window is hidden before it goes, still where it was
+        // left (a move just made may not have been announced yet).
+        if (!m_maximized && m_window->geometry().isValid())
             m_normal = m_window->geometry();
-        m_saveTimer.start();
-    };
-    connect(m_window, &QWindow::xChanged, this, changed);
-    connect(m_window, &QWindow::yChanged, this, changed);
-    connect(m_window, &QWindow::widthChanged, this, changed);
-    connect(m_window, &QWindow::heightChanged, this, changed);
-    connect(m_window, &QWindow::visibilityChanged, this, changed);
+    } else {
+        if (visibility == QWindow::Windowed)
+            m_normal = m_window->geometry();
+        m_maximized = visibility == QWindow::Maximized;
+    }
+    m_saveTimer.start();
 }
 
 WindowPlacement::~WindowPlacement() {
@@ -67,6 +80,7 @@ void WindowPlacement::restore() {
         m_window->setGeometry(m_normal);
         if (saved.value("maximized", false))
             m_window->showMaximized();
+        m_maximized = m_window->visibility() == QWindow::Maximized;
     } catch (const std::exception& error) {
         qCWarning(lcWindow) << "ignoring the saved window placement in" << m_file << ":"
                             << error.what();
@@ -74,13 +88,17 @@ void WindowPlacement::restore() {
 }
 
 void WindowPlacement::save() {
-    const QRect normal = m_normal.isValid() ? m_normal : m_window->geometry();
+    // Only what was seen while the window lived: this also runs as the
+    // window is being destroyed.
+    if (!m_normal.isValid())
+        return;
+    const QRect normal = m_normal;
     Json saved = Json::object();
     saved["x"] = normal.x();
     saved["y"] = normal.y();
     saved["width"] = normal.width();
     saved["height"] = normal.height();
-    saved["maximized"] = m_window->visibility() == QWindow::Maximized;
+    saved["maximized"] = m_maximized;
     try {
         AtomicFile::write(m_file, QByteArray::fromStdString(saved.dump()));
     } catch (const std::exception& error) {

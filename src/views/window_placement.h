@@ -26,6 +26,8 @@ public:
 
 private:
     void restore();
+    // Takes in a change of the window's geometry or state; saves soon.
+    void follow();
     void save();
 
     QQuickWindow* m_window;
@@ -33,6 +35,7 @@ private:
     QTimer m_saveTimer;
     // The last geometry while not maximised: what un-maximising returns to.
     QRect m_normal;
+    bool m_maximized = false;
 };
 
 } // namespace velmora
