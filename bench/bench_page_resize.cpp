@@ -1,7 +1,7 @@
-// Resizing the course page of the sandbox's large course (31207, loaded and
-// shown as a user opens it) between 640 and 1920 px wide, as a user drags the
-// window's edge, with the real screens in this process. On the way the page
-// goes from its panels one at a time under tabs to the two-column grid and back.
+// Resizing the course page of the large course (2,000 students, 300 groups,
+// 40 assignments; see large_course.h), loaded and shown as a user opens it, between 640 and 1920 px
+// wide, as a user drags the window's edge, with the real screens in this process. On the way the
+// page goes from its panels one at a time under tabs to the two-column grid and back.
 //
 // Method. Frames are made on the UI thread (QSG_RENDER_LOOP=basic, as in
 // tst_performance), so every bit of work a resize causes delays a frame. Each
@@ -20,8 +20,10 @@
 //
 // Needs a display and a keyring:
 //   dbus-run-session -- bash tools/in_session build/bench/bench_page_resize
+#include "large_course.h"
 #include "sandbox_thread.h"
 #include "screen_harness.h"
+#include "seed_loader.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -43,7 +45,7 @@ using velmora::test::ScreenHarness;
 
 namespace {
 
-const QString course = QStringLiteral("31207");
+const QString course = QString::number(velmora::bench::large_course::large.courseId);
 
 ScreenHarness* app = nullptr;
 
@@ -176,7 +178,10 @@ int main(int argc, char** argv) {
     }
     velmora::test::prepareScreens();
 
-    SandboxThread sandbox([](nlohmann::ordered_json&) {});
+    SandboxThread sandbox([](nlohmann::ordered_json& data) {
+        velmora::bench::large_course::addCourse(data, velmora::bench::large_course::large);
+        velmora::sandbox::SeedLoader::complete(data, QDateTime::currentDateTimeUtc());
+    });
     if (!sandbox.startSandbox()) {
         std::fprintf(stderr, "bench_page_resize: the sandbox did not start\n");
         return 1;
@@ -190,6 +195,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bench_page_resize: the course page did not open\n");
             status = 1;
         } else {
+            QObject* students = harness.find(QStringLiteral("studentsList"));
+            std::fprintf(stderr,
+                         "bench_page_resize: course %s open, %d rows in the students list\n",
+                         qPrintable(course), students ? students->property("count").toInt() : -1);
             harness.window()->resize(640, 480);
             // Let the first frames and the page's own start settle.
             idle(1000);
