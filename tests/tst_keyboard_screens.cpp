@@ -167,11 +167,13 @@ void TestKeyboardScreens::keyboardRoad() {
     settle("assignmentPage");
     QCOMPARE(m_app->currentTitle(), assignmentName);
 
-    // Pick "one grader" with Space on its radio button.
-    QVERIFY(tabTo("gradingOption_single"));
-    key(Qt::Key_Space);
+    // Pick another mode with Space on its radio button.
     QObject* grading = m_app->find("assignmentPageState");
-    QTRY_COMPARE(grading->property("grading").toInt(), int(Grading::single));
+    const bool wasSingle = grading->property("grading").toInt() == int(Grading::single);
+    const Grading picked = wasSingle ? Grading::byStudent : Grading::single;
+    QVERIFY(tabTo(wasSingle ? "gradingOption_byStudent" : "gradingOption_single"));
+    key(Qt::Key_Space);
+    QTRY_COMPARE(grading->property("grading").toInt(), int(picked));
 
     // Back, then claim a student nobody holds with Enter on its label.
     key(Qt::Key_Escape);
@@ -186,7 +188,7 @@ void TestKeyboardScreens::keyboardRoad() {
     // Both changes reach Canvas.
     QTRY_COMPARE_WITH_TIMEOUT(m_app->notifier().sync().unsavedChanges(), 0, 10000);
     const ConfigFile config = m_app->notifier().courseInfo(courseId.toStdString())->configFile();
-    QCOMPARE(config.assignments.at(assignmentId.toStdString()).grading, Grading::single);
+    QCOMPARE(config.assignments.at(assignmentId.toStdString()).grading, picked);
     QCOMPARE(config.students.at(studentId).graderId, std::optional<std::string>(me.toStdString()));
 
     // Open my queue from the staff panel and the oldest work from it.
