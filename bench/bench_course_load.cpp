@@ -364,6 +364,7 @@ void BM_OpenLargeCourse(benchmark::State& state) {
 BENCHMARK(BM_OpenLargeCourse)
     ->ArgNames({"latency_ms", "in_flight", "huge"})
     ->Args({0, 3, 0})
+    ->Args({0, 1, 0})
     ->Args({20, 1, 0})
     ->Args({20, 3, 0})
     ->Args({20, 6, 0})

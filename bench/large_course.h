@@ -158,7 +158,11 @@ inline void addCourse(Data& data, const Scale& scale) {
         addGroup(firstLab + l, labSet, "Lab " + std::to_string(l + 1), l, labSize, labCount);
     course["groups"] = std::move(groups);
 
-    // Assignments, and the configuration file's record for each.
+    // Assignments, and the configuration file's record for each. Every record
+    // carries the change stamp the application writes, as in a file it wrote
+    // before: an unstamped file is stamped and written back when first read.
+    const std::string changedAt = "2026-01-31T08:00:00.000000Z";
+    const std::string changedBy = std::to_string(teacher);
     Data assignmentGroups = Data::array();
     Data config = {
         {"assignments", Data::object()}, {"students", Data::object()}, {"groups", Data::object()}};
@@ -188,7 +192,9 @@ inline void addCourse(Data& data, const Scale& scale) {
             config["assignments"][id] = {
                 {"assignmentId", id},
                 {"grading", shape.grading},
-                {"graderId", single ? Data(std::to_string(staff[k % staffCount])) : Data()}};
+                {"graderId", single ? Data(std::to_string(staff[k % staffCount])) : Data()},
+                {"changedAt", changedAt},
+                {"changedBy", changedBy}};
             shapeOf.push_back(&shape);
         }
         assignmentGroups.push_back({{"id", firstAssignmentGroup + position},
@@ -202,12 +208,16 @@ inline void addCourse(Data& data, const Scale& scale) {
     for (int i = 0; i < studentCount; ++i) {
         const std::string id = std::to_string(firstStudent + i);
         config["students"][id] = {{"studentId", id},
-                                  {"graderId", std::to_string(staff[i % staffCount])}};
+                                  {"graderId", std::to_string(staff[i % staffCount])},
+                                  {"changedAt", changedAt},
+                                  {"changedBy", changedBy}};
     }
     for (int t = 0; t < teamCount; ++t) {
         const std::string id = std::to_string(firstTeam + t);
         config["groups"][id] = {{"groupId", id},
-                                {"graderId", std::to_string(staff[t % staffCount])}};
+                                {"graderId", std::to_string(staff[t % staffCount])},
+                                {"changedAt", changedAt},
+                                {"changedBy", changedBy}};
     }
 
     // 10 submissions per student: assignments s, s+4, ..., s+36 (mod 40).

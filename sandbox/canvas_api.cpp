@@ -414,8 +414,12 @@ HttpReply CanvasApi::enrollments(Call& call, Json& course) {
     sortById(listed);
     const Pager pager(call.params, listUrl(call));
     const Pager::Page page = pager.bookmarked(idsOf(listed));
+    std::unordered_set<qint64> pageUsers;
+    MemberReader userOf("user_id");
+    for (std::size_t i = page.begin; withGroupIds && i < page.end; ++i)
+        pageUsers.insert(userOf.id(*listed[i]));
     const CanvasJson::GroupIndex groupIds =
-        withGroupIds ? CanvasJson::groupIndex(course) : CanvasJson::GroupIndex();
+        withGroupIds ? CanvasJson::groupIndex(course, &pageUsers) : CanvasJson::GroupIndex();
     Json items = Json::array();
     for (std::size_t i = page.begin; i < page.end; ++i)
         items.push_back(
@@ -484,26 +488,12 @@ HttpReply CanvasApi::submissions(Call& call, Json& course) {
     const QStringList studentIds = call.params.list("student_ids");
 
     // Whose work is asked for: "all" students, some, or (nothing named) the caller's own.
+    // For "all", the student set is worked out after the candidates are known.
     std::unordered_set<qint64> students;
-    if (studentIds.contains(QLatin1String("all"))) {
+    const bool allStudents = studentIds.contains(QLatin1String("all"));
+    if (allStudents) {
         if (!viewer.staff)
             return unauthorized();
-        MemberReader stateOf("enrollment_state"), roleOf("role"), userOf("user_id");
-        std::unordered_map<std::string_view, bool> studentRoles;
-        for (const auto& enrollment : arrayOf(course, "enrollments")) {
-            const std::string_view state = stateOf.text(enrollment);
-            if (state != "active" && state != "invited")
-                continue;
-            const std::string_view role = roleOf.text(enrollment);
-            auto known = studentRoles.find(role);
-            if (known == studentRoles.end())
-                known =
-                    studentRoles
-                        .emplace(role, state_.baseType(std::string(role)) == "StudentEnrollment")
-                        .first;
-            if (known->second)
-                students.insert(userOf.id(enrollment));
-        }
     } else if (!studentIds.isEmpty()) {
         for (const QString& id : studentIds) {
             if (!viewer.staff && id.toLongLong() != userId)
@@ -552,8 +542,34 @@ HttpReply CanvasApi::submissions(Call& call, Json& course) {
                 candidates.insert(candidates.end(), it->second.begin(), it->second.end());
         }
     }
-    std::vector<const Json*> listed;
     MemberReader userOf("user_id"), stateOf("workflow_state");
+    if (allStudents) {
+        // The candidates' authors that hold an active or invited student
+        // enrollment: a list of one assignment names a fraction of the course.
+        std::unordered_set<qint64> authors;
+        for (const Json* candidate : candidates)
+            authors.insert(userOf.id(*candidate));
+        MemberReader enrollmentStateOf("enrollment_state"), roleOf("role"), enrolledOf("user_id");
+        std::unordered_map<std::string_view, bool> studentRoles;
+        for (const auto& enrollment : arrayOf(course, "enrollments")) {
+            const qint64 enrolled = enrolledOf.id(enrollment);
+            if (!authors.count(enrolled))
+                continue;
+            const std::string_view state = enrollmentStateOf.text(enrollment);
+            if (state != "active" && state != "invited")
+                continue;
+            const std::string_view role = roleOf.text(enrollment);
+            auto known = studentRoles.find(role);
+            if (known == studentRoles.end())
+                known =
+                    studentRoles
+                        .emplace(role, state_.baseType(std::string(role)) == "StudentEnrollment")
+                        .first;
+            if (known->second)
+                students.insert(enrolled);
+        }
+    }
+    std::vector<const Json*> listed;
     for (const Json* candidate : candidates) {
         const Json& submission = *candidate;
         if (!students.count(userOf.id(submission)) ||
@@ -578,8 +594,11 @@ HttpReply CanvasApi::submissions(Call& call, Json& course) {
         for (const auto& assignment : arrayOf(group, "assignments"))
             assignments[idOf(assignment)] = &assignment;
     }
+    std::unordered_set<qint64> pageUsers;
+    for (std::size_t i = page.begin; includes.group && i < page.end; ++i)
+        pageUsers.insert(userOf.id(*listed[i]));
     const CanvasJson::GroupIndex groups =
-        includes.group ? CanvasJson::groupIndex(course) : CanvasJson::GroupIndex();
+        includes.group ? CanvasJson::groupIndex(course, &pageUsers) : CanvasJson::GroupIndex();
     Json items = Json::array();
     for (std::size_t i = page.begin; i < page.end; ++i) {
         const auto it = assignments.find(idOf(*listed[i], "assignment_id"));

@@ -72,7 +72,8 @@ std::string CanvasJson::shortType(const std::string& baseType) {
     return baseType;
 }
 
-CanvasJson::GroupIndex CanvasJson::groupIndex(const Json& course) {
+CanvasJson::GroupIndex CanvasJson::groupIndex(const Json& course,
+                                              const std::unordered_set<qint64>* only) {
     GroupIndex index;
     const auto groups = course.find("groups");
     if (groups == course.end())
@@ -82,8 +83,9 @@ CanvasJson::GroupIndex CanvasJson::groupIndex(const Json& course) {
         if (members == group.end())
             continue;
         for (const auto& member : *members) {
-            if (isAccepted(member))
-                index[memberUserId(member)].push_back(&group);
+            const qint64 user = memberUserId(member);
+            if ((!only || only->count(user)) && isAccepted(member))
+                index[user].push_back(&group);
         }
     }
     return index;
@@ -444,41 +446,47 @@ Json CanvasJson::submission(const Json& submission, const Json& course, const Js
                                     .arg(courseId)
                                     .arg(assignmentId)
                                     .arg(userId);
-    Json out = {
-        {"id", idOf(submission)},
-        {"body", nullptr},
-        {"url", nullptr},
-        {"grade", nullptr},
-        {"score", nullptr},
-        {"submitted_at", submittedAt},
-        {"assignment_id", assignmentId},
-        {"user_id", userId},
-        {"submission_type", valueOr(submission, "submission_type", null)},
-        {"workflow_state", valueOr(submission, "workflow_state", "submitted")},
-        {"grade_matches_current_submission", true},
-        {"graded_at", valueOr(submission, "graded_at", null)},
-        {"grader_id", nullptr},
-        {"attempt", valueOr(submission, "attempt", 1)},
-        {"cached_due_date", dueAt},
-        {"excused", false},
-        {"late_policy_status", nullptr},
-        {"points_deducted", nullptr},
-        {"grading_period_id", nullptr},
-        {"extra_attempts", nullptr},
-        {"posted_at", nullptr},
-        {"redo_request", false},
-        {"custom_grade_status_id", nullptr},
-        {"sticker", nullptr},
-        {"late", secondsLate > 0},
-        {"missing", false},
-        {"seconds_late", secondsLate},
-        {"entered_grade", nullptr},
-        {"entered_score", nullptr},
-        {"preview_url",
-         url(speedGrader +
-             QStringLiteral("?preview=1&version=%1").arg(number(submission, "attempt", 1)))},
-        {"html_url", url(speedGrader)},
+    // Member by member: a list of this length as an initializer list spends
+    // most of the page's time copying values and checking pairs.
+    Json out = Json::object();
+    Json::object_t& members = out.get_ref<Json::object_t&>();
+    members.reserve(40);
+    const auto put = [&members](const char* key, Json value) {
+        members.emplace_back(key, std::move(value));
     };
+    put("id", idOf(submission));
+    put("body", nullptr);
+    put("url", nullptr);
+    put("grade", nullptr);
+    put("score", nullptr);
+    put("submitted_at", submittedAt);
+    put("assignment_id", assignmentId);
+    put("user_id", userId);
+    put("submission_type", valueOr(submission, "submission_type", null));
+    put("workflow_state", valueOr(submission, "workflow_state", "submitted"));
+    put("grade_matches_current_submission", true);
+    put("graded_at", valueOr(submission, "graded_at", null));
+    put("grader_id", nullptr);
+    put("attempt", valueOr(submission, "attempt", 1));
+    put("cached_due_date", dueAt);
+    put("excused", false);
+    put("late_policy_status", nullptr);
+    put("points_deducted", nullptr);
+    put("grading_period_id", nullptr);
+    put("extra_attempts", nullptr);
+    put("posted_at", nullptr);
+    put("redo_request", false);
+    put("custom_grade_status_id", nullptr);
+    put("sticker", nullptr);
+    put("late", secondsLate > 0);
+    put("missing", false);
+    put("seconds_late", secondsLate);
+    put("entered_grade", nullptr);
+    put("entered_score", nullptr);
+    put("preview_url",
+        url(speedGrader +
+            QStringLiteral("?preview=1&version=%1").arg(number(submission, "attempt", 1))));
+    put("html_url", url(speedGrader));
     overlay(out, submission, {});
     if (includes.group) {
         // The student's group in the assignment's group set; both null for individual work.

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace velmora::sandbox {
@@ -19,7 +20,9 @@ public:
 
     // Group memberships of one course: user id -> ids of the groups they belong to.
     using GroupIndex = std::unordered_map<qint64, std::vector<const Json*>>;
-    static GroupIndex groupIndex(const Json& course);
+    // Of the users in `only` alone when given (those of one page).
+    static GroupIndex groupIndex(const Json& course,
+                                 const std::unordered_set<qint64>* only = nullptr);
 
     Json self(const Json& user) const;
     // The short user object nested in enrollments and submissions.

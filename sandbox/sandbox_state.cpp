@@ -47,8 +47,27 @@ SandboxState::SandboxState() {
                                           secret_.size() / 4);
 }
 
+SandboxState::UserIndex& SandboxState::userIndex(Json& users) {
+    const Json* front = users.is_array() && !users.empty() ? &users.front() : nullptr;
+    if (front == userIndex_.front && users.size() == userIndex_.size)
+        return userIndex_;
+    userIndex_ = UserIndex{front, users.size(), {}, {}};
+    if (!users.is_array())
+        return userIndex_;
+    for (auto& user : users) {
+        userIndex_.byId.emplace(idOf(user), &user);
+        if (const Json* token = memberOf(user, "token"); token && token->is_string())
+            userIndex_.byToken.emplace(token->get<std::string>(), &user);
+    }
+    return userIndex_;
+}
+
 Json* SandboxState::user(qint64 id) {
-    for (auto& user : data["users"]) {
+    Json& users = data["users"];
+    const UserIndex& index = userIndex(users);
+    if (const auto it = index.byId.find(id); it != index.byId.end() && idOf(*it->second) == id)
+        return it->second;
+    for (auto& user : users) {
         if (idOf(user) == id)
             return &user;
     }
@@ -59,7 +78,12 @@ Json* SandboxState::userByToken(const QString& token) {
     if (token.isEmpty())
         return nullptr;
     const std::string wanted = token.toStdString();
-    for (auto& user : data["users"]) {
+    Json& users = data["users"];
+    const UserIndex& index = userIndex(users);
+    if (const auto it = index.byToken.find(wanted);
+        it != index.byToken.end() && textOf(*it->second, "token") == wanted)
+        return it->second;
+    for (auto& user : users) {
         if (textOf(user, "token") == wanted)
             return &user;
     }

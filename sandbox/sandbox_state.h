@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <tsl/ordered_map.h>
+#include <unordered_map>
 
 namespace velmora::sandbox {
 
@@ -73,8 +74,20 @@ public:
     QByteArray sign(const QByteArray& text) const;
 
 private:
+    // Users by id and by token, made again when the user list moved or
+    // changed length. A hit is checked against the user itself and a miss
+    // looks through them all, so a change made in place is never missed.
+    struct UserIndex {
+        const Json* front = nullptr;
+        std::size_t size = 0;
+        std::unordered_map<qint64, Json*> byId;
+        std::unordered_map<std::string, Json*> byToken;
+    };
+    UserIndex& userIndex(Json& users);
+
     QByteArray secret_;
     QDateTime lastStamp_;
+    UserIndex userIndex_;
 };
 
 // The member `key` of a stored object, or null. Stored objects are small and

@@ -2,8 +2,10 @@
 #include "canvas_errors.h"
 #include "canvas_sandbox.h"
 #include "canvas_transport.h"
+#include "request_gate.h"
 #include "server_info_notifier.h"
 
+#include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -114,6 +116,7 @@ private Q_SLOTS:
     void throttlingIsWaitedOut();
     void requestsInFlightAreBounded_data();
     void requestsInFlightAreBounded();
+    void givenBackPlaceGoesOutFirst();
     void busySpansTheWholeWork_data();
     void busySpansTheWholeWork();
     void httpErrorRule_data();
@@ -677,6 +680,46 @@ void TestCanvasTransport::requestsInFlightAreBounded() {
     // Replies with the sandbox's ample quota bring back the full pace.
     if (inFlight == 1 && !remaining.isEmpty())
         batch(std::clamp(limit, 1, 6));
+}
+
+// A place given back goes to the waiting request before the holder goes on
+// with its reply, so that parsing one page does not hold the next request up.
+void TestCanvasTransport::givenBackPlaceGoesOutFirst() {
+    RequestGate gate(1);
+    QStringList order;
+    auto holder = [&]() -> QCoro::Task<> {
+        RequestGate::Pass pass = co_await gate.enter();
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        co_await pass.giveBack();
+        order << "holder goes on";
+    };
+    auto waiter = [&]() -> QCoro::Task<> {
+        const RequestGate::Pass pass = co_await gate.enter();
+        order << "waiter sends";
+    };
+    QCoro::Task<> first = holder();
+    QCoro::Task<> second = waiter();
+    QCOMPARE(gate.waiting(), 1);
+    awaitTask(std::move(first));
+    awaitTask(std::move(second));
+    QCOMPARE(order, QStringList({"waiter sends", "holder goes on"}));
+    QCOMPARE(gate.inFlight(), 0);
+
+    // Nobody waiting: giving back goes on at once.
+    auto alone = [&]() -> QCoro::Task<bool> {
+        RequestGate::Pass pass = co_await gate.enter();
+        bool done = false;
+        auto give = [&]() -> QCoro::Task<> {
+            co_await pass.giveBack();
+            done = true;
+        };
+        QCoro::Task<> giving = give();
+        const bool atOnce = done;
+        co_await std::move(giving);
+        co_return atOnce;
+    };
+    QVERIFY(awaitTask(alone()));
+    QCOMPARE(gate.inFlight(), 0);
 }
 
 void TestCanvasTransport::httpErrorRule_data() {

@@ -447,9 +447,11 @@ CanvasTransport::getFollowingRedirects(QUrl url, std::optional<Credentials> cred
         if (toCanvas)
             pass = co_await m_gate.enter();
         CanvasReply reply = co_await complete(m_network->get(request), "GET");
-        pass.reset();
+        // The server's word on its quota counts before the place goes to the next request.
         if (toCanvas)
             noteRateLimit(reply);
+        if (pass)
+            co_await pass->giveBack();
         if (!isRedirect(reply.status) || !reply.hasHeader("location"))
             co_return reply;
         if (hop == maxRedirects)

@@ -56,6 +56,27 @@ RequestGate::Pass::~Pass() {
         m_state->release();
 }
 
+QCoro::Task<> RequestGate::Pass::giveBack() {
+    const std::shared_ptr<State> state = std::move(m_state);
+    if (!state)
+        co_return;
+    const std::size_t waitingBefore = state->waiting.size();
+    state->release();
+    if (state->waiting.size() == waitingBefore || !state->resumer)
+        co_return;
+    // The waiter that took the place is resumed by an event already posted;
+    // posted to the same object after it, this resumes once it has run.
+    struct AfterWaiter {
+        State& state;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> handle) {
+            QTimer::singleShot(0, state.resumer.get(), [handle] { handle.resume(); });
+        }
+        void await_resume() const noexcept {}
+    };
+    co_await AfterWaiter{*state};
+}
+
 RequestGate::RequestGate(int limit)
     : m_state(std::make_shared<Pass::State>()) {
     setLimit(limit);

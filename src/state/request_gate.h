@@ -27,6 +27,12 @@ public:
         Pass& operator=(const Pass&) = delete;
         ~Pass();
 
+        // Gives the place back. When a waiting request takes it, this ends
+        // only after that request has gone out, so that what the holder does
+        // next with its reply (parsing, filing) does not hold the next
+        // request up.
+        QCoro::Task<> giveBack();
+
     private:
         friend class RequestGate;
         struct State;
