@@ -243,7 +243,7 @@ void TestLayoutScreens::panelsFitTheWindow() {
     // list's scroll bar over its rows.
     QRectF first;
     qreal baseline = 0;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < int(panels.size()); ++i) {
         show(panels[i]);
         QQuickItem* heading = m_app->shownItem(panels[i].controls.first());
         QVERIFY(heading);

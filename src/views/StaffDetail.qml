@@ -37,7 +37,8 @@ ItemDelegate {
         offset: -2
     }
     leftPadding: 16
-    rightPadding: 16
+    // The list's scroll bar runs down the right edge: nothing of the row lies under it.
+    rightPadding: 16 + 16
     topPadding: 8
     bottomPadding: 8
     hoverEnabled: true
@@ -53,6 +54,7 @@ ItemDelegate {
     }
 
     contentItem: RowLayout {
+        objectName: "rowContent"
         spacing: 16
         ColumnLayout {
             Layout.fillWidth: true
