@@ -260,6 +260,17 @@ void TestStaffScreens::reportSaveAndReload() {
     // The snack bar names the file and opens it on request.
     QTRY_VERIFY(snackBar()->property("opened").toBool());
     QCOMPARE(snackBar()->property("text").toString(), "Saved " + file);
+    // Over the page, not over its buttons.
+    {
+        auto* bar = snackBar()->property("contentItem").value<QQuickItem*>();
+        QVERIFY(bar);
+        const auto sceneRect = [](QQuickItem* item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+        const QRectF shown = sceneRect(bar->parentItem());
+        for (const char* button : {"savePdf", "reloadReport"})
+            QVERIFY2(!shown.intersects(sceneRect(m_app->item(button))), button);
+    }
     QVERIFY(m_app->click("snackBarAction"));
     QCOMPARE(m_viewer.urls, QList<QUrl>{QUrl::fromLocalFile(file)});
     QVERIFY(m_browser.urls.isEmpty());

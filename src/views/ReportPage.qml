@@ -10,6 +10,8 @@ import Velmora
 Page {
     id: page
     objectName: "reportPage"
+    // The snack bar shows above the buttons at the bottom.
+    readonly property real snackBarClearance: 64
 
     property string courseId
 

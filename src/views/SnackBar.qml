@@ -23,7 +23,9 @@ Popup {
 
     parent: Overlay.overlay
     x: (parent.width - width) / 2
-    y: parent.height - height - 24
+    // Above whatever the page keeps at its bottom edge (its `snackBarClearance`).
+    property real clearance: 0
+    y: parent.height - height - 24 - clearance
     width: Math.min(Math.max(344, implicitContentWidth), parent.width - 48)
     modal: false
     focus: false

@@ -105,6 +105,8 @@ ApplicationWindow {
     SnackBar {
         id: snackBar
         objectName: "snackBar"
+        clearance: stack.currentItem && stack.currentItem.snackBarClearance !== undefined
+                   ? stack.currentItem.snackBarClearance : 0
         onActionTriggered: {
             const action = window.snackAction
             window.snackAction = null

@@ -9,6 +9,8 @@ import Velmora
 Page {
     id: page
     objectName: "homePage"
+    // The snack bar shows above the buttons at the bottom.
+    readonly property real snackBarClearance: 64
 
     // The check is made once per run.
     property bool checked: false
