@@ -39,7 +39,8 @@ void WindowPlacement::follow() {
         // left (a move just made may not have been announced yet).
         if (!m_maximized && m_window->geometry().isValid())
             m_normal = m_window->geometry();
-    } else {
+    } else if (visibility == QWindow::Windowed || visibility == QWindow::Maximized) {
+        // Minimised or full screen says nothing of how it opens next time.
         if (visibility == QWindow::Windowed)
             m_normal = m_window->geometry();
         m_maximized = visibility == QWindow::Maximized;
