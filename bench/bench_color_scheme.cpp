@@ -22,10 +22,10 @@
 //   dbus-run-session -- bash tools/in_session build/bench/bench_color_scheme
 #include "color_scheme_state.h"
 #include "sandbox_thread.h"
+#include "screen_bench.h"
 #include "screen_harness.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTimer>
@@ -34,13 +34,16 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(VelmoraPlugin)
 
 using velmora::ColorSchemeState;
+using velmora::bench::idle;
+using velmora::bench::openCourse;
 using velmora::bench::SandboxThread;
+using velmora::bench::threadCpuNs;
+using velmora::bench::waitUntil;
 using velmora::test::ScreenHarness;
 
 namespace {
@@ -49,36 +52,6 @@ const QString course = QStringLiteral("31207");
 
 ScreenHarness* app = nullptr;
 ColorSchemeState* colorScheme = nullptr;
-
-// CPU time the calling thread has used, in ns.
-qint64 threadCpuNs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-// Runs the event loop, idle, until `done` holds (checked on every event and
-// every millisecond) or `ms` have passed.
-template <typename Done> bool waitUntil(Done done, int ms) {
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    check.start(1);
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    if (!done())
-        loop.exec();
-    return done();
-}
-
-// Runs the event loop, idle, for `ms`.
-void idle(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 void BM_SwitchScheme(benchmark::State& state) {
     QQuickWindow* window = app->window();
@@ -147,22 +120,6 @@ void BM_SwitchScheme(benchmark::State& state) {
 }
 BENCHMARK(BM_SwitchScheme)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Opens the large course as a user does; false when it did not show.
-bool openCourse(ScreenHarness& harness, SandboxThread& sandbox) {
-    harness.store(sandbox.host(), sandbox.token());
-    if (!harness.launch() || !harness.click(QStringLiteral("reloadButton")))
-        return false;
-    if (!harness.click(QStringLiteral("courseRow_") + course))
-        return false;
-    QObject* dialog = harness.find(QStringLiteral("progressDialog"));
-    return waitUntil(
-        [&] {
-            return harness.currentPage() == QLatin1String("singleCoursePage") && dialog &&
-                   !dialog->property("visible").toBool();
-        },
-        120000);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -188,7 +145,7 @@ int main(int argc, char** argv) {
         ScreenHarness harness(
             QStringLiteral("VelmoraBenchColorScheme-%1").arg(application.applicationPid()),
             sandbox.caFile());
-        if (!openCourse(harness, sandbox)) {
+        if (!openCourse(harness, sandbox, course)) {
             std::fprintf(stderr, "bench_color_scheme: the course page did not open\n");
             status = 1;
         } else {
