@@ -59,6 +59,8 @@ private Q_SLOTS:
     void sideBySideStoresWhatOneAtATimeStores();
     void throttledListsAreWaitedOut();
     void changesMatchAFullRead();
+    void fullReadAsksForHeldAssignmentsAtOnce();
+    void fullReadFollowsTheAssignmentsAsTheyAreNow();
 
 private:
     CanvasSandbox m_server;
@@ -282,6 +284,77 @@ void TestCourseLoader::changesMatchAFullRead() {
     }
     // The tenth refresh after a full read reads everything.
     QCOMPARE(fullReads, 1);
+}
+
+// The work of the assignments held is asked for while the assignment list is
+// read; a list that never comes fails the read, and nothing is filed.
+void TestCourseLoader::fullReadAsksForHeldAssignmentsAtOnce() {
+    SandboxCopy copy(m_server, m_server.token(), std::chrono::milliseconds(1500));
+    const auto info = copy.know(bigCourse);
+    awaitTask(copy.loader.populateCourse(bigCourse));
+    awaitTask(copy.loader.getUngraded(bigCourse));
+    const QStringList before = ungradedWork(*info);
+    QVERIFY(!before.isEmpty());
+
+    for (auto& submission : m_server.data()["courses"][0]["submissions"])
+        submission["workflow_state"] = "graded";
+    m_server.clearRequests();
+    m_server.failNext("/assignment_groups$", Failure::hanging());
+    QCoro::Task<> reading = copy.loader.getUngraded(bigCourse);
+    QTRY_VERIFY(requestsWith(m_server, "/students/submissions", "assignment_ids") >= 3);
+    QCOMPARE(requestsWith(m_server, "/assignment_groups", {}), 1);
+    QVERIFY_THROWS_EXCEPTION(TimeoutError, awaitTask(std::move(reading)));
+    QCOMPARE(ungradedWork(*info), before);
+    QVERIFY(copy.loader.progress().isEmpty());
+}
+
+// An assignment added after the course was read has its work read; one
+// deleted since has its work dropped, though the server still answers for it.
+void TestCourseLoader::fullReadFollowsTheAssignmentsAsTheyAreNow() {
+    SandboxCopy copy(m_server, m_server.token());
+    const auto info = copy.know(bigCourse);
+    awaitTask(copy.loader.populateCourse(bigCourse));
+    awaitTask(copy.loader.getUngraded(bigCourse));
+
+    auto& course = m_server.data()["courses"][0];
+    QCOMPARE(std::to_string(course["id"].get<long long>()), std::string(bigCourse));
+    QVERIFY(!info->ungradedSubmissions().empty());
+    const long long gone = std::stoll(info->ungradedSubmissions().front()->assignmentId);
+    auto& assignments = course["assignment_groups"][0]["assignments"];
+    auto added = assignments[0];
+    added["id"] = 7700001;
+    added["name"] = "Homework 9: Added late";
+    assignments.push_back(added);
+    for (auto& group : course["assignment_groups"]) {
+        auto& list = group["assignments"];
+        for (auto it = list.begin(); it != list.end();)
+            it = (*it)["id"].get<long long>() == gone ? list.erase(it) : it + 1;
+    }
+    long long student = 0;
+    for (const auto& enrollment : course["enrollments"])
+        if (enrollment["role"] == "StudentEnrollment" && enrollment["enrollment_state"] == "active")
+            student = enrollment["user_id"].get<long long>();
+    course["submissions"].push_back({{"id", 9900001},
+                                     {"assignment_id", 7700001},
+                                     {"user_id", student},
+                                     {"workflow_state", "submitted"},
+                                     {"submitted_at", "2026-12-01T10:00:00Z"},
+                                     {"submission_type", "online_upload"},
+                                     {"attempt", 1}});
+    const auto workOf = [](const QStringList& work, long long assignment) {
+        return work.filter(QRegularExpression(" " + QString::number(assignment) + " ")).size();
+    };
+    QVERIFY(workOf(ungradedWork(*info), gone) > 0);
+
+    awaitTask(copy.loader.getUngraded(bigCourse));
+    const QStringList held = ungradedWork(*info);
+    QCOMPARE(workOf(held, gone), 0);
+    QCOMPARE(workOf(held, 7700001), 1);
+    SandboxCopy fresh(m_server, m_server.token());
+    const auto reference = fresh.know(bigCourse);
+    awaitTask(fresh.loader.populateCourse(bigCourse));
+    awaitTask(fresh.loader.getUngraded(bigCourse));
+    QCOMPARE(held, ungradedWork(*reference));
 }
 
 QTEST_GUILESS_MAIN(TestCourseLoader)

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace velmora {
 
@@ -333,30 +334,38 @@ QueryParams ungradedQuery() {
 QCoro::Task<> CourseLoader::getAllUngraded(std::string courseId) {
     QPointer<CourseLoader> self(this);
     const auto began = std::make_shared<std::optional<std::int64_t>>();
-    // The assignments as they are now: work for one added since the course
-    // was opened is read too.
+    // The work of the assignments the course holds is asked for at once,
+    // while the assignment list is read afresh: work for one added since the
+    // course was read is asked for once the list is in, and work for one
+    // gone since is dropped. A course not read yet waits for the list.
     std::vector<std::string> assignmentIds;
+    if (const auto info = courseInfo(courseId)) {
+        for (const AssignmentGroupPtr& group : info->assignmentGroups()) {
+            for (const AssignmentPtr& assignment : group->assignments)
+                assignmentIds.push_back(assignment->id);
+        }
+    }
+    const std::size_t held = assignmentIds.size();
+    std::vector<std::string> listed;
     QueryParams listQuery;
     listQuery.emplace_back(QStringLiteral("include"), QStringList{QStringLiteral("assignments")});
-    co_await m_session.getPages(
+    QCoro::Task<> listing = m_session.getPages(
         coursePath(courseId, "/assignment_groups"), perPage(listQuery, largestPage),
-        [&assignmentIds, &began](std::vector<Json>& page, const CanvasReply& reply) {
+        [&listed, &began](std::vector<Json>& page, const CanvasReply& reply) {
             if (!*began)
                 *began = ServerClock::parseHttpDate(reply.header("date"));
             for (const AssignmentGroup& group : readEach(page, AssignmentGroup::fromJson)) {
                 for (const AssignmentPtr& assignment : group.assignments)
-                    assignmentIds.push_back(assignment->id);
+                    listed.push_back(assignment->id);
             }
         });
-    if (!self)
-        co_return;
 
     // Bookmarked pages can only be walked one after the other: each
     // assignment's list is walked on its own, side by side.
     const auto submissions = std::make_shared<std::vector<SubmissionPtr>>();
     const QString path = coursePath(courseId, "/students/submissions");
     std::size_t read = 0;
-    const auto total = assignmentIds.size();
+    std::size_t total = held;
     const auto readOne = [&](std::size_t index) {
         QueryParams query = ungradedQuery();
         query.emplace_back(QStringLiteral("assignment_ids"),
@@ -372,9 +381,30 @@ QCoro::Task<> CourseLoader::getAllUngraded(std::string courseId) {
     };
     std::exception_ptr failure;
     try {
-        co_await forEachIndex(total, parallelLists(), readOne);
+        co_await forEachIndex(held, parallelLists(), readOne);
     } catch (...) {
         failure = std::current_exception();
+    }
+    try {
+        co_await std::move(listing);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    const std::unordered_set<std::string> current(listed.begin(), listed.end());
+    if (self && !failure) {
+        const std::unordered_set<std::string> asked(assignmentIds.begin(), assignmentIds.end());
+        for (const std::string& id : listed) {
+            if (!asked.contains(id))
+                assignmentIds.push_back(id);
+        }
+        total = assignmentIds.size();
+        try {
+            co_await forEachIndex(total - held, parallelLists(),
+                                  [&](std::size_t index) { return readOne(held + index); });
+        } catch (...) {
+            failure = std::current_exception();
+        }
     }
     if (!self)
         co_return;
@@ -382,6 +412,9 @@ QCoro::Task<> CourseLoader::getAllUngraded(std::string courseId) {
     if (failure)
         std::rethrow_exception(failure);
 
+    std::erase_if(*submissions, [&current](const SubmissionPtr& submission) {
+        return !current.contains(submission->assignmentId);
+    });
     std::sort(submissions->begin(), submissions->end(), byId);
     if (const auto info = courseInfo(courseId)) {
         info->setUngradedSubmissions(std::move(*submissions));

@@ -64,8 +64,9 @@ public:
     // is known; a refused users/self fails with HttpError.
     QCoro::Task<> populateCourse(std::string courseId);
     // The submitted, ungraded work, distributed into the graders' queues.
-    // A full read asks for each assignment's work on its own (the
-    // assignments listed afresh), side by side. Refresh::changes reads only
+    // A full read asks for each assignment's work on its own, side by side:
+    // the held assignments' at once, while the assignments are listed afresh
+    // (work of one added since is read too, of one gone dropped). Refresh::changes reads only
     // what changed since the last read, except every refreshesPerFull-th
     // time and when no full read is held yet.
     QCoro::Task<> getUngraded(std::string courseId, Refresh refresh = Refresh::full);
