@@ -92,6 +92,8 @@ private Q_SLOTS:
 
     void listsTaughtCoursesSorted();
     void opensTheSeededCourse();
+    void userComesWithTheCourseList_data();
+    void userComesWithTheCourseList();
     void reloadAsksMembershipsOfVanishedGroups();
     void ungradedWorkFillsQueues();
     void configFileChoice_data();
@@ -184,11 +186,10 @@ void TestCourseLoading::opensTheSeededCourse() {
     QCOMPARE(info->configFile().assignments.at("183301").grading, Grading::single);
     QVERIFY(info->configUpdatedAt());
 
-    // The user first; the lists and the configuration side by side, each
-    // group's members once the group list is whole.
+    // The user came with the course list; the lists and the configuration
+    // go out side by side, each group's members once the group list is whole.
     const QStringList asked = paths(m_server.requests());
-    QCOMPARE(asked.filter(u"/users/self").size(), 1);
-    const qsizetype self = asked.indexOf("GET /api/v1/users/self");
+    QVERIFY(asked.filter(u"/users/self").isEmpty());
     const auto firstEndingWith = [&](const char* tail) {
         for (qsizetype i = 0; i < asked.size(); ++i)
             if (asked[i].endsWith(QLatin1String(tail)))
@@ -196,7 +197,7 @@ void TestCourseLoading::opensTheSeededCourse() {
         return qsizetype(-1);
     };
     for (const char* list : {"/enrollments", "/31207/groups", "/memberships", "/assignment_groups"})
-        QVERIFY2(firstEndingWith(list) > self, list);
+        QVERIFY2(firstEndingWith(list) >= 0, list);
     QVERIFY(asked.contains("GET /api/v1/files/3310066"));
     QVERIFY(asked.lastIndexOf("GET /api/v1/courses/31207/groups") <
             firstEndingWith("/memberships"));
@@ -207,6 +208,28 @@ void TestCourseLoading::opensTheSeededCourse() {
     m_server.clearRequests();
     awaitTask(teacher->populateCourse(smallCourse));
     QVERIFY(!paths(m_server.requests()).contains("GET /api/v1/users/self"));
+}
+
+void TestCourseLoading::userComesWithTheCourseList_data() {
+    QTest::addColumn<bool>("selfFails");
+    QTest::addColumn<int>("askedOnOpening");
+    QTest::newRow("answered") << false << 0;
+    QTest::newRow("failed: asked again on opening") << true << 1;
+}
+
+void TestCourseLoading::userComesWithTheCourseList() {
+    QFETCH(bool, selfFails);
+    QFETCH(int, askedOnOpening);
+    Staff teacher(m_server, m_server.token());
+    if (selfFails)
+        m_server.failNext("^/api/v1/users/self$", Failure::serverError());
+    QCOMPARE(awaitTask(teacher->getCourses()).size(), std::size_t(3));
+    QCOMPARE(paths(m_server.requests()).filter(u"/users/self").size(), 1);
+
+    m_server.clearRequests();
+    awaitTask(teacher->populateCourse(bigCourse));
+    QCOMPARE(paths(m_server.requests()).filter(u"/users/self").size(), askedOnOpening);
+    QVERIFY(!teacher->courseInfo(bigCourse)->students().empty());
 }
 
 void TestCourseLoading::keptCourseOpensAtOnce() {

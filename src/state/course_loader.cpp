@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QPointer>
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -159,8 +160,29 @@ QCoro::Task<CanvasReply> CourseLoader::getSelf() {
 
 QCoro::Task<std::vector<Course>> CourseLoader::getCourses() {
     QPointer<CourseLoader> self(this);
-    const std::vector<Json> elements = co_await m_session.getPaginated(
-        QStringLiteral("/api/v1/courses"), perPage({}, largestPage));
+    // Opening a course needs the user: asked for alongside the list while
+    // unknown, it spares that opening a round trip. A failure here is left
+    // to requireUser, which asks again when a course is opened.
+    std::optional<QCoro::Task<CanvasReply>> user;
+    if (!m_user)
+        user.emplace(getSelf());
+    std::vector<Json> elements;
+    std::exception_ptr failure;
+    try {
+        elements = co_await m_session.getPaginated(QStringLiteral("/api/v1/courses"),
+                                                   perPage({}, largestPage));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (user) {
+        try {
+            co_await std::move(*user);
+        } catch (const std::exception&) {
+            // Asked again when a course is opened, and reported then.
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
     if (!self)
         co_return {};
     std::vector<Course> courses;

@@ -57,7 +57,8 @@ public:
     // HttpError.
     QCoro::Task<> requireUser();
     // The courses the user teaches or assists in, sorted by id text
-    // descending; each gets a CourseInfo.
+    // descending; each gets a CourseInfo. The user is asked for alongside
+    // while none is known.
     QCoro::Task<std::vector<Course>> getCourses();
     // Enrollments, groups with their members and assignment groups, read
     // side by side, then filed together. Asks for the user first while none
