@@ -2,6 +2,7 @@
 
 #include "canvas_api.h"
 #include "canvas_json.h"
+#include "delay_line.h"
 #include "file_store.h"
 #include "http_connection.h"
 #include "sandbox_state.h"
@@ -12,7 +13,6 @@
 #include <QHostInfo>
 #include <QSslServer>
 #include <QTemporaryDir>
-#include <QTimer>
 
 namespace velmora::sandbox {
 
@@ -36,7 +36,8 @@ CanvasSandbox::CanvasSandbox(QObject* parent)
     : QObject(parent)
     , state_(std::make_unique<SandboxState>())
     , files_(std::make_unique<FileStore>(*state_))
-    , api_(std::make_unique<CanvasApi>(*state_, *files_)) {
+    , api_(std::make_unique<CanvasApi>(*state_, *files_))
+    , delays_(new DelayLine(this)) {
     if (!loadData(defaultSeedFile())) {
         qWarning("velmora sandbox: %s", qPrintable(error_));
         state_->data = {{"roles", nlohmann::ordered_json::array()},
@@ -181,9 +182,8 @@ void CanvasSandbox::answer(HttpConnection* connection, const RecordedRequest& re
                                                        : HttpConnection::Ending::Complete;
     const int delay = latencyMs_ + (failing ? failure.delayMs : 0);
     if (delay > 0) {
-        // A precise timer: a coarse one may add 5 % to every reply.
-        QTimer::singleShot(delay, Qt::PreciseTimer, connection,
-                           [connection, answer, ending] { connection->send(answer, ending); });
+        delays_->after(std::chrono::milliseconds(delay), connection,
+                       [connection, answer, ending] { connection->send(answer, ending); });
     } else {
         connection->send(answer, ending);
     }

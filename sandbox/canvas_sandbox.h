@@ -17,6 +17,7 @@ class QTemporaryDir;
 namespace velmora::sandbox {
 
 class CanvasApi;
+class DelayLine;
 class FileStore;
 class HttpConnection;
 class SandboxState;
@@ -90,12 +91,13 @@ private:
 
     void accept(QSslServer* server);
     void answer(HttpConnection* connection, const RecordedRequest& request);
-    HttpReply reply(const RecordedRequest& request);
+public: HttpReply reply(const RecordedRequest& request); private:
     bool takeFailure(const QString& path, Failure& failure);
 
     std::unique_ptr<SandboxState> state_;
     std::unique_ptr<FileStore> files_;
     std::unique_ptr<CanvasApi> api_;
+    DelayLine* delays_ = nullptr; // a child
     std::unique_ptr<QTemporaryDir> certificateDir_;
     std::vector<QSslServer*> servers_;
     QString caFile_;

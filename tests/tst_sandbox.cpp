@@ -1,6 +1,7 @@
 // The local Canvas sandbox, seen from a plain QNetworkAccessManager that trusts
 // only the sandbox's CA file.
 #include "canvas_sandbox.h"
+#include "delay_line.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -277,6 +278,7 @@ private Q_SLOTS:
     void injectedFailures();
     void failuresApplyToMatchingPathsAndCount();
     void latencyDelaysEveryReply();
+    void delayLineRunsWorkWhenDue();
     void requestLogKeepsWhatArrived();
     void seedIsARealisticSemester();
     void seedFilesLoadWithRelativeTimes();
@@ -1143,6 +1145,36 @@ void TestSandbox::latencyDelaysEveryReply() {
     QCOMPARE(storage.status, 404);
     QVERIFY(api.elapsedMs >= 240);
     QVERIFY(storage.elapsedMs >= 240);
+}
+
+// Each piece of work runs once its own delay has passed, the shortest first
+// whatever the order given, and not at all once its context is gone.
+void TestSandbox::delayLineRunsWorkWhenDue() {
+    using namespace std::chrono_literals;
+    DelayLine line;
+    QElapsedTimer clock;
+    clock.start();
+    QStringList ran;
+    QList<qint64> at;
+    const auto note = [&](const char* name) {
+        return [&ran, &at, &clock, name] {
+            ran << QString::fromLatin1(name);
+            at << clock.elapsed();
+        };
+    };
+    auto* gone = new QObject;
+    line.after(60ms, this, note("late"));
+    line.after(20ms, this, note("early"));
+    line.after(20ms, this, note("early, given second"));
+    line.after(10ms, gone, note("context gone"));
+    line.after(0ms, this, note("at once"));
+    delete gone;
+    QTRY_COMPARE(ran.size(), 4);
+    QTest::qWait(20);
+    QCOMPARE(ran, QStringList({"at once", "early", "early, given second", "late"}));
+    QVERIFY(at[1] >= 20);
+    QVERIFY(at[2] >= 20);
+    QVERIFY(at[3] >= 60);
 }
 
 void TestSandbox::requestLogKeepsWhatArrived() {
