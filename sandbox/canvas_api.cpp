@@ -599,14 +599,20 @@ HttpReply CanvasApi::submissions(Call& call, Json& course) {
         pageUsers.insert(userOf.id(*listed[i]));
     const CanvasJson::GroupIndex groups =
         includes.group ? CanvasJson::groupIndex(course, &pageUsers) : CanvasJson::GroupIndex();
-    Json items = Json::array();
+    std::string body = "[";
     for (std::size_t i = page.begin; i < page.end; ++i) {
+        if (i > page.begin)
+            body += ',';
         const auto it = assignments.find(idOf(*listed[i], "assignment_id"));
-        items.push_back(json_.submission(*listed[i], course,
-                                         it != assignments.end() ? it->second : nullptr, groups,
-                                         includes, viewer));
+        json_.appendSubmission(body, *listed[i], course,
+                               it != assignments.end() ? it->second : nullptr, groups, includes,
+                               viewer);
     }
-    return this->page(items, page.link);
+    body += ']';
+    HttpReply reply =
+        HttpReply::text(200, "application/json; charset=utf-8", QByteArray::fromStdString(body));
+    reply.setHeader("Link", page.link);
+    return reply;
 }
 
 const CanvasApi::SubmissionIndex& CanvasApi::submissionIndex(const Json& course) {

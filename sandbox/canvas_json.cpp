@@ -2,6 +2,10 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <optional>
+#include <unordered_map>
 
 namespace velmora::sandbox {
 
@@ -424,70 +428,163 @@ Json CanvasJson::assignmentGroup(const Json& assignmentGroup, const Json& course
     return out;
 }
 
-Json CanvasJson::submission(const Json& submission, const Json& course, const Json* assignment,
-                            const GroupIndex& groups, const SubmissionIncludes& includes,
-                            const SandboxState::Access& viewer) const {
+namespace {
+
+// A JSON text as nlohmann::json::dump() writes it, for a string.
+void appendString(std::string& out, std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                out += "\\u00";
+                out += hex[(c >> 4) & 0xf];
+                out += hex[c & 0xf];
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
+// Seconds since the epoch of an ISO 8601 time as QDateTime reads it; the
+// form the data keeps times in ("2026-12-01T10:00:00Z") is read directly.
+std::optional<qint64> isoSeconds(const std::string& text) {
+    const auto digits = [&text](std::size_t from, std::size_t count) {
+        int value = 0;
+        for (std::size_t i = from; i < from + count; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return -1;
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    if (text.size() == 20 && text[4] == '-' && text[7] == '-' && text[10] == 'T' &&
+        text[13] == ':' && text[16] == ':' && text[19] == 'Z') {
+        const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
+        const int hour = digits(11, 2), minute = digits(14, 2), second = digits(17, 2);
+        const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(month),
+                                               std::chrono::day(day)};
+        if (year >= 0 && date.ok() && hour >= 0 && hour < 24 && minute >= 0 && minute < 60 &&
+            second >= 0 && second < 60)
+            return std::chrono::sys_days(date).time_since_epoch().count() * 86400LL + hour * 3600 +
+                   minute * 60 + second;
+    }
+    const QDateTime time = QDateTime::fromString(QString::fromStdString(text), Qt::ISODate);
+    if (!time.isValid())
+        return std::nullopt;
+    return time.toSecsSinceEpoch();
+}
+
+// The JSON text of a stored value, as dump() writes it.
+std::string textOfValue(const Json& value) {
+    if (value.is_string()) {
+        std::string out;
+        appendString(out, value.get_ref<const std::string&>());
+        return out;
+    }
+    if (value.is_number_integer())
+        return std::to_string(value.get<qint64>());
+    return value.dump();
+}
+
+} // namespace
+
+void CanvasJson::appendSubmission(std::string& out, const Json& submission, const Json& course,
+                                  const Json* assignment, const GroupIndex& groups,
+                                  const SubmissionIncludes& includes,
+                                  const SandboxState::Access& viewer) const {
     const qint64 courseId = idOf(course);
     const qint64 assignmentId = idOf(submission, "assignment_id");
     const qint64 userId = idOf(submission, "user_id");
-    const Json dueAt = assignment ? valueOr(*assignment, "due_at", null) : null;
-    const Json submittedAt = valueOr(submission, "submitted_at", null);
+    const Json* dueAt = assignment ? memberOf(*assignment, "due_at") : nullptr;
+    const Json* submittedAt = memberOf(submission, "submitted_at");
 
     qint64 secondsLate = 0;
-    if (dueAt.is_string() && submittedAt.is_string()) {
-        const QDateTime due =
-            QDateTime::fromString(QString::fromStdString(dueAt.get<std::string>()), Qt::ISODate);
-        const QDateTime submitted = QDateTime::fromString(
-            QString::fromStdString(submittedAt.get<std::string>()), Qt::ISODate);
-        if (due.isValid() && submitted.isValid())
-            secondsLate = std::max<qint64>(0, due.secsTo(submitted));
+    if (dueAt && dueAt->is_string() && submittedAt && submittedAt->is_string()) {
+        const auto due = isoSeconds(dueAt->get_ref<const std::string&>());
+        const auto submitted = isoSeconds(submittedAt->get_ref<const std::string&>());
+        if (due && submitted)
+            secondsLate = std::max<qint64>(0, *submitted - *due);
     }
-    const QString speedGrader = QStringLiteral("/courses/%1/assignments/%2/submissions/%3")
-                                    .arg(courseId)
-                                    .arg(assignmentId)
-                                    .arg(userId);
-    // Member by member: a list of this length as an initializer list spends
-    // most of the page's time copying values and checking pairs.
-    Json out = Json::object();
-    Json::object_t& members = out.get_ref<Json::object_t&>();
-    members.reserve(40);
-    const auto put = [&members](const char* key, Json value) {
-        members.emplace_back(key, std::move(value));
-    };
-    put("id", idOf(submission));
-    put("body", nullptr);
-    put("url", nullptr);
-    put("grade", nullptr);
-    put("score", nullptr);
-    put("submitted_at", submittedAt);
-    put("assignment_id", assignmentId);
-    put("user_id", userId);
-    put("submission_type", valueOr(submission, "submission_type", null));
-    put("workflow_state", valueOr(submission, "workflow_state", "submitted"));
-    put("grade_matches_current_submission", true);
-    put("graded_at", valueOr(submission, "graded_at", null));
-    put("grader_id", nullptr);
-    put("attempt", valueOr(submission, "attempt", 1));
-    put("cached_due_date", dueAt);
-    put("excused", false);
-    put("late_policy_status", nullptr);
-    put("points_deducted", nullptr);
-    put("grading_period_id", nullptr);
-    put("extra_attempts", nullptr);
-    put("posted_at", nullptr);
-    put("redo_request", false);
-    put("custom_grade_status_id", nullptr);
-    put("sticker", nullptr);
-    put("late", secondsLate > 0);
-    put("missing", false);
-    put("seconds_late", secondsLate);
-    put("entered_grade", nullptr);
-    put("entered_score", nullptr);
-    put("preview_url",
-        url(speedGrader +
-            QStringLiteral("?preview=1&version=%1").arg(number(submission, "attempt", 1))));
-    put("html_url", url(speedGrader));
-    overlay(out, submission, {});
+    std::string speedGrader = url(QString());
+    speedGrader += "/courses/" + std::to_string(courseId) + "/assignments/" +
+                   std::to_string(assignmentId) + "/submissions/" + std::to_string(userId);
+    // Written as text: building each submission as a Json object and
+    // dumping it took most of a page's time. What the data stores replaces
+    // what is made up here, in its place; members it adds follow, then what
+    // was asked to be included.
+    static const std::array<std::string_view, 31> made = {"id",
+                                                          "body",
+                                                          "url",
+                                                          "grade",
+                                                          "score",
+                                                          "submitted_at",
+                                                          "assignment_id",
+                                                          "user_id",
+                                                          "submission_type",
+                                                          "workflow_state",
+                                                          "grade_matches_current_submission",
+                                                          "graded_at",
+                                                          "grader_id",
+                                                          "attempt",
+                                                          "cached_due_date",
+                                                          "excused",
+                                                          "late_policy_status",
+                                                          "points_deducted",
+                                                          "grading_period_id",
+                                                          "extra_attempts",
+                                                          "posted_at",
+                                                          "redo_request",
+                                                          "custom_grade_status_id",
+                                                          "sticker",
+                                                          "late",
+                                                          "missing",
+                                                          "seconds_late",
+                                                          "entered_grade",
+                                                          "entered_score",
+                                                          "preview_url",
+                                                          "html_url"};
+    static const std::unordered_map<std::string_view, std::size_t> madeAt = [] {
+        std::unordered_map<std::string_view, std::size_t> at;
+        for (std::size_t i = 0; i < made.size(); ++i)
+            at.emplace(made[i], i);
+        return at;
+    }();
+    std::array<const Json*, made.size()> stored{};
+    std::vector<std::pair<std::string_view, const Json*>> added;
+    for (const auto& [key, value] : submission.items()) {
+        const auto at = madeAt.find(key);
+        if (at != madeAt.end())
+            stored[at->second] = &value;
+        else
+            added.emplace_back(key, &value);
+    }
+
+    std::vector<std::pair<std::string_view, std::string>> included;
     if (includes.group) {
         // The student's group in the assignment's group set; both null for individual work.
         Json group = {{"id", nullptr}, {"name", nullptr}};
@@ -501,7 +598,7 @@ Json CanvasJson::submission(const Json& submission, const Json& course, const Js
                 }
             }
         }
-        out["group"] = group;
+        included.emplace_back("group", group.dump());
     }
     if (includes.assignment && assignment) {
         qint64 groupId = 0;
@@ -511,17 +608,96 @@ Json CanvasJson::submission(const Json& submission, const Json& course, const Js
                     groupId = idOf(assignmentGroup);
             }
         }
-        out["assignment"] = this->assignment(*assignment, course, groupId, nullptr);
+        included.emplace_back("assignment",
+                              this->assignment(*assignment, course, groupId, nullptr).dump());
     }
     if (includes.user) {
         if (const Json* user = state_.user(userId))
-            out["user"] = this->user(*user, viewer);
+            included.emplace_back("user", this->user(*user, viewer).dump());
     }
     if (includes.comments)
-        out["submission_comments"] = Json::array();
-    out["anonymous_id"] =
-        QByteArray::number(idOf(submission) % 46656, 36).rightJustified(5, 'x').toStdString();
-    return out;
+        included.emplace_back("submission_comments", "[]");
+    std::string anonymousId;
+    appendString(
+        anonymousId,
+        QByteArray::number(idOf(submission) % 46656, 36).rightJustified(5, 'x').toStdString());
+    included.emplace_back("anonymous_id", std::move(anonymousId));
+
+    bool first = true;
+    const auto key = [&out, &first](std::string_view name) {
+        if (!first)
+            out += ',';
+        first = false;
+        appendString(out, name);
+        out += ':';
+    };
+    // A made-up member: the stored value when there is one, else `text`.
+    const auto member = [&](std::size_t index, std::string_view text) {
+        key(made[index]);
+        if (stored[index])
+            out += textOfValue(*stored[index]);
+        else
+            out += text;
+    };
+    const auto integer = [](qint64 value) {
+        return std::to_string(value);
+    };
+    const auto text = [](std::string_view value) {
+        std::string quoted;
+        appendString(quoted, value);
+        return quoted;
+    };
+    out += '{';
+    member(0, integer(idOf(submission)));
+    member(1, "null");
+    member(2, "null");
+    member(3, "null");
+    member(4, "null");
+    member(5, submittedAt ? textOfValue(*submittedAt) : "null");
+    member(6, integer(assignmentId));
+    member(7, integer(userId));
+    member(8, "null");
+    member(9, "\"submitted\"");
+    member(10, "true");
+    member(11, "null");
+    member(12, "null");
+    member(13, "1");
+    member(14, dueAt ? textOfValue(*dueAt) : "null");
+    member(15, "false");
+    member(16, "null");
+    member(17, "null");
+    member(18, "null");
+    member(19, "null");
+    member(20, "null");
+    member(21, "false");
+    member(22, "null");
+    member(23, "null");
+    member(24, secondsLate > 0 ? "true" : "false");
+    member(25, "false");
+    member(26, integer(secondsLate));
+    member(27, "null");
+    member(28, "null");
+    member(29, text(speedGrader +
+                    "?preview=1&version=" + std::to_string(number(submission, "attempt", 1))));
+    member(30, text(speedGrader));
+    for (const auto& [name, value] : added) {
+        key(name);
+        // Asked to be included under a name the data also uses: the included
+        // value, in the data's place.
+        const auto same = std::find_if(included.begin(), included.end(),
+                                       [&name](const auto& item) { return item.first == name; });
+        if (same != included.end()) {
+            out += same->second;
+            included.erase(same);
+        } else {
+            out += textOfValue(*value);
+        }
+    }
+    for (const auto& [name, value] : included) {
+        key(name);
+        out += value;
+    }
+    out += '}';
 }
 
 Json CanvasJson::file(const Json& file) const {

@@ -43,9 +43,11 @@ public:
         bool user = false;
         bool comments = false;
     };
-    Json submission(const Json& submission, const Json& course, const Json* assignment,
-                    const GroupIndex& groups, const SubmissionIncludes& includes,
-                    const SandboxState::Access& viewer) const;
+    // A submission as JSON text, appended to `out`.
+    void appendSubmission(std::string& out, const Json& submission, const Json& course,
+                          const Json* assignment, const GroupIndex& groups,
+                          const SubmissionIncludes& includes,
+                          const SandboxState::Access& viewer) const;
     Json file(const Json& file) const;
 
     static QByteArray fileContent(const Json& file);
