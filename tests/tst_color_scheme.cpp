@@ -11,6 +11,7 @@
 #include <QDBusError>
 #include <QQmlContext>
 #include <QQmlExpression>
+#include <QQuickItem>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -365,6 +366,23 @@ void TestColorScheme::windowFollowsChoice() {
     QTRY_VERIFY(materialDark());
     QCOMPARE(app.window()->color(), darkSurface);
     QVERIFY(!app.find("snackBar")->property("opened").toBool());
+
+    // A modal dialog dims the dark window with a dark scrim, not the
+    // style's light grey.
+    evaluate("unsavedDialog.open()");
+    QTRY_VERIFY(evaluate("unsavedDialog.opened").toBool());
+    const auto* overlay = evaluate("unsavedDialog.parent").value<QQuickItem*>();
+    QVERIFY(overlay);
+    const QQuickItem* scrim = nullptr;
+    for (const QQuickItem* item : overlay->childItems())
+        if (item->objectName() == QLatin1String("modalScrim"))
+            scrim = item;
+    QVERIFY(scrim && scrim->isVisible());
+    const QColor dim = scrim->property("color").value<QColor>();
+    QVERIFY2(dim.lightness() < 10 && std::abs(dim.alphaF() - 0.32) < 0.01,
+             qPrintable(dim.name(QColor::HexArgb)));
+    evaluate("unsavedDialog.close()");
+    QTRY_VERIFY(!evaluate("unsavedDialog.visible").toBool());
 
     // The choice is there again at the next start.
     app.quit();

@@ -22,6 +22,7 @@ Dialog {
     width: Math.min(parent.width - 32, 640)
     height: Math.min(parent.height - 32, implicitHeight)
     modal: true
+    Overlay.modal: Theme.modalScrim
     title: failed ? "Cannot import " + entryWord
                   : "Import " + entryWord + " from " + exchange.fileName + "?"
 

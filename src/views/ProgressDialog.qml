@@ -12,6 +12,7 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    Overlay.modal: Theme.modalScrim
     focus: true
     closePolicy: Popup.NoAutoClose
 

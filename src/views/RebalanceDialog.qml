@@ -17,6 +17,7 @@ Dialog {
     anchors.centerIn: parent
     width: Math.min(parent.width - 32, 560)
     modal: true
+    Overlay.modal: Theme.modalScrim
     title: "Move work of " + rebalance.graderName
 
     // The other staff, taken when the dialog opens so that a change report

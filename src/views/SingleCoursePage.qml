@@ -277,6 +277,7 @@ Page {
         width: Math.min(parent.width - 48, 640)
         height: Math.min(parent.height - 48, 560)
         modal: true
+        Overlay.modal: Theme.modalScrim
         title: course.nobodysWorkText
         standardButtons: Dialog.Close
         ListView {
@@ -306,6 +307,7 @@ Page {
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 560)
         modal: true
+        Overlay.modal: Theme.modalScrim
         title: "Replace the shared configuration?"
         Label {
             width: parent.width

@@ -19,6 +19,7 @@ Dialog {
     width: Math.min(parent.width - 32, 560)
     height: Math.min(parent.height - 32, 620)
     modal: true
+    Overlay.modal: Theme.modalScrim
     title: groups ? "Split groups among staff" : "Split students among staff"
 
     SplitState {

@@ -93,6 +93,21 @@ QtObject {
     readonly property color surfaceTint: dark ? "#d3bcfd" : "#68548e"
     // END generated colours
 
+    // Behind modal dialogs (Overlay.modal: Theme.modalScrim): Material 3's
+    // scrim in both schemes. The style's own dimmer is a light grey that
+    // washes the dark scheme out.
+    readonly property Component modalScrim: Component {
+        Rectangle {
+            objectName: "modalScrim"
+            color: Qt.rgba(scrim.r, scrim.g, scrim.b, 0.32)
+            Behavior on opacity {
+                NumberAnimation {
+                    duration: 150
+                }
+            }
+        }
+    }
+
     // Type scale (Material 3): size / line height in px, weight, tracking in px.
     // Text items set lineHeightMode: Text.FixedHeight and lineHeight from the matching
     // *LineHeight property; a font cannot carry its line height.

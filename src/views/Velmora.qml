@@ -131,6 +131,7 @@ ApplicationWindow {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Theme.modalScrim
         title: "Quit Velmora?"
         Label {
             text: unsavedDialog.text
