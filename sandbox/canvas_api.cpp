@@ -549,24 +549,25 @@ HttpReply CanvasApi::submissions(Call& call, Json& course) {
         std::unordered_set<qint64> authors;
         for (const Json* candidate : candidates)
             authors.insert(userOf.id(*candidate));
-        MemberReader enrollmentStateOf("enrollment_state"), roleOf("role"), enrolledOf("user_id");
+        MemberReader enrollmentStateOf("enrollment_state"), roleOf("role");
         std::unordered_map<std::string_view, bool> studentRoles;
-        for (const auto& enrollment : arrayOf(course, "enrollments")) {
-            const qint64 enrolled = enrolledOf.id(enrollment);
-            if (!authors.count(enrolled))
-                continue;
-            const std::string_view state = enrollmentStateOf.text(enrollment);
-            if (state != "active" && state != "invited")
-                continue;
-            const std::string_view role = roleOf.text(enrollment);
-            auto known = studentRoles.find(role);
-            if (known == studentRoles.end())
-                known =
-                    studentRoles
-                        .emplace(role, state_.baseType(std::string(role)) == "StudentEnrollment")
-                        .first;
-            if (known->second)
-                students.insert(enrolled);
+        for (const qint64 author : authors) {
+            for (const Json* enrollment : state_.enrollmentsOf(course, author)) {
+                const std::string_view state = enrollmentStateOf.text(*enrollment);
+                if (state != "active" && state != "invited")
+                    continue;
+                const std::string_view role = roleOf.text(*enrollment);
+                auto known = studentRoles.find(role);
+                if (known == studentRoles.end())
+                    known = studentRoles
+                                .emplace(role,
+                                         state_.baseType(std::string(role)) == "StudentEnrollment")
+                                .first;
+                if (known->second) {
+                    students.insert(author);
+                    break;
+                }
+            }
         }
     }
     std::vector<const Json*> listed;
@@ -594,19 +595,28 @@ HttpReply CanvasApi::submissions(Call& call, Json& course) {
         for (const auto& assignment : arrayOf(group, "assignments"))
             assignments[idOf(assignment)] = &assignment;
     }
+    std::vector<const Json*> pageAssignments;
+    MemberReader assignmentOf("assignment_id");
+    for (std::size_t i = page.begin; i < page.end; ++i) {
+        const auto it = assignments.find(assignmentOf.id(*listed[i]));
+        pageAssignments.push_back(it != assignments.end() ? it->second : nullptr);
+    }
+    // Only group work names a group: the groups are looked through for the
+    // authors of that alone.
     std::unordered_set<qint64> pageUsers;
-    for (std::size_t i = page.begin; includes.group && i < page.end; ++i)
-        pageUsers.insert(userOf.id(*listed[i]));
+    for (std::size_t i = page.begin; includes.group && i < page.end; ++i) {
+        const Json* assignment = pageAssignments[i - page.begin];
+        if (assignment && idOf(*assignment, "group_category_id") != 0)
+            pageUsers.insert(userOf.id(*listed[i]));
+    }
     const CanvasJson::GroupIndex groups =
-        includes.group ? CanvasJson::groupIndex(course, &pageUsers) : CanvasJson::GroupIndex();
+        pageUsers.empty() ? CanvasJson::GroupIndex() : CanvasJson::groupIndex(course, &pageUsers);
     std::string body = "[";
     for (std::size_t i = page.begin; i < page.end; ++i) {
         if (i > page.begin)
             body += ',';
-        const auto it = assignments.find(idOf(*listed[i], "assignment_id"));
-        json_.appendSubmission(body, *listed[i], course,
-                               it != assignments.end() ? it->second : nullptr, groups, includes,
-                               viewer);
+        json_.appendSubmission(body, *listed[i], course, pageAssignments[i - page.begin], groups,
+                               includes, viewer);
     }
     body += ']';
     HttpReply reply =

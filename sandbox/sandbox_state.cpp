@@ -1,8 +1,11 @@
 #include "sandbox_state.h"
 
+#include "member_reader.h"
+
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
+#include <algorithm>
 
 namespace velmora::sandbox {
 
@@ -118,17 +121,47 @@ std::string SandboxState::baseType(const std::string& roleLabel) const {
     return roleLabel;
 }
 
+const SandboxState::EnrollmentIndex& SandboxState::enrollmentIndex(const Json& course,
+                                                                   const Json& enrollments) const {
+    EnrollmentIndex& index = enrollmentIndexes_[idOf(course)];
+    const Json* front = enrollments.empty() ? nullptr : &enrollments.front();
+    if (index.revision == revision && index.front == front && index.size == enrollments.size())
+        return index;
+    index = EnrollmentIndex{revision, front, enrollments.size(), {}};
+    MemberReader userOf("user_id");
+    for (const auto& enrollment : enrollments)
+        index.byUser[userOf.id(enrollment)].push_back(&enrollment);
+    return index;
+}
+
+std::vector<const Json*> SandboxState::enrollmentsOf(const Json& course, qint64 userId) const {
+    const auto enrollments = course.find("enrollments");
+    if (enrollments == course.end() || !enrollments->is_array())
+        return {};
+    const EnrollmentIndex& index = enrollmentIndex(course, *enrollments);
+    if (const auto it = index.byUser.find(userId); it != index.byUser.end()) {
+        const bool current =
+            std::all_of(it->second.begin(), it->second.end(),
+                        [userId](const Json* e) { return idOf(*e, "user_id") == userId; });
+        if (current)
+            return it->second;
+    }
+    std::vector<const Json*> found;
+    for (const auto& enrollment : *enrollments) {
+        if (idOf(enrollment, "user_id") == userId)
+            found.push_back(&enrollment);
+    }
+    return found;
+}
+
 SandboxState::Access SandboxState::access(const Json& course, qint64 userId) const {
     Access access;
-    const auto enrollments = course.find("enrollments");
-    if (enrollments == course.end())
-        return access;
-    for (const auto& enrollment : *enrollments) {
-        if (idOf(enrollment, "user_id") != userId ||
-            textOf(enrollment, "enrollment_state") != "active")
+    for (const Json* enrollment : enrollmentsOf(course, userId)) {
+        const Json* state = memberOf(*enrollment, "enrollment_state");
+        if (!state || *state != "active")
             continue;
         access.enrolled = true;
-        const std::string label = textOf(enrollment, "role");
+        const std::string label = textOf(*enrollment, "role");
         const std::string base = baseType(label);
         if (base == "TeacherEnrollment" || base == "TaEnrollment" || base == "DesignerEnrollment")
             access.staff = true;

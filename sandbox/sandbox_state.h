@@ -8,6 +8,7 @@
 #include <string_view>
 #include <tsl/ordered_map.h>
 #include <unordered_map>
+#include <vector>
 
 namespace velmora::sandbox {
 
@@ -58,6 +59,8 @@ public:
     // The base type of a role label: "TeacherEnrollment" for "Co-Instructor".
     std::string baseType(const std::string& roleLabel) const;
     Access access(const Json& course, qint64 userId) const;
+    // The user's enrollments in the course, in their stored order.
+    std::vector<const Json*> enrollmentsOf(const Json& course, qint64 userId) const;
 
     struct Found {
         Json* item = nullptr;
@@ -85,9 +88,23 @@ private:
     };
     UserIndex& userIndex(Json& users);
 
+    // A course's enrollments by user, made again when the data may have
+    // changed or the list moved or changed length. It keeps only whose each
+    // enrollment is: states and roles are read where they are used. A hit is
+    // checked against the enrollments themselves and a miss looks through
+    // them all, as with users.
+    struct EnrollmentIndex {
+        quint64 revision = 0;
+        const Json* front = nullptr;
+        std::size_t size = 0;
+        std::unordered_map<qint64, std::vector<const Json*>> byUser;
+    };
+    const EnrollmentIndex& enrollmentIndex(const Json& course, const Json& enrollments) const;
+
     QByteArray secret_;
     QDateTime lastStamp_;
     UserIndex userIndex_;
+    mutable std::unordered_map<qint64, EnrollmentIndex> enrollmentIndexes_; // by course id
 };
 
 // The member `key` of a stored object, or null. Stored objects are small and
