@@ -1103,6 +1103,19 @@ void TestCanvasTransport::bodyReadAsTheParserReadsIt_data() {
     row("floats", "[1.5,-0.0,1e3,1E-2,-2.5e+10,0.1,123456789.123456789,1e400]");
     row("long strings", "[\"" + QByteArray(5000, 'x') + "\",\"" + QByteArray(40, 'y') + "\"]");
     row("duplicate key", R"({"a":1,"b":2,"a":3})");
+    // Objects of a few dozen members and of some hundreds are checked for a
+    // repeated key in different ways.
+    const auto members = [](int count, int repeated) -> QByteArray {
+        QByteArray text = "{";
+        for (int i = 0; i < count; ++i)
+            text += "\"member_" + QByteArray::number(i) + "\":" + QByteArray::number(i) + ",";
+        return text + "\"member_" + QByteArray::number(repeated) + "\":0}";
+    };
+    row("40 members", members(40, 40));
+    row("40 members, one twice", members(40, 17));
+    row("300 members", members(300, 300));
+    row("300 members, one twice", members(300, 3));
+    row("300 members, the last twice", members(300, 299));
     row("byte order mark", "\xef\xbb\xbf{\"a\":1}");
     row("byte order mark and blanks", "\xef\xbb\xbf \n[1]");
     row("top-level scalar", "42");

@@ -1,5 +1,6 @@
 #include "json_body_reader.h"
 
+#include <array>
 #include <charconv>
 #include <unordered_set>
 
@@ -102,10 +103,12 @@ bool JsonBodyReader::object(Json& out, int depth) {
         return false;
     ++m_p;
     const std::size_t base = m_members.size();
-    // One bit per key hash: a key whose bit is unset is new to the object.
-    // Past a few dozen members every bit is set; then a set of the keys.
-    std::uint64_t seen = 0;
-    constexpr std::size_t fewMembers = 32;
+    // One bit per key hash: a key whose bit is unset is new to the object,
+    // one whose bit is set is looked for among the keys read so far. Canvas's
+    // objects have a few dozen members, so a look is rare. Past a few hundred
+    // members, a set of the keys.
+    std::array<std::uint64_t, 16> seen{};
+    constexpr std::size_t fewMembers = 256;
     std::unordered_set<std::string> keys;
     skipBlanks();
     if (at('}')) {
@@ -118,19 +121,22 @@ bool JsonBodyReader::object(Json& out, int depth) {
             std::string key;
             if (!string(key))
                 return false;
-            const std::uint64_t bit = std::uint64_t(1)
-                                      << ((key.size() * 7 + (key.empty() ? 0 : key.back())) & 63);
+            std::uint32_t hash = 2166136261u;
+            for (const char c : key)
+                hash = (hash ^ std::uint8_t(c)) * 16777619u;
+            std::uint64_t& word = seen[(hash >> 6) & 15];
+            const std::uint64_t bit = std::uint64_t(1) << (hash & 63);
             // A duplicate: json::parse keeps the first place, the last value.
             if (!keys.empty()) {
                 if (!keys.insert(key).second)
                     return false;
-            } else if (seen & bit) {
+            } else if (word & bit) {
                 for (std::size_t i = base; i < m_members.size(); ++i) {
                     if (m_members[i].first == key)
                         return false;
                 }
             }
-            seen |= bit;
+            word |= bit;
             if (keys.empty() && m_members.size() - base == fewMembers) {
                 keys.reserve(4 * fewMembers);
                 for (std::size_t i = base; i < m_members.size(); ++i)
