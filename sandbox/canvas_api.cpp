@@ -488,7 +488,7 @@ HttpReply CanvasApi::submissions(Call& call, Json& course) {
     const QStringList studentIds = call.params.list("student_ids");
 
     // Whose work is asked for: "all" students, some, or (nothing named) the caller's own.
-    // For "all", the student set is worked out after the candidates are known.
+    // For "all", each author is looked up as their work comes to be listed.
     std::unordered_set<qint64> students;
     const bool allStudents = studentIds.contains(QLatin1String("all"));
     if (allStudents) {
@@ -543,46 +543,56 @@ HttpReply CanvasApi::submissions(Call& call, Json& course) {
         }
     }
     MemberReader userOf("user_id"), stateOf("workflow_state");
-    if (allStudents) {
-        // The candidates' authors that hold an active or invited student
-        // enrollment: a list of one assignment names a fraction of the course.
-        std::unordered_set<qint64> authors;
-        for (const Json* candidate : candidates)
-            authors.insert(userOf.id(*candidate));
-        MemberReader enrollmentStateOf("enrollment_state"), roleOf("role");
-        std::unordered_map<std::string_view, bool> studentRoles;
-        for (const qint64 author : authors) {
-            for (const Json* enrollment : state_.enrollmentsOf(course, author)) {
-                const std::string_view state = enrollmentStateOf.text(*enrollment);
-                if (state != "active" && state != "invited")
-                    continue;
-                const std::string_view role = roleOf.text(*enrollment);
-                auto known = studentRoles.find(role);
-                if (known == studentRoles.end())
-                    known = studentRoles
-                                .emplace(role,
-                                         state_.baseType(std::string(role)) == "StudentEnrollment")
-                                .first;
-                if (known->second) {
-                    students.insert(author);
-                    break;
-                }
-            }
+    MemberReader enrollmentStateOf("enrollment_state"), roleOf("role");
+    std::unordered_map<std::string_view, bool> studentRoles;
+    // For "all": whether an author holds an active or invited student enrollment.
+    std::unordered_map<qint64, bool> authors;
+    const auto isStudent = [&](qint64 author) {
+        for (const Json* enrollment : state_.enrollmentsOf(course, author)) {
+            const std::string_view state = enrollmentStateOf.text(*enrollment);
+            if (state != "active" && state != "invited")
+                continue;
+            const std::string_view role = roleOf.text(*enrollment);
+            auto known = studentRoles.find(role);
+            if (known == studentRoles.end())
+                known =
+                    studentRoles
+                        .emplace(role, state_.baseType(std::string(role)) == "StudentEnrollment")
+                        .first;
+            if (known->second)
+                return true;
         }
-    }
-    std::vector<const Json*> listed;
-    for (const Json* candidate : candidates) {
-        const Json& submission = *candidate;
-        if (!students.count(userOf.id(submission)) ||
-            (!workflowState.empty() && stateOf.text(submission) != workflowState) ||
-            !after(submission, "submitted_at", submittedSince) ||
-            !after(submission, "graded_at", gradedSince))
-            continue;
-        listed.push_back(&submission);
-    }
-    sortById(listed);
+        return false;
+    };
+    const auto listed = [&](const Json& submission) {
+        const qint64 author = userOf.id(submission);
+        if (allStudents) {
+            auto known = authors.find(author);
+            if (known == authors.end())
+                known = authors.emplace(author, isStudent(author)).first;
+            if (!known->second)
+                return false;
+        } else if (!students.count(author)) {
+            return false;
+        }
+        return (workflowState.empty() || stateOf.text(submission) == workflowState) &&
+               after(submission, "submitted_at", submittedSince) &&
+               after(submission, "graded_at", gradedSince);
+    };
+    // Only what the page shows is looked at, and one more to tell whether a
+    // next page follows: a list of many pages costs a page at a time.
+    sortById(candidates);
     const Pager pager(call.params, listUrl(call));
-    const Pager::Page page = pager.bookmarked(idsOf(listed));
+    auto next = candidates.begin();
+    if (const auto bookmark = pager.bookmarkedAfter())
+        next = std::upper_bound(candidates.begin(), candidates.end(), *bookmark,
+                                [](qint64 id, const Json* item) { return id < idOf(*item); });
+    std::vector<const Json*> shown;
+    for (; next != candidates.end() && shown.size() <= std::size_t(pager.perPage()); ++next) {
+        if (listed(**next))
+            shown.push_back(*next);
+    }
+    const Pager::Page page = pager.bookmarked(idsOf(shown));
 
     const QStringList include = call.params.list("include");
     CanvasJson::SubmissionIncludes includes;
@@ -598,7 +608,7 @@ HttpReply CanvasApi::submissions(Call& call, Json& course) {
     std::vector<const Json*> pageAssignments;
     MemberReader assignmentOf("assignment_id");
     for (std::size_t i = page.begin; i < page.end; ++i) {
-        const auto it = assignments.find(assignmentOf.id(*listed[i]));
+        const auto it = assignments.find(assignmentOf.id(*shown[i]));
         pageAssignments.push_back(it != assignments.end() ? it->second : nullptr);
     }
     // Only group work names a group: the groups are looked through for the
@@ -607,7 +617,7 @@ HttpReply CanvasApi::submissions(Call& call, Json& course) {
     for (std::size_t i = page.begin; includes.group && i < page.end; ++i) {
         const Json* assignment = pageAssignments[i - page.begin];
         if (assignment && idOf(*assignment, "group_category_id") != 0)
-            pageUsers.insert(userOf.id(*listed[i]));
+            pageUsers.insert(userOf.id(*shown[i]));
     }
     const CanvasJson::GroupIndex groups =
         pageUsers.empty() ? CanvasJson::GroupIndex() : CanvasJson::groupIndex(course, &pageUsers);
@@ -615,7 +625,7 @@ HttpReply CanvasApi::submissions(Call& call, Json& course) {
     for (std::size_t i = page.begin; i < page.end; ++i) {
         if (i > page.begin)
             body += ',';
-        json_.appendSubmission(body, *listed[i], course, pageAssignments[i - page.begin], groups,
+        json_.appendSubmission(body, *shown[i], course, pageAssignments[i - page.begin], groups,
                                includes, viewer);
     }
     body += ']';

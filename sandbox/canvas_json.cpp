@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <optional>
 #include <unordered_map>
@@ -50,6 +51,14 @@ CanvasJson::CanvasJson(SandboxState& state)
 
 std::string CanvasJson::url(const QString& path) const {
     return QString(QStringLiteral("https://") + state_.canvasHost + path).toStdString();
+}
+
+const std::string& CanvasJson::baseUrl() const {
+    if (baseUrl_.empty() || baseHost_ != state_.canvasHost) {
+        baseHost_ = state_.canvasHost;
+        baseUrl_ = url(QString());
+    }
+    return baseUrl_;
 }
 
 void CanvasJson::overlay(Json& out, const Json& stored,
@@ -430,11 +439,18 @@ Json CanvasJson::assignmentGroup(const Json& assignmentGroup, const Json& course
 
 namespace {
 
-// A JSON text as nlohmann::json::dump() writes it, for a string.
+// A JSON text as nlohmann::json::dump() writes it, for a string. Runs of
+// characters that need no escape are copied in one go.
 void appendString(std::string& out, std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
     out += '"';
-    for (const char c : text) {
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20)
+            continue;
+        out.append(text.data() + plain, i - plain);
+        plain = i + 1;
         switch (c) {
         case '"':
             out += "\\\"";
@@ -458,15 +474,12 @@ void appendString(std::string& out, std::string_view text) {
             out += "\\t";
             break;
         default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                out += "\\u00";
-                out += hex[(c >> 4) & 0xf];
-                out += hex[c & 0xf];
-            } else {
-                out += c;
-            }
+            out += "\\u00";
+            out += hex[(c >> 4) & 0xf];
+            out += hex[c & 0xf];
         }
     }
+    out.append(text.data() + plain, text.size() - plain);
     out += '"';
 }
 
@@ -499,16 +512,22 @@ std::optional<qint64> isoSeconds(const std::string& text) {
     return time.toSecsSinceEpoch();
 }
 
-// The JSON text of a stored value, as dump() writes it.
-std::string textOfValue(const Json& value) {
+// Appends the JSON text of a stored value, as dump() writes it.
+void appendValue(std::string& out, const Json& value) {
     if (value.is_string()) {
-        std::string out;
         appendString(out, value.get_ref<const std::string&>());
-        return out;
+    } else if (value.is_number_integer()) {
+        char digits[24];
+        const auto end =
+            std::to_chars(std::begin(digits), std::end(digits), value.get<qint64>()).ptr;
+        out.append(digits, end);
+    } else if (value.is_null()) {
+        out += "null";
+    } else if (value.is_boolean()) {
+        out += value.get<bool>() ? "true" : "false";
+    } else {
+        out += value.dump();
     }
-    if (value.is_number_integer())
-        return std::to_string(value.get<qint64>());
-    return value.dump();
 }
 
 } // namespace
@@ -518,21 +537,6 @@ void CanvasJson::appendSubmission(std::string& out, const Json& submission, cons
                                   const SubmissionIncludes& includes,
                                   const SandboxState::Access& viewer) const {
     const qint64 courseId = idOf(course);
-    const qint64 assignmentId = idOf(submission, "assignment_id");
-    const qint64 userId = idOf(submission, "user_id");
-    const Json* dueAt = assignment ? memberOf(*assignment, "due_at") : nullptr;
-    const Json* submittedAt = memberOf(submission, "submitted_at");
-
-    qint64 secondsLate = 0;
-    if (dueAt && dueAt->is_string() && submittedAt && submittedAt->is_string()) {
-        const auto due = isoSeconds(dueAt->get_ref<const std::string&>());
-        const auto submitted = isoSeconds(submittedAt->get_ref<const std::string&>());
-        if (due && submitted)
-            secondsLate = std::max<qint64>(0, *submitted - *due);
-    }
-    std::string speedGrader = url(QString());
-    speedGrader += "/courses/" + std::to_string(courseId) + "/assignments/" +
-                   std::to_string(assignmentId) + "/submissions/" + std::to_string(userId);
     // Written as text: building each submission as a Json object and
     // dumping it took most of a page's time. What the data stores replaces
     // what is made up here, in its place; members it adds follow, then what
@@ -584,21 +588,40 @@ void CanvasJson::appendSubmission(std::string& out, const Json& submission, cons
             added.emplace_back(key, &value);
     }
 
+    const qint64 assignmentId = idIn(stored[6]);
+    const qint64 userId = idIn(stored[7]);
+    const Json* dueAt = assignment ? memberOf(*assignment, "due_at") : nullptr;
+    const Json* submittedAt = stored[5];
+
+    qint64 secondsLate = 0;
+    if (dueAt && dueAt->is_string() && submittedAt && submittedAt->is_string()) {
+        const auto due = isoSeconds(dueAt->get_ref<const std::string&>());
+        const auto submitted = isoSeconds(submittedAt->get_ref<const std::string&>());
+        if (due && submitted)
+            secondsLate = std::max<qint64>(0, *submitted - *due);
+    }
+    std::string speedGrader = baseUrl();
+    speedGrader += "/courses/" + std::to_string(courseId) + "/assignments/" +
+                   std::to_string(assignmentId) + "/submissions/" + std::to_string(userId);
+
     std::vector<std::pair<std::string_view, std::string>> included;
     if (includes.group) {
         // The student's group in the assignment's group set; both null for individual work.
-        Json group = {{"id", nullptr}, {"name", nullptr}};
+        std::string group = R"({"id":null,"name":null})";
         const qint64 category = assignment ? number(*assignment, "group_category_id", 0) : 0;
         const auto it = groups.find(userId);
         if (category != 0 && it != groups.end()) {
             for (const Json* candidate : it->second) {
                 if (idOf(*candidate, "group_category_id") == category) {
-                    group = {{"id", idOf(*candidate)}, {"name", valueOr(*candidate, "name", null)}};
+                    group = R"({"id":)" + std::to_string(idOf(*candidate)) + R"(,"name":)";
+                    const Json* name = memberOf(*candidate, "name");
+                    appendValue(group, name ? *name : null);
+                    group += '}';
                     break;
                 }
             }
         }
-        included.emplace_back("group", group.dump());
+        included.emplace_back("group", std::move(group));
     }
     if (includes.assignment && assignment) {
         qint64 groupId = 0;
@@ -620,7 +643,7 @@ void CanvasJson::appendSubmission(std::string& out, const Json& submission, cons
     std::string anonymousId;
     appendString(
         anonymousId,
-        QByteArray::number(idOf(submission) % 46656, 36).rightJustified(5, 'x').toStdString());
+        QByteArray::number(idIn(stored[0]) % 46656, 36).rightJustified(5, 'x').toStdString());
     included.emplace_back("anonymous_id", std::move(anonymousId));
 
     bool first = true;
@@ -635,7 +658,7 @@ void CanvasJson::appendSubmission(std::string& out, const Json& submission, cons
     const auto member = [&](std::size_t index, std::string_view text) {
         key(made[index]);
         if (stored[index])
-            out += textOfValue(*stored[index]);
+            appendValue(out, *stored[index]);
         else
             out += text;
     };
@@ -648,12 +671,12 @@ void CanvasJson::appendSubmission(std::string& out, const Json& submission, cons
         return quoted;
     };
     out += '{';
-    member(0, integer(idOf(submission)));
+    member(0, "0");
     member(1, "null");
     member(2, "null");
     member(3, "null");
     member(4, "null");
-    member(5, submittedAt ? textOfValue(*submittedAt) : "null");
+    member(5, "null");
     member(6, integer(assignmentId));
     member(7, integer(userId));
     member(8, "null");
@@ -662,7 +685,12 @@ void CanvasJson::appendSubmission(std::string& out, const Json& submission, cons
     member(11, "null");
     member(12, "null");
     member(13, "1");
-    member(14, dueAt ? textOfValue(*dueAt) : "null");
+    if (stored[14] || !dueAt)
+        member(14, "null");
+    else {
+        key(made[14]);
+        appendValue(out, *dueAt);
+    }
     member(15, "false");
     member(16, "null");
     member(17, "null");
@@ -677,8 +705,10 @@ void CanvasJson::appendSubmission(std::string& out, const Json& submission, cons
     member(26, integer(secondsLate));
     member(27, "null");
     member(28, "null");
-    member(29, text(speedGrader +
-                    "?preview=1&version=" + std::to_string(number(submission, "attempt", 1))));
+    member(29, text(speedGrader + "?preview=1&version=" +
+                    std::to_string(stored[13] && stored[13]->is_number_integer()
+                                       ? stored[13]->get<qint64>()
+                                       : 1)));
     member(30, text(speedGrader));
     for (const auto& [name, value] : added) {
         key(name);
@@ -690,7 +720,7 @@ void CanvasJson::appendSubmission(std::string& out, const Json& submission, cons
             out += same->second;
             included.erase(same);
         } else {
-            out += textOfValue(*value);
+            appendValue(out, *value);
         }
     }
     for (const auto& [name, value] : included) {

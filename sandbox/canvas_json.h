@@ -58,8 +58,12 @@ private:
     static void overlay(Json& out, const Json& stored,
                         std::initializer_list<std::string_view> bookkeeping);
     std::string url(const QString& path) const;
+    // url() of the root, kept while the host stays the same.
+    const std::string& baseUrl() const;
 
     SandboxState& state_;
+    mutable QString baseHost_;
+    mutable std::string baseUrl_;
 };
 
 } // namespace velmora::sandbox

@@ -75,6 +75,10 @@ Pager::Page Pager::numbered(std::size_t total) const {
     return result;
 }
 
+std::optional<qint64> Pager::bookmarkedAfter() const {
+    return bookmarkId(params_.value("page"));
+}
+
 Pager::Page Pager::bookmarked(const std::vector<qint64>& sortedIds) const {
     const QString page = params_.value("page");
     const auto after = bookmarkId(page);

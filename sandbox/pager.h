@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace velmora::sandbox {
@@ -31,6 +32,9 @@ public:
     // Bookmark pages over items sorted by ascending id: "page=first", then opaque
     // "page=bookmark:..." values; no "prev", and "last" only on the final page.
     Page bookmarked(const std::vector<qint64>& sortedIds) const;
+    // The id a bookmark page starts after; none on the first page. A list
+    // may give bookmarked() only the ids after it, up to one page and one more.
+    std::optional<qint64> bookmarkedAfter() const;
 
     static QByteArray bookmarkFor(qint64 id);
 
