@@ -401,29 +401,46 @@ HttpReply CanvasApi::enrollments(Call& call, Json& course) {
     const QString userFilter = call.params.value("user_id");
     const bool withGroupIds = call.params.list("include").contains(QLatin1String("group_ids"));
 
-    std::vector<const Json*> listed;
-    for (const auto& enrollment : arrayOf(course, "enrollments")) {
-        const std::string role = textOf(enrollment, "role");
-        if (!states.count(textOf(enrollment, "enrollment_state")) ||
-            (!types.empty() && !types.count(state_.baseType(role))) ||
-            (!roles.empty() && !roles.count(role)) ||
-            (!userFilter.isEmpty() && userFilter.toLongLong() != idOf(enrollment, "user_id")))
-            continue;
-        listed.push_back(&enrollment);
-    }
-    sortById(listed);
+    MemberReader roleOf("role"), stateOf("enrollment_state"), userOf("user_id");
+    std::unordered_map<std::string_view, std::string> baseTypes;
+    const auto listed = [&](const Json& enrollment) {
+        const std::string_view role = roleOf.text(enrollment);
+        if (!states.count(std::string(stateOf.text(enrollment))) ||
+            (!roles.empty() && !roles.count(std::string(role))) ||
+            (!userFilter.isEmpty() && userFilter.toLongLong() != userOf.id(enrollment)))
+            return false;
+        if (types.empty())
+            return true;
+        auto type = baseTypes.find(role);
+        if (type == baseTypes.end())
+            type = baseTypes.emplace(role, state_.baseType(std::string(role))).first;
+        return types.count(type->second) > 0;
+    };
+    // As with submissions, only the page and one more are looked at.
+    std::vector<const Json*> candidates;
+    for (const auto& enrollment : arrayOf(course, "enrollments"))
+        candidates.push_back(&enrollment);
+    sortById(candidates);
     const Pager pager(call.params, listUrl(call));
-    const Pager::Page page = pager.bookmarked(idsOf(listed));
+    auto next = candidates.begin();
+    if (const auto bookmark = pager.bookmarkedAfter())
+        next = std::upper_bound(candidates.begin(), candidates.end(), *bookmark,
+                                [](qint64 id, const Json* item) { return id < idOf(*item); });
+    std::vector<const Json*> shown;
+    for (; next != candidates.end() && shown.size() <= std::size_t(pager.perPage()); ++next) {
+        if (listed(**next))
+            shown.push_back(*next);
+    }
+    const Pager::Page page = pager.bookmarked(idsOf(shown));
     std::unordered_set<qint64> pageUsers;
-    MemberReader userOf("user_id");
     for (std::size_t i = page.begin; withGroupIds && i < page.end; ++i)
-        pageUsers.insert(userOf.id(*listed[i]));
+        pageUsers.insert(userOf.id(*shown[i]));
     const CanvasJson::GroupIndex groupIds =
         withGroupIds ? CanvasJson::groupIndex(course, &pageUsers) : CanvasJson::GroupIndex();
     Json items = Json::array();
     for (std::size_t i = page.begin; i < page.end; ++i)
         items.push_back(
-            json_.enrollment(*listed[i], course, viewer, withGroupIds ? &groupIds : nullptr));
+            json_.enrollment(*shown[i], course, viewer, withGroupIds ? &groupIds : nullptr));
     return this->page(items, page.link);
 }
 
@@ -530,17 +547,24 @@ HttpReply CanvasApi::submissions(Call& call, Json& course) {
     };
 
     // A list asked per assignment looks at that assignment's submissions only.
-    std::vector<const Json*> candidates;
+    const SubmissionIndex& index = submissionIndex(course);
+    Submissions asked;
+    const Submissions* candidates = &asked;
     if (assignmentIds.empty()) {
-        for (const auto& submission : arrayOf(course, "submissions"))
-            candidates.push_back(&submission);
+        candidates = &index.all;
+    } else if (assignmentIds.size() == 1) {
+        const auto it = index.byAssignment.find(*assignmentIds.begin());
+        if (it != index.byAssignment.end())
+            candidates = &it->second;
     } else {
-        const SubmissionIndex& index = submissionIndex(course);
         for (const qint64 id : assignmentIds) {
             const auto it = index.byAssignment.find(id);
             if (it != index.byAssignment.end())
-                candidates.insert(candidates.end(), it->second.begin(), it->second.end());
+                asked.items.insert(asked.items.end(), it->second.items.begin(),
+                                   it->second.items.end());
         }
+        sortById(asked.items);
+        asked.ids = idsOf(asked.items);
     }
     MemberReader userOf("user_id"), stateOf("workflow_state");
     MemberReader enrollmentStateOf("enrollment_state"), roleOf("role");
@@ -581,18 +605,22 @@ HttpReply CanvasApi::submissions(Call& call, Json& course) {
     };
     // Only what the page shows is looked at, and one more to tell whether a
     // next page follows: a list of many pages costs a page at a time.
-    sortById(candidates);
     const Pager pager(call.params, listUrl(call));
-    auto next = candidates.begin();
+    std::size_t next = 0;
     if (const auto bookmark = pager.bookmarkedAfter())
-        next = std::upper_bound(candidates.begin(), candidates.end(), *bookmark,
-                                [](qint64 id, const Json* item) { return id < idOf(*item); });
+        next = std::size_t(
+            std::upper_bound(candidates->ids.begin(), candidates->ids.end(), *bookmark) -
+            candidates->ids.begin());
     std::vector<const Json*> shown;
-    for (; next != candidates.end() && shown.size() <= std::size_t(pager.perPage()); ++next) {
-        if (listed(**next))
-            shown.push_back(*next);
+    std::vector<qint64> shownIds;
+    for (; next < candidates->items.size() && shown.size() <= std::size_t(pager.perPage());
+         ++next) {
+        if (listed(*candidates->items[next])) {
+            shown.push_back(candidates->items[next]);
+            shownIds.push_back(candidates->ids[next]);
+        }
     }
-    const Pager::Page page = pager.bookmarked(idsOf(shown));
+    const Pager::Page page = pager.bookmarked(shownIds);
 
     const QStringList include = call.params.list("include");
     CanvasJson::SubmissionIncludes includes;
@@ -642,10 +670,18 @@ const CanvasApi::SubmissionIndex& CanvasApi::submissionIndex(const Json& course)
     if (index.revision == state_.revision && index.first == first &&
         index.size == submissions.size())
         return index;
-    index = SubmissionIndex{state_.revision, first, submissions.size(), {}};
-    MemberReader assignmentOf("assignment_id");
+    index = SubmissionIndex{state_.revision, first, submissions.size(), {}, {}};
     for (const auto& submission : submissions)
-        index.byAssignment[assignmentOf.id(submission)].push_back(&submission);
+        index.all.items.push_back(&submission);
+    sortById(index.all.items);
+    MemberReader idOfItem("id"), assignmentOf("assignment_id");
+    for (const Json* submission : index.all.items) {
+        const qint64 id = idOfItem.id(*submission);
+        index.all.ids.push_back(id);
+        Submissions& ofAssignment = index.byAssignment[assignmentOf.id(*submission)];
+        ofAssignment.items.push_back(submission);
+        ofAssignment.ids.push_back(id);
+    }
     return index;
 }
 

@@ -64,16 +64,22 @@ private:
     };
     std::map<qint64, Bucket> buckets_; // by user id
 
-    // A course's stored submissions by assignment id, in stored order, so
-    // that a list asked per assignment does not walk every submission of the
-    // course for each page. Rebuilt when the state's revision changes or the
-    // submission array moves or changes length; a submission changed in
-    // place is read afresh by every list, and none changes its assignment.
+    // A course's stored submissions in the order lists give them (by id),
+    // all of them and by assignment id, so that a page neither walks every
+    // submission of the course nor sorts its list again. Rebuilt when the
+    // state's revision changes or the submission array moves or changes
+    // length; a submission changed in place is read afresh by every list,
+    // and none changes its id or its assignment.
+    struct Submissions {
+        std::vector<const Json*> items;
+        std::vector<qint64> ids; // of the items, ascending
+    };
     struct SubmissionIndex {
         quint64 revision = 0;
         const Json* first = nullptr;
         std::size_t size = 0;
-        std::unordered_map<qint64, std::vector<const Json*>> byAssignment;
+        Submissions all;
+        std::unordered_map<qint64, Submissions> byAssignment;
     };
     const SubmissionIndex& submissionIndex(const Json& course);
     std::map<qint64, SubmissionIndex> submissionIndexes_; // by course id

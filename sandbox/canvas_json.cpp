@@ -221,38 +221,42 @@ Json CanvasJson::enrollment(const Json& enrollment, const Json& course,
     const std::string type = state_.baseType(role);
     const Json* roleObject = state_.role(role);
     const Json created = valueOr(enrollment, "created_at", null);
-    Json out = {
-        {"id", idOf(enrollment)},
-        {"user_id", userId},
-        {"course_id", courseId},
-        {"type", type},
-        {"created_at", created},
-        {"updated_at", valueOr(enrollment, "updated_at", created)},
-        {"associated_user_id", nullptr},
-        {"start_at", nullptr},
-        {"end_at", nullptr},
-        {"course_section_id", valueOr(enrollment, "course_section_id", null)},
-        {"root_account_id", number(state_.data, "root_account_id", 1)},
-        {"limit_privileges_to_course_section", false},
-        {"enrollment_state", valueOr(enrollment, "enrollment_state", "active")},
-        {"role", role},
-        {"role_id", roleObject ? idOf(*roleObject) : 0},
-        {"last_activity_at", valueOr(enrollment, "last_activity_at", null)},
-        {"last_attended_at", nullptr},
-        {"total_activity_time", valueOr(enrollment, "total_activity_time", 0)},
+    // Member by member: a list of pairs makes a copy of every value.
+    Json out(Json::value_t::object);
+    auto& members = out.get_ref<Json::object_t&>();
+    members.reserve(32);
+    const auto add = [&members](const char* key, Json value) {
+        members.emplace_back(key, std::move(value));
     };
+    add("id", idOf(enrollment));
+    add("user_id", userId);
+    add("course_id", courseId);
+    add("type", type);
+    add("created_at", created);
+    add("updated_at", valueOr(enrollment, "updated_at", created));
+    add("associated_user_id", nullptr);
+    add("start_at", nullptr);
+    add("end_at", nullptr);
+    add("course_section_id", valueOr(enrollment, "course_section_id", null));
+    add("root_account_id", number(state_.data, "root_account_id", 1));
+    add("limit_privileges_to_course_section", false);
+    add("enrollment_state", valueOr(enrollment, "enrollment_state", "active"));
+    add("role", role);
+    add("role_id", roleObject ? idOf(*roleObject) : 0);
+    add("last_activity_at", valueOr(enrollment, "last_activity_at", null));
+    add("last_attended_at", nullptr);
+    add("total_activity_time", valueOr(enrollment, "total_activity_time", 0));
     if (type == "StudentEnrollment") {
-        out["grades"] = {
-            {"html_url", url(QStringLiteral("/courses/%1/grades/%2").arg(courseId).arg(userId))},
-            {"current_grade", nullptr},
-            {"current_score", nullptr},
-            {"final_grade", nullptr},
-            {"final_score", nullptr},
-            {"unposted_current_score", nullptr},
-            {"unposted_current_grade", nullptr},
-            {"unposted_final_score", nullptr},
-            {"unposted_final_grade", nullptr},
-        };
+        Json grades(Json::value_t::object);
+        auto& scores = grades.get_ref<Json::object_t&>();
+        scores.reserve(9);
+        scores.emplace_back("html_url", baseUrl() + "/courses/" + std::to_string(courseId) +
+                                            "/grades/" + std::to_string(userId));
+        for (const char* key : {"current_grade", "current_score", "final_grade", "final_score",
+                                "unposted_current_score", "unposted_current_grade",
+                                "unposted_final_score", "unposted_final_grade"})
+            scores.emplace_back(key, nullptr);
+        add("grades", std::move(grades));
     }
     Json* user = state_.user(userId);
     if (viewer.readSis) {
@@ -264,7 +268,8 @@ Json CanvasJson::enrollment(const Json& enrollment, const Json& course,
         out["sis_user_id"] = user ? valueOr(*user, "sis_user_id", null) : null;
         out["sis_import_id"] = nullptr;
     }
-    out["html_url"] = url(QStringLiteral("/courses/%1/users/%2").arg(courseId).arg(userId));
+    out["html_url"] =
+        baseUrl() + "/courses/" + std::to_string(courseId) + "/users/" + std::to_string(userId);
     overlay(out, enrollment, {});
     out["type"] = enrollment.value("type", type);
     if (user) {
