@@ -650,6 +650,7 @@ HttpReply CanvasApi::submissions(Call& call, Json& course) {
     const CanvasJson::GroupIndex groups =
         pageUsers.empty() ? CanvasJson::GroupIndex() : CanvasJson::groupIndex(course, &pageUsers);
     std::string body = "[";
+    body.reserve(1536 * (page.end - page.begin));
     for (std::size_t i = page.begin; i < page.end; ++i) {
         if (i > page.begin)
             body += ',';

@@ -600,7 +600,14 @@ void CanvasJson::appendSubmission(std::string& out, const Json& submission, cons
 
     qint64 secondsLate = 0;
     if (dueAt && dueAt->is_string() && submittedAt && submittedAt->is_string()) {
-        const auto due = isoSeconds(dueAt->get_ref<const std::string&>());
+        // A page's submissions mostly share their assignment: its due time is
+        // read once while it stays the same.
+        const std::string& dueText = dueAt->get_ref<const std::string&>();
+        if (dueText != lastDueText_) {
+            lastDueText_ = dueText;
+            lastDue_ = isoSeconds(dueText);
+        }
+        const auto due = lastDue_;
         const auto submitted = isoSeconds(submittedAt->get_ref<const std::string&>());
         if (due && submitted)
             secondsLate = std::max<qint64>(0, *submitted - *due);
@@ -651,6 +658,15 @@ void CanvasJson::appendSubmission(std::string& out, const Json& submission, cons
         QByteArray::number(idIn(stored[0]) % 46656, 36).rightJustified(5, 'x').toStdString());
     included.emplace_back("anonymous_id", std::move(anonymousId));
 
+    // The made-up names as they are written, each followed by its colon.
+    static const std::array<std::string, made.size()> madeKeys = [] {
+        std::array<std::string, made.size()> keys;
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            appendString(keys[i], made[i]);
+            keys[i] += ':';
+        }
+        return keys;
+    }();
     bool first = true;
     const auto key = [&out, &first](std::string_view name) {
         if (!first)
@@ -661,7 +677,10 @@ void CanvasJson::appendSubmission(std::string& out, const Json& submission, cons
     };
     // A made-up member: the stored value when there is one, else `text`.
     const auto member = [&](std::size_t index, std::string_view text) {
-        key(made[index]);
+        if (!first)
+            out += ',';
+        first = false;
+        out += madeKeys[index];
         if (stored[index])
             appendValue(out, *stored[index]);
         else

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 #include <initializer_list>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -64,6 +66,8 @@ private:
     SandboxState& state_;
     mutable QString baseHost_;
     mutable std::string baseUrl_;
+    mutable std::string lastDueText_;
+    mutable std::optional<qint64> lastDue_;
 };
 
 } // namespace velmora::sandbox
