@@ -3,8 +3,11 @@
 #include "config_sync.h"
 #include "sandbox_copy.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -23,12 +26,14 @@ constexpr const char* ta = "50424";
 struct SyncCopy {
     SandboxCopy canvas;
     BackgroundWork work;
+    QString keptIn; // the data directory; none when empty
     ConfigSync sync;
 
     SyncCopy(const CanvasSandbox& server, const QString& token,
              std::chrono::milliseconds timeout = std::chrono::seconds(10),
-             ServerClock::LocalClock clock = {})
+             ServerClock::LocalClock clock = {}, QString dataDirectory = {})
         : canvas(server, token, timeout)
+        , keptIn(std::move(dataDirectory))
         , sync(
               canvas.session,
               [this](const std::string& id) { return canvas.loader.courseInfo(id); }, work,
@@ -41,6 +46,10 @@ struct SyncCopy {
         };
         options.checkDelay = std::chrono::milliseconds(150);
         options.localClock = std::move(clock);
+        if (!keptIn.isEmpty())
+            options.dataDirectory = [directory = keptIn] {
+                return directory;
+            };
         return options;
     }
 
@@ -143,6 +152,8 @@ private Q_SLOTS:
     void clockSkewFollowsTheServer();
     void plainWriterLosesNothing();
     void manyClaimsAtOnceAndUndo();
+    void keptOnThisComputer_data();
+    void keptOnThisComputer();
 
 private:
     CanvasSandbox m_server;
@@ -546,4 +557,39 @@ void TestConfigSync::manyClaimsAtOnceAndUndo() {
 }
 
 QTEST_GUILESS_MAIN(TestConfigSync)
+void TestConfigSync::keptOnThisComputer_data() {
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("written") << true;
+    QTest::newRow("refused") << false;
+}
+
+// The configuration is kept on disk with whether the server lacks some of
+// it; a copy that cannot be kept is reported, and the change still goes to Canvas.
+void TestConfigSync::keptOnThisComputer() {
+    QFETCH(bool, writable);
+    QTemporaryDir directory;
+    const QString kept = directory.filePath(QStringLiteral("config-%1.json").arg(bigCourse));
+    if (!writable)
+        QVERIFY(QDir().mkpath(kept)); // a folder where the file goes
+    SyncCopy teacher(m_server, m_server.token(), std::chrono::seconds(10), {}, directory.path());
+    QSignalSpy failed(&teacher.work, &BackgroundWork::failed);
+    const auto info = teacher.open(bigCourse);
+    teacher.sync.setGrading(bigCourse, "183348", {"183348", Grading::single, ta});
+    QTRY_VERIFY_WITH_TIMEOUT(!teacher.sync.hasUnsavedConfig(bigCourse), 10000);
+    QCOMPARE(serverConfig(m_server)["assignments"]["183348"]["graderId"], ta);
+    if (writable) {
+        const auto text = [&kept] {
+            QFile file(kept);
+            return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+        };
+        QTRY_COMPARE(text(), R"({"unsaved":false,"config":)" + info->configFile().toText() + "}");
+        QVERIFY(failed.isEmpty());
+    } else {
+        QTRY_VERIFY(!failed.isEmpty());
+        QVERIFY2(failed.first().first().toString().contains(
+                     "keeping the grading changes on this computer", Qt::CaseInsensitive),
+                 qPrintable(failed.first().first().toString()));
+    }
+}
+
 #include "tst_config_sync.moc"

@@ -9,11 +9,14 @@
 #include "canvas_session.h"
 #include "course_info.h"
 
+#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrentRun>
 
 namespace velmora {
 
@@ -58,7 +61,10 @@ ConfigSync::ConfigSync(const CanvasSession& session, CourseLookup courses, Backg
     , m_courses(std::move(courses))
     , m_work(work)
     , m_options(std::move(options))
-    , m_clock(m_options.localClock) {}
+    , m_clock(m_options.localClock)
+    , m_keeper(std::make_unique<QThreadPool>()) {
+    m_keeper->setMaxThreadCount(1);
+}
 
 ConfigSync::~ConfigSync() = default;
 
@@ -472,21 +478,44 @@ QString ConfigSync::keptFile(const std::string& courseId) const {
            QString::fromStdString(courseId) + QStringLiteral(".json");
 }
 
+namespace {
+
+// Writes a kept copy on `pool`; what fails is thrown here, on the caller's thread.
+QCoro::Task<> writeKept(QThreadPool* pool, QString path, QByteArray text) {
+    auto write = [path = std::move(path), text = std::move(text)]() -> QString {
+        try {
+            AtomicFile::write(path, text);
+            return {};
+        } catch (const std::exception& error) {
+            return QString::fromUtf8(error.what());
+        }
+    };
+    const QString problem = co_await QtConcurrent::run(pool, std::move(write));
+    if (!problem.isEmpty())
+        throw StorageError(problem);
+}
+
+} // namespace
+
 void ConfigSync::keep(const std::string& courseId) {
     if (!m_options.dataDirectory)
         return;
     const auto info = m_courses(courseId);
     if (!info)
         return;
+    const QString what = QStringLiteral("keeping the grading changes on this computer");
     try {
-        Json kept = Json::object();
-        kept["unsaved"] = m_uploads.unconfirmed(courseId);
-        kept["config"] = info->configFile().toJson();
-        AtomicFile::write(keptFile(courseId), QByteArray::fromStdString(kept.dump(
-                                                  -1, ' ', false, Json::error_handler_t::replace)));
+        // The text of {"unsaved": ..., "config": ...} as Json::dump writes
+        // it, made by the configuration's own writer: a large one takes
+        // milliseconds. The disk gets it on a worker, in the order given.
+        std::string text = m_uploads.unconfirmed(courseId) ? R"({"unsaved":true,"config":)"
+                                                           : R"({"unsaved":false,"config":)";
+        text += info->configFile().toText();
+        text += '}';
+        m_work.start(writeKept(m_keeper.get(), keptFile(courseId), QByteArray::fromStdString(text)),
+                     what);
     } catch (const std::exception&) {
-        m_work.report(QStringLiteral("keeping the grading changes on this computer"),
-                      std::current_exception());
+        m_work.report(what, std::current_exception());
     }
 }
 

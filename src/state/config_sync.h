@@ -13,6 +13,8 @@
 #include <memory>
 #include <unordered_map>
 
+class QThreadPool;
+
 namespace velmora {
 
 class BackgroundWork;
@@ -183,6 +185,9 @@ private:
     std::unordered_map<std::string, std::string> m_mergedFileIds;
     // The delay of each course's next arrival check.
     std::unordered_map<std::string, std::chrono::milliseconds> m_checkDelays;
+    // Writes the kept copies one after the other, away from the UI thread; it
+    // is gone first and waits for the writes under way.
+    std::unique_ptr<QThreadPool> m_keeper;
 };
 
 } // namespace velmora

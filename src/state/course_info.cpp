@@ -76,6 +76,7 @@ void CourseInfo::fileAssignmentGroups(const std::vector<AssignmentGroupPtr>& gro
 
 void CourseInfo::setUngradedSubmissions(std::vector<SubmissionPtr> submissions) {
     m_ungradedSubmissions = std::move(submissions);
+    ++m_ungradedReplaced;
     assignUngradedSubmissions();
 }
 

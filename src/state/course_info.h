@@ -7,6 +7,7 @@
 #include "config_file.h"
 #include "id_map.h"
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -75,6 +76,8 @@ public:
     }
     const IdMap<AssignmentPtr>& assignmentsById() const { return m_assignmentsById; }
     const SubmissionList& ungradedSubmissions() const { return m_ungradedSubmissions; }
+    // Counts the replacements of the ungraded submissions.
+    std::uint64_t ungradedReplaced() const { return m_ungradedReplaced; }
     const IdMap<SubmissionQueue>& ungradedByGrader() const { return m_ungradedByGrader; }
 
     // Why an ungraded submission goes to nobody's queue.
@@ -106,6 +109,7 @@ private:
     IdMap<AssignmentGroupPtr> m_assignmentGroupsByName;
     IdMap<AssignmentPtr> m_assignmentsById;
     SubmissionList m_ungradedSubmissions;
+    std::uint64_t m_ungradedReplaced = 0;
     IdMap<SubmissionQueue> m_ungradedByGrader;
     std::vector<Unassigned> m_unassigned;
     ConfigFile m_configFile;

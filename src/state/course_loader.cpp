@@ -5,8 +5,10 @@
 #include "canvas_session.h"
 #include "server_clock.h"
 
+#include <QCoroFuture>
 #include <QDateTime>
 #include <QPointer>
+#include <QtConcurrentRun>
 #include <algorithm>
 #include <optional>
 #include <unordered_map>
@@ -95,6 +97,31 @@ bool byId(const SubmissionPtr& a, const SubmissionPtr& b) {
     if (a->id.size() != b->id.size())
         return a->id.size() < b->id.size();
     return a->id < b->id;
+}
+
+// The held ungraded work with the changes read since: one still submitted
+// stays (or comes in); graded or otherwise settled, it goes. In id order.
+std::vector<SubmissionPtr> withChanges(const std::vector<SubmissionPtr>& held,
+                                       const std::vector<SubmissionPtr>& submitted,
+                                       const std::vector<SubmissionPtr>& graded) {
+    std::unordered_map<std::string, SubmissionPtr> kept;
+    kept.reserve(held.size());
+    for (const SubmissionPtr& submission : held)
+        kept.emplace(submission->id, submission);
+    for (const auto* changed : {&submitted, &graded}) {
+        for (const SubmissionPtr& submission : *changed) {
+            if (submission->workflowState == "submitted")
+                kept.insert_or_assign(submission->id, submission);
+            else
+                kept.erase(submission->id);
+        }
+    }
+    std::vector<SubmissionPtr> list;
+    list.reserve(kept.size());
+    for (auto& [id, submission] : kept)
+        list.push_back(std::move(submission));
+    std::sort(list.begin(), list.end(), byId);
+    return list;
 }
 
 // The groups a load files, in the order the course will hold them: the held
@@ -434,12 +461,22 @@ QCoro::Task<> CourseLoader::getAllUngraded(std::string courseId) {
     if (failure)
         std::rethrow_exception(failure);
 
-    std::erase_if(*submissions, [&current](const SubmissionPtr& submission) {
-        return !current.contains(submission->assignmentId);
-    });
-    std::sort(submissions->begin(), submissions->end(), byId);
+    // Sorting the work of a very large course would stall the window: it is
+    // done on a worker. Submissions are immutable; only the list moves.
+    // A named lambda, not a temporary within the co_await: GCC 12 destroys
+    // such temporaries twice.
+    auto sort = [list = std::move(*submissions), current]() mutable {
+        std::erase_if(list, [&current](const SubmissionPtr& submission) {
+            return !current.contains(submission->assignmentId);
+        });
+        std::sort(list.begin(), list.end(), byId);
+        return list;
+    };
+    std::vector<SubmissionPtr> sorted = co_await QtConcurrent::run(std::move(sort));
+    if (!self)
+        co_return;
     if (const auto info = courseInfo(courseId)) {
-        info->setUngradedSubmissions(std::move(*submissions));
+        info->setUngradedSubmissions(std::move(sorted));
         if (*began)
             m_ungradedMarks[courseId] = {**began, 0};
         else
@@ -475,25 +512,17 @@ QCoro::Task<> CourseLoader::getUngradedChanges(std::string courseId, UngradedMar
     if (!info)
         co_return;
 
-    // Whatever changed replaces what is held: still submitted, it stays (or
-    // comes in); graded or otherwise settled, it goes.
-    std::unordered_map<std::string, SubmissionPtr> held;
-    held.reserve(info->ungradedSubmissions().size());
-    for (const SubmissionPtr& submission : info->ungradedSubmissions())
-        held.emplace(submission->id, submission);
-    for (const auto* changed : {submitted.get(), graded.get()}) {
-        for (const SubmissionPtr& submission : *changed) {
-            if (submission->workflowState == "submitted")
-                held.insert_or_assign(submission->id, submission);
-            else
-                held.erase(submission->id);
-        }
-    }
-    std::vector<SubmissionPtr> merged;
-    merged.reserve(held.size());
-    for (auto& [id, submission] : held)
-        merged.push_back(std::move(submission));
-    std::sort(merged.begin(), merged.end(), byId);
+    // Merged on a worker, as above. Should the course's work be replaced
+    // meanwhile, the changes are merged into that instead, here.
+    const std::uint64_t replaced = info->ungradedReplaced();
+    auto merge = [held = info->ungradedSubmissions(), submitted, graded] {
+        return withChanges(held, *submitted, *graded);
+    };
+    std::vector<SubmissionPtr> merged = co_await QtConcurrent::run(std::move(merge));
+    if (!self || courseInfo(courseId) != info)
+        co_return;
+    if (info->ungradedReplaced() != replaced)
+        merged = withChanges(info->ungradedSubmissions(), *submitted, *graded);
     info->setUngradedSubmissions(std::move(merged));
     // A read without a server time keeps the earlier mark: asking from
     // there again only repeats work.
