@@ -59,8 +59,10 @@ struct SyncCopy {
         awaitTask(canvas.loader.getUngraded(courseId));
         awaitTask(sync.getConfigFile(courseId));
         // A file written without change stamps gets them in one upload.
-        QTest::qWaitFor(
-            [&] { return sync.syncState(courseId).status == ConfigSync::Status::saved; }, 10000);
+        if (!QTest::qWaitFor(
+                [&] { return sync.syncState(courseId).status == ConfigSync::Status::saved; },
+                10000))
+            qWarning("the stamped configuration was not saved in time");
         QTest::qWait(300); // and the check that it arrived
         return info;
     }
