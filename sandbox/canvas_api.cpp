@@ -104,6 +104,27 @@ std::vector<qint64> idsOf(const std::vector<const Json*>& items) {
     return ids;
 }
 
+// What a bookmarked page of `sorted` shows, and one more item to tell whether
+// a next page follows: only those are looked at (`listed` says whether an
+// item belongs to the list), so a list of many pages costs a page at a time.
+template <typename Listed>
+CanvasApi::SortedById bookmarkedItems(const CanvasApi::SortedById& sorted, const Pager& pager,
+                                      Listed listed) {
+    std::size_t next = 0;
+    if (const auto bookmark = pager.bookmarkedAfter())
+        next = std::size_t(std::upper_bound(sorted.ids.begin(), sorted.ids.end(), *bookmark) -
+                           sorted.ids.begin());
+    CanvasApi::SortedById shown;
+    for (; next < sorted.items.size() && shown.items.size() <= std::size_t(pager.perPage());
+         ++next) {
+        if (listed(*sorted.items[next])) {
+            shown.items.push_back(sorted.items[next]);
+            shown.ids.push_back(sorted.ids[next]);
+        }
+    }
+    return shown;
+}
+
 } // namespace
 
 CanvasApi::CanvasApi(SandboxState& state, FileStore& files)
@@ -416,22 +437,15 @@ HttpReply CanvasApi::enrollments(Call& call, Json& course) {
             type = baseTypes.emplace(role, state_.baseType(std::string(role))).first;
         return types.count(type->second) > 0;
     };
-    // As with submissions, only the page and one more are looked at.
-    std::vector<const Json*> candidates;
+    SortedById candidates;
     for (const auto& enrollment : arrayOf(course, "enrollments"))
-        candidates.push_back(&enrollment);
-    sortById(candidates);
+        candidates.items.push_back(&enrollment);
+    sortById(candidates.items);
+    candidates.ids = idsOf(candidates.items);
     const Pager pager(call.params, listUrl(call));
-    auto next = candidates.begin();
-    if (const auto bookmark = pager.bookmarkedAfter())
-        next = std::upper_bound(candidates.begin(), candidates.end(), *bookmark,
-                                [](qint64 id, const Json* item) { return id < idOf(*item); });
-    std::vector<const Json*> shown;
-    for (; next != candidates.end() && shown.size() <= std::size_t(pager.perPage()); ++next) {
-        if (listed(**next))
-            shown.push_back(*next);
-    }
-    const Pager::Page page = pager.bookmarked(idsOf(shown));
+    const SortedById shownItems = bookmarkedItems(candidates, pager, listed);
+    const std::vector<const Json*>& shown = shownItems.items;
+    const Pager::Page page = pager.bookmarked(shownItems.ids);
     std::unordered_set<qint64> pageUsers;
     for (std::size_t i = page.begin; withGroupIds && i < page.end; ++i)
         pageUsers.insert(userOf.id(*shown[i]));
@@ -548,8 +562,8 @@ HttpReply CanvasApi::submissions(Call& call, Json& course) {
 
     // A list asked per assignment looks at that assignment's submissions only.
     const SubmissionIndex& index = submissionIndex(course);
-    Submissions asked;
-    const Submissions* candidates = &asked;
+    SortedById asked;
+    const SortedById* candidates = &asked;
     if (assignmentIds.empty()) {
         candidates = &index.all;
     } else if (assignmentIds.size() == 1) {
@@ -603,24 +617,10 @@ HttpReply CanvasApi::submissions(Call& call, Json& course) {
                after(submission, "submitted_at", submittedSince) &&
                after(submission, "graded_at", gradedSince);
     };
-    // Only what the page shows is looked at, and one more to tell whether a
-    // next page follows: a list of many pages costs a page at a time.
     const Pager pager(call.params, listUrl(call));
-    std::size_t next = 0;
-    if (const auto bookmark = pager.bookmarkedAfter())
-        next = std::size_t(
-            std::upper_bound(candidates->ids.begin(), candidates->ids.end(), *bookmark) -
-            candidates->ids.begin());
-    std::vector<const Json*> shown;
-    std::vector<qint64> shownIds;
-    for (; next < candidates->items.size() && shown.size() <= std::size_t(pager.perPage());
-         ++next) {
-        if (listed(*candidates->items[next])) {
-            shown.push_back(candidates->items[next]);
-            shownIds.push_back(candidates->ids[next]);
-        }
-    }
-    const Pager::Page page = pager.bookmarked(shownIds);
+    const SortedById shownItems = bookmarkedItems(*candidates, pager, listed);
+    const std::vector<const Json*>& shown = shownItems.items;
+    const Pager::Page page = pager.bookmarked(shownItems.ids);
 
     const QStringList include = call.params.list("include");
     CanvasJson::SubmissionIncludes includes;
@@ -679,7 +679,7 @@ const CanvasApi::SubmissionIndex& CanvasApi::submissionIndex(const Json& course)
     for (const Json* submission : index.all.items) {
         const qint64 id = idOfItem.id(*submission);
         index.all.ids.push_back(id);
-        Submissions& ofAssignment = index.byAssignment[assignmentOf.id(*submission)];
+        SortedById& ofAssignment = index.byAssignment[assignmentOf.id(*submission)];
         ofAssignment.items.push_back(submission);
         ofAssignment.ids.push_back(id);
     }

@@ -24,6 +24,12 @@ public:
 
     HttpReply handle(const RecordedRequest& request);
 
+    // Stored items in the order lists give them, with their ids.
+    struct SortedById {
+        std::vector<const Json*> items;
+        std::vector<qint64> ids; // of the items, ascending
+    };
+
 private:
     struct Call {
         const RecordedRequest& request;
@@ -70,16 +76,12 @@ private:
     // state's revision changes or the submission array moves or changes
     // length; a submission changed in place is read afresh by every list,
     // and none changes its id or its assignment.
-    struct Submissions {
-        std::vector<const Json*> items;
-        std::vector<qint64> ids; // of the items, ascending
-    };
     struct SubmissionIndex {
         quint64 revision = 0;
         const Json* first = nullptr;
         std::size_t size = 0;
-        Submissions all;
-        std::unordered_map<qint64, Submissions> byAssignment;
+        SortedById all;
+        std::unordered_map<qint64, SortedById> byAssignment;
     };
     const SubmissionIndex& submissionIndex(const Json& course);
     std::map<qint64, SubmissionIndex> submissionIndexes_; // by course id
