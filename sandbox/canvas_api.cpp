@@ -88,6 +88,29 @@ std::unordered_set<std::string> stringSet(const QStringList& values) {
     return set;
 }
 
+// Canvas's own test of whether a submission waits for a grade
+// (Submission.needs_grading_conditions in app/models/submission.rb): handed
+// in, not excused, and either pending review (a quiz's manual questions) or
+// submitted or graded without a score or with a grade for an earlier attempt.
+// A missing grade_matches_current_submission is the column's default, true.
+bool needsGrading(const Json& submission) {
+    const Json* type = memberOf(submission, "submission_type");
+    if (!type || type->is_null())
+        return false;
+    const Json* excused = memberOf(submission, "excused");
+    if (excused && excused->is_boolean() && excused->get<bool>())
+        return false;
+    const std::string state = textOf(submission, "workflow_state");
+    if (state == "pending_review")
+        return true;
+    if (state != "submitted" && state != "graded")
+        return false;
+    const Json* score = memberOf(submission, "score");
+    const Json* matches = memberOf(submission, "grade_matches_current_submission");
+    return !score || score->is_null() ||
+           (matches && matches->is_boolean() && !matches->get<bool>());
+}
+
 void sortById(std::vector<const Json*>& items) {
     const auto byId = [](const Json* a, const Json* b) {
         return idOf(*a) < idOf(*b);
@@ -496,12 +519,27 @@ HttpReply CanvasApi::assignmentGroups(Call& call, Json& course) {
     std::stable_sort(listed.begin(), listed.end(), [](const Json* a, const Json* b) {
         return a->value("position", 0) < b->value("position", 0);
     });
-    std::unordered_map<qint64, int> needsGrading;
+    // Work waiting for a grade, counted as Canvas counts it for staff who see
+    // the whole course (Assignments::NeedsGradingCountQuery#manual_count): of
+    // students whose enrollment is active, by Submission's own rule.
+    std::unordered_map<qint64, int> waiting;
     if (viewer.staff && withAssignments) {
+        std::unordered_map<qint64, bool> active;
+        const auto activeStudent = [&](qint64 userId) {
+            auto known = active.find(userId);
+            if (known == active.end()) {
+                bool found = false;
+                for (const Json* enrollment : state_.enrollmentsOf(course, userId))
+                    found = found || (textOf(*enrollment, "enrollment_state") == "active" &&
+                                      state_.baseType(textOf(*enrollment, "role")) ==
+                                          "StudentEnrollment");
+                known = active.emplace(userId, found).first;
+            }
+            return known->second;
+        };
         for (const auto& submission : arrayOf(course, "submissions")) {
-            const std::string state = textOf(submission, "workflow_state");
-            if (state == "submitted" || state == "pending_review")
-                ++needsGrading[idOf(submission, "assignment_id")];
+            if (needsGrading(submission) && activeStudent(idOf(submission, "user_id")))
+                ++waiting[idOf(submission, "assignment_id")];
         }
     }
     const Pager pager(call.params, listUrl(call));
@@ -509,7 +547,7 @@ HttpReply CanvasApi::assignmentGroups(Call& call, Json& course) {
     Json items = Json::array();
     for (std::size_t i = page.begin; i < page.end; ++i)
         items.push_back(json_.assignmentGroup(*listed[i], course, withAssignments,
-                                              viewer.staff ? &needsGrading : nullptr));
+                                              viewer.staff ? &waiting : nullptr));
     return this->page(items, page.link);
 }
 
@@ -537,7 +575,21 @@ HttpReply CanvasApi::submissions(Call& call, Json& course) {
     std::unordered_set<qint64> assignmentIds;
     for (const QString& id : call.params.list("assignment_ids"))
         assignmentIds.insert(id.toLongLong());
-    const std::string workflowState = call.params.value("workflow_state").toStdString();
+    // One state or several ("workflow_state[]=submitted&workflow_state[]=pending_review"):
+    // Canvas hands the parameter to `where`, which takes either.
+    const auto workflowStates = stringSet(call.params.list("workflow_state"));
+    // Whose enrollments count: by default every student enrollment not deleted
+    // (Course#all_student_enrollments); "enrollment_state" narrows that to active
+    // or concluded ones. Enrollments here have no dates of their own, so the
+    // state by date is the stored state.
+    const QString enrollmentState = call.params.value("enrollment_state").trimmed();
+    if (!enrollmentState.isEmpty() && enrollmentState != QLatin1String("active") &&
+        enrollmentState != QLatin1String("concluded"))
+        return HttpReply::json(400, Json{{"error", "invalid enrollment_state"}});
+    const std::string_view wantedEnrollment =
+        enrollmentState.isEmpty() ? std::string_view()
+        : enrollmentState == QLatin1String("active") ? std::string_view("active")
+                                                      : std::string_view("completed");
     // Only submitted (graded) strictly after these; a blank value asks for nothing.
     // Canvas reads them after deciding whose work may be seen, so a student asking
     // for everyone hears "unauthorized" whatever the dates say.
@@ -583,12 +635,12 @@ HttpReply CanvasApi::submissions(Call& call, Json& course) {
     MemberReader userOf("user_id"), stateOf("workflow_state");
     MemberReader enrollmentStateOf("enrollment_state"), roleOf("role");
     std::unordered_map<std::string_view, bool> studentRoles;
-    // For "all": whether an author holds an active or invited student enrollment.
+    // Whether an author holds a student enrollment of the kind asked for.
     std::unordered_map<qint64, bool> authors;
     const auto isStudent = [&](qint64 author) {
         for (const Json* enrollment : state_.enrollmentsOf(course, author)) {
             const std::string_view state = enrollmentStateOf.text(*enrollment);
-            if (state != "active" && state != "invited")
+            if (state == "deleted" || (!wantedEnrollment.empty() && state != wantedEnrollment))
                 continue;
             const std::string_view role = roleOf.text(*enrollment);
             auto known = studentRoles.find(role);
@@ -604,16 +656,17 @@ HttpReply CanvasApi::submissions(Call& call, Json& course) {
     };
     const auto listed = [&](const Json& submission) {
         const qint64 author = userOf.id(submission);
-        if (allStudents) {
+        if (!allStudents && !students.count(author))
+            return false;
+        if (allStudents || !wantedEnrollment.empty()) {
             auto known = authors.find(author);
             if (known == authors.end())
                 known = authors.emplace(author, isStudent(author)).first;
             if (!known->second)
                 return false;
-        } else if (!students.count(author)) {
-            return false;
         }
-        return (workflowState.empty() || stateOf.text(submission) == workflowState) &&
+        return (workflowStates.empty() ||
+                workflowStates.count(std::string(stateOf.text(submission)))) &&
                after(submission, "submitted_at", submittedSince) &&
                after(submission, "graded_at", gradedSince);
     };

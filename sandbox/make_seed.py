@@ -334,8 +334,72 @@ def big_course():
             submissions.append(submission(
                 a, s, "graded" if graded else "submitted", when, due, attempt=attempt,
                 grader=rng.choice(graders)))
-    # A resubmission after grading waits for grading again; one submission is
-    # held for moderation.
+    # Work in the states Canvas's own rule for "needs grading" tells apart
+    # (Submission.needs_grading_conditions). Picked without the random source,
+    # so that everything above stays as it was.
+    by_assignment = {}
+    for s in submissions:
+        by_assignment.setdefault(s["assignment_id"], []).append(s)
+    hw1, hw2, hw3 = (by_assignment[a["id"]] for a in all_assignments[:3])
+    graded_hw1 = [s for s in hw1 if s["workflow_state"] == "graded"]
+    graded_hw2 = [s for s in hw2 if s["workflow_state"] == "graded"]
+    graded_hw3 = [s for s in hw3 if s["workflow_state"] == "graded"]
+
+    def resubmit(s, state, hours_ago):
+        # Handed in again after the grade: the grade is for the earlier attempt.
+        s["workflow_state"] = state
+        s["attempt"] += 1
+        s["submitted_at"] = ago(hours_ago * HOUR)
+        s["grade_matches_current_submission"] = False
+
+    resubmit(graded_hw1[0], "submitted", 30)
+    resubmit(graded_hw2[0], "submitted", 7)
+    resubmit(graded_hw3[0], "graded", 52)    # graded state kept, grade still for attempt 1
+    for s in (graded_hw1[1], graded_hw3[1]):  # the grade was taken away again
+        for key in ("score", "grade", "entered_score", "entered_grade"):
+            s[key] = None
+    for s in (graded_hw1[2], graded_hw2[1]):  # excused: no grade, nothing to grade
+        for key in ("score", "grade", "entered_score", "entered_grade"):
+            s[key] = None
+        s["excused"] = True
+    excused_submitted = next(s for s in hw3 if s["workflow_state"] == "submitted")
+    excused_submitted["excused"] = True
+    # Students who left or finished the course keep work Canvas no longer counts.
+    hw5 = all_assignments[4]
+    for i, s in enumerate(late_joiners[1:]):
+        submissions.append(submission(hw5, s, "submitted", 20 * HOUR + i * HOUR, hw5["due"]))
+    # Canvas keeps a row for every student and assignment: nothing handed in
+    # yet, or a paper exam graded by hand.
+    last_id = max(s["id"] for s in submissions)
+    hw6 = all_assignments[5]
+    midterm = next(a for a in all_assignments if a["name"] == "Midterm Exam")
+    for i, st in enumerate(big_students[:4]):
+        submissions.append({"id": last_id + 1 + i, "assignment_id": hw6["id"],
+                            "user_id": st["id"], "workflow_state": "unsubmitted",
+                            "submitted_at": None, "submission_type": None, "attempt": None})
+    for i, st in enumerate(big_students[4:7]):
+        score = 30.0 + 4 * i
+        submissions.append({"id": last_id + 5 + i, "assignment_id": midterm["id"],
+                            "user_id": st["id"], "workflow_state": "graded",
+                            "submitted_at": None, "submission_type": None, "attempt": None,
+                            "score": score, "grade": "%g" % score, "entered_score": score,
+                            "entered_grade": "%g" % score, "graded_at": ago(3 * DAY + i * HOUR),
+                            "grader_id": teacher["id"], "posted_at": ago(3 * DAY)})
+    # A quiz whose essay question waits for a person to grade it.
+    quiz = {"id": max(a["id"] for a in all_assignments) + 2, "name": "Quiz 1: Reading Check",
+            "points_possible": 5.0, "due_at": ago(3 * DAY), "grading_type": "points",
+            "submission_types": ["online_quiz"], "position": 5, "created_at": ago(70 * DAY),
+            "description": "<p>Quiz 1: Reading Check. Details are on the course page.</p>"}
+    assignment_groups[1]["assignments"].append(quiz)
+    for i, st in enumerate(big_students[10:14]):
+        s = {"id": last_id + 8 + i, "assignment_id": quiz["id"], "user_id": st["id"],
+             "workflow_state": "pending_review" if i < 3 else "graded",
+             "submitted_at": ago(3 * DAY + (i + 1) * HOUR), "submission_type": "online_quiz",
+             "attempt": 1}
+        if i == 3:
+            s.update({"score": 4.0, "grade": "4", "entered_score": 4.0, "entered_grade": "4",
+                      "graded_at": ago(3 * DAY), "posted_at": ago(3 * DAY)})
+        submissions.append(s)
     submissions.sort(key=lambda s: s["id"])
 
     config = {

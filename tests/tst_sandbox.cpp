@@ -264,6 +264,9 @@ private Q_SLOTS:
     void submissionsSinceATime_data();
     void submissionsSinceATime();
     void submissionListsFollowChangesToTheData();
+    void submissionsByStateAndEnrollment_data();
+    void submissionsByStateAndEnrollment();
+    void needsGradingCountFollowsCanvasRule();
     void pagesInBothStyles_data();
     void pagesInBothStyles();
     void listParametersWithAndWithoutBrackets_data();
@@ -459,9 +462,13 @@ void TestSandbox::callsAnswerWithCanvasShapes_data() {
                        "/0/assignment_id:integer",
                        "/0/workflow_state=\"submitted\"",
                        "/0/submitted_at:string",
-                       "/0/graded_at=null",
-                       "/0/grade=null",
-                       "/0/grader_id=null",
+                       // Handed in again after grading: the grade is the earlier attempt's.
+                       "/0/graded_at:string",
+                       "/0/grade=\"9.5\"",
+                       "/0/score=9.5",
+                       "/0/grade_matches_current_submission=false",
+                       "/0/excused=false",
+                       "/0/grader_id:integer",
                        "/0/attempt:integer",
                        "/0/late:boolean",
                        "/0/missing=false",
@@ -719,6 +726,85 @@ void TestSandbox::submissionsSinceATime() {
     QCOMPARE(listedIds, ids);
 }
 
+void TestSandbox::submissionsByStateAndEnrollment_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QList<int>>("ids"); // empty with status 400
+
+    // useTimedSubmissions(), with 9 by an inactive and 10 by a concluded student.
+    QTest::newRow("every student enrollment not deleted")
+        << "" << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    QTest::newRow("states as a list")
+        << "workflow_state[]=submitted&workflow_state[]=pending_review" << QList<int>{1, 5, 7, 9, 10};
+    QTest::newRow("a plain key sent twice keeps the last")
+        << "workflow_state=submitted&workflow_state=pending_review" << QList<int>{7};
+    QTest::newRow("active enrollments")
+        << "enrollment_state=active&state_based_on_date=false" << QList<int>{1, 2, 3, 4, 5, 6, 7, 8};
+    QTest::newRow("active by date")
+        << "enrollment_state=active&workflow_state=submitted" << QList<int>{1, 5};
+    QTest::newRow("concluded enrollments") << "enrollment_state=concluded" << QList<int>{10};
+    QTest::newRow("unknown enrollment state") << "enrollment_state=gone" << QList<int>{};
+}
+
+void TestSandbox::submissionsByStateAndEnrollment() {
+    QFETCH(QString, query);
+    QFETCH(QList<int>, ids);
+    useTimedSubmissions(sandbox_);
+    auto& submissions = courseData(sandbox_, bigCourse)["submissions"];
+    submissions.push_back({{"id", 9}, {"assignment_id", 183301}, {"user_id", 50887},
+                           {"workflow_state", "submitted"}, {"submitted_at", "2026-02-06T00:00:00Z"}});
+    submissions.push_back({{"id", 10}, {"assignment_id", 183304}, {"user_id", 50890},
+                           {"workflow_state", "submitted"}, {"submitted_at", "2026-02-06T00:00:00Z"}});
+    const QUrl first = canvas(QStringLiteral("/api/v1/courses/31207/students/submissions"),
+                              QStringLiteral("per_page=2&student_ids[]=all&") + query);
+    if (ids.isEmpty()) {
+        const Reply reply = client_->get(first, token());
+        QCOMPARE(reply.status, 400);
+        QCOMPARE(reply.json()["error"], Json("invalid enrollment_state"));
+        return;
+    }
+    QList<int> listed;
+    for (const auto& submission : allPages(first))
+        listed.append(submission["id"].get<int>());
+    QCOMPARE(listed, ids);
+}
+
+// needs_grading_count as Canvas works it out: its rule for each submission,
+// of students whose enrollment is active.
+void TestSandbox::needsGradingCountFollowsCanvasRule() {
+    const qint64 hw1 = 183301;
+    const qint64 active = 50435, invited = 50886, inactive = 50887;
+    const auto submission = [hw1](int id, qint64 user, Json members) {
+        Json out = {{"id", id}, {"assignment_id", hw1}, {"user_id", user},
+                    {"submission_type", "online_upload"}, {"submitted_at", "2026-02-01T08:00:00Z"}};
+        for (auto& [key, value] : members.items())
+            out[key] = value;
+        return out;
+    };
+    courseData(sandbox_, bigCourse)["submissions"] = Json::array({
+        submission(1, active, {{"workflow_state", "submitted"}}),                     // counts
+        submission(2, active, {{"workflow_state", "graded"}, {"score", 3}}),
+        submission(3, active, {{"workflow_state", "graded"}, {"score", nullptr}}),    // counts
+        submission(4, active, {{"workflow_state", "graded"}, {"score", 3},
+                               {"grade_matches_current_submission", false}}),         // counts
+        submission(5, active, {{"workflow_state", "graded"}, {"excused", true}}),
+        submission(6, active, {{"workflow_state", "pending_review"}, {"score", 1}}),  // counts
+        submission(7, active, {{"workflow_state", "unsubmitted"}}),
+        submission(8, active, {{"workflow_state", "submitted"}, {"submission_type", nullptr}}),
+        submission(9, active, {{"workflow_state", "submitted"}, {"score", 2},
+                               {"grade_matches_current_submission", true}}),
+        submission(10, invited, {{"workflow_state", "submitted"}}),
+        submission(11, inactive, {{"workflow_state", "submitted"}}),
+    });
+    const Json groups = allPages(canvas(QStringLiteral("/api/v1/courses/31207/assignment_groups"),
+                                        QStringLiteral("include[]=assignments")));
+    std::map<qint64, int> counts;
+    for (const auto& group : groups)
+        for (const auto& assignment : group["assignments"])
+            counts[assignment["id"].get<qint64>()] = assignment["needs_grading_count"].get<int>();
+    QCOMPARE(counts.at(hw1), 4);
+    QCOMPARE(counts.at(183304), 0);
+}
+
 // Lists asked per assignment are answered from what the sandbox works out
 // once per state of its data; every change must show in the next answer.
 void TestSandbox::submissionListsFollowChangesToTheData() {
@@ -774,7 +860,7 @@ void TestSandbox::pagesInBothStyles_data() {
     QTest::newRow("submissions, capped at 100")
         << "/api/v1/courses/31207/students/submissions"
         << "student_ids=all&include=group&workflow_state=submitted&per_page=150" << true << 100
-        << 500;
+        << 504;
 }
 
 void TestSandbox::pagesInBothStyles() {
