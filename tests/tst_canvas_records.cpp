@@ -74,6 +74,8 @@ QString readField(const QString& record, const Json& json, const QString& field)
             return str(a.id);
         if (field == u"pointsPossible")
             return QString::number(a.pointsPossible);
+        if (field == u"needsGradingCount")
+            return a.needsGradingCount ? QString::number(*a.needsGradingCount) : kNull;
     } else if (record == u"assignmentGroup") {
         const AssignmentGroup g = AssignmentGroup::fromJson(json);
         QStringList ids;
@@ -213,6 +215,8 @@ private Q_SLOTS:
     void courseWritesIdAndNameOnly();
     void hasRole_data();
     void hasRole();
+    void needsGrading_data();
+    void needsGrading();
     void deepNestingIsRefused();
     void membership_data();
     void membership();
@@ -293,6 +297,11 @@ void TestCanvasRecords::readsFields_data() {
     QTest::newRow("assignment integer points")
         << "assignment" << QByteArray(R"({"name":"A","points_possible":10})") << "pointsPossible"
         << "10";
+    QTest::newRow("assignment waiting work counted")
+        << "assignment" << QByteArray(R"({"name":"A","needs_grading_count":7})")
+        << "needsGradingCount" << "7";
+    QTest::newRow("assignment waiting work not told")
+        << "assignment" << QByteArray(R"({"name":"A"})") << "needsGradingCount" << "<null>";
 
     QTest::newRow("assignment group keeps order")
         << "assignmentGroup"
@@ -397,6 +406,12 @@ void TestCanvasRecords::rejects_data() {
     QTest::newRow("assignment points a string")
         << "assignment" << QByteArray(R"({"name":"A","points_possible":"10"})")
         << "points_possible";
+    QTest::newRow("assignment negative count")
+        << "assignment" << QByteArray(R"({"name":"A","needs_grading_count":-1})")
+        << "needs_grading_count";
+    QTest::newRow("assignment fractional count")
+        << "assignment" << QByteArray(R"({"name":"A","needs_grading_count":1.5})")
+        << "needs_grading_count";
     QTest::newRow("assignment group without assignments")
         << "assignmentGroup" << QByteArray(R"({"name":"Labs"})") << "assignments";
     QTest::newRow("assignment group null assignments")
@@ -489,6 +504,72 @@ void TestCanvasRecords::hasRole() {
     json["enrollments"] = Json::parse(enrollments.toStdString());
     const Course course = Course::fromJson(json);
     QCOMPARE(course.hasRole({"TeacherEnrollment", "TaEnrollment"}), staff);
+}
+
+// Canvas's rule for work waiting for a grade, state by state. "ok" is false
+// where the element does not read: the answer is then an error.
+void TestCanvasRecords::needsGrading_data() {
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<bool>("waits");
+
+    const auto row = [](const char* name, const char* members, bool waits) {
+        QTest::newRow(name) << QByteArray(R"({"id":1,"submission_type":"online_upload",)") +
+                                   members + '}'
+                            << true << waits;
+    };
+    row("submitted, no score", R"("workflow_state":"submitted","score":null)", true);
+    row("submitted, score key absent", R"("workflow_state":"submitted")", true);
+    row("submitted, scored for this attempt",
+        R"("workflow_state":"submitted","score":4,"grade_matches_current_submission":true)", false);
+    row("submitted again after a grade",
+        R"("workflow_state":"submitted","score":4,"grade_matches_current_submission":false)", true);
+    row("graded", R"("workflow_state":"graded","score":8.5)", false);
+    row("graded, grade for this attempt",
+        R"("workflow_state":"graded","score":8.5,"grade_matches_current_submission":true)", false);
+    row("graded, score taken away", R"("workflow_state":"graded","score":null)", true);
+    row("graded, then handed in again",
+        R"("workflow_state":"graded","score":8.5,"grade_matches_current_submission":false)", true);
+    row("graded, matching unknown (null)",
+        R"("workflow_state":"graded","score":8.5,"grade_matches_current_submission":null)", false);
+    row("pending review", R"("workflow_state":"pending_review","score":3)", true);
+    row("pending review, excused", R"("workflow_state":"pending_review","excused":true)", false);
+    row("excused, graded without a score",
+        R"("workflow_state":"graded","score":null,"excused":true)", false);
+    row("excused, submitted", R"("workflow_state":"submitted","excused":true)", false);
+    row("not excused", R"("workflow_state":"submitted","excused":false)", true);
+    row("excused null", R"("workflow_state":"submitted","excused":null)", true);
+    row("unsubmitted", R"("workflow_state":"unsubmitted","score":null)", false);
+    row("deleted", R"("workflow_state":"deleted","score":null)", false);
+    QTest::newRow("no submission type")
+        << QByteArray(R"({"id":1,"workflow_state":"submitted","submission_type":null})") << true
+        << false;
+    QTest::newRow("submission type absent, no time")
+        << QByteArray(R"({"id":1,"workflow_state":"graded","submitted_at":null,"score":null})")
+        << true << false;
+    QTest::newRow("excused as text")
+        << QByteArray(R"({"submission_type":"online_upload","workflow_state":"submitted",)"
+                      R"("excused":"yes"})")
+        << false << false;
+    QTest::newRow("matching as a number")
+        << QByteArray(R"({"submission_type":"online_upload","workflow_state":"graded",)"
+                      R"("score":1,"grade_matches_current_submission":0})")
+        << false << false;
+    QTest::newRow("no state")
+        << QByteArray(R"({"submission_type":"online_upload"})") << false << false;
+    QTest::newRow("not an object") << QByteArray("[]") << false << false;
+}
+
+void TestCanvasRecords::needsGrading() {
+    QFETCH(QByteArray, json);
+    QFETCH(bool, ok);
+    QFETCH(bool, waits);
+    const Json element = Json::parse(json.toStdString());
+    if (!ok) {
+        QVERIFY_THROWS_EXCEPTION(FormatError, Submission::needsGrading(element));
+        return;
+    }
+    QCOMPARE(Submission::needsGrading(element), waits);
 }
 
 void TestCanvasRecords::deepNestingIsRefused() {

@@ -179,7 +179,16 @@ void TestConfigSync::colleagueChangeShowsAtOnce() {
     const auto info = assistant.open(bigCourse);
 
     // An assignment with ungraded work that is not yet the assistant's.
-    const std::string assignment = info->ungradedSubmissions().front()->assignmentId;
+    std::string assignment;
+    for (const SubmissionPtr& submission : info->ungradedSubmissions()) {
+        const auto mode = info->configFile().assignments.find(submission->assignmentId);
+        if (mode == info->configFile().assignments.end() ||
+            mode->second.graderId != std::optional<std::string>(ta)) {
+            assignment = submission->assignmentId;
+            break;
+        }
+    }
+    QVERIFY(!assignment.empty());
     std::size_t work = 0;
     for (const SubmissionPtr& submission : info->ungradedSubmissions())
         work += submission->assignmentId == assignment;

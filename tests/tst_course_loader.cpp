@@ -35,6 +35,24 @@ QStringList ungradedWork(const CourseInfo& info) {
     return out;
 }
 
+// How much work is held for each assignment, and how much Canvas counts:
+// the assignments as the course read them last.
+std::map<std::string, int> waitingByAssignment(const CourseInfo& info) {
+    std::map<std::string, int> counts;
+    for (const auto& [id, assignment] : info.assignmentsById())
+        counts[id] = 0;
+    for (const SubmissionPtr& submission : info.ungradedSubmissions())
+        ++counts[submission->assignmentId];
+    return counts;
+}
+
+std::map<std::string, int> canvasCounts(const CourseInfo& info) {
+    std::map<std::string, int> counts;
+    for (const auto& [id, assignment] : info.assignmentsById())
+        counts[id] = assignment->needsGradingCount.value_or(-1);
+    return counts;
+}
+
 int requestsWith(const CanvasSandbox& server, const QString& path, const QString& parameter) {
     int count = 0;
     for (const auto& request : server.requests())
@@ -186,19 +204,22 @@ void TestCourseLoader::sideBySideStoresWhatOneAtATimeStores() {
     QCOMPARE(heldData(*six), heldData(*one));
     QCOMPARE(ungradedWork(*six), ungradedWork(*one));
     QVERIFY(progress.contains("Loading groups: 20 of 20"));
-    QVERIFY(progress.contains("Loading ungraded submissions: 15 of 15 assignments"));
+    QVERIFY(progress.contains("Loading ungraded submissions: 16 of 16 assignments"));
     QVERIFY(parallel.loader.progress().isEmpty());
 
     // The same work, in the same order, as the list read in one go.
     QueryParams query;
     query.emplace_back("student_ids", QStringList{"all"});
-    query.emplace_back("workflow_state", QString("submitted"));
+    query.emplace_back("enrollment_state", QString("active"));
+    query.emplace_back("state_based_on_date", QString("false"));
     const auto whole = awaitTask(single.session.getPaginated(
         QString("/api/v1/courses/") + bigCourse + "/students/submissions", query));
+    std::vector<Json> waiting;
+    std::copy_if(whole.begin(), whole.end(), std::back_inserter(waiting), Submission::needsGrading);
     QStringList held;
     for (const SubmissionPtr& submission : six->ungradedSubmissions())
         held << QString::fromStdString(submission->id);
-    QCOMPARE(held, ids(whole));
+    QCOMPARE(held, ids(waiting));
     QVERIFY(!held.isEmpty());
 }
 
@@ -225,12 +246,13 @@ void TestCourseLoader::changesMatchAFullRead() {
     awaitTask(changes.loader.populateCourse(bigCourse));
     awaitTask(changes.loader.getUngraded(bigCourse));
 
-    // Nothing changed: two small lists, nothing else.
+    // Nothing changed: two small lists and the assignments, nothing else.
     m_server.clearRequests();
     awaitTask(changes.loader.getUngraded(bigCourse, CourseLoader::Refresh::changes));
-    QCOMPARE(m_server.requests().size(), qsizetype(2));
+    QCOMPARE(m_server.requests().size(), qsizetype(3));
     QCOMPARE(requestsWith(m_server, "/students/submissions", "submitted_since"), 1);
     QCOMPARE(requestsWith(m_server, "/students/submissions", "graded_since"), 1);
+    QCOMPARE(requestsWith(m_server, "/assignment_groups", {}), 1);
 
     auto& course = m_server.data()["courses"][0];
     QCOMPARE(std::to_string(course["id"].get<long long>()), std::string(bigCourse));
@@ -249,38 +271,77 @@ void TestCourseLoader::changesMatchAFullRead() {
     for (int round = 1; round < CourseLoader::refreshesPerFull + 2; ++round) {
         const std::string now =
             QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
-        for (int change = 0; change < 12; ++change) {
-            const int what = random.bounded(3);
+        for (int change = 0; change < 16; ++change) {
+            const int what = random.bounded(9);
             if (what == 0) {
                 submissions.push_back(
                     {{"id", nextId++},
                      {"assignment_id", assignments[random.bounded(int(assignments.size()))]},
                      {"user_id", students[random.bounded(int(students.size()))]},
-                     {"workflow_state", "submitted"},
+                     {"workflow_state", random.bounded(4) == 0 ? "pending_review" : "submitted"},
                      {"submitted_at", now},
                      {"submission_type", "online_upload"},
                      {"attempt", 1}});
                 continue;
             }
             auto& submission = submissions[random.bounded(int(submissions.size()))];
-            if (what == 1) {
+            switch (what) {
+            case 1: // graded
                 submission["workflow_state"] = "graded";
                 submission["graded_at"] = now;
+                submission["score"] = 7.0;
                 submission["grade"] = "7";
-            } else {
-                submission["workflow_state"] = "submitted";
+                submission["grade_matches_current_submission"] = true;
+                break;
+            case 2: // handed in again, graded or not
+                submission["workflow_state"] = random.bounded(2) ? "graded" : "submitted";
                 submission["submitted_at"] = now;
+                submission["submission_type"] = "online_upload";
+                submission["grade_matches_current_submission"] = false;
+                break;
+            case 3: // excused
+                submission["workflow_state"] = "graded";
+                submission["excused"] = true;
+                submission["score"] = nullptr;
+                submission["graded_at"] = now;
+                break;
+            case 4: // the grade taken away
+                submission["score"] = nullptr;
+                submission["grade"] = nullptr;
+                submission["graded_at"] = now;
+                break;
+            case 5: // no longer handed in: neither time changes
+                submission["workflow_state"] = "unsubmitted";
+                submission["submission_type"] = nullptr;
+                break;
+            case 6: // the excuse lifted, without a new time
+                submission["excused"] = false;
+                break;
+            case 7: { // the student leaves the course, or comes back
+                auto& enrollments = course["enrollments"];
+                auto& enrollment = enrollments[random.bounded(int(enrollments.size()))];
+                if (enrollment["role"] == "StudentEnrollment")
+                    enrollment["enrollment_state"] =
+                        enrollment["enrollment_state"] == "active" ? "inactive" : "active";
+                break;
+            }
+            default: // a quiz's essay waits for a person
+                submission["workflow_state"] = "pending_review";
+                submission["submitted_at"] = now;
+                submission["submission_type"] = "online_quiz";
+                break;
             }
         }
         m_server.clearRequests();
         awaitTask(changes.loader.getUngraded(bigCourse, CourseLoader::Refresh::changes));
-        fullReads += requestsWith(m_server, "/assignment_groups", {}) > 0;
+        fullReads += requestsWith(m_server, "/students/submissions", "submitted_since") == 0;
 
         SandboxCopy full(m_server, m_server.token());
         const auto fresh = full.know(bigCourse);
         awaitTask(full.loader.populateCourse(bigCourse));
         awaitTask(full.loader.getUngraded(bigCourse));
         QCOMPARE(ungradedWork(*held), ungradedWork(*fresh));
+        QCOMPARE(waitingByAssignment(*held), canvasCounts(*fresh));
     }
     // The tenth refresh after a full read reads everything.
     QCOMPARE(fullReads, 1);

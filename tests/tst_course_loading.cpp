@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <map>
+#include <set>
 
 using namespace velmora;
 using sandbox::CanvasSandbox;
@@ -182,7 +184,7 @@ void TestCourseLoading::opensTheSeededCourse() {
         seeded += group["members"].size();
     QCOMPARE(members, seeded);
     QCOMPARE(info->assignmentGroups().size(), size_t(4));
-    QCOMPARE(info->assignmentsById().size(), size_t(15));
+    QCOMPARE(info->assignmentsById().size(), size_t(16));
     QCOMPARE(info->configFile().assignments.at("183301").grading, Grading::single);
     QVERIFY(info->configUpdatedAt());
 
@@ -298,11 +300,53 @@ void TestCourseLoading::ungradedWorkFillsQueues() {
     awaitTask(teacher->getUngraded(bigCourse));
     QCOMPARE(changed.count(), 1);
 
+    // Exactly the work Canvas counts as waiting for a grade, assignment by assignment.
     const auto info = teacher->courseInfo(bigCourse);
-    size_t submitted = 0;
-    for (const auto& s : courseData(m_server, bigCourse)["submissions"])
-        submitted += s["workflow_state"] == "submitted";
-    QCOMPARE(info->ungradedSubmissions().size(), submitted);
+    std::map<std::string, int> held, counted;
+    for (const auto& [id, assignment] : info->assignmentsById()) {
+        held[id] = 0;
+        counted[id] = assignment->needsGradingCount.value_or(-1);
+    }
+    for (const auto& s : info->ungradedSubmissions())
+        ++held[s->assignmentId];
+    QCOMPARE(held, counted);
+    // The seed's own cases: a quiz waiting for review and work handed in
+    // again after grading are there; excused work, rows of work not handed
+    // in and work of students no longer active are not.
+    std::set<std::string> ungraded;
+    for (const auto& s : info->ungradedSubmissions())
+        ungraded.insert(s->id);
+    std::set<long long> active;
+    for (const auto& e : courseData(m_server, bigCourse)["enrollments"])
+        if (e["role"] == "StudentEnrollment" && e["enrollment_state"] == "active")
+            active.insert(e["user_id"].get<long long>());
+    std::map<std::string, int> cases;
+    for (const auto& s : courseData(m_server, bigCourse)["submissions"]) {
+        const bool in = ungraded.count(std::to_string(s["id"].get<long long>()));
+        const auto flag = [&s](const char* key) {
+            return s.contains(key) && s[key].is_boolean() && s[key].get<bool>();
+        };
+        const auto note = [&](const char* what, bool expected) {
+            ++cases[what];
+            QVERIFY2(in == expected, what);
+        };
+        if (!active.count(s["user_id"].get<long long>()))
+            note("student not active", false);
+        else if (flag("excused"))
+            note("excused", false);
+        else if (s["workflow_state"] == "unsubmitted" || s["submission_type"].is_null())
+            note("not handed in", false);
+        else if (s["workflow_state"] == "pending_review")
+            note("pending review", true);
+        else if (s.contains("grade_matches_current_submission") &&
+                 !s["grade_matches_current_submission"].get<bool>())
+            note("handed in again", true);
+        else if (s["workflow_state"] == "graded" && (!s.contains("score") || s["score"].is_null()))
+            note("grade taken away", true);
+    }
+    for (const char* what : {"student not active", "excused", "not handed in", "pending review",
+                             "handed in again", "grade taken away"})
+        QVERIFY2(cases[what] >= 2, what);
     // Work of a by-student assignment is in the queue of the student's claimer.
     const ConfigFile& config = info->configFile();
     size_t routed = 0;
@@ -318,8 +362,11 @@ void TestCourseLoading::ungradedWorkFillsQueues() {
     }
     QVERIFY(routed > 0);
 
-    for (auto& s : courseData(m_server, bigCourse)["submissions"])
+    for (auto& s : courseData(m_server, bigCourse)["submissions"]) {
         s["workflow_state"] = "graded";
+        s["score"] = 1.0;
+        s["grade_matches_current_submission"] = true;
+    }
     awaitTask(teacher->getUngraded(bigCourse));
     QCOMPARE(changed.count(), 2);
     for (const auto& [grader, queue] : info->ungradedByGrader())

@@ -298,10 +298,23 @@ void TestGradingModels::assignmentsTree() {
     QCOMPARE(model.index(1, 0).data(TreeListModel::TargetIdRole).toString(), QString("11"));
     QCOMPARE(model.index(1, 0).data(TreeListModel::KindRole).toString(), QString("assignment"));
 
-    // A new mode shows at the change report.
+    // A new mode shows at the change report, and so does the work to grade.
+    std::vector<SubmissionPtr> waiting;
+    for (const auto& [id, assignment] : {std::pair{"1", "12"}, {"2", "12"}, {"3", "21"}}) {
+        auto submission = std::make_shared<Submission>();
+        submission->id = id;
+        submission->assignmentId = assignment;
+        submission->userId = "901";
+        waiting.push_back(submission);
+    }
+    info().setUngradedSubmissions(waiting);
     m_notifier->setGrading(course, "11", {"11", Grading::single, me});
     QCOMPARE(model.index(1, 0).data(TreeListModel::DetailRole).toString(),
              QString("Assigned to a single grader (Ada Teacher)"));
+    QStringList badges;
+    for (int row = 0; row < model.rowCount(); ++row)
+        badges << model.index(row, 0).data(TreeListModel::BadgeRole).toString();
+    QCOMPARE(badges, (QStringList{"", "", "2 to grade", "", "", "", "", "", "1 to grade", ""}));
 }
 
 void TestGradingModels::assignmentPageEntries() {

@@ -121,6 +121,16 @@ void TestGradingScreens::assignmentSetToSingleGrader() {
     // Lab 3 is autograded; Lab 4 has no entry, so no subtitle.
     QCOMPARE(text("assignmentSubtitle_183340"), QString("Autograded"));
     QVERIFY(!isShown(m_app->item("assignmentSubtitle_183348")));
+    // Beside the mode, the work to grade: as much as Canvas counts.
+    for (const char* id : {"183328", "183335", "183340", "183371"}) {
+        const auto count = course().assignmentsById().at(id)->needsGradingCount;
+        QVERIFY(count);
+        if (*count == 0)
+            QVERIFY(!isShown(m_app->item(QStringLiteral("assignmentToGrade_") + id)));
+        else
+            QCOMPARE(text(QStringLiteral("assignmentToGrade_") + id),
+                     QString::number(*count) + " to grade");
+    }
 
     // Esther Abara (50429) is the fifth staff member, entry 5 after "undefined".
     const std::string grader = "50429";

@@ -99,31 +99,6 @@ bool byId(const SubmissionPtr& a, const SubmissionPtr& b) {
     return a->id < b->id;
 }
 
-// The held ungraded work with the changes read since: one still submitted
-// stays (or comes in); graded or otherwise settled, it goes. In id order.
-std::vector<SubmissionPtr> withChanges(const std::vector<SubmissionPtr>& held,
-                                       const std::vector<SubmissionPtr>& submitted,
-                                       const std::vector<SubmissionPtr>& graded) {
-    std::unordered_map<std::string, SubmissionPtr> kept;
-    kept.reserve(held.size());
-    for (const SubmissionPtr& submission : held)
-        kept.emplace(submission->id, submission);
-    for (const auto* changed : {&submitted, &graded}) {
-        for (const SubmissionPtr& submission : *changed) {
-            if (submission->workflowState == "submitted")
-                kept.insert_or_assign(submission->id, submission);
-            else
-                kept.erase(submission->id);
-        }
-    }
-    std::vector<SubmissionPtr> list;
-    list.reserve(kept.size());
-    for (auto& [id, submission] : kept)
-        list.push_back(std::move(submission));
-    std::sort(list.begin(), list.end(), byId);
-    return list;
-}
-
 // The groups a load files, in the order the course will hold them: the held
 // ones first (replaced by the listed record where the list has them, copied
 // where it no longer does, so their members are still asked), then the new
@@ -356,29 +331,179 @@ QCoro::Task<> CourseLoader::getUngraded(std::string courseId, Refresh refresh) {
 }
 
 QCoro::Task<> CourseLoader::readSubmissions(QString path, QueryParams query,
-                                            std::shared_ptr<std::vector<SubmissionPtr>> into,
+                                            std::shared_ptr<SubmissionRead> into,
                                             std::shared_ptr<std::optional<std::int64_t>> began) {
-    co_await m_session.getPages(std::move(path), std::move(query),
-                                [&into, &began](std::vector<Json>& page, const CanvasReply& reply) {
-                                    if (!*began)
-                                        *began = ServerClock::parseHttpDate(reply.header("date"));
-                                    readPage(page, *into, [](const Json& element) {
-                                        return SubmissionPtr(std::make_shared<const Submission>(
-                                            Submission::fromJson(element)));
-                                    });
-                                });
+    co_await m_session.getPages(
+        std::move(path), std::move(query),
+        [&into, &began](std::vector<Json>& page, const CanvasReply& reply) {
+            if (!*began)
+                *began = ServerClock::parseHttpDate(reply.header("date"));
+            into->waiting.reserve(into->waiting.size() + page.size());
+            for (const Json& element : page) {
+                std::string label(1, '[');
+                label += std::to_string(into->waiting.size() + into->settled.size());
+                label += ']';
+                if (json::readNested(element, label.c_str(), Submission::needsGrading))
+                    into->waiting.push_back(json::readNested(element, label.c_str(), [](const Json& json) {
+                        return SubmissionPtr(
+                            std::make_shared<const Submission>(Submission::fromJson(json)));
+                    }));
+                else
+                    into->settled.push_back(json::readNested(element, label.c_str(), [](const Json& json) {
+                        return json::textForm(json, "id");
+                    }));
+            }
+        });
 }
 
 namespace {
 
+// Work of students whose enrollment is active, as Canvas counts it.
 QueryParams ungradedQuery() {
     QueryParams query;
     query.emplace_back(QStringLiteral("student_ids"), QStringList{QStringLiteral("all")});
     query.emplace_back(QStringLiteral("include"), QStringList{QStringLiteral("group")});
+    query.emplace_back(QStringLiteral("enrollment_state"), QStringLiteral("active"));
+    query.emplace_back(QStringLiteral("state_based_on_date"), QStringLiteral("false"));
     return query;
 }
 
+// The states in which work may wait for a grade. Graded work waits only when
+// its score was taken away or it was handed in again, which is rare: it is
+// asked for apart, and only where Canvas's count says some waits.
+enum class States { open, graded };
+
+QueryParams assignmentWork(const std::string& assignmentId, States states) {
+    QueryParams query = ungradedQuery();
+    query.emplace_back(QStringLiteral("assignment_ids"),
+                       QStringList{QString::fromStdString(assignmentId)});
+    // With brackets: Rails keeps only the last of a plain key sent twice.
+    if (states == States::open)
+        query.emplace_back(QStringLiteral("workflow_state[]"),
+                           QStringList{QStringLiteral("submitted"),
+                                       QStringLiteral("pending_review")});
+    else
+        query.emplace_back(QStringLiteral("workflow_state"), QStringLiteral("graded"));
+    return perPage(std::move(query), largestPage);
+}
+
+void readListed(const std::vector<Json>& page, CourseLoader::ListedAssignments& into) {
+    for (const AssignmentGroup& group : readEach(page, AssignmentGroup::fromJson)) {
+        for (const AssignmentPtr& assignment : group.assignments) {
+            into.ids.push_back(assignment->id);
+            if (assignment->needsGradingCount)
+                into.waiting.emplace(assignment->id, *assignment->needsGradingCount);
+        }
+    }
+}
+
+std::unordered_map<std::string, int> countByAssignment(const std::vector<SubmissionPtr>& work) {
+    std::unordered_map<std::string, int> counts;
+    for (const SubmissionPtr& submission : work)
+        ++counts[submission->assignmentId];
+    return counts;
+}
+
+// The assignments for which Canvas counts more waiting work than `work` holds.
+std::vector<std::string> shortOf(const std::vector<SubmissionPtr>& work,
+                                 const CourseLoader::ListedAssignments& listed,
+                                 const std::vector<std::string>& checked) {
+    const auto found = countByAssignment(work);
+    std::vector<std::string> ids;
+    for (const std::string& id : checked) {
+        const auto count = listed.waiting.find(id);
+        const auto held = found.find(id);
+        if (count != listed.waiting.end() &&
+            count->second > (held == found.end() ? 0 : held->second))
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+// The assignments whose waiting work, as held, differs in number from
+// Canvas's count: something changed that the changes lists do not show
+// (work no longer handed in, a student gone from the course).
+std::vector<std::string> differingFrom(const std::vector<SubmissionPtr>& work,
+                                       const CourseLoader::ListedAssignments& listed) {
+    const auto found = countByAssignment(work);
+    std::vector<std::string> ids;
+    for (const std::string& id : listed.ids) {
+        const auto count = listed.waiting.find(id);
+        const auto held = found.find(id);
+        if (count != listed.waiting.end() &&
+            count->second != (held == found.end() ? 0 : held->second))
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+// In id order, each submission once, only of the assignments listed.
+std::vector<SubmissionPtr> tidied(std::vector<SubmissionPtr> list,
+                                  const std::unordered_set<std::string>& current) {
+    std::erase_if(list, [&current](const SubmissionPtr& submission) {
+        return !current.contains(submission->assignmentId);
+    });
+    std::stable_sort(list.begin(), list.end(), byId);
+    list.erase(std::unique(list.begin(), list.end(),
+                           [](const SubmissionPtr& a, const SubmissionPtr& b) {
+                               return a->id == b->id;
+                           }),
+               list.end());
+    return list;
+}
+
+// The held ungraded work with the changes read since, each list in the order
+// read: work that waits comes in (or stays, as read now); the rest goes.
+std::vector<SubmissionPtr> withChanges(const std::vector<SubmissionPtr>& held,
+                                       const std::vector<const CourseLoader::SubmissionRead*>& changes,
+                                       const std::unordered_set<std::string>& current) {
+    std::unordered_map<std::string, SubmissionPtr> kept;
+    kept.reserve(held.size());
+    for (const SubmissionPtr& submission : held)
+        kept.emplace(submission->id, submission);
+    for (const CourseLoader::SubmissionRead* changed : changes) {
+        for (const std::string& id : changed->settled)
+            kept.erase(id);
+        for (const SubmissionPtr& submission : changed->waiting)
+            kept.insert_or_assign(submission->id, submission);
+    }
+    std::vector<SubmissionPtr> list;
+    list.reserve(kept.size());
+    for (auto& [id, submission] : kept)
+        list.push_back(std::move(submission));
+    return tidied(std::move(list), current);
+}
+
+// `work` with the work of the assignments read again replaced by what was read.
+std::vector<SubmissionPtr> withAssignmentsRead(std::vector<SubmissionPtr> work,
+                                               const std::vector<std::string>& assignments,
+                                               const std::vector<SubmissionPtr>& read,
+                                               const std::unordered_set<std::string>& current) {
+    const std::unordered_set<std::string> again(assignments.begin(), assignments.end());
+    std::erase_if(work, [&again](const SubmissionPtr& submission) {
+        return again.contains(submission->assignmentId);
+    });
+    work.insert(work.end(), read.begin(), read.end());
+    return tidied(std::move(work), current);
+}
+
 } // namespace
+
+QCoro::Task<> CourseLoader::readAssignmentsWork(std::string courseId,
+                                                std::vector<std::string> open,
+                                                std::vector<std::string> checked,
+                                                const ListedAssignments& listed,
+                                                std::shared_ptr<SubmissionRead> into,
+                                                std::shared_ptr<std::optional<std::int64_t>> began) {
+    const QString path = coursePath(courseId, "/students/submissions");
+    co_await forEachIndex(open.size(), parallelLists(), [&](std::size_t index) {
+        return readSubmissions(path, assignmentWork(open[index], States::open), into, began);
+    });
+    const std::vector<std::string> graded = shortOf(into->waiting, listed, checked);
+    co_await forEachIndex(graded.size(), parallelLists(), [&](std::size_t index) {
+        return readSubmissions(path, assignmentWork(graded[index], States::graded), into, began);
+    });
+}
 
 QCoro::Task<> CourseLoader::getAllUngraded(std::string courseId) {
     QPointer<CourseLoader> self(this);
@@ -395,7 +520,7 @@ QCoro::Task<> CourseLoader::getAllUngraded(std::string courseId) {
         }
     }
     const std::size_t held = assignmentIds.size();
-    std::vector<std::string> listed;
+    ListedAssignments listed;
     QueryParams listQuery;
     listQuery.emplace_back(QStringLiteral("include"), QStringList{QStringLiteral("assignments")});
     QCoro::Task<> listing = m_session.getPages(
@@ -403,24 +528,18 @@ QCoro::Task<> CourseLoader::getAllUngraded(std::string courseId) {
         [&listed, &began](std::vector<Json>& page, const CanvasReply& reply) {
             if (!*began)
                 *began = ServerClock::parseHttpDate(reply.header("date"));
-            for (const AssignmentGroup& group : readEach(page, AssignmentGroup::fromJson)) {
-                for (const AssignmentPtr& assignment : group.assignments)
-                    listed.push_back(assignment->id);
-            }
+            readListed(page, listed);
         });
 
     // Bookmarked pages can only be walked one after the other: each
     // assignment's list is walked on its own, side by side.
-    const auto submissions = std::make_shared<std::vector<SubmissionPtr>>();
+    const auto submissions = std::make_shared<SubmissionRead>();
     const QString path = coursePath(courseId, "/students/submissions");
     std::size_t read = 0;
     std::size_t total = held;
     const auto readOne = [&](std::size_t index) {
-        QueryParams query = ungradedQuery();
-        query.emplace_back(QStringLiteral("assignment_ids"),
-                           QStringList{QString::fromStdString(assignmentIds[index])});
-        query.emplace_back(QStringLiteral("workflow_state"), QStringLiteral("submitted"));
-        return readSubmissions(path, perPage(std::move(query), largestPage), submissions, began)
+        return readSubmissions(path, assignmentWork(assignmentIds[index], States::open),
+                               submissions, began)
             .then([&] {
                 if (self)
                     setProgress(QStringLiteral("Loading ungraded submissions: %1 of %2 assignments")
@@ -440,10 +559,10 @@ QCoro::Task<> CourseLoader::getAllUngraded(std::string courseId) {
         if (!failure)
             failure = std::current_exception();
     }
-    const std::unordered_set<std::string> current(listed.begin(), listed.end());
+    const std::unordered_set<std::string> current(listed.ids.begin(), listed.ids.end());
     if (self && !failure) {
         const std::unordered_set<std::string> asked(assignmentIds.begin(), assignmentIds.end());
-        for (const std::string& id : listed) {
+        for (const std::string& id : listed.ids) {
             if (!asked.contains(id))
                 assignmentIds.push_back(id);
         }
@@ -451,6 +570,8 @@ QCoro::Task<> CourseLoader::getAllUngraded(std::string courseId) {
         try {
             co_await forEachIndex(total - held, parallelLists(),
                                   [&](std::size_t index) { return readOne(held + index); });
+            if (self)
+                co_await readAssignmentsWork(courseId, {}, listed.ids, listed, submissions, began);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -465,12 +586,8 @@ QCoro::Task<> CourseLoader::getAllUngraded(std::string courseId) {
     // done on a worker. Submissions are immutable; only the list moves.
     // A named lambda, not a temporary within the co_await: GCC 12 destroys
     // such temporaries twice.
-    auto sort = [list = std::move(*submissions), current]() mutable {
-        std::erase_if(list, [&current](const SubmissionPtr& submission) {
-            return !current.contains(submission->assignmentId);
-        });
-        std::sort(list.begin(), list.end(), byId);
-        return list;
+    auto sort = [list = std::move(submissions->waiting), current]() mutable {
+        return tidied(std::move(list), current);
     };
     std::vector<SubmissionPtr> sorted = co_await QtConcurrent::run(std::move(sort));
     if (!self)
@@ -493,36 +610,61 @@ QCoro::Task<> CourseLoader::getUngradedChanges(std::string courseId, UngradedMar
             Qt::UTC)
             .toString(Qt::ISODate);
     const auto began = std::make_shared<std::optional<std::int64_t>>();
-    const auto submitted = std::make_shared<std::vector<SubmissionPtr>>();
-    const auto graded = std::make_shared<std::vector<SubmissionPtr>>();
+    const auto submitted = std::make_shared<SubmissionRead>();
+    const auto graded = std::make_shared<SubmissionRead>();
     const QString path = coursePath(courseId, "/students/submissions");
     QueryParams submittedQuery = ungradedQuery();
     submittedQuery.emplace_back(QStringLiteral("submitted_since"), since);
     QueryParams gradedQuery = ungradedQuery();
     gradedQuery.emplace_back(QStringLiteral("graded_since"), since);
+    // The assignments with Canvas's counts, read alongside: they tell which
+    // assignments changed in ways the two lists cannot show.
+    ListedAssignments listed;
+    QueryParams listQuery;
+    listQuery.emplace_back(QStringLiteral("include"), QStringList{QStringLiteral("assignments")});
     std::vector<QCoro::Task<>> lists;
     lists.push_back(
         readSubmissions(path, perPage(std::move(submittedQuery), largestPage), submitted, began));
     lists.push_back(
         readSubmissions(path, perPage(std::move(gradedQuery), largestPage), graded, began));
+    lists.push_back(m_session.getPages(
+        coursePath(courseId, "/assignment_groups"), perPage(listQuery, largestPage),
+        [&listed](std::vector<Json>& page, const CanvasReply&) { readListed(page, listed); }));
     co_await together(std::move(lists));
     if (!self)
         co_return;
-    const auto info = courseInfo(courseId);
+    auto info = courseInfo(courseId);
     if (!info)
         co_return;
+    const std::unordered_set<std::string> current(listed.ids.begin(), listed.ids.end());
 
     // Merged on a worker, as above. Should the course's work be replaced
     // meanwhile, the changes are merged into that instead, here.
     const std::uint64_t replaced = info->ungradedReplaced();
-    auto merge = [held = info->ungradedSubmissions(), submitted, graded] {
-        return withChanges(held, *submitted, *graded);
+    auto merge = [held = info->ungradedSubmissions(), submitted, graded, current] {
+        return withChanges(held, {submitted.get(), graded.get()}, current);
     };
     std::vector<SubmissionPtr> merged = co_await QtConcurrent::run(std::move(merge));
     if (!self || courseInfo(courseId) != info)
         co_return;
+
+    const std::vector<std::string> again = differingFrom(merged, listed);
+    const auto reread = std::make_shared<SubmissionRead>();
+    if (!again.empty()) {
+        co_await readAssignmentsWork(courseId, again, again, listed, reread, began);
+        if (!self || courseInfo(courseId) != info)
+            co_return;
+        auto replace = [merged = std::move(merged), again, reread, current]() mutable {
+            return withAssignmentsRead(std::move(merged), again, reread->waiting, current);
+        };
+        merged = co_await QtConcurrent::run(std::move(replace));
+        if (!self || courseInfo(courseId) != info)
+            co_return;
+    }
     if (info->ungradedReplaced() != replaced)
-        merged = withChanges(info->ungradedSubmissions(), *submitted, *graded);
+        merged = withAssignmentsRead(
+            withChanges(info->ungradedSubmissions(), {submitted.get(), graded.get()}, current),
+            again, reread->waiting, current);
     info->setUngradedSubmissions(std::move(merged));
     // A read without a server time keeps the earlier mark: asking from
     // there again only repeats work.

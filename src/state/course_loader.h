@@ -40,6 +40,19 @@ public:
     // is being paged.
     static constexpr std::chrono::seconds changesOverlap{120};
 
+    // What one read of a submission list gave: the work waiting for a grade,
+    // read whole, and the ids of the rest.
+    struct SubmissionRead {
+        std::vector<SubmissionPtr> waiting;
+        std::vector<std::string> settled;
+    };
+    // The assignments listed, with Canvas's count of the work waiting in each
+    // where the reply gives one.
+    struct ListedAssignments {
+        std::vector<std::string> ids;
+        std::unordered_map<std::string, int> waiting;
+    };
+
     explicit CourseLoader(const CanvasSession& session, QObject* parent = nullptr);
     ~CourseLoader() override;
 
@@ -64,12 +77,14 @@ public:
     // side by side, then filed together. Asks for the user first while none
     // is known; a refused users/self fails with HttpError.
     QCoro::Task<> populateCourse(std::string courseId);
-    // The submitted, ungraded work, distributed into the graders' queues.
+    // The work waiting for a grade by Canvas's rule, of active students,
+    // distributed into the graders' queues.
     // A full read asks for each assignment's work on its own, side by side:
     // the held assignments' at once, while the assignments are listed afresh
     // (work of one added since is read too, of one gone dropped). Refresh::changes reads only
-    // what changed since the last read, except every refreshesPerFull-th
-    // time and when no full read is held yet.
+    // what changed since the last read, with the assignment list, whose
+    // counts of waiting work tell which assignments to read again whole;
+    // except every refreshesPerFull-th time and when no full read is held yet.
     QCoro::Task<> getUngraded(std::string courseId, Refresh refresh = Refresh::full);
 
     // What the load under way is doing ("Loading groups: 120 of 300"); empty
@@ -88,8 +103,16 @@ private:
 
     QCoro::Task<> readMemberships(GroupPtr group);
     QCoro::Task<> readSubmissions(QString path, QueryParams query,
-                                  std::shared_ptr<std::vector<SubmissionPtr>> into,
+                                  std::shared_ptr<SubmissionRead> into,
                                   std::shared_ptr<std::optional<std::int64_t>> began);
+    // The open work of the `open` assignments, then the graded work still
+    // waiting of those among `checked` for which Canvas counts more than was
+    // found.
+    QCoro::Task<> readAssignmentsWork(std::string courseId, std::vector<std::string> open,
+                                      std::vector<std::string> checked,
+                                      const ListedAssignments& listed,
+                                      std::shared_ptr<SubmissionRead> into,
+                                      std::shared_ptr<std::optional<std::int64_t>> began);
     QCoro::Task<> getAllUngraded(std::string courseId);
     QCoro::Task<> getUngradedChanges(std::string courseId, UngradedMark mark);
     void setProgress(const QString& text);

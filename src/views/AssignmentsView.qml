@@ -1,5 +1,6 @@
 // The assignments panel: "Assignment Groups (N)" and the tree of assignment
-// groups and their assignments with each one's grading mode. A tap on an
+// groups and their assignments with each one's grading mode and the work of
+// it waiting for a grade. A tap on an
 // assignment opens its grading page on `stackView`.
 import QtQuick
 import QtQuick.Controls
@@ -49,6 +50,7 @@ Item {
             required property string kind
             required property string text
             required property string detail
+            required property string badge
             required property bool hasChildren
             required property bool expanded
 
@@ -60,7 +62,7 @@ Item {
             expanderName: "assignmentsExpander_" + key
             tapToggles: kind !== "assignment"
             activatable: kind === "assignment" && view.stackView !== null
-            accessibleName: detail !== "" ? text + ", " + detail : text
+            accessibleName: [text, detail, badge].filter(part => part !== "").join(", ")
             contentHeight: texts.height
             onToggled: tree.toggleExpanded(key)
             onActivated: view.stackView.push(assignmentPage, {
@@ -83,16 +85,35 @@ Item {
                     color: Theme.contentOnSurface
                     elide: Text.ElideRight
                 }
-                Label {
-                    objectName: "assignmentSubtitle_" + row.key
-                    visible: row.detail !== ""
+                Item {
+                    visible: row.detail !== "" || row.badge !== ""
                     width: parent.width
-                    text: row.detail
-                    font: Theme.bodyMedium
-                    lineHeight: Theme.bodyMediumLineHeight
-                    lineHeightMode: Text.FixedHeight
-                    color: Theme.contentOnSurfaceVariant
-                    elide: Text.ElideRight
+                    height: Math.max(subtitle.height, toGrade.height)
+                    Label {
+                        id: subtitle
+                        objectName: "assignmentSubtitle_" + row.key
+                        visible: row.detail !== ""
+                        anchors.left: parent.left
+                        anchors.right: toGrade.visible ? toGrade.left : parent.right
+                        anchors.rightMargin: toGrade.visible ? 12 : 0
+                        text: row.detail
+                        font: Theme.bodyMedium
+                        lineHeight: Theme.bodyMediumLineHeight
+                        lineHeightMode: Text.FixedHeight
+                        color: Theme.contentOnSurfaceVariant
+                        elide: Text.ElideRight
+                    }
+                    Label {
+                        id: toGrade
+                        objectName: "assignmentToGrade_" + row.key
+                        visible: row.badge !== ""
+                        anchors.right: parent.right
+                        text: row.badge
+                        font: Theme.bodyMedium
+                        lineHeight: Theme.bodyMediumLineHeight
+                        lineHeightMode: Text.FixedHeight
+                        color: Theme.contentOnSurfaceVariant
+                    }
                 }
             }
         }

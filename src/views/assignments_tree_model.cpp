@@ -2,6 +2,8 @@
 
 #include "course_info.h"
 
+#include <unordered_map>
+
 namespace velmora {
 
 AssignmentsTreeModel::AssignmentsTreeModel(QObject* parent)
@@ -30,9 +32,16 @@ QString AssignmentsTreeModel::subtitleFor(const CourseInfo& course,
     return subtitle;
 }
 
+QString AssignmentsTreeModel::badgeFor(std::size_t waiting) {
+    return waiting == 0 ? QString() : QString::number(waiting) + QStringLiteral(" to grade");
+}
+
 int AssignmentsTreeModel::build(const CourseInfo* course, std::vector<Node>& nodes) const {
     if (!course)
         return 0;
+    std::unordered_map<std::string, std::size_t> waiting;
+    for (const SubmissionPtr& submission : course->ungradedSubmissions())
+        ++waiting[submission->assignmentId];
     const IdMap<AssignmentGroupPtr>& groups = course->assignmentGroupsByName();
     for (const auto& [name, group] : groups) {
         Node node;
@@ -46,6 +55,8 @@ int AssignmentsTreeModel::build(const CourseInfo* course, std::vector<Node>& nod
             child.kind = QStringLiteral("assignment");
             child.text = QString::fromStdString(assignment->name);
             child.detail = subtitleFor(*course, assignment->id);
+            if (const auto count = waiting.find(assignment->id); count != waiting.end())
+                child.badge = badgeFor(count->second);
             child.targetId = child.key;
             child.depth = 1;
             nodes.push_back(std::move(child));

@@ -6,7 +6,8 @@ namespace velmora {
 
 // The assignments panel: the course's assignment groups (keyed by name), each
 // with its assignments (keyed by id) titled by name, with the label of the
-// assignment's grading mode as subtitle when the configuration has an entry.
+// assignment's grading mode as subtitle when the configuration has an entry,
+// and as badge the work of it waiting for a grade ("12 to grade").
 // Kinds: "group", "assignment"; an assignment row's targetId is its id.
 class AssignmentsTreeModel : public TreeListModel {
     Q_OBJECT
@@ -19,6 +20,8 @@ public:
     // else the mode's label, for `single` followed by " (grader name)" or
     // " (unassigned)".
     static QString subtitleFor(const CourseInfo& course, const std::string& assignmentId);
+    // "N to grade" for work waiting, empty for none.
+    static QString badgeFor(std::size_t waiting);
 
 protected:
     int build(const CourseInfo* course, std::vector<Node>& nodes) const override;

@@ -75,6 +75,8 @@ QVariant TreeListModel::data(const QModelIndex& index, int role) const {
         return node.targetId;
     case SelectedRole:
         return !m_selected.isEmpty() && m_selected.contains(selectableAt(index.row()));
+    case BadgeRole:
+        return node.badge;
     default:
         return {};
     }
@@ -84,7 +86,7 @@ QHash<int, QByteArray> TreeListModel::roleNames() const {
     return {{KeyRole, "key"},           {DepthRole, "depth"},      {KindRole, "kind"},
             {TextRole, "text"},         {DetailRole, "detail"},    {HasChildrenRole, "hasChildren"},
             {ExpandedRole, "expanded"}, {ClaimedRole, "claimed"},  {ClaimLabelRole, "claimLabel"},
-            {TargetIdRole, "targetId"}, {SelectedRole, "selected"}};
+            {TargetIdRole, "targetId"}, {SelectedRole, "selected"},    {BadgeRole, "badge"}};
 }
 
 void TreeListModel::setCourseId(const QString& courseId) {

@@ -63,6 +63,8 @@ public:
         TargetIdRole,
         // The row's top-level node is selected (child rows show their node's state).
         SelectedRole,
+        // A short figure shown at the row's end ("12 to grade"); empty for none.
+        BadgeRole,
     };
 
     struct Node {
@@ -71,6 +73,7 @@ public:
         QString text;
         QString detail;
         QString targetId;
+        QString badge;
         // The claiming grader of the node's top-level node; the filter reads it.
         std::optional<std::string> graderId;
         int depth = 0;

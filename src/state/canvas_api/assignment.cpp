@@ -1,5 +1,7 @@
 #include "assignment.h"
 
+#include <limits>
+
 namespace velmora {
 
 Assignment Assignment::fromJson(const Json& json) {
@@ -15,6 +17,13 @@ Assignment Assignment::fromJson(const Json& json) {
                               std::string("expected a number, got ") + points->type_name());
         assignment.pointsPossible = points->get<double>();
     }
+    if (const Json* count = json::member(json, "needs_grading_count");
+        count && !count->is_null()) {
+        if (!count->is_number_integer() || count->get<std::int64_t>() < 0 ||
+            count->get<std::int64_t>() > std::numeric_limits<int>::max())
+            throw FormatError("needs_grading_count", "expected a count, got " + count->dump());
+        assignment.needsGradingCount = int(count->get<std::int64_t>());
+    }
     return assignment;
 }
 
@@ -23,6 +32,8 @@ Json Assignment::toJson() const {
     json["id"] = id;
     json["name"] = name;
     json["points_possible"] = pointsPossible;
+    if (needsGradingCount)
+        json["needs_grading_count"] = *needsGradingCount;
     return json;
 }
 

@@ -3,6 +3,7 @@
 #include "json_fields.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace velmora {
@@ -11,6 +12,9 @@ struct Assignment {
     std::string id;
     std::string name;
     double pointsPossible = 0.0;
+    // How much of its work waits for a grade, as Canvas counts it for staff;
+    // null when the reply does not say (it tells only those who may grade).
+    std::optional<int> needsGradingCount;
 
     static Assignment fromJson(const Json& json);
     Json toJson() const;

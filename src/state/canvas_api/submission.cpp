@@ -85,6 +85,30 @@ Submission Submission::fromJson(const Json& json) {
     return s;
 }
 
+bool Submission::needsGrading(const Json& json) {
+    json::requireObject(json);
+    const auto flag = [&json](const char* key, bool absent) {
+        const Json* value = json::member(json, key);
+        if (!value || value->is_null())
+            return absent;
+        if (!value->is_boolean())
+            throw FormatError(key, std::string("expected true or false, got ") +
+                                       value->type_name());
+        return value->get<bool>();
+    };
+    const Json* type = json::member(json, "submission_type");
+    if (!type || type->is_null() || flag("excused", false))
+        return false;
+    const std::string state = json::requiredString(json, "workflow_state");
+    if (state == "pending_review")
+        return true;
+    if (state != "submitted" && state != "graded")
+        return false;
+    const Json* score = json::member(json, "score");
+    // The column's default: a grade matches the attempt unless Canvas says not.
+    return !score || score->is_null() || !flag("grade_matches_current_submission", true);
+}
+
 Json Submission::toJson() const {
     Json json = Json::object();
     json["id"] = id;

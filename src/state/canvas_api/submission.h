@@ -27,6 +27,12 @@ struct Submission {
     UserPtr user;
 
     static Submission fromJson(const Json& json);
+    // Whether an element of a submission list waits for a grade, by Canvas's
+    // own rule: handed in (a submission type is set), not excused, and either
+    // pending review, or submitted or graded with no score or with a grade
+    // given to an earlier attempt. Work that does not is never read whole, so
+    // rows Canvas keeps for work not handed in need no submission time.
+    static bool needsGrading(const Json& json);
     // Times are written to the microsecond, with "Z" only on UTC values, so
     // that fromJson gives back the same DateTime.
     Json toJson() const;
