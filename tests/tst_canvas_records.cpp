@@ -74,6 +74,8 @@ QString readField(const QString& record, const Json& json, const QString& field)
             return str(a.id);
         if (field == u"pointsPossible")
             return QString::number(a.pointsPossible);
+        if (field == u"groupCategoryId")
+            return str(a.groupCategoryId);
     } else if (record == u"assignmentGroup") {
         const AssignmentGroup g = AssignmentGroup::fromJson(json);
         QStringList ids;
@@ -293,6 +295,16 @@ void TestCanvasRecords::readsFields_data() {
     QTest::newRow("assignment integer points")
         << "assignment" << QByteArray(R"({"name":"A","points_possible":10})") << "pointsPossible"
         << "10";
+    // Individual work has no group set: null, or no key at all (older replies).
+    QTest::newRow("assignment without group set")
+        << "assignment" << QByteArray(R"({"name":"A","group_category_id":null})")
+        << "groupCategoryId" << kNull;
+    QTest::newRow("assignment group set absent")
+        << "assignment" << QByteArray(R"({"name":"A"})") << "groupCategoryId" << kNull;
+    QTest::newRow("assignment group set")
+        << "assignment" << QByteArray(R"({"name":"A","group_category_id":6101})")
+        << "groupCategoryId"
+        << "6101";
 
     QTest::newRow("assignment group keeps order")
         << "assignmentGroup"
@@ -664,6 +676,8 @@ void TestCanvasRecords::toJsonReadsBack_data() {
     // 0.1 + 0.2 has no short decimal form.
     QTest::newRow("assignment") << roundTrip(assignment("45001", "Übung 1", 0.1 + 0.2));
     QTest::newRow("assignment without points") << roundTrip(read<Assignment>(R"({"name":"Quiz"})"));
+    QTest::newRow("assignment with group set")
+        << roundTrip(read<Assignment>(R"({"id":7,"name":"Team work","group_category_id":"6101"})"));
 
     AssignmentGroup labs;
     labs.name = "Labore";

@@ -15,6 +15,7 @@ Assignment Assignment::fromJson(const Json& json) {
                               std::string("expected a number, got ") + points->type_name());
         assignment.pointsPossible = points->get<double>();
     }
+    assignment.groupCategoryId = json::optionalTextForm(json, "group_category_id");
     return assignment;
 }
 
@@ -23,6 +24,7 @@ Json Assignment::toJson() const {
     json["id"] = id;
     json["name"] = name;
     json["points_possible"] = pointsPossible;
+    json["group_category_id"] = groupCategoryId ? Json(*groupCategoryId) : Json(nullptr);
     return json;
 }
 

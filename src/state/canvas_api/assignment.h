@@ -3,6 +3,7 @@
 #include "json_fields.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace velmora {
@@ -11,6 +12,9 @@ struct Assignment {
     std::string id;
     std::string name;
     double pointsPossible = 0.0;
+    // The group set the assignment is handed in by ("group_category_id");
+    // null for individual work.
+    std::optional<std::string> groupCategoryId;
 
     static Assignment fromJson(const Json& json);
     Json toJson() const;
