@@ -49,6 +49,8 @@ ROLES = [
      "permissions": {"read_sis": True, "view_user_logins": False}},
     {"id": 21, "label": "Co-Instructor", "base_role_type": "TeacherEnrollment",
      "permissions": {"read_sis": True, "view_user_logins": True}},
+    {"id": 24, "label": "Auditor", "base_role_type": "StudentEnrollment",
+     "permissions": {"read_sis": False, "view_user_logins": False}},
 ]
 
 users = []
@@ -412,6 +414,10 @@ def big_course():
                                             "grading": "byStudent", "graderId": None},
             str(all_assignments[8]["id"]): {"assignmentId": str(all_assignments[8]["id"]),
                                             "grading": "autograded", "graderId": None},
+            # Set to a grader per group, but the lab is individual work: it
+            # has no group set in Canvas.
+            str(all_assignments[7]["id"]): {"assignmentId": str(all_assignments[7]["id"]),
+                                            "grading": "byGroup", "graderId": None},
             str(all_assignments[11]["id"]): {"assignmentId": str(all_assignments[11]["id"]),
                                              "grading": "byGroup", "graderId": None},
         },
@@ -590,6 +596,10 @@ courses = [
     # A student enrollment next to a TA one: the course is taught, so it stays.
     plain_course(29850, "Teaching Practicum", "EDU-210", "StudentEnrollment", 39810,
                  extra_roles=("TaEnrollment",)),
+    # A custom role based on the TA role, and nothing else.
+    plain_course(31402, "Thesis Workshop", "THW-1", "Head TA", 40310),
+    # A custom role based on the student role only: attended, not taught.
+    plain_course(30712, "Philosophy of Science", "PHIL-220", "Auditor", 39990),
 ]
 
 seed = {

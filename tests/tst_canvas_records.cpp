@@ -76,6 +76,8 @@ QString readField(const QString& record, const Json& json, const QString& field)
             return QString::number(a.pointsPossible);
         if (field == u"needsGradingCount")
             return a.needsGradingCount ? QString::number(*a.needsGradingCount) : kNull;
+        if (field == u"groupCategoryId")
+            return str(a.groupCategoryId);
     } else if (record == u"assignmentGroup") {
         const AssignmentGroup g = AssignmentGroup::fromJson(json);
         QStringList ids;
@@ -302,6 +304,16 @@ void TestCanvasRecords::readsFields_data() {
         << "needsGradingCount" << "7";
     QTest::newRow("assignment waiting work not told")
         << "assignment" << QByteArray(R"({"name":"A"})") << "needsGradingCount" << "<null>";
+    // Individual work has no group set: null, or no key at all (older replies).
+    QTest::newRow("assignment without group set")
+        << "assignment" << QByteArray(R"({"name":"A","group_category_id":null})")
+        << "groupCategoryId" << kNull;
+    QTest::newRow("assignment group set absent")
+        << "assignment" << QByteArray(R"({"name":"A"})") << "groupCategoryId" << kNull;
+    QTest::newRow("assignment group set")
+        << "assignment" << QByteArray(R"({"name":"A","group_category_id":6101})")
+        << "groupCategoryId"
+        << "6101";
 
     QTest::newRow("assignment group keeps order")
         << "assignmentGroup"
@@ -745,6 +757,8 @@ void TestCanvasRecords::toJsonReadsBack_data() {
     // 0.1 + 0.2 has no short decimal form.
     QTest::newRow("assignment") << roundTrip(assignment("45001", "Übung 1", 0.1 + 0.2));
     QTest::newRow("assignment without points") << roundTrip(read<Assignment>(R"({"name":"Quiz"})"));
+    QTest::newRow("assignment with group set")
+        << roundTrip(read<Assignment>(R"({"id":7,"name":"Team work","group_category_id":"6101"})"));
 
     AssignmentGroup labs;
     labs.name = "Labore";

@@ -64,6 +64,8 @@ private Q_SLOTS:
     void unreadableElementKeepsEarlierOnes();
     void distribution_data();
     void distribution();
+    void groupModeNeedsAGroupSet_data();
+    void groupModeNeedsAGroupSet();
     void queuesFollowModeChangesAndStaff();
 };
 
@@ -297,9 +299,64 @@ void TestCourseInfo::distribution() {
 
     QStringList unassigned;
     for (const CourseInfo::Unassigned& item : course.unassigned()) {
-        static const char* const why[] = {"mode", "single", "student", "group", "nogroup", "staff"};
+        static const char* const why[] = {"mode",    "single", "student", "group",
+                                          "nogroup", "staff",  "groupset"};
         unassigned << QString::fromStdString(item.submission->id) + ':' + why[int(item.why)];
     }
+    QCOMPARE(unassigned.join(','), nobody);
+}
+
+void TestCourseInfo::groupModeNeedsAGroupSet_data() {
+    QTest::addColumn<QByteArray>("groupSet"); // "group_category_id" of assignment "A"
+    QTest::addColumn<QString>("queue11");
+    QTest::addColumn<QString>("nobody");
+
+    // Canvas names the group of group work; s2's group is nobody's.
+    QTest::newRow("group set") << QByteArray("6101") << "s1"
+                               << "s2:group";
+    // Not "group not claimed": no claim could give this work a grader.
+    QTest::newRow("no group set") << QByteArray("null") << ""
+                                  << "s1:groupset,s2:groupset";
+}
+
+void TestCourseInfo::groupModeNeedsAGroupSet() {
+    QFETCH(QByteArray, groupSet);
+    QFETCH(QString, queue11);
+    QFETCH(QString, nobody);
+
+    CourseInfo course("c");
+    course.setEnrollments(elements(R"([{"user_id":11,"type":"TeacherEnrollment"}])"));
+    const QByteArray assignmentGroups =
+        R"([{"name":"Projects","assignments":[{"id":"A","name":"Pitch","group_category_id":)" +
+        groupSet + "}]}]";
+    course.setAssignmentGroups(elements(assignmentGroups.constData()));
+    ConfigFile config;
+    config.assignments["A"] = {"A", Grading::byGroup, std::nullopt};
+    config.groups = claims<GroupGrading>("8:11");
+    course.setConfigFile(config);
+    if (groupSet == "null") {
+        // What Canvas sends for individual work asked for with its group.
+        const auto individual = [](const char* id, const char* user) {
+            return std::make_shared<const Submission>(
+                Submission::fromJson({{"id", id},
+                                      {"assignment_id", "A"},
+                                      {"user_id", user},
+                                      {"workflow_state", "submitted"},
+                                      {"submitted_at", "2024-03-01T17:45:12Z"},
+                                      {"group", {{"id", nullptr}, {"name", nullptr}}}}));
+        };
+        course.setUngradedSubmissions({individual("s1", "50"), individual("s2", "51")});
+    } else {
+        course.setUngradedSubmissions(
+            {submission("s1", "A", "50", "8"), submission("s2", "A", "51", "9")});
+    }
+    QCOMPARE(ids(*course.ungraded("11")), queue11);
+    QStringList unassigned;
+    for (const CourseInfo::Unassigned& item : course.unassigned())
+        unassigned << QString::fromStdString(item.submission->id) +
+                          (item.why == CourseInfo::NoGrader::noGroupSet       ? ":groupset"
+                           : item.why == CourseInfo::NoGrader::groupUnclaimed ? ":group"
+                                                                              : ":other");
     QCOMPARE(unassigned.join(','), nobody);
 }
 

@@ -93,6 +93,8 @@ private Q_SLOTS:
     void init();
 
     void listsTaughtCoursesSorted();
+    void keepsCoursesByEnrollmentType_data();
+    void keepsCoursesByEnrollmentType();
     void opensTheSeededCourse();
     void userComesWithTheCourseList_data();
     void userComesWithTheCourseList();
@@ -147,9 +149,10 @@ void TestCourseLoading::listsTaughtCoursesSorted() {
     QStringList ids;
     for (const Course& c : courses)
         ids << QString::fromStdString(c.id);
-    // Student-only (30954) and custom-role-only (31333) courses are dropped;
-    // student and TA at once (29850) stays.
-    QCOMPARE(ids, QStringList({"9", "31207", "31188", "29850", "200", "10"}));
+    // Courses the user only attends (30954, and 30712 in a custom student
+    // role) are dropped; custom teacher (31333) and TA (31402) roles stay, as
+    // does student and TA at once (29850).
+    QCOMPARE(ids, QStringList({"9", "31402", "31333", "31207", "31188", "29850", "200", "10"}));
     QCOMPARE(teacher->courses().size(), courses.size());
     for (const Course& c : courses)
         QVERIFY(teacher->courseInfo(c.id));
@@ -160,6 +163,51 @@ void TestCourseLoading::listsTaughtCoursesSorted() {
     const Json saved = Json::parse(file.readAll().toStdString());
     QCOMPARE(saved["courses"].size(), courses.size());
     QCOMPARE(saved["courses"][0].dump(), std::string(R"({"id":"9","name":"Copy 9"})"));
+}
+
+void TestCourseLoading::keepsCoursesByEnrollmentType_data() {
+    // The default user's roles in the course; the seed's roles give their base types.
+    QTest::addColumn<QStringList>("roles");
+    QTest::addColumn<bool>("kept");
+
+    QTest::newRow("teacher") << QStringList{"TeacherEnrollment"} << true;
+    QTest::newRow("ta") << QStringList{"TaEnrollment"} << true;
+    QTest::newRow("custom teacher role") << QStringList{"Co-Instructor"} << true;
+    QTest::newRow("custom ta role") << QStringList{"Head TA"} << true;
+    QTest::newRow("custom student role") << QStringList{"Auditor"} << false;
+    QTest::newRow("student") << QStringList{"StudentEnrollment"} << false;
+    QTest::newRow("student and ta") << QStringList{"StudentEnrollment", "TaEnrollment"} << true;
+    QTest::newRow("custom student and custom ta") << QStringList{"Auditor", "Head TA"} << true;
+    QTest::newRow("designer") << QStringList{"DesignerEnrollment"} << false;
+    QTest::newRow("observer") << QStringList{"ObserverEnrollment"} << false;
+}
+
+void TestCourseLoading::keepsCoursesByEnrollmentType() {
+    QFETCH(QStringList, roles);
+    QFETCH(bool, kept);
+
+    // The seed's student-only course, with the default user in the given roles.
+    auto& course = m_server.data()["courses"][2];
+    QCOMPARE(course["id"].get<long long>(), 30954LL);
+    auto& enrollments = course["enrollments"];
+    const auto mine = std::find_if(enrollments.begin(), enrollments.end(),
+                                   [](const auto& e) { return e["user_id"] == 50412; });
+    QVERIFY(mine != enrollments.end());
+    const auto seeded = *mine;
+    enrollments.erase(mine);
+    long long id = 990001;
+    for (const QString& role : roles) {
+        auto enrollment = seeded;
+        enrollment["id"] = id++;
+        enrollment["role"] = role.toStdString();
+        enrollments.push_back(enrollment);
+    }
+
+    Staff teacher(m_server, m_server.token());
+    const std::vector<Course> courses = awaitTask(teacher->getCourses());
+    const bool listed = std::any_of(courses.begin(), courses.end(),
+                                    [](const Course& c) { return c.id == "30954"; });
+    QCOMPARE(listed, kept);
 }
 
 void TestCourseLoading::opensTheSeededCourse() {
@@ -225,7 +273,8 @@ void TestCourseLoading::userComesWithTheCourseList() {
     Staff teacher(m_server, m_server.token());
     if (selfFails)
         m_server.failNext("^/api/v1/users/self$", Failure::serverError());
-    QCOMPARE(awaitTask(teacher->getCourses()).size(), std::size_t(3));
+    // Taught in the seed: two in plain roles, two in custom ones, one beside a student role.
+    QCOMPARE(awaitTask(teacher->getCourses()).size(), std::size_t(5));
     QCOMPARE(paths(m_server.requests()).filter(u"/users/self").size(), 1);
 
     m_server.clearRequests();

@@ -15,6 +15,7 @@
 #include "notifier_stores.h"
 #include "rebalance_state.h"
 #include "server_info_notifier.h"
+#include "single_course_page_state.h"
 #include "students_tree_model.h"
 
 #include <QAbstractItemModelTester>
@@ -64,11 +65,12 @@ const char* groups = R"([
 const std::vector<std::vector<std::string>> members = {
     {"101", "102"}, {"101", "999", "103"}, {}, {}, {"105"}};
 
+// Only the final is handed in by group (group set 6).
 const char* assignmentGroups = R"([
   {"name": "Homework", "assignments": [
     {"id": 11, "name": "HW 1"}, {"id": 12, "name": "HW 2"}, {"id": 13, "name": "HW 3"},
     {"id": 14, "name": "HW 4"}, {"id": 15, "name": "HW 5"}, {"id": 16, "name": "HW 6"}]},
-  {"name": "Exams", "assignments": [{"id": 21, "name": "Final"}]},
+  {"name": "Exams", "assignments": [{"id": 21, "name": "Final", "group_category_id": 6}]},
   {"name": "Empty group", "assignments": []}
 ])";
 
@@ -200,6 +202,9 @@ private Q_SLOTS:
     void assignmentPageEntries();
     void assignmentPageControls_data();
     void assignmentPageControls();
+    void groupSetNote_data();
+    void groupSetNote();
+    void nobodysWorkNamesTheMissingGroupSet();
     void studentRows_data();
     void studentRows();
     void groupRows_data();
@@ -394,6 +399,62 @@ void TestGradingModels::assignmentPageControls() {
     QCOMPARE(int(entry->second.grading), grading);
     QCOMPARE(QString::fromStdString(entry->second.graderId.value_or("")), graderId);
     QCOMPARE(page.gradingIndex(), marked);
+}
+
+void TestGradingModels::groupSetNote_data() {
+    QTest::addColumn<QString>("assignment");
+    QTest::addColumn<QList<int>>("choices");
+    QTest::addColumn<bool>("noted");
+
+    const int byGroup = int(Grading::byGroup);
+    QTest::newRow("group mode with a group set") << "21" << QList<int>{} << false;
+    QTest::newRow("group mode without a group set") << "11" << QList<int>{byGroup} << true;
+    QTest::newRow("another mode without a group set") << "13" << QList<int>{} << false;
+    QTest::newRow("leaving the group mode")
+        << "11" << QList<int>{byGroup, int(Grading::byStudent)} << false;
+}
+
+void TestGradingModels::groupSetNote() {
+    QFETCH(QString, assignment);
+    QFETCH(QList<int>, choices);
+    QFETCH(bool, noted);
+
+    start(false);
+    AssignmentPageState page;
+    page.setCourseId(QString::fromStdString(course));
+    page.setAssignmentId(assignment);
+    for (const int option : choices)
+        page.chooseGrading(option);
+    QCOMPARE(page.groupSetNote(),
+             noted ? QString("This assignment has no group set in Canvas: its work cannot be "
+                             "given out by group. Set a group set on the assignment in Canvas, "
+                             "or pick another mode.")
+                   : QString());
+}
+
+void TestGradingModels::nobodysWorkNamesTheMissingGroupSet() {
+    start(false);
+    m_notifier->setGrading(course, "11", {"11", Grading::byGroup, std::nullopt});
+    // As Canvas sends them with their group: none for individual work, the
+    // released group 2 for Cara's final.
+    const auto submission = [](const char* id, const char* assignment, const char* user,
+                               Json group) {
+        return std::make_shared<const Submission>(
+            Submission::fromJson({{"id", id},
+                                  {"assignment_id", assignment},
+                                  {"user_id", user},
+                                  {"workflow_state", "submitted"},
+                                  {"submitted_at", "2024-03-01T17:45:12Z"},
+                                  {"group", std::move(group)}}));
+    };
+    info().setUngradedSubmissions(
+        {submission("1", "11", "101", {{"id", nullptr}, {"name", nullptr}}),
+         submission("2", "21", "103", {{"id", 2}, {"name", "Alpha"}})});
+
+    SingleCoursePageState page;
+    page.setCourseId(QString::fromStdString(course));
+    QCOMPARE(page.nobodysWork(), (QStringList{"Alice — HW 1: no group set in Canvas",
+                                              "Cara — Final: group not claimed"}));
 }
 
 void TestGradingModels::studentRows_data() {

@@ -159,14 +159,19 @@ void TestGradingScreens::assignmentSetToSingleGrader() {
         return on;
     };
     QTRY_COMPARE(marked(), QStringList{"undefined"});
+    QVERIFY(!isShown(m_app->item("groupSetNote")));
 
-    // An option's label is part of it: a tap there picks it too.
+    // An option's label is part of it: a tap there picks it too. The lab is
+    // individual work, so the group mode says why it cannot give it out.
     QVERIFY(m_app->click("gradingLabel_byGroup"));
     QTRY_COMPARE(marked(), QStringList{"byGroup"});
+    QTRY_VERIFY(isShown(m_app->item("groupSetNote")));
+    QVERIFY(text("groupSetNoteText").startsWith("This assignment has no group set in Canvas"));
 
     // Picking a grader while "Autograded" is marked switches to the single mode.
     QVERIFY(m_app->click("gradingOption_autograded"));
     QTRY_COMPARE(marked(), QStringList{"autograded"});
+    QTRY_VERIFY(!isShown(m_app->item("groupSetNote")));
     QVERIFY(m_app->item("graderBox")->isEnabled());
     QVERIFY(m_app->click("graderBox"));
     QCOMPARE(text("graderEntry_0"), QString("undefined"));

@@ -380,10 +380,11 @@ void TestSandbox::callsAnswerWithCanvasShapes_data() {
                                 << ""
                                 << QStringList{"/id=50412", "/name:string", "/login_id:string",
                                                "/sortable_name:string"};
-    // Short enrollment types inside course objects; the role decides, not the type.
+    // Short enrollment types inside course objects: the base type of the role,
+    // also for a custom one.
     QTest::newRow("courses") << "/api/v1/courses"
                              << ""
-                             << QStringList{"#5",
+                             << QStringList{"#7",
                                             "/0/id=31207",
                                             "/0/name=\"Software Engineering 2026\"",
                                             "/0/enrollments#1",
@@ -395,7 +396,12 @@ void TestSandbox::callsAnswerWithCanvasShapes_data() {
                                             "/2/enrollments/0/type=\"student\"",
                                             "/3/enrollments/0/type=\"teacher\"",
                                             "/3/enrollments/0/role=\"Co-Instructor\"",
-                                            "/4/enrollments#2"};
+                                            "/4/enrollments#2",
+                                            "/5/enrollments/0/type=\"ta\"",
+                                            "/5/enrollments/0/role=\"Head TA\"",
+                                            "/5/enrollments/0/role_id=19",
+                                            "/6/enrollments/0/type=\"student\"",
+                                            "/6/enrollments/0/role=\"Auditor\""};
     QTest::newRow("enrollments") << "/api/v1/courses/31207/enrollments"
                                  << "state=active&include=group_ids&per_page=50"
                                  << QStringList{"#50",

@@ -146,6 +146,13 @@ void CourseInfo::assignUngradedSubmissions() {
             return claim->second.graderId;
         }
         case Grading::byGroup: {
+            // Without a group set Canvas puts no submission in a group, and
+            // no claim can change that.
+            if (const AssignmentPtr known = assignment(submission.assignmentId);
+                known && !known->groupCategoryId) {
+                why = NoGrader::noGroupSet;
+                return std::nullopt;
+            }
             if (!submission.groupId) {
                 why = NoGrader::noGroup;
                 return std::nullopt;

@@ -88,6 +88,7 @@ public:
         groupUnclaimed,   // a grader per group; nobody claimed the group
         noGroup,          // a grader per group, but the student is in none
         notOnStaff,       // claimed by someone who is not (or no longer) on the staff
+        noGroupSet,       // a grader per group, but the assignment has no group set in Canvas
     };
     struct Unassigned {
         SubmissionPtr submission;

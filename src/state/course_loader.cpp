@@ -189,7 +189,9 @@ QCoro::Task<std::vector<Course>> CourseLoader::getCourses() {
         co_return {};
     std::vector<Course> courses;
     for (Course& course : readEach(elements, Course::fromJson)) {
-        if (course.hasRole({"TeacherEnrollment", "TaEnrollment"}))
+        // By the base type, not the role's label: "Head TA" or "Co-Instructor"
+        // teach as much as "TaEnrollment" does.
+        if (course.hasEnrollmentType({"teacher", "ta"}))
             courses.push_back(std::move(course));
     }
     // By id text, descending, character by character: "9" before "200" before "10".

@@ -1,5 +1,6 @@
 // The grading page of one assignment: the five grading options as radio rows,
-// the single-grader option with the "Grader" drop-down (always enabled).
+// the single-grader option with the "Grader" drop-down (always enabled), and a
+// note while the group mode is marked on an assignment without a group set.
 import QtQuick
 import QtQuick.Controls
 import Velmora
@@ -42,10 +43,40 @@ Page {
         color: Theme.contentOnSurface
     }
 
+    // Why the group mode cannot work for this assignment, while it is marked.
+    Rectangle {
+        id: groupSetNote
+        objectName: "groupSetNote"
+        visible: grading.groupSetNote !== ""
+        anchors.top: caption.bottom
+        anchors.topMargin: visible ? 8 : 0
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        height: visible ? noteText.implicitHeight + 16 : 0
+        radius: 8
+        color: Theme.errorContainer
+
+        Label {
+            id: noteText
+            objectName: "groupSetNoteText"
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.leftMargin: 12
+            anchors.rightMargin: 12
+            wrapMode: Text.Wrap
+            text: grading.groupSetNote
+            color: Theme.contentOnErrorContainer
+            font: Theme.bodyMedium
+        }
+    }
+
     ListView {
         id: options
         objectName: "gradingOptions"
-        anchors.top: caption.bottom
+        anchors.top: groupSetNote.bottom
         anchors.topMargin: 8
         anchors.left: parent.left
         anchors.right: parent.right

@@ -60,6 +60,8 @@ void AssignmentPageState::sync() {
             entry = &it->second;
     }
     m_grading = int(entry ? entry->grading : Grading::undefined);
+    const AssignmentPtr assignment = course ? course->assignment(assignmentId) : nullptr;
+    m_withoutGroupSet = assignment && !assignment->groupCategoryId;
 
     m_graderLabels = {QStringLiteral("undefined")};
     m_graderIds.clear();
@@ -83,6 +85,14 @@ void AssignmentPageState::sync() {
         m_graderText = m_graderLabels[m_graderIndex];
     m_lastInitialIndex = m_graderIndex;
     Q_EMIT changed();
+}
+
+QString AssignmentPageState::groupSetNote() const {
+    if (m_grading != int(Grading::byGroup) || !m_withoutGroupSet)
+        return {};
+    return QStringLiteral("This assignment has no group set in Canvas: its work cannot be given "
+                          "out by group. Set a group set on the assignment in Canvas, or pick "
+                          "another mode.");
 }
 
 void AssignmentPageState::chooseGrading(int option) {

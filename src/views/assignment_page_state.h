@@ -32,6 +32,9 @@ class AssignmentPageState : public QObject {
     // The drop-down's text: the configured grader's label, or the entry the
     // user picked last.
     Q_PROPERTY(QString graderText READ graderText NOTIFY changed)
+    // Set while the marked option is the group mode and the assignment has no
+    // group set in Canvas: no claim can give its work a grader then.
+    Q_PROPERTY(QString groupSetNote READ groupSetNote NOTIFY changed)
 public:
     // Reads the application state from AppState::instance().
     explicit AssignmentPageState(QObject* parent = nullptr);
@@ -47,6 +50,7 @@ public:
     QStringList graderLabels() const { return m_graderLabels; }
     int graderIndex() const { return m_graderIndex; }
     QString graderText() const { return m_graderText; }
+    QString groupSetNote() const;
     // `_graderId`: the grader picked last during this visit; null for none.
     const std::optional<std::string>& pickedGraderId() const { return m_pickedGraderId; }
 
@@ -77,6 +81,8 @@ private:
     int m_lastInitialIndex = -1;
     QString m_graderText;
     std::optional<std::string> m_pickedGraderId;
+    // The assignment is known and is individual work.
+    bool m_withoutGroupSet = false;
 };
 
 } // namespace velmora

@@ -188,6 +188,9 @@ QStringList SingleCoursePageState::nobodysWork() const {
         case CourseInfo::NoGrader::notOnStaff:
             why = QStringLiteral("claimed by someone not on the staff");
             break;
+        case CourseInfo::NoGrader::noGroupSet:
+            why = QStringLiteral("no group set in Canvas");
+            break;
         }
         lines << who % QStringLiteral(" — ") % what % QStringLiteral(": ") % why;
     }

@@ -24,6 +24,7 @@ Assignment Assignment::fromJson(const Json& json) {
             throw FormatError("needs_grading_count", "expected a count, got " + count->dump());
         assignment.needsGradingCount = int(count->get<std::int64_t>());
     }
+    assignment.groupCategoryId = json::optionalTextForm(json, "group_category_id");
     return assignment;
 }
 
@@ -34,6 +35,7 @@ Json Assignment::toJson() const {
     json["points_possible"] = pointsPossible;
     if (needsGradingCount)
         json["needs_grading_count"] = *needsGradingCount;
+    json["group_category_id"] = groupCategoryId ? Json(*groupCategoryId) : Json(nullptr);
     return json;
 }
 

@@ -15,6 +15,9 @@ struct Assignment {
     // How much of its work waits for a grade, as Canvas counts it for staff;
     // null when the reply does not say (it tells only those who may grade).
     std::optional<int> needsGradingCount;
+    // The group set the assignment is handed in by ("group_category_id");
+    // null for individual work.
+    std::optional<std::string> groupCategoryId;
 
     static Assignment fromJson(const Json& json);
     Json toJson() const;

@@ -27,4 +27,10 @@ bool Course::hasRole(std::initializer_list<std::string_view> roles) const {
     });
 }
 
+bool Course::hasEnrollmentType(std::initializer_list<std::string_view> types) const {
+    return std::any_of(enrollments.begin(), enrollments.end(), [&](const Enrollment& e) {
+        return std::find(types.begin(), types.end(), e.type) != types.end();
+    });
+}
+
 } // namespace velmora
