@@ -116,6 +116,22 @@ def enrollment(user, role, section, state="active", activity=None):
 
 next_submission_id = [9104400]
 
+# Canvas gives every submission a short random id of 5 base58 characters,
+# unique within its assignment. Drawn from a generator of their own, so that
+# the rest of the data stays as it was.
+anon_rng = random.Random(58)
+BASE58 = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz"
+anonymous_ids = {}
+
+
+def anonymous_id(assignment_id):
+    taken = anonymous_ids.setdefault(assignment_id, set())
+    while True:
+        aid = "".join(anon_rng.choice(BASE58) for _ in range(5))
+        if aid not in taken:
+            taken.add(aid)
+            return aid
+
 
 def submission(assignment, student, state, submitted_ago, due_ago, attempt=1, grader=None):
     sid = next_submission_id[0]
@@ -128,6 +144,7 @@ def submission(assignment, student, state, submitted_ago, due_ago, attempt=1, gr
         "submitted_at": ago(submitted_ago),
         "submission_type": assignment["submission_types"][0],
         "attempt": attempt,
+        "anonymous_id": anonymous_id(assignment["id"]),
     }
     kind = s["submission_type"]
     if kind == "online_text_entry":
@@ -283,6 +300,18 @@ def big_course():
             }
             if gname == "Project":
                 a["group_category_id"] = teams_cat
+                # The milestone is graded once per team; the rest team by team
+                # but student by student.
+                a["grade_group_students_individually"] = name != "Project Milestone 1"
+            if name.startswith(("Homework 3", "Homework 5")):
+                # Graded anonymously, posted by hand: homework 3's grades are
+                # posted by now, homework 5's are not.
+                a["anonymous_grading"] = True
+                a["post_manually"] = True
+            if name.startswith("Homework 6"):
+                a["moderated_grading"] = True
+                a["grader_count"] = 2
+                a["final_grader_id"] = teacher["id"]
             assignments.append(a)
             a2 = dict(a)
             a2["slug"] = name.split(":")[0].lower().replace(" ", "-")
@@ -337,6 +366,11 @@ def big_course():
     # A resubmission after grading waits for grading again; one submission is
     # held for moderation.
     submissions.sort(key=lambda s: s["id"])
+    # Nothing of homework 5 is posted yet: its students stay hidden.
+    hidden = {a["id"] for a in all_assignments if a["name"].startswith("Homework 5")}
+    for s in submissions:
+        if s["assignment_id"] in hidden:
+            s.pop("posted_at", None)
 
     config = {
         "assignments": {
@@ -439,6 +473,7 @@ def small_course():
          "submission_types": ["online_upload"], "position": 1, "created_at": ago(40 * DAY)},
         {"id": 184027, "name": "Interview Protocol", "points_possible": 20.0,
          "due_at": ago(2 * DAY), "grading_type": "points", "group_category_id": 6150,
+         "grade_group_students_individually": True,
          "submission_types": ["online_upload"], "position": 2, "created_at": ago(40 * DAY)},
         {"id": 184033, "name": "Reflection", "points_possible": 5.0,
          "due_at": ahead(5 * DAY), "grading_type": "pass_fail",

@@ -2,6 +2,20 @@
 
 namespace velmora {
 
+namespace {
+
+// A flag that Canvas writes as true or false; missing or null gives `fallback`.
+bool flag(const Json& json, const char* key, bool fallback) {
+    const Json* value = json::member(json, key);
+    if (!value || value->is_null())
+        return fallback;
+    if (!value->is_boolean())
+        throw FormatError(key, std::string("expected true or false, got ") + value->type_name());
+    return value->get<bool>();
+}
+
+} // namespace
+
 Assignment Assignment::fromJson(const Json& json) {
     json::requireObject(json);
     Assignment assignment;
@@ -15,6 +29,14 @@ Assignment Assignment::fromJson(const Json& json) {
                               std::string("expected a number, got ") + points->type_name());
         assignment.pointsPossible = points->get<double>();
     }
+    assignment.anonymousGrading = flag(json, "anonymous_grading", false);
+    assignment.anonymizeStudents = flag(json, "anonymize_students", assignment.anonymousGrading);
+    if (const Json* category = json::member(json, "group_category_id");
+        category && !category->is_null())
+        assignment.groupCategoryId = json::textForm(category);
+    assignment.gradeGroupStudentsIndividually =
+        flag(json, "grade_group_students_individually", false);
+    assignment.moderatedGrading = flag(json, "moderated_grading", false);
     return assignment;
 }
 
@@ -23,6 +45,11 @@ Json Assignment::toJson() const {
     json["id"] = id;
     json["name"] = name;
     json["points_possible"] = pointsPossible;
+    json["anonymous_grading"] = anonymousGrading;
+    json["anonymize_students"] = anonymizeStudents;
+    json["group_category_id"] = groupCategoryId ? Json(*groupCategoryId) : Json(nullptr);
+    json["grade_group_students_individually"] = gradeGroupStudentsIndividually;
+    json["moderated_grading"] = moderatedGrading;
     return json;
 }
 
