@@ -32,6 +32,8 @@ class AssignmentPageState : public QObject {
     // The drop-down's text: the configured grader's label, or the entry the
     // user picked last.
     Q_PROPERTY(QString graderText READ graderText NOTIFY changed)
+    // "Moderated" for an assignment under moderated grading, else empty.
+    Q_PROPERTY(QString moderationText READ moderationText NOTIFY changed)
 public:
     // Reads the application state from AppState::instance().
     explicit AssignmentPageState(QObject* parent = nullptr);
@@ -47,6 +49,7 @@ public:
     QStringList graderLabels() const { return m_graderLabels; }
     int graderIndex() const { return m_graderIndex; }
     QString graderText() const { return m_graderText; }
+    QString moderationText() const { return m_moderationText; }
     // `_graderId`: the grader picked last during this visit; null for none.
     const std::optional<std::string>& pickedGraderId() const { return m_pickedGraderId; }
 
@@ -76,6 +79,7 @@ private:
     int m_graderIndex = -1;
     int m_lastInitialIndex = -1;
     QString m_graderText;
+    QString m_moderationText;
     std::optional<std::string> m_pickedGraderId;
 };
 
