@@ -66,9 +66,10 @@ const std::vector<std::vector<std::string>> members = {
 
 const char* assignmentGroups = R"([
   {"name": "Homework", "assignments": [
-    {"id": 11, "name": "HW 1"}, {"id": 12, "name": "HW 2"}, {"id": 13, "name": "HW 3"},
+    {"id": 11, "name": "HW 1", "moderated_grading": true}, {"id": 12, "name": "HW 2"},
+    {"id": 13, "name": "HW 3", "moderated_grading": false},
     {"id": 14, "name": "HW 4"}, {"id": 15, "name": "HW 5"}, {"id": 16, "name": "HW 6"}]},
-  {"name": "Exams", "assignments": [{"id": 21, "name": "Final"}]},
+  {"name": "Exams", "assignments": [{"id": 21, "name": "Final", "moderated_grading": true}]},
   {"name": "Empty group", "assignments": []}
 ])";
 
@@ -283,14 +284,14 @@ void TestGradingModels::assignmentsTree() {
     expandAll(model);
     QCOMPARE(rows(model, false), (QStringList{
                                      "Homework",
-                                     "  HW 1", // no entry: no subtitle
+                                     "  HW 1 / Moderated", // no entry: no mode
                                      "  HW 2 / Not specified",
                                      "  HW 3 / Assigned to a single grader (Tom Assistant)",
                                      "  HW 4 / Assigned to a single grader (unassigned)",
                                      "  HW 5 / Assigned to a single grader (unassigned)",
                                      "  HW 6 / Assigned to a single grader (unassigned)",
                                      "Exams",
-                                     "  Final / Grader assigned per group",
+                                     "  Final / Grader assigned per group · Moderated",
                                      "Empty group",
                                  }));
     // Only assignment rows carry an id to open.
@@ -301,7 +302,7 @@ void TestGradingModels::assignmentsTree() {
     // A new mode shows at the change report.
     m_notifier->setGrading(course, "11", {"11", Grading::single, me});
     QCOMPARE(model.index(1, 0).data(TreeListModel::DetailRole).toString(),
-             QString("Assigned to a single grader (Ada Teacher)"));
+             QString("Assigned to a single grader (Ada Teacher) · Moderated"));
 }
 
 void TestGradingModels::assignmentPageEntries() {
@@ -318,10 +319,14 @@ void TestGradingModels::assignmentPageEntries() {
     QCOMPARE(page.gradingIndex(), int(Grading::single));
     QCOMPARE(page.graderIndex(), 2);
     QCOMPARE(page.graderText(), QString("Tom Assistant"));
+    QCOMPARE(page.moderationText(), QString());
 
     // A grader who is no staff member selects nothing.
     page.setAssignmentId("14");
     QCOMPARE(page.graderIndex(), -1);
+    // Moderated grading is marked on the page.
+    page.setAssignmentId("21");
+    QCOMPARE(page.moderationText(), QString("Moderated"));
 
     // An unknown course: all five options, "Not specified", only "undefined".
     AssignmentPageState unknown;
