@@ -230,9 +230,8 @@ HttpReply CanvasApi::speedGrader(const Call& call, Json& course) {
     for (const Json* submission : submissionIndex(course).all.items) {
         if (!assignment || idOf(*submission, "assignment_id") != assignmentId)
             continue;
-        const std::string named =
-            hidden ? CanvasJson::anonymousId(*submission)
-                   : std::to_string(idOf(*submission, "user_id"));
+        const std::string named = hidden ? CanvasJson::anonymousId(*submission)
+                                         : std::to_string(idOf(*submission, "user_id"));
         if (!wanted.isEmpty() && named == wanted.toStdString()) {
             opened = submission;
             break;

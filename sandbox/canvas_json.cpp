@@ -425,7 +425,8 @@ bool CanvasJson::anonymizesStudents(const Json& assignment, const Json& course) 
     const Json* anonymous = memberOf(assignment, "anonymous_grading");
     if (!anonymous || *anonymous != true)
         return false;
-    if (const Json* moderated = memberOf(assignment, "moderated_grading"); moderated && *moderated == true) {
+    if (const Json* moderated = memberOf(assignment, "moderated_grading");
+        moderated && *moderated == true) {
         const Json* published = memberOf(assignment, "grades_published_at");
         return !published || published->is_null();
     }

@@ -410,4 +410,3 @@ void TestCourseLoader::hiddenWorkGetsItsAnonymousIds() {
 }
 
 #include "tst_course_loader.moc"
-

@@ -683,8 +683,9 @@ void TestSandbox::anonymousWorkIsNamedOnlyByAnonymousId() {
     const qint64 hw3 = (*byName.at("Homework 3"))["id"], hw4 = (*byName.at("Homework 4"))["id"],
                  hw5 = (*byName.at("Homework 5"))["id"];
     std::map<qint64, bool> anonymized;
-    for (const auto& group : allPages(canvas(QStringLiteral("/api/v1/courses/31207/assignment_groups"),
-                                             QStringLiteral("include[]=assignments")))) {
+    for (const auto& group :
+         allPages(canvas(QStringLiteral("/api/v1/courses/31207/assignment_groups"),
+                         QStringLiteral("include[]=assignments")))) {
         for (const auto& assignment : group["assignments"])
             anonymized[assignment["id"]] = assignment["anonymize_students"];
     }

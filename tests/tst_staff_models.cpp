@@ -652,11 +652,11 @@ void TestStaffModels::hiddenAndGroupWork_data() {
         << byStudent << 3;
     // Neither the carried user record nor the enrollment shows; work without
     // an anonymous id is not opened, as SpeedGrader would open someone else's.
-    QTest::newRow("anonymous")
-        << QByteArray(R"(,"anonymous_grading":true,"anonymize_students":true)")
-        << QStringList{"Anonymous student (Qw8Rt)", "Anonymous student (aB3xZ)",
-                       "Anonymous student"}
-        << QStringList{"anonymous_id=Qw8Rt", "anonymous_id=aB3xZ", ""} << 3;
+    QTest::newRow("anonymous") << QByteArray(
+                                      R"(,"anonymous_grading":true,"anonymize_students":true)")
+                               << QStringList{"Anonymous student (Qw8Rt)",
+                                              "Anonymous student (aB3xZ)", "Anonymous student"}
+                               << QStringList{"anonymous_id=Qw8Rt", "anonymous_id=aB3xZ", ""} << 3;
     QTest::newRow("anonymous, older reply without anonymize_students")
         << QByteArray(R"(,"anonymous_grading":true)")
         << QStringList{"Anonymous student (Qw8Rt)", "Anonymous student (aB3xZ)",
@@ -669,8 +669,8 @@ void TestStaffModels::hiddenAndGroupWork_data() {
         << QStringList{"Team Red", "Dana Student (dana)"}
         << QStringList{"student_id=57", "student_id=58"} << 2;
     QTest::newRow("group graded student by student")
-        << QByteArray(R"(,"group_category_id":9,"grade_group_students_individually":true)")
-        << named << byStudent << 3;
+        << QByteArray(R"(,"group_category_id":9,"grade_group_students_individually":true)") << named
+        << byStudent << 3;
     QTest::newRow("anonymous group graded as one")
         << QByteArray(R"(,"group_category_id":9,"anonymize_students":true)")
         << QStringList{"Anonymous student (Qw8Rt)", "Anonymous student"}
@@ -747,10 +747,10 @@ void TestStaffModels::hiddenAndGroupWork() {
         QVERIFY(titles.contains(StaffPageState::whoseWork(course().get(), *item.submission)));
     ReportPageState report;
     report.setCourseId("12");
-    QVERIFY2(report.summaryText().startsWith(QString("Ungraded submissions: %1\nGoing to nobody: %2")
-                                                 .arg(2 * entries)
-                                                 .arg(entries)),
-             qPrintable(report.summaryText()));
+    QVERIFY2(
+        report.summaryText().startsWith(
+            QString("Ungraded submissions: %1\nGoing to nobody: %2").arg(2 * entries).arg(entries)),
+        qPrintable(report.summaryText()));
 }
 
 void TestStaffModels::pdfLayout_data() {

@@ -185,7 +185,9 @@ void CourseInfo::assignUngradedSubmissions() {
                  submissionOf(list[at->second])->submittedAt.toEpochMicros())
             list[at->second] = std::move(item);
     };
-    const auto plain = [](const SubmissionPtr& item) -> const SubmissionPtr& { return item; };
+    const auto plain = [](const SubmissionPtr& item) -> const SubmissionPtr& {
+        return item;
+    };
     const auto ofUnassigned = [](const Unassigned& item) -> const SubmissionPtr& {
         return item.submission;
     };

@@ -29,7 +29,8 @@ QString AssignmentsTreeModel::subtitleFor(const CourseInfo& course,
     }
     if (const AssignmentPtr assignment = course.assignment(assignmentId);
         assignment && assignment->moderatedGrading)
-        subtitle = subtitle.isEmpty() ? moderatedLabel() : subtitle + QStringLiteral(" · ") + moderatedLabel();
+        subtitle = subtitle.isEmpty() ? moderatedLabel()
+                                      : subtitle + QStringLiteral(" · ") + moderatedLabel();
     return subtitle;
 }
 

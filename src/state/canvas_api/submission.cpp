@@ -82,7 +82,8 @@ Submission Submission::fromJson(const Json& json) {
 
     if (const Json* user = json::member(json, "user"))
         s.user = std::make_shared<const User>(json::readNested(*user, "user", User::fromJson));
-    if (const Json* anonymous = json::member(json, "anonymous_id"); anonymous && !anonymous->is_null())
+    if (const Json* anonymous = json::member(json, "anonymous_id");
+        anonymous && !anonymous->is_null())
         s.anonymousId = json::textForm(anonymous);
     return s;
 }
@@ -124,8 +125,8 @@ bool Submission::operator==(const Submission& other) const {
            htmlUrl == other.htmlUrl && id == other.id && userId == other.userId &&
            grade == other.grade && graderId == other.graderId &&
            workflowState == other.workflowState && submittedAt == other.submittedAt &&
-           gradedAt == other.gradedAt && groupId == other.groupId && samePointee(user, other.user) &&
-           anonymousId == other.anonymousId;
+           gradedAt == other.gradedAt && groupId == other.groupId &&
+           samePointee(user, other.user) && anonymousId == other.anonymousId;
 }
 
 } // namespace velmora
