@@ -526,9 +526,14 @@ QCoro::Task<> CourseLoader::getUngradedChanges(std::string courseId, UngradedMar
         co_return;
     if (info->ungradedReplaced() != replaced)
         merged = withChanges(info->ungradedSubmissions(), *submitted, *graded);
+    const std::uint64_t named = info->ungradedReplaced();
     co_await addAnonymousIds(courseId, merged);
     if (!self || courseInfo(courseId) != info)
         co_return;
+    // Replaced while the anonymous ids were asked for: merged into that
+    // instead; work still without its id gets it at the next refresh.
+    if (info->ungradedReplaced() != named)
+        merged = withChanges(info->ungradedSubmissions(), *submitted, *graded);
     info->setUngradedSubmissions(std::move(merged));
     // A read without a server time keeps the earlier mark: asking from
     // there again only repeats work.
