@@ -228,22 +228,54 @@ HttpReply CanvasApi::route(Call& call) {
             return download(call, ids[1]);
         }
         if (matches(s, {"courses", ":id", "gradebook", "speed_grader"}, ids)) {
-            const Json* course = state_.course(ids[0]);
+            Json* course = state_.course(ids[0]);
             if (!course)
                 return notFound();
-            const QString assignment = call.params.value("assignment_id");
-            const QString student = call.params.value("student_id");
-            const QByteArray page =
-                "<!DOCTYPE html>\n<html><head><title>SpeedGrader</title></head><body>"
-                "<h1>SpeedGrader</h1><p>" +
-                QString::fromStdString(textOf(*course, "name")).toHtmlEscaped().toUtf8() +
-                "</p><p>Assignment " + assignment.toHtmlEscaped().toUtf8() + ", student " +
-                student.toHtmlEscaped().toUtf8() + "</p></body></html>\n";
-            return HttpReply::text(200, "text/html; charset=utf-8", page);
+            return speedGrader(call, *course);
         }
     }
     return HttpReply::text(404, "text/html; charset=utf-8",
                            "<!DOCTYPE html>\n<html><body><h1>Page Not Found</h1></body></html>\n");
+}
+
+HttpReply CanvasApi::speedGrader(const Call& call, Json& course) {
+    // SpeedGrader places the student named in the address: by "anonymous_id"
+    // while the assignment hides its students (a "student_id" is then not
+    // read), else by "student_id". Work it cannot place opens the first
+    // ungraded submission instead, and the page says whose it opened.
+    const QString assignmentText = call.params.value("assignment_id");
+    const Json* assignment = state_.assignment(course, assignmentText.toLongLong());
+    const bool hidden = assignment && json_.anonymizesStudents(*assignment, course);
+    const QString wanted = call.params.value(hidden ? "anonymous_id" : "student_id");
+    const Json* opened = nullptr;
+    const Json* firstUngraded = nullptr;
+    const qint64 assignmentId = assignment ? idOf(*assignment) : 0;
+    for (const Json* submission : submissionIndex(course).all.items) {
+        if (!assignment || idOf(*submission, "assignment_id") != assignmentId)
+            continue;
+        const std::string named = hidden ? CanvasJson::anonymousId(*submission)
+                                         : std::to_string(idOf(*submission, "user_id"));
+        if (!wanted.isEmpty() && named == wanted.toStdString()) {
+            opened = submission;
+            break;
+        }
+        if (!firstUngraded && textOf(*submission, "workflow_state") == "submitted")
+            firstUngraded = submission;
+    }
+    if (!opened)
+        opened = firstUngraded;
+    QByteArray whom = "no student";
+    if (opened)
+        whom = hidden ? QByteArray("anonymous student ") +
+                            QByteArray::fromStdString(CanvasJson::anonymousId(*opened))
+                      : QByteArray("student ") + QByteArray::number(idOf(*opened, "user_id"));
+    const QByteArray page =
+        "<!DOCTYPE html>\n<html><head><title>SpeedGrader</title></head><body>"
+        "<h1>SpeedGrader</h1><p>" +
+        QString::fromStdString(textOf(course, "name")).toHtmlEscaped().toUtf8() +
+        "</p><p>Assignment " + assignmentText.toHtmlEscaped().toUtf8() + ", " +
+        QString::fromUtf8(whom).toHtmlEscaped().toUtf8() + "</p></body></html>\n";
+    return HttpReply::text(200, "text/html; charset=utf-8", page);
 }
 
 HttpReply CanvasApi::api(Call& call) {
@@ -681,6 +713,8 @@ HttpReply CanvasApi::submissions(Call& call, Json& course) {
     includes.assignment = include.contains(QLatin1String("assignment"));
     includes.user = include.contains(QLatin1String("user"));
     includes.comments = include.contains(QLatin1String("submission_comments"));
+    // Canvas passes the request's parameters through: any value turns it on.
+    includes.anonymizeUserId = call.params.has(QStringLiteral("anonymize_user_id"));
     std::unordered_map<qint64, const Json*> assignments;
     for (const auto& group : arrayOf(course, "assignment_groups")) {
         for (const auto& assignment : arrayOf(group, "assignments"))

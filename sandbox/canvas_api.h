@@ -58,6 +58,7 @@ private:
     // A page of `items` with its "link" header.
     static HttpReply page(const Json& items, const QByteArray& link);
     QString listUrl(const Call& call) const;
+    HttpReply speedGrader(const Call& call, Json& course);
     void addThrottleHeaders(HttpReply& reply, const Json* user, double cost);
 
     SandboxState& state_;

@@ -415,8 +415,46 @@ Json CanvasJson::assignment(const Json& assignment, const Json& course, qint64 a
     out["anonymize_students"] = false;
     out["require_lockdown_browser"] = false;
     out["restrict_quantitative_data"] = false;
-    overlay(out, assignment, {"points_possible"});
+    overlay(out, assignment, {"points_possible", "grades_published_at"});
+    // Worked out, as Canvas does, never taken from the data.
+    out["anonymize_students"] = anonymizesStudents(assignment, course);
     return out;
+}
+
+bool CanvasJson::anonymizesStudents(const Json& assignment, const Json& course) const {
+    const Json* anonymous = memberOf(assignment, "anonymous_grading");
+    if (!anonymous || *anonymous != true)
+        return false;
+    if (const Json* moderated = memberOf(assignment, "moderated_grading");
+        moderated && *moderated == true) {
+        const Json* published = memberOf(assignment, "grades_published_at");
+        return !published || published->is_null();
+    }
+    if (anonymizedRevision_ != state_.revision) {
+        anonymizedRevision_ = state_.revision;
+        anonymized_.clear();
+    }
+    const auto known = anonymized_.find(&assignment);
+    if (known != anonymized_.end())
+        return known->second;
+    // Hidden until a grade of the assignment is posted.
+    const qint64 id = idOf(assignment);
+    bool hidden = true;
+    for (const auto& submission : arrayOf(course, "submissions")) {
+        const Json* posted = memberOf(submission, "posted_at");
+        if (posted && !posted->is_null() && idOf(submission, "assignment_id") == id) {
+            hidden = false;
+            break;
+        }
+    }
+    anonymized_.emplace(&assignment, hidden);
+    return hidden;
+}
+
+std::string CanvasJson::anonymousId(const Json& submission) {
+    if (const Json* stored = memberOf(submission, "anonymous_id"); stored && stored->is_string())
+        return stored->get<std::string>();
+    return QByteArray::number(idOf(submission) % 46656, 36).rightJustified(5, 'x').toStdString();
 }
 
 Json CanvasJson::assignmentGroup(const Json& assignmentGroup, const Json& course,
@@ -589,7 +627,7 @@ void CanvasJson::appendSubmission(std::string& out, const Json& submission, cons
         const auto at = madeAt.find(key);
         if (at != madeAt.end())
             stored[at->second] = &value;
-        else
+        else if (key != "anonymous_id") // shown only when asked for, below
             added.emplace_back(key, &value);
     }
 
@@ -652,11 +690,15 @@ void CanvasJson::appendSubmission(std::string& out, const Json& submission, cons
     }
     if (includes.comments)
         included.emplace_back("submission_comments", "[]");
-    std::string anonymousId;
-    appendString(
-        anonymousId,
-        QByteArray::number(idIn(stored[0]) % 46656, 36).rightJustified(5, 'x').toStdString());
-    included.emplace_back("anonymous_id", std::move(anonymousId));
+    // Canvas names the work by its anonymous id only when asked to (which
+    // also drops "user_id"), or for an account administrator; a teacher's
+    // lists carry the user id alone.
+    if (includes.anonymizeUserId) {
+        std::string anonymous;
+        appendString(anonymous, anonymousId(submission));
+        included.emplace_back("anonymous_id", std::move(anonymous));
+    }
+    const bool hidden = assignment && anonymizesStudents(*assignment, course);
 
     // The made-up names as they are written, each followed by its colon.
     static const std::array<std::string, made.size()> madeKeys = [] {
@@ -702,7 +744,8 @@ void CanvasJson::appendSubmission(std::string& out, const Json& submission, cons
     member(4, "null");
     member(5, "null");
     member(6, integer(assignmentId));
-    member(7, integer(userId));
+    if (!includes.anonymizeUserId)
+        member(7, integer(userId));
     member(8, "null");
     member(9, "\"submitted\"");
     member(10, "true");
@@ -729,10 +772,12 @@ void CanvasJson::appendSubmission(std::string& out, const Json& submission, cons
     member(26, integer(secondsLate));
     member(27, "null");
     member(28, "null");
-    member(29, text(speedGrader + "?preview=1&version=" +
-                    std::to_string(stored[13] && stored[13]->is_number_integer()
-                                       ? stored[13]->get<qint64>()
-                                       : 1)));
+    // No preview address, which names the student, while students are hidden.
+    if (!hidden)
+        member(29, text(speedGrader + "?preview=1&version=" +
+                        std::to_string(stored[13] && stored[13]->is_number_integer()
+                                           ? stored[13]->get<qint64>()
+                                           : 1)));
     member(30, text(speedGrader));
     for (const auto& [name, value] : added) {
         key(name);

@@ -44,7 +44,17 @@ public:
         bool assignment = false;
         bool user = false;
         bool comments = false;
+        // "anonymize_user_id" among the request's parameters: Canvas then
+        // leaves out "user_id" and names the work by "anonymous_id" instead.
+        bool anonymizeUserId = false;
     };
+    // Whether the assignment hides its students from graders: anonymous
+    // grading on while its grades are not posted (for moderated grading,
+    // not published).
+    bool anonymizesStudents(const Json& assignment, const Json& course) const;
+    // The short id naming a submission without its student: the stored
+    // one, else one made from the submission id.
+    static std::string anonymousId(const Json& submission);
     // A submission as JSON text, appended to `out`.
     void appendSubmission(std::string& out, const Json& submission, const Json& course,
                           const Json* assignment, const GroupIndex& groups,
@@ -68,6 +78,8 @@ private:
     mutable std::string baseUrl_;
     mutable std::string lastDueText_;
     mutable std::optional<qint64> lastDue_;
+    mutable quint64 anonymizedRevision_ = 0;
+    mutable std::unordered_map<const Json*, bool> anonymized_;
 };
 
 } // namespace velmora::sandbox

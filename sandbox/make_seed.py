@@ -118,6 +118,22 @@ def enrollment(user, role, section, state="active", activity=None):
 
 next_submission_id = [9104400]
 
+# Canvas gives every submission a short random id of 5 base58 characters,
+# unique within its assignment. Drawn from a generator of their own, so that
+# the rest of the data stays as it was.
+anon_rng = random.Random(58)
+BASE58 = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz"
+anonymous_ids = {}
+
+
+def anonymous_id(assignment_id):
+    taken = anonymous_ids.setdefault(assignment_id, set())
+    while True:
+        aid = "".join(anon_rng.choice(BASE58) for _ in range(5))
+        if aid not in taken:
+            taken.add(aid)
+            return aid
+
 
 def submission(assignment, student, state, submitted_ago, due_ago, attempt=1, grader=None):
     sid = next_submission_id[0]
@@ -130,6 +146,7 @@ def submission(assignment, student, state, submitted_ago, due_ago, attempt=1, gr
         "submitted_at": ago(submitted_ago),
         "submission_type": assignment["submission_types"][0],
         "attempt": attempt,
+        "anonymous_id": anonymous_id(assignment["id"]),
     }
     kind = s["submission_type"]
     if kind == "online_text_entry":
@@ -285,6 +302,18 @@ def big_course():
             }
             if gname == "Project":
                 a["group_category_id"] = teams_cat
+                # The milestone is graded once per team; the rest team by team
+                # but student by student.
+                a["grade_group_students_individually"] = name != "Project Milestone 1"
+            if name.startswith(("Homework 3", "Homework 5")):
+                # Graded anonymously, posted by hand: homework 3's grades are
+                # posted by now, homework 5's are not.
+                a["anonymous_grading"] = True
+                a["post_manually"] = True
+            if name.startswith("Homework 6"):
+                a["moderated_grading"] = True
+                a["grader_count"] = 2
+                a["final_grader_id"] = teacher["id"]
             assignments.append(a)
             a2 = dict(a)
             a2["slug"] = name.split(":")[0].lower().replace(" ", "-")
@@ -377,11 +406,13 @@ def big_course():
     midterm = next(a for a in all_assignments if a["name"] == "Midterm Exam")
     for i, st in enumerate(big_students[:4]):
         submissions.append({"id": last_id + 1 + i, "assignment_id": hw6["id"],
+                            "anonymous_id": anonymous_id(hw6["id"]),
                             "user_id": st["id"], "workflow_state": "unsubmitted",
                             "submitted_at": None, "submission_type": None, "attempt": None})
     for i, st in enumerate(big_students[4:7]):
         score = 30.0 + 4 * i
         submissions.append({"id": last_id + 5 + i, "assignment_id": midterm["id"],
+                            "anonymous_id": anonymous_id(midterm["id"]),
                             "user_id": st["id"], "workflow_state": "graded",
                             "submitted_at": None, "submission_type": None, "attempt": None,
                             "score": score, "grade": "%g" % score, "entered_score": score,
@@ -394,7 +425,8 @@ def big_course():
             "description": "<p>Quiz 1: Reading Check. Details are on the course page.</p>"}
     assignment_groups[1]["assignments"].append(quiz)
     for i, st in enumerate(big_students[10:14]):
-        s = {"id": last_id + 8 + i, "assignment_id": quiz["id"], "user_id": st["id"],
+        s = {"id": last_id + 8 + i, "assignment_id": quiz["id"],
+             "anonymous_id": anonymous_id(quiz["id"]), "user_id": st["id"],
              "workflow_state": "pending_review" if i < 3 else "graded",
              "submitted_at": ago(3 * DAY + (i + 1) * HOUR), "submission_type": "online_quiz",
              "attempt": 1}
@@ -403,6 +435,11 @@ def big_course():
                       "graded_at": ago(3 * DAY), "posted_at": ago(3 * DAY)})
         submissions.append(s)
     submissions.sort(key=lambda s: s["id"])
+    # Nothing of homework 5 is posted yet: its students stay hidden.
+    hidden = {a["id"] for a in all_assignments if a["name"].startswith("Homework 5")}
+    for s in submissions:
+        if s["assignment_id"] in hidden:
+            s.pop("posted_at", None)
 
     config = {
         "assignments": {
@@ -509,6 +546,7 @@ def small_course():
          "submission_types": ["online_upload"], "position": 1, "created_at": ago(40 * DAY)},
         {"id": 184027, "name": "Interview Protocol", "points_possible": 20.0,
          "due_at": ago(2 * DAY), "grading_type": "points", "group_category_id": 6150,
+         "grade_group_students_individually": True,
          "submission_types": ["online_upload"], "position": 2, "created_at": ago(40 * DAY)},
         {"id": 184033, "name": "Reflection", "points_possible": 5.0,
          "due_at": ahead(5 * DAY), "grading_type": "pass_fail",

@@ -78,6 +78,11 @@ QString readField(const QString& record, const Json& json, const QString& field)
             return a.needsGradingCount ? QString::number(*a.needsGradingCount) : kNull;
         if (field == u"groupCategoryId")
             return str(a.groupCategoryId);
+        if (field == u"grading") // what decides how the work is shown
+            return QStringLiteral("hides %1, as group %2, moderated %3")
+                .arg(a.hidesStudents())
+                .arg(a.gradedAsGroup())
+                .arg(a.moderatedGrading);
     } else if (record == u"assignmentGroup") {
         const AssignmentGroup g = AssignmentGroup::fromJson(json);
         QStringList ids;
@@ -100,6 +105,8 @@ QString readField(const QString& record, const Json& json, const QString& field)
             return str(s.assignmentId);
         if (field == u"userId")
             return str(s.userId);
+        if (field == u"anonymousId")
+            return s.anonymousId ? str(*s.anonymousId) : kNull;
         if (field == u"grade")
             return str(s.grade);
         if (field == u"graderId")
@@ -315,6 +322,37 @@ void TestCanvasRecords::readsFields_data() {
         << "groupCategoryId"
         << "6101";
 
+    QTest::newRow("assignment graded plainly")
+        << "assignment" << QByteArray(R"({"name":"A","group_category_id":null})") << "grading"
+        << "hides 0, as group 0, moderated 0";
+    QTest::newRow("assignment anonymous while unposted")
+        << "assignment"
+        << QByteArray(R"({"name":"A","anonymous_grading":true,"anonymize_students":true})")
+        << "grading"
+        << "hides 1, as group 0, moderated 0";
+    QTest::newRow("assignment anonymous, posted")
+        << "assignment"
+        << QByteArray(R"({"name":"A","anonymous_grading":true,"anonymize_students":false})")
+        << "grading"
+        << "hides 0, as group 0, moderated 0";
+    QTest::newRow("assignment anonymous, without anonymize_students")
+        << "assignment" << QByteArray(R"({"name":"A","anonymous_grading":true})") << "grading"
+        << "hides 1, as group 0, moderated 0";
+    QTest::newRow("assignment graded once per group")
+        << "assignment" << QByteArray(R"({"name":"A","group_category_id":6101})") << "grading"
+        << "hides 0, as group 1, moderated 0";
+    QTest::newRow("assignment of a group set graded individually")
+        << "assignment"
+        << QByteArray(R"({"name":"A","group_category_id":"6101",)"
+                      R"("grade_group_students_individually":true,"moderated_grading":true})")
+        << "grading"
+        << "hides 0, as group 0, moderated 1";
+    QTest::newRow("submission anonymous id")
+        << "submission" << submission(R"("anonymous_id":"aB3xZ")") << "anonymousId"
+        << "aB3xZ";
+    QTest::newRow("submission without anonymous id")
+        << "submission" << submission() << "anonymousId" << kNull;
+
     QTest::newRow("assignment group keeps order")
         << "assignmentGroup"
         << QByteArray(R"({"id":1,"name":"Labs","assignments":[{"id":3,"name":"x"},)"
@@ -415,6 +453,9 @@ void TestCanvasRecords::rejects_data() {
     QTest::newRow("enrollment user not an object")
         << "enrollment" << QByteArray(R"({"user":1})") << "user";
     QTest::newRow("assignment without name") << "assignment" << QByteArray(R"({"id":1})") << "name";
+    QTest::newRow("assignment anonymous_grading a string")
+        << "assignment" << QByteArray(R"({"name":"A","anonymous_grading":"true"})")
+        << "anonymous_grading";
     QTest::newRow("assignment points a string")
         << "assignment" << QByteArray(R"({"name":"A","points_possible":"10"})")
         << "points_possible";
@@ -759,6 +800,13 @@ void TestCanvasRecords::toJsonReadsBack_data() {
     QTest::newRow("assignment without points") << roundTrip(read<Assignment>(R"({"name":"Quiz"})"));
     QTest::newRow("assignment with group set")
         << roundTrip(read<Assignment>(R"({"id":7,"name":"Team work","group_category_id":"6101"})"));
+    // A cached course shows its work as it was shown: every flag comes back.
+    QTest::newRow("assignment, anonymous group work, moderated") << roundTrip(
+        read<Assignment>(R"({"name":"T","anonymous_grading":true,"anonymize_students":false,)"
+                         R"("group_category_id":6101,"moderated_grading":true})"));
+    QTest::newRow("assignment, anonymous, graded individually") << roundTrip(
+        read<Assignment>(R"({"name":"T","anonymous_grading":true,)"
+                         R"("group_category_id":"1","grade_group_students_individually":true})"));
 
     AssignmentGroup labs;
     labs.name = "Labore";
@@ -776,6 +824,7 @@ void TestCanvasRecords::toJsonReadsBack_data() {
     full.htmlUrl = "https://canvas.test/courses/4821/assignments/45001/submissions/42";
     full.id = "98000001";
     full.userId = "42";
+    full.anonymousId = "aB3xZ";
     full.grade = "B+";
     full.graderId = "190001";
     full.workflowState = "graded";

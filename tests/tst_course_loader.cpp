@@ -5,6 +5,9 @@
 #include "sandbox_copy.h"
 
 #include <QtTest>
+#include <algorithm>
+#include <map>
+#include <set>
 
 using namespace velmora;
 using sandbox::CanvasSandbox;
@@ -30,7 +33,8 @@ QStringList ungradedWork(const CourseInfo& info) {
     for (const SubmissionPtr& submission : info.ungradedSubmissions())
         out << QString::fromStdString(submission->id + " " + submission->userId + " " +
                                       submission->assignmentId + " " + submission->workflowState +
-                                      " " + submission->groupId.value_or("-")) +
+                                      " " + submission->groupId.value_or("-") + " " +
+                                      submission->anonymousId.value_or("-")) +
                    " " + QString::number(submission->submittedAt.toEpochMicros());
     return out;
 }
@@ -79,6 +83,7 @@ private Q_SLOTS:
     void changesMatchAFullRead();
     void fullReadAsksForHeldAssignmentsAtOnce();
     void fullReadFollowsTheAssignmentsAsTheyAreNow();
+    void hiddenWorkGetsItsAnonymousIds();
 
 private:
     CanvasSandbox m_server;
@@ -419,4 +424,50 @@ void TestCourseLoader::fullReadFollowsTheAssignmentsAsTheyAreNow() {
 }
 
 QTEST_GUILESS_MAIN(TestCourseLoader)
+// Work of an assignment that hides its students carries the anonymous id
+// Canvas names it by, asked for once more with anonymize_user_id; other work
+// carries none, and a refresh with nothing new asks nothing more.
+void TestCourseLoader::hiddenWorkGetsItsAnonymousIds() {
+    SandboxCopy copy(m_server, m_server.token());
+    const auto info = copy.know(bigCourse);
+    awaitTask(copy.loader.populateCourse(bigCourse));
+    m_server.clearRequests();
+    awaitTask(copy.loader.getUngraded(bigCourse));
+
+    std::map<std::string, std::string> stored; // submission id -> anonymous id
+    for (const auto& submission : m_server.data()["courses"][0]["submissions"])
+        stored[std::to_string(submission["id"].get<long long>())] = submission["anonymous_id"];
+    std::set<std::string> hiddenAssignments;
+    int hidden = 0;
+    for (const SubmissionPtr& submission : info->ungradedSubmissions()) {
+        const AssignmentPtr assignment = info->assignment(submission->assignmentId);
+        QVERIFY(assignment);
+        if (!assignment->hidesStudents()) {
+            QVERIFY(!submission->anonymousId);
+            continue;
+        }
+        ++hidden;
+        hiddenAssignments.insert(submission->assignmentId);
+        QCOMPARE(submission->anonymousId, std::optional(stored.at(submission->id)));
+        QVERIFY(submission->userId != "null"); // the claims still see the student
+    }
+    QVERIFY(hidden >= 3);
+    QCOMPARE(hiddenAssignments.size(), std::size_t(1));
+
+    QStringList anonymized;
+    for (const auto& request : m_server.requests())
+        if (request.query.hasQueryItem("anonymize_user_id"))
+            anonymized << request.query.allQueryItemValues("assignment_ids[]").join(',') +
+                              request.query.allQueryItemValues("assignment_ids").join(',');
+    anonymized.removeDuplicates(); // one list, perhaps of several pages
+    QCOMPARE(anonymized, QStringList{QString::fromStdString(*hiddenAssignments.begin())});
+
+    m_server.clearRequests();
+    awaitTask(copy.loader.getUngraded(bigCourse, CourseLoader::Refresh::changes));
+    QCOMPARE(requestsWith(m_server, "/students/submissions", "anonymize_user_id"), 0);
+    QCOMPARE(std::count_if(info->ungradedSubmissions().begin(), info->ungradedSubmissions().end(),
+                           [](const SubmissionPtr& s) { return bool(s->anonymousId); }),
+             hidden);
+}
+
 #include "tst_course_loader.moc"

@@ -68,9 +68,11 @@ const std::vector<std::vector<std::string>> members = {
 // Only the final is handed in by group (group set 6).
 const char* assignmentGroups = R"([
   {"name": "Homework", "assignments": [
-    {"id": 11, "name": "HW 1"}, {"id": 12, "name": "HW 2"}, {"id": 13, "name": "HW 3"},
+    {"id": 11, "name": "HW 1", "moderated_grading": true}, {"id": 12, "name": "HW 2"},
+    {"id": 13, "name": "HW 3", "moderated_grading": false},
     {"id": 14, "name": "HW 4"}, {"id": 15, "name": "HW 5"}, {"id": 16, "name": "HW 6"}]},
-  {"name": "Exams", "assignments": [{"id": 21, "name": "Final", "group_category_id": 6}]},
+  {"name": "Exams", "assignments": [{"id": 21, "name": "Final", "group_category_id": 6,
+                                     "moderated_grading": true}]},
   {"name": "Empty group", "assignments": []}
 ])";
 
@@ -288,14 +290,14 @@ void TestGradingModels::assignmentsTree() {
     expandAll(model);
     QCOMPARE(rows(model, false), (QStringList{
                                      "Homework",
-                                     "  HW 1", // no entry: no subtitle
+                                     "  HW 1 / Moderated", // no entry: no mode
                                      "  HW 2 / Not specified",
                                      "  HW 3 / Assigned to a single grader (Tom Assistant)",
                                      "  HW 4 / Assigned to a single grader (unassigned)",
                                      "  HW 5 / Assigned to a single grader (unassigned)",
                                      "  HW 6 / Assigned to a single grader (unassigned)",
                                      "Exams",
-                                     "  Final / Grader assigned per group",
+                                     "  Final / Grader assigned per group · Moderated",
                                      "Empty group",
                                  }));
     // Only assignment rows carry an id to open.
@@ -315,7 +317,7 @@ void TestGradingModels::assignmentsTree() {
     info().setUngradedSubmissions(waiting);
     m_notifier->setGrading(course, "11", {"11", Grading::single, me});
     QCOMPARE(model.index(1, 0).data(TreeListModel::DetailRole).toString(),
-             QString("Assigned to a single grader (Ada Teacher)"));
+             QString("Assigned to a single grader (Ada Teacher) · Moderated"));
     QStringList badges;
     for (int row = 0; row < model.rowCount(); ++row)
         badges << model.index(row, 0).data(TreeListModel::BadgeRole).toString();
@@ -336,10 +338,14 @@ void TestGradingModels::assignmentPageEntries() {
     QCOMPARE(page.gradingIndex(), int(Grading::single));
     QCOMPARE(page.graderIndex(), 2);
     QCOMPARE(page.graderText(), QString("Tom Assistant"));
+    QCOMPARE(page.moderationText(), QString());
 
     // A grader who is no staff member selects nothing.
     page.setAssignmentId("14");
     QCOMPARE(page.graderIndex(), -1);
+    // Moderated grading is marked on the page.
+    page.setAssignmentId("21");
+    QCOMPARE(page.moderationText(), QString("Moderated"));
 
     // An unknown course: all five options, "Not specified", only "undefined".
     AssignmentPageState unknown;
@@ -453,8 +459,9 @@ void TestGradingModels::nobodysWorkNamesTheMissingGroupSet() {
 
     SingleCoursePageState page;
     page.setCourseId(QString::fromStdString(course));
+    // The final is graded once per group: its entry is the group's.
     QCOMPARE(page.nobodysWork(), (QStringList{"Alice — HW 1: no group set in Canvas",
-                                              "Cara — Final: group not claimed"}));
+                                              "Alpha — Final: group not claimed"}));
 }
 
 void TestGradingModels::studentRows_data() {

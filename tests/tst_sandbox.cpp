@@ -261,6 +261,7 @@ private Q_SLOTS:
     void errorsHaveCanvasShapes();
     void permissionDependentFieldsFollowTheViewer();
     void submissionGroupsFollowTheAssignmentsGroupSet();
+    void anonymousWorkIsNamedOnlyByAnonymousId();
     void submissionsSinceATime_data();
     void submissionsSinceATime();
     void submissionListsFollowChangesToTheData();
@@ -682,6 +683,78 @@ void TestSandbox::submissionGroupsFollowTheAssignmentsGroupSet() {
     }
     QVERIFY(inGroups > 20);
     QVERIFY(submissions.size() > size_t(inGroups) + 200);
+}
+
+void TestSandbox::anonymousWorkIsNamedOnlyByAnonymousId() {
+    // Homework 5 is graded anonymously with nothing posted, homework 3
+    // anonymously but posted, homework 4 by name.
+    std::map<std::string, const Json*> byName;
+    for (const auto& group : courseData(sandbox_, bigCourse)["assignment_groups"]) {
+        for (const auto& assignment : group["assignments"])
+            byName[assignment["name"].get<std::string>().substr(0, 10)] = &assignment;
+    }
+    const qint64 hw3 = (*byName.at("Homework 3"))["id"], hw4 = (*byName.at("Homework 4"))["id"],
+                 hw5 = (*byName.at("Homework 5"))["id"];
+    std::map<qint64, bool> anonymized;
+    for (const auto& group :
+         allPages(canvas(QStringLiteral("/api/v1/courses/31207/assignment_groups"),
+                         QStringLiteral("include[]=assignments")))) {
+        for (const auto& assignment : group["assignments"])
+            anonymized[assignment["id"]] = assignment["anonymize_students"];
+    }
+    QCOMPARE(anonymized.at(hw5), true);
+    QCOMPARE(anonymized.at(hw3), false);
+    QCOMPARE(anonymized.at(hw4), false);
+
+    const auto submitted = [&](qint64 assignment, const QString& more) {
+        return allPages(canvas(QStringLiteral("/api/v1/courses/31207/students/submissions"),
+                               QStringLiteral("student_ids[]=all&workflow_state=submitted"
+                                              "&per_page=100&assignment_ids[]=%1")
+                                       .arg(assignment) +
+                                   more));
+    };
+    std::map<qint64, std::string> stored; // submission id -> anonymous id
+    for (const auto& submission : courseData(sandbox_, bigCourse)["submissions"])
+        stored[submission["id"]] = submission["anonymous_id"];
+
+    // A teacher's list names the student and not the anonymous id, and
+    // leaves out the preview address while students are hidden.
+    const Json named = submitted(hw5, {});
+    QVERIFY(named.size() >= 3);
+    for (const auto& submission : named) {
+        QVERIFY(submission.contains("user_id"));
+        QVERIFY(!submission.contains("anonymous_id"));
+        QVERIFY(!submission.contains("preview_url"));
+    }
+    QVERIFY(submitted(hw4, {})[0].contains("preview_url"));
+    // Asked to anonymize: the anonymous id in place of the user id.
+    const Json anonymous = submitted(hw5, QStringLiteral("&anonymize_user_id=true"));
+    QCOMPARE(anonymous.size(), named.size());
+    for (const auto& submission : anonymous) {
+        QVERIFY2(!submission.contains("user_id"), submission.dump().c_str());
+        QCOMPARE(submission["anonymous_id"].get<std::string>(), stored.at(submission["id"]));
+        QCOMPARE(submission["anonymous_id"].get<std::string>().size(), size_t(5));
+    }
+
+    // SpeedGrader places anonymized work by anonymous id alone; a student id
+    // it cannot place opens the first ungraded submission.
+    const auto speedGrader = [&](qint64 assignment, const QString& who) {
+        const Reply page =
+            client_->get(canvas(QStringLiteral("/courses/31207/gradebook/speed_grader"),
+                                QStringLiteral("assignment_id=%1&").arg(assignment) + who));
+        return QString::fromUtf8(page.body);
+    };
+    const Json& last = named.back();
+    const QString lastAnonymous = QString::fromStdString(stored.at(last["id"]));
+    const QString lastStudent = QString::number(last["user_id"].get<qint64>());
+    QVERIFY(speedGrader(hw5, "anonymous_id=" + lastAnonymous)
+                .contains(", anonymous student " + lastAnonymous + "<"));
+    const QString firstAnonymous = QString::fromStdString(stored.at(named.front()["id"]));
+    QVERIFY(speedGrader(hw5, "student_id=" + lastStudent)
+                .contains(", anonymous student " + firstAnonymous + "<"));
+    const Json named4 = submitted(hw4, {}).back();
+    const QString student4 = QString::number(named4["user_id"].get<qint64>());
+    QVERIFY(speedGrader(hw4, "student_id=" + student4).contains(", student " + student4 + "<"));
 }
 
 void TestSandbox::submissionsSinceATime_data() {

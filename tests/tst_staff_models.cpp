@@ -196,6 +196,8 @@ private Q_SLOTS:
     void speedGraderUrl_data();
     void speedGraderUrl();
     void opensSpeedGrader();
+    void hiddenAndGroupWork_data();
+    void hiddenAndGroupWork();
     void pdfLayout_data();
     void pdfLayout();
     void reportFigures();
@@ -633,6 +635,122 @@ void TestStaffModels::opensSpeedGrader() {
     QCOMPARE(catcher.urls,
              QList<QUrl>{QUrl("https://canvas.example.edu:8443/courses/12/gradebook/speed_grader"
                               "?assignment_id=34&student_id=56")});
+}
+
+void TestStaffModels::hiddenAndGroupWork_data() {
+    QTest::addColumn<QByteArray>("flags"); // members of both assignments beside id and name
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("addressed"); // the SpeedGrader query of each row, or ""
+    QTest::addColumn<int>("entries");           // in one assignment's queue
+
+    const QStringList named = {"Carl Student (carl)", "Carried Name", "Dana Student (dana)"};
+    const QStringList byStudent = {"student_id=57", "student_id=56", "student_id=58"};
+    QTest::newRow("named") << QByteArray() << named << byStudent << 3;
+    // Posted grades show the students again, and SpeedGrader names them.
+    QTest::newRow("anonymous, posted")
+        << QByteArray(R"(,"anonymous_grading":true,"anonymize_students":false)") << named
+        << byStudent << 3;
+    // Neither the carried user record nor the enrollment shows; work without
+    // an anonymous id is not opened, as SpeedGrader would open someone else's.
+    QTest::newRow("anonymous") << QByteArray(
+                                      R"(,"anonymous_grading":true,"anonymize_students":true)")
+                               << QStringList{"Anonymous student (Qw8Rt)",
+                                              "Anonymous student (aB3xZ)", "Anonymous student"}
+                               << QStringList{"anonymous_id=Qw8Rt", "anonymous_id=aB3xZ", ""} << 3;
+    QTest::newRow("anonymous, older reply without anonymize_students")
+        << QByteArray(R"(,"anonymous_grading":true)")
+        << QStringList{"Anonymous student (Qw8Rt)", "Anonymous student (aB3xZ)",
+                       "Anonymous student"}
+        << QStringList{"anonymous_id=Qw8Rt", "anonymous_id=aB3xZ", ""} << 3;
+    // Team Red's two members are one entry at the older one's time, opened
+    // at that member; the student in no group stays on their own.
+    QTest::newRow("group graded as one")
+        << QByteArray(R"(,"group_category_id":9,"grade_group_students_individually":false)")
+        << QStringList{"Team Red", "Dana Student (dana)"}
+        << QStringList{"student_id=57", "student_id=58"} << 2;
+    QTest::newRow("group graded student by student")
+        << QByteArray(R"(,"group_category_id":9,"grade_group_students_individually":true)") << named
+        << byStudent << 3;
+    QTest::newRow("anonymous group graded as one")
+        << QByteArray(R"(,"group_category_id":9,"anonymize_students":true)")
+        << QStringList{"Anonymous student (Qw8Rt)", "Anonymous student"}
+        << QStringList{"anonymous_id=Qw8Rt", ""} << 2;
+}
+
+void TestStaffModels::hiddenAndGroupWork() {
+    QFETCH(QByteArray, flags);
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, addressed);
+    QFETCH(int, entries);
+    start();
+    awaitTask(m_notifier->setPrefs(QStringLiteral("canvas.example.edu"), std::nullopt));
+    course()->setEnrollments({enrollment(58, "StudentEnrollment", "Dana Student", "dana", "S58")});
+    const QByteArray labs = R"({"name":"Labs","assignments":[{"id":36,"name":"Lab")" + flags +
+                            R"(},{"id":37,"name":"Lab 2")" + flags + "}]}";
+    course()->setAssignmentGroups({json::parse(labs.toStdString())});
+    // Ada grades lab 36 alone; lab 37 has no mode, so its work goes to nobody.
+    course()->setConfigFile(config({assignmentClaim("36", "single", "501")}));
+    std::vector<SubmissionPtr> work;
+    for (const std::string assignment : {"36", "37"}) {
+        auto carried =
+            std::make_shared<Submission>(*submission(assignment, "56", at("2024-03-01T09:00:00Z")));
+        auto user = std::make_shared<User>();
+        user->name = "Carried Name";
+        carried->user = user;
+        carried->groupId = "71";
+        carried->anonymousId = "aB3xZ";
+        auto older =
+            std::make_shared<Submission>(*submission(assignment, "57", at("2024-03-01T08:00:00Z")));
+        older->groupId = "71";
+        older->anonymousId = "Qw8Rt";
+        auto alone =
+            std::make_shared<Submission>(*submission(assignment, "58", at("2024-03-01T10:00:00Z")));
+        alone->groupId = "null";
+        work.insert(work.end(), {carried, older, alone});
+    }
+    course()->setUngradedSubmissions(work);
+    changed();
+
+    StaffListModel staff;
+    staff.setCourseId("12");
+    StaffPageState queue;
+    queue.setCourseId("12");
+    queue.setMember(staff.memberAt(rowOf(staff, "501")));
+    QCOMPARE(column(queue, StaffPageState::TitleRole), titles);
+    QCOMPARE(queue.totalText(), QString("%1 ungraded").arg(entries));
+    QCOMPARE(cell(staff, "501", StaffListModel::UngradedRole).toString(),
+             QString("%1 ungraded").arg(entries));
+    const bool hidden = titles.first().startsWith("Anonymous");
+    for (const QString& id : column(queue, StaffPageState::StudentIdRole))
+        QCOMPARE(id.isEmpty(), hidden);
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("https", &catcher, "open");
+    QStringList opened;
+    for (int row = 0; row < queue.rowCount(); ++row) {
+        catcher.urls.clear();
+        queue.openInSpeedGrader(row);
+        QVERIFY(catcher.urls.size() <= 1);
+        opened << (catcher.urls.isEmpty() ? QString() : catcher.urls.first().query());
+        if (!catcher.urls.isEmpty())
+            QCOMPARE(catcher.urls.first().path(), QString("/courses/12/gradebook/speed_grader"));
+    }
+    QDesktopServices::unsetUrlHandler("https");
+    QStringList expected;
+    for (const QString& query : addressed)
+        expected << (query.isEmpty() ? query : "assignment_id=36&" + query);
+    QCOMPARE(opened, expected);
+
+    // Nobody's work and the report count the same entries, and say no more.
+    QCOMPARE(int(course()->unassigned().size()), entries);
+    for (const CourseInfo::Unassigned& item : course()->unassigned())
+        QVERIFY(titles.contains(StaffPageState::whoseWork(course().get(), *item.submission)));
+    ReportPageState report;
+    report.setCourseId("12");
+    QVERIFY2(
+        report.summaryText().startsWith(
+            QString("Ungraded submissions: %1\nGoing to nobody: %2").arg(2 * entries).arg(entries)),
+        qPrintable(report.summaryText()));
 }
 
 void TestStaffModels::pdfLayout_data() {

@@ -1,5 +1,8 @@
 #include "course_info.h"
 
+#include <unordered_map>
+#include <unordered_set>
+
 namespace velmora {
 
 namespace {
@@ -168,19 +171,64 @@ void CourseInfo::assignUngradedSubmissions() {
         return std::nullopt;
     };
 
+    // Where a group's entry stands, by queue (the empty key: nobody's work)
+    // and by assignment and group.
+    std::unordered_map<std::string, std::size_t> groupEntries;
+    std::unordered_set<std::string> counted;
+    std::size_t entries = 0;
+    // Files the submission under `list`, or makes it its group's entry there
+    // when it is older than the one filed.
+    const auto file = [&groupEntries](auto& list, const std::string& listKey,
+                                      const std::optional<std::string>& groupKey, auto&& item,
+                                      auto&& submissionOf) {
+        if (!groupKey) {
+            list.push_back(std::move(item));
+            return;
+        }
+        const auto [at, added] = groupEntries.try_emplace(listKey + '\n' + *groupKey, list.size());
+        if (added)
+            list.push_back(std::move(item));
+        else if (submissionOf(item)->submittedAt.toEpochMicros() <
+                 submissionOf(list[at->second])->submittedAt.toEpochMicros())
+            list[at->second] = std::move(item);
+    };
+    const auto plain = [](const SubmissionPtr& item) -> const SubmissionPtr& {
+        return item;
+    };
+    const auto ofUnassigned = [](const Unassigned& item) -> const SubmissionPtr& {
+        return item.submission;
+    };
+
     for (const SubmissionPtr& submission : m_ungradedSubmissions) {
+        std::optional<std::string> groupKey;
+        if (const std::optional<std::string> group = gradedGroupOf(*submission))
+            groupKey = submission->assignmentId + '\n' + *group;
+        if (!groupKey || counted.insert(*groupKey).second)
+            ++entries;
         std::optional<NoGrader> why;
         const std::optional<std::string> grader = graderOf(*submission, why);
         const auto queue = grader ? queues.find(*grader) : queues.end();
         if (queue != queues.end())
-            queue->second->push_back(submission);
+            file(*queue->second, queue->first, groupKey, SubmissionPtr(submission), plain);
         else if (grader)
-            unassigned.push_back({submission, NoGrader::notOnStaff});
+            file(unassigned, std::string(), groupKey, Unassigned{submission, NoGrader::notOnStaff},
+                 ofUnassigned);
         else if (why)
-            unassigned.push_back({submission, *why});
+            file(unassigned, std::string(), groupKey, Unassigned{submission, *why}, ofUnassigned);
     }
     m_unassigned = std::move(unassigned);
     m_ungradedByGrader = std::move(queues);
+    m_ungradedEntries = entries;
+}
+
+std::optional<std::string> CourseInfo::gradedGroupOf(const Submission& submission) const {
+    if (!submission.groupId || *submission.groupId == "null")
+        return std::nullopt;
+    const AssignmentPtr assignment =
+        submission.assignment ? submission.assignment : this->assignment(submission.assignmentId);
+    if (!assignment || !assignment->gradedAsGroup())
+        return std::nullopt;
+    return submission.groupId;
 }
 
 } // namespace velmora

@@ -57,8 +57,13 @@ public:
     SubmissionQueue ungraded(const std::string& graderId) const;
 
     // Sorts the ungraded submissions into one queue per staff member by the
-    // grading mode of each submission's assignment and the claims.
+    // grading mode of each submission's assignment and the claims. The work
+    // of an assignment graded once per group is one entry per group in a
+    // queue (and among nobody's work): its oldest member submission.
     void assignUngradedSubmissions();
+    // The group whose members' work is graded as one, for a submission of an
+    // assignment graded once per group; null otherwise.
+    std::optional<std::string> gradedGroupOf(const Submission& submission) const;
 
     const ConfigFile& configFile() const { return m_configFile; }
     // Replaces the configuration whole. The application changes it only
@@ -79,6 +84,9 @@ public:
     // Counts the replacements of the ungraded submissions.
     std::uint64_t ungradedReplaced() const { return m_ungradedReplaced; }
     const IdMap<SubmissionQueue>& ungradedByGrader() const { return m_ungradedByGrader; }
+    // The ungraded work of the last distribution as the screens count it: a
+    // group graded as one counts once.
+    std::size_t ungradedEntries() const { return m_ungradedEntries; }
 
     // Why an ungraded submission goes to nobody's queue.
     enum class NoGrader {
@@ -113,6 +121,7 @@ private:
     std::uint64_t m_ungradedReplaced = 0;
     IdMap<SubmissionQueue> m_ungradedByGrader;
     std::vector<Unassigned> m_unassigned;
+    std::size_t m_ungradedEntries = 0;
     ConfigFile m_configFile;
     std::optional<DateTime> m_configUpdatedAt;
 };

@@ -594,6 +594,9 @@ QCoro::Task<> CourseLoader::getAllUngraded(std::string courseId) {
     std::vector<SubmissionPtr> sorted = co_await QtConcurrent::run(std::move(sort));
     if (!self)
         co_return;
+    co_await addAnonymousIds(courseId, sorted);
+    if (!self)
+        co_return;
     if (const auto info = courseInfo(courseId)) {
         info->setUngradedSubmissions(std::move(sorted));
         if (*began)
@@ -667,6 +670,16 @@ QCoro::Task<> CourseLoader::getUngradedChanges(std::string courseId, UngradedMar
         merged = withAssignmentsRead(
             withChanges(info->ungradedSubmissions(), {submitted.get(), graded.get()}, current),
             again, reread->waiting, current);
+    const std::uint64_t named = info->ungradedReplaced();
+    co_await addAnonymousIds(courseId, merged);
+    if (!self || courseInfo(courseId) != info)
+        co_return;
+    // Replaced while the anonymous ids were asked for: merged into that
+    // instead; work still without its id gets it at the next refresh.
+    if (info->ungradedReplaced() != named)
+        merged = withAssignmentsRead(
+            withChanges(info->ungradedSubmissions(), {submitted.get(), graded.get()}, current),
+            again, reread->waiting, current);
     info->setUngradedSubmissions(std::move(merged));
     // A read without a server time keeps the earlier mark: asking from
     // there again only repeats work.
@@ -675,6 +688,69 @@ QCoro::Task<> CourseLoader::getUngradedChanges(std::string courseId, UngradedMar
     if (*began)
         next.serverMicros = **began;
     m_ungradedMarks[courseId] = next;
+}
+
+QCoro::Task<> CourseLoader::addAnonymousIds(std::string courseId,
+                                            std::vector<SubmissionPtr>& list) {
+    QPointer<CourseLoader> self(this);
+    const auto info = courseInfo(courseId);
+    if (!info)
+        co_return;
+    std::unordered_set<std::string> hidden;
+    for (const SubmissionPtr& submission : list) {
+        if (submission->anonymousId || hidden.contains(submission->assignmentId))
+            continue;
+        if (const AssignmentPtr assignment = info->assignment(submission->assignmentId);
+            assignment && assignment->hidesStudents())
+            hidden.insert(submission->assignmentId);
+    }
+    if (hidden.empty())
+        co_return;
+    QueryParams query;
+    query.emplace_back(QStringLiteral("student_ids"), QStringList{QStringLiteral("all")});
+    QStringList assignmentIds;
+    for (const std::string& id : hidden)
+        assignmentIds << QString::fromStdString(id);
+    assignmentIds.sort();
+    // With brackets: Rails keeps only the last of a plain key sent twice.
+    query.emplace_back(QStringLiteral("assignment_ids[]"), assignmentIds);
+    query.emplace_back(QStringLiteral("workflow_state[]"),
+                       QStringList{QStringLiteral("submitted"), QStringLiteral("pending_review"),
+                                   QStringLiteral("graded")});
+    query.emplace_back(QStringLiteral("enrollment_state"), QStringLiteral("active"));
+    query.emplace_back(QStringLiteral("state_based_on_date"), QStringLiteral("false"));
+    query.emplace_back(QStringLiteral("anonymize_user_id"), QStringLiteral("true"));
+    std::unordered_map<std::string, std::string> anonymousIds;
+    co_await m_session.getPages(
+        coursePath(courseId, "/students/submissions"), perPage(std::move(query), largestPage),
+        [&anonymousIds](std::vector<Json>& page, const CanvasReply&) {
+            for (std::size_t i = 0; i < page.size(); ++i) {
+                try {
+                    json::requireObject(page[i]);
+                    const Json* anonymous = json::member(page[i], "anonymous_id");
+                    if (anonymous && !anonymous->is_null())
+                        anonymousIds.insert_or_assign(json::textForm(page[i], "id"),
+                                                      json::textForm(anonymous));
+                } catch (const FormatError& error) {
+                    std::string label(1, '[');
+                    label += std::to_string(i);
+                    label += ']';
+                    throw error.within(label);
+                }
+            }
+        });
+    if (!self)
+        co_return;
+    for (SubmissionPtr& submission : list) {
+        if (submission->anonymousId || !hidden.contains(submission->assignmentId))
+            continue;
+        const auto found = anonymousIds.find(submission->id);
+        if (found == anonymousIds.end())
+            continue;
+        auto named = std::make_shared<Submission>(*submission);
+        named->anonymousId = found->second;
+        submission = std::move(named);
+    }
 }
 
 } // namespace velmora

@@ -115,6 +115,12 @@ private:
                                       std::shared_ptr<std::optional<std::int64_t>> began);
     QCoro::Task<> getAllUngraded(std::string courseId);
     QCoro::Task<> getUngradedChanges(std::string courseId, UngradedMark mark);
+    // Gives the work of assignments that hide their students the anonymous
+    // id SpeedGrader knows it by. Canvas lists it only when asked with
+    // "anonymize_user_id" (which also leaves out the user id), so that work
+    // is asked for once more; the first list keeps the user ids the claims
+    // need.
+    QCoro::Task<> addAnonymousIds(std::string courseId, std::vector<SubmissionPtr>& list);
     void setProgress(const QString& text);
     // Lists walked side by side: twice as many as the transport lets through
     // at once, so that while one list's page is read into records another's

@@ -73,6 +73,18 @@ Page {
         }
     }
 
+    // Canvas's moderated grading: marked beside the caption.
+    Label {
+        objectName: "moderationLabel"
+        anchors.left: caption.right
+        anchors.leftMargin: 12
+        anchors.baseline: caption.baseline
+        visible: text.length > 0
+        text: grading.moderationText
+        font: Theme.labelLarge
+        color: Theme.contentOnSurfaceVariant
+    }
+
     ListView {
         id: options
         objectName: "gradingOptions"

@@ -1,6 +1,7 @@
 #include "assignment_page_state.h"
 
 #include "app_state.h"
+#include "assignments_tree_model.h"
 #include "server_info_notifier.h"
 
 namespace velmora {
@@ -84,6 +85,9 @@ void AssignmentPageState::sync() {
     if (m_graderIndex != m_lastInitialIndex && m_graderIndex >= 0)
         m_graderText = m_graderLabels[m_graderIndex];
     m_lastInitialIndex = m_graderIndex;
+    m_moderationText = assignment && assignment->moderatedGrading
+                           ? AssignmentsTreeModel::moderatedLabel()
+                           : QString();
     Q_EMIT changed();
 }
 

@@ -35,6 +35,8 @@ class AssignmentPageState : public QObject {
     // Set while the marked option is the group mode and the assignment has no
     // group set in Canvas: no claim can give its work a grader then.
     Q_PROPERTY(QString groupSetNote READ groupSetNote NOTIFY changed)
+    // "Moderated" for an assignment under moderated grading, else empty.
+    Q_PROPERTY(QString moderationText READ moderationText NOTIFY changed)
 public:
     // Reads the application state from AppState::instance().
     explicit AssignmentPageState(QObject* parent = nullptr);
@@ -51,6 +53,7 @@ public:
     int graderIndex() const { return m_graderIndex; }
     QString graderText() const { return m_graderText; }
     QString groupSetNote() const;
+    QString moderationText() const { return m_moderationText; }
     // `_graderId`: the grader picked last during this visit; null for none.
     const std::optional<std::string>& pickedGraderId() const { return m_pickedGraderId; }
 
@@ -80,6 +83,7 @@ private:
     int m_graderIndex = -1;
     int m_lastInitialIndex = -1;
     QString m_graderText;
+    QString m_moderationText;
     std::optional<std::string> m_pickedGraderId;
     // The assignment is known and is individual work.
     bool m_withoutGroupSet = false;

@@ -17,23 +17,31 @@ QString AssignmentsTreeModel::headingFor(int count) const {
 
 QString AssignmentsTreeModel::subtitleFor(const CourseInfo& course,
                                           const std::string& assignmentId) {
+    QString subtitle;
     const IdMap<AssignmentGrading>& modes = course.configFile().assignments;
-    const auto entry = modes.find(assignmentId);
-    if (entry == modes.end())
-        return {};
-    const std::string_view label = gradingLabel(entry->second.grading);
-    QString subtitle = QString::fromUtf8(label.data(), qsizetype(label.size()));
-    if (entry->second.grading == Grading::single) {
-        const EnrollmentPtr grader = course.ta(entry->second.graderId.value_or(std::string()));
-        const QString name = grader && grader->user ? QString::fromStdString(grader->user->name)
-                                                    : QStringLiteral("unassigned");
-        subtitle += QStringLiteral(" (") + name + QStringLiteral(")");
+    if (const auto entry = modes.find(assignmentId); entry != modes.end()) {
+        const std::string_view label = gradingLabel(entry->second.grading);
+        subtitle = QString::fromUtf8(label.data(), qsizetype(label.size()));
+        if (entry->second.grading == Grading::single) {
+            const EnrollmentPtr grader = course.ta(entry->second.graderId.value_or(std::string()));
+            const QString name = grader && grader->user ? QString::fromStdString(grader->user->name)
+                                                        : QStringLiteral("unassigned");
+            subtitle += QStringLiteral(" (") + name + QStringLiteral(")");
+        }
     }
+    if (const AssignmentPtr assignment = course.assignment(assignmentId);
+        assignment && assignment->moderatedGrading)
+        subtitle = subtitle.isEmpty() ? moderatedLabel()
+                                      : subtitle + QStringLiteral(" · ") + moderatedLabel();
     return subtitle;
 }
 
 QString AssignmentsTreeModel::badgeFor(std::size_t waiting) {
     return waiting == 0 ? QString() : QString::number(waiting) + QStringLiteral(" to grade");
+}
+
+QString AssignmentsTreeModel::moderatedLabel() {
+    return QStringLiteral("Moderated");
 }
 
 int AssignmentsTreeModel::build(const CourseInfo* course, std::vector<Node>& nodes) const {

@@ -18,10 +18,13 @@ public:
 
     // The subtitle of an assignment: empty without a configuration entry,
     // else the mode's label, for `single` followed by " (grader name)" or
-    // " (unassigned)".
+    // " (unassigned)"; for a moderated assignment followed by " · Moderated"
+    // (or "Moderated" alone).
     static QString subtitleFor(const CourseInfo& course, const std::string& assignmentId);
     // "N to grade" for work waiting, empty for none.
     static QString badgeFor(std::size_t waiting);
+    // "Moderated": the mark of an assignment under moderated grading.
+    static QString moderatedLabel();
 
 protected:
     int build(const CourseInfo* course, std::vector<Node>& nodes) const override;

@@ -41,12 +41,12 @@ ReportFigures ReportFigures::of(const CourseInfo* course, std::int64_t nowMicros
     }
 
     const SubmissionList& ungraded = course->ungradedSubmissions();
-    figures.summary =
-        ReportWriter::Entry{QStringLiteral("Course Summary"),
-                            {QStringLiteral("Ungraded submissions: %1").arg(ungraded.size()),
-                             QStringLiteral("Going to nobody: %1").arg(course->unassigned().size()),
-                             QStringLiteral("Oldest ungraded: %1")
-                                 .arg(oldestText(AgeLevel::oldestOf(ungraded), nowMicros))}};
+    figures.summary = ReportWriter::Entry{
+        QStringLiteral("Course Summary"),
+        {QStringLiteral("Ungraded submissions: %1").arg(course->ungradedEntries()),
+         QStringLiteral("Going to nobody: %1").arg(course->unassigned().size()),
+         QStringLiteral("Oldest ungraded: %1")
+             .arg(oldestText(AgeLevel::oldestOf(ungraded), nowMicros))}};
     return figures;
 }
 

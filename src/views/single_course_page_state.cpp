@@ -161,10 +161,14 @@ QStringList SingleCoursePageState::nobodysWork() const {
         const Submission& submission = *item.submission;
         const EnrollmentPtr student = course->student(submission.userId);
         const AssignmentPtr assignment = course->assignment(submission.assignmentId);
-        const QString who =
-            student && student->user
-                ? QString::fromStdString(student->user->name)
-                : QStringLiteral("Student %1").arg(QString::fromStdString(submission.userId));
+        QString who;
+        if (StaffPageState::hidesStudent(course.get(), submission) ||
+            course->gradedGroupOf(submission))
+            who = StaffPageState::whoseWork(course.get(), submission);
+        else
+            who = student && student->user
+                      ? QString::fromStdString(student->user->name)
+                      : QStringLiteral("Student %1").arg(QString::fromStdString(submission.userId));
         const QString what = assignment ? QString::fromStdString(assignment->name)
                                         : QStringLiteral("Assignment %1")
                                               .arg(QString::fromStdString(submission.assignmentId));

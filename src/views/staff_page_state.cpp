@@ -1,6 +1,7 @@
 #include "staff_page_state.h"
 
 #include "app_state.h"
+#include "course_info.h"
 #include "display_text.h"
 #include "server_info_notifier.h"
 
@@ -70,7 +71,9 @@ QVariant StaffPageState::data(const QModelIndex& index, int role) const {
     case AssignmentIdRole:
         return text(row.submission->assignmentId);
     case StudentIdRole:
-        return text(row.submission->userId);
+        return row.hidden ? QString() : text(row.submission->userId);
+    case AnonymousIdRole:
+        return row.hidden ? text(row.submission->anonymousId.value_or(std::string())) : QString();
     default:
         return {};
     }
@@ -82,7 +85,8 @@ QHash<int, QByteArray> StaffPageState::roleNames() const {
             {SubmittedAtRole, "submittedAt"},
             {AgeRole, "age"},
             {AssignmentIdRole, "assignmentId"},
-            {StudentIdRole, "studentId"}};
+            {StudentIdRole, "studentId"},
+            {AnonymousIdRole, "anonymousId"}};
 }
 
 void StaffPageState::setCourseId(const QString& courseId) {
@@ -109,8 +113,10 @@ QString StaffPageState::title() const {
     return m_member.user ? text(m_member.user->name) : QString();
 }
 
-QUrl StaffPageState::speedGraderUrl(const QString& host, const QString& courseId,
-                                    const QString& assignmentId, const QString& studentId) {
+namespace {
+
+QUrl speedGraderAddress(const QString& host, const QString& courseId, const QString& assignmentId,
+                        const QString& key, const QString& value) {
     QUrl url;
     url.setScheme(QStringLiteral("https"));
     url.setAuthority(host);
@@ -120,17 +126,76 @@ QUrl StaffPageState::speedGraderUrl(const QString& host, const QString& courseId
                 QUrl::TolerantMode);
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("assignment_id"), queryValue(assignmentId));
-    query.addQueryItem(QStringLiteral("student_id"), queryValue(studentId));
+    query.addQueryItem(key, queryValue(value));
     url.setQuery(query);
     return url;
+}
+
+AssignmentPtr assignmentOf(const CourseInfo* course, const Submission& submission) {
+    if (submission.assignment)
+        return submission.assignment;
+    return course ? course->assignment(submission.assignmentId) : nullptr;
+}
+
+} // namespace
+
+QUrl StaffPageState::speedGraderUrl(const QString& host, const QString& courseId,
+                                    const QString& assignmentId, const QString& studentId) {
+    return speedGraderAddress(host, courseId, assignmentId, QStringLiteral("student_id"),
+                              studentId);
+}
+
+QUrl StaffPageState::anonymousSpeedGraderUrl(const QString& host, const QString& courseId,
+                                             const QString& assignmentId,
+                                             const QString& anonymousId) {
+    return speedGraderAddress(host, courseId, assignmentId, QStringLiteral("anonymous_id"),
+                              anonymousId);
+}
+
+bool StaffPageState::hidesStudent(const CourseInfo* course, const Submission& submission) {
+    const AssignmentPtr assignment = assignmentOf(course, submission);
+    return assignment && assignment->hidesStudents();
+}
+
+QUrl StaffPageState::speedGraderUrlFor(const QString& host, const QString& courseId,
+                                       const CourseInfo* course, const Submission& submission) {
+    const QString assignmentId = text(submission.assignmentId);
+    if (!hidesStudent(course, submission))
+        return speedGraderUrl(host, courseId, assignmentId, text(submission.userId));
+    // Given a student it cannot place, SpeedGrader would open another one.
+    if (!submission.anonymousId || submission.anonymousId->empty())
+        return {};
+    return anonymousSpeedGraderUrl(host, courseId, assignmentId, text(*submission.anonymousId));
+}
+
+QString StaffPageState::whoseWork(const CourseInfo* course, const Submission& submission) {
+    if (hidesStudent(course, submission))
+        return withDetail(QStringLiteral("Anonymous student"),
+                          text(submission.anonymousId.value_or(std::string())));
+    if (course) {
+        if (const std::optional<std::string> group = course->gradedGroupOf(submission)) {
+            const GroupPtr known = course->group(*group);
+            return known ? text(known->name) : QStringLiteral("Group %1").arg(text(*group));
+        }
+    }
+    if (submission.user)
+        return text(submission.user->name);
+    if (const EnrollmentPtr student = course ? course->student(submission.userId) : nullptr;
+        student && student->user)
+        return withDetail(text(student->user->name), text(student->user->shownLogin()));
+    // Known nowhere: the user id is all there is to show.
+    return text(submission.userId);
 }
 
 void StaffPageState::openInSpeedGrader(int row) const {
     if (!m_notifier || row < 0 || row >= rowCount() || !m_notifier->server())
         return;
     const Submission& submission = *m_rows[size_t(row)].submission;
-    QDesktopServices::openUrl(speedGraderUrl(
-        *m_notifier->server(), m_courseId, text(submission.assignmentId), text(submission.userId)));
+    const QUrl url =
+        speedGraderUrlFor(*m_notifier->server(), m_courseId,
+                          m_notifier->courseInfo(m_courseId.toStdString()).get(), submission);
+    if (url.isValid() && !url.isEmpty())
+        QDesktopServices::openUrl(url);
 }
 
 std::vector<StaffPageState::Row> StaffPageState::buildRows() const {
@@ -149,15 +214,8 @@ std::vector<StaffPageState::Row> StaffPageState::buildRows() const {
     rows.reserve(queue.size());
     for (SubmissionPtr& submission : queue) {
         Row row;
-        if (submission->user) {
-            row.title = text(submission->user->name);
-        } else if (const EnrollmentPtr student = course->student(submission->userId);
-                   student && student->user) {
-            row.title = withDetail(text(student->user->name), text(student->user->shownLogin()));
-        } else {
-            // Known nowhere: the user id is all there is to show.
-            row.title = text(submission->userId);
-        }
+        row.title = whoseWork(course.get(), *submission);
+        row.hidden = hidesStudent(course.get(), *submission);
         if (submission->assignment)
             row.assignmentName = text(submission->assignment->name);
         else if (const AssignmentPtr assignment = course->assignment(submission->assignmentId))

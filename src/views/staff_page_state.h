@@ -14,6 +14,7 @@
 namespace velmora {
 
 class ServerInfoNotifier;
+class CourseInfo;
 
 // A grader's queue page: the rows are the member's ungraded submissions,
 // oldest first, each opened in SpeedGrader on request; beside them the items
@@ -44,7 +45,10 @@ public:
         // How long ago, in words: "3 days ago".
         AgeRole,
         AssignmentIdRole,
+        // Empty for work whose student is hidden.
         StudentIdRole,
+        // The short id of such work; empty for other work.
+        AnonymousIdRole,
     };
 
     // Reads the application state from AppState::instance().
@@ -72,6 +76,21 @@ public:
     // HOST may carry a port.
     static QUrl speedGraderUrl(const QString& host, const QString& courseId,
                                const QString& assignmentId, const QString& studentId);
+    // The same with anonymous_id=S in place of student_id: how SpeedGrader
+    // is asked for work whose student it hides.
+    static QUrl anonymousSpeedGraderUrl(const QString& host, const QString& courseId,
+                                        const QString& assignmentId, const QString& anonymousId);
+    // Where SpeedGrader shows the submission (a group entry's: the oldest
+    // member's); empty for hidden work without an anonymous id, which
+    // SpeedGrader could not place.
+    static QUrl speedGraderUrlFor(const QString& host, const QString& courseId,
+                                  const CourseInfo* course, const Submission& submission);
+    // Whose work a queue row or nobody's work shows: "Anonymous student
+    // (abcde)" while the assignment hides its students, the group's name for
+    // a group graded as one, else the student's name and login.
+    static QString whoseWork(const CourseInfo* course, const Submission& submission);
+    // Whether the assignment of the submission hides its students.
+    static bool hidesStudent(const CourseInfo* course, const Submission& submission);
     // Opens the row's submission in SpeedGrader in the system browser; the
     // outcome is not checked.
     Q_INVOKABLE void openInSpeedGrader(int row) const;
@@ -87,6 +106,7 @@ private:
         QString title;
         QString assignmentName;
         QString submittedAt;
+        bool hidden = false; // the assignment hides the student
     };
 
     std::vector<Row> buildRows() const;

@@ -4,6 +4,20 @@
 
 namespace velmora {
 
+namespace {
+
+// A flag that Canvas writes as true or false; missing or null gives `fallback`.
+bool flag(const Json& json, const char* key, bool fallback) {
+    const Json* value = json::member(json, key);
+    if (!value || value->is_null())
+        return fallback;
+    if (!value->is_boolean())
+        throw FormatError(key, std::string("expected true or false, got ") + value->type_name());
+    return value->get<bool>();
+}
+
+} // namespace
+
 Assignment Assignment::fromJson(const Json& json) {
     json::requireObject(json);
     Assignment assignment;
@@ -24,7 +38,14 @@ Assignment Assignment::fromJson(const Json& json) {
             throw FormatError("needs_grading_count", "expected a count, got " + count->dump());
         assignment.needsGradingCount = int(count->get<std::int64_t>());
     }
-    assignment.groupCategoryId = json::optionalTextForm(json, "group_category_id");
+    assignment.anonymousGrading = flag(json, "anonymous_grading", false);
+    assignment.anonymizeStudents = flag(json, "anonymize_students", assignment.anonymousGrading);
+    if (const Json* category = json::member(json, "group_category_id");
+        category && !category->is_null())
+        assignment.groupCategoryId = json::textForm(category);
+    assignment.gradeGroupStudentsIndividually =
+        flag(json, "grade_group_students_individually", false);
+    assignment.moderatedGrading = flag(json, "moderated_grading", false);
     return assignment;
 }
 
@@ -35,7 +56,11 @@ Json Assignment::toJson() const {
     json["points_possible"] = pointsPossible;
     if (needsGradingCount)
         json["needs_grading_count"] = *needsGradingCount;
+    json["anonymous_grading"] = anonymousGrading;
+    json["anonymize_students"] = anonymizeStudents;
     json["group_category_id"] = groupCategoryId ? Json(*groupCategoryId) : Json(nullptr);
+    json["grade_group_students_individually"] = gradeGroupStudentsIndividually;
+    json["moderated_grading"] = moderatedGrading;
     return json;
 }
 

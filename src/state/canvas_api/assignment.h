@@ -15,9 +15,21 @@ struct Assignment {
     // How much of its work waits for a grade, as Canvas counts it for staff;
     // null when the reply does not say (it tells only those who may grade).
     std::optional<int> needsGradingCount;
-    // The group set the assignment is handed in by ("group_category_id");
-    // null for individual work.
+    // Canvas hides who the student is while anonymous grading is on and the
+    // grades are not posted ("anonymize_students"; a reply without it falls
+    // back to "anonymous_grading").
+    bool anonymousGrading = false;
+    bool anonymizeStudents = false;
+    // A group assignment ("group_category_id" set) is graded once per group
+    // unless its students are graded individually.
     std::optional<std::string> groupCategoryId;
+    bool gradeGroupStudentsIndividually = false;
+    bool moderatedGrading = false;
+
+    // Work whose student is not to be shown, and addressed by anonymous id.
+    bool hidesStudents() const { return anonymizeStudents; }
+    // One grade for the whole group: its members' work is one piece of work.
+    bool gradedAsGroup() const { return groupCategoryId && !gradeGroupStudentsIndividually; }
 
     static Assignment fromJson(const Json& json);
     Json toJson() const;

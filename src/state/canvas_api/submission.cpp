@@ -82,6 +82,9 @@ Submission Submission::fromJson(const Json& json) {
 
     if (const Json* user = json::member(json, "user"))
         s.user = std::make_shared<const User>(json::readNested(*user, "user", User::fromJson));
+    if (const Json* anonymous = json::member(json, "anonymous_id");
+        anonymous && !anonymous->is_null())
+        s.anonymousId = json::textForm(anonymous);
     return s;
 }
 
@@ -135,6 +138,8 @@ Json Submission::toJson() const {
         json["assignment"] = assignment->toJson();
     if (user)
         json["user"] = user->toJson();
+    if (anonymousId)
+        json["anonymous_id"] = *anonymousId;
     return json;
 }
 
@@ -144,7 +149,8 @@ bool Submission::operator==(const Submission& other) const {
            htmlUrl == other.htmlUrl && id == other.id && userId == other.userId &&
            grade == other.grade && graderId == other.graderId &&
            workflowState == other.workflowState && submittedAt == other.submittedAt &&
-           gradedAt == other.gradedAt && groupId == other.groupId && samePointee(user, other.user);
+           gradedAt == other.gradedAt && groupId == other.groupId &&
+           samePointee(user, other.user) && anonymousId == other.anonymousId;
 }
 
 } // namespace velmora

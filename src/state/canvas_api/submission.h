@@ -25,6 +25,9 @@ struct Submission {
     std::optional<DateTime> gradedAt;
     std::optional<std::string> groupId;
     UserPtr user;
+    // "anonymous_id": the short id that names the work without its student;
+    // null when the reply lacks the key.
+    std::optional<std::string> anonymousId;
 
     static Submission fromJson(const Json& json);
     // Whether an element of a submission list waits for a grade, by Canvas's
