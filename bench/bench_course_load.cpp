@@ -181,7 +181,7 @@ bool complete(const CourseInfo& info, const Scale& scale) {
         info.assignmentsById().size() == std::size_t(assignmentCount) &&
         info.ungradedSubmissions().size() ==
             std::size_t(scale.studentCount * scale.submissionsPerStudent) &&
-        queued == info.ungradedSubmissions().size() &&
+        queued == info.ungradedEntries() &&
         info.configFile().students.size() == std::size_t(scale.studentCount);
     if (!ok)
         std::fprintf(stderr,

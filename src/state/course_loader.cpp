@@ -345,15 +345,14 @@ QCoro::Task<> CourseLoader::readSubmissions(QString path, QueryParams query,
                 std::string label(1, '[');
                 label += std::to_string(into->waiting.size() + into->settled.size());
                 label += ']';
-                if (json::readNested(element, label.c_str(), Submission::needsGrading))
-                    into->waiting.push_back(json::readNested(element, label.c_str(), [](const Json& json) {
-                        return SubmissionPtr(
+                json::readNested(element, label.c_str(), [&into](const Json& json) {
+                    if (Submission::needsGrading(json))
+                        into->waiting.push_back(
                             std::make_shared<const Submission>(Submission::fromJson(json)));
-                    }));
-                else
-                    into->settled.push_back(json::readNested(element, label.c_str(), [](const Json& json) {
-                        return json::textForm(json, "id");
-                    }));
+                    else
+                        into->settled.push_back(json::textForm(json, "id"));
+                    return true;
+                });
             }
         });
 }
