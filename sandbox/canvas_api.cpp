@@ -901,6 +901,9 @@ HttpReply CanvasApi::updateFile(Call& call, qint64 fileId) {
         changed["hidden"] = *hidden;
     if (!setTime(changed, call.form, "lock_at") || !setTime(changed, call.form, "unlock_at"))
         return HttpReply::json(400, {{"errors", {{"lock_at", "Invalid datetime"}}}});
+    // The settings changed, not the content: "modified_at" stays.
+    if (!changed.contains("modified_at"))
+        changed["modified_at"] = file.value("updated_at", Json(nullptr));
     changed["updated_at"] =
         state_.nextTimestamp(QString::fromStdString(textOf(file, "updated_at"))).toStdString();
     file = std::move(changed);

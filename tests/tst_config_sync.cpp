@@ -89,6 +89,7 @@ void putServerConfig(CanvasSandbox& server, const std::string& content) {
                                          .addSecs(60)
                                          .toString(Qt::ISODate)
                                          .toStdString();
+                file["modified_at"] = file["updated_at"];
             }
         }
     }
