@@ -286,8 +286,14 @@ bool refused(const CanvasReply& reply) {
     return reply.status == 401 || reply.status == 403;
 }
 
+// With Canvas's own message. A 401 here is a right the token's user lacks,
+// not a bad token: that would have failed the search already.
 QString refusalText(const CanvasReply& reply) {
-    return BackgroundWork::messageFor({}, std::make_exception_ptr(HttpError::fromReply(reply)));
+    const QString message = reply.serverMessage();
+    return message.isEmpty() ? QStringLiteral("Canvas refused it (status %1)").arg(reply.status)
+                             : QStringLiteral("Canvas refused it (status %1: %2)")
+                                   .arg(reply.status)
+                                   .arg(message);
 }
 
 // A folder of Canvas's API: its id, and whether it is locked and hidden.
@@ -406,10 +412,12 @@ QCoro::Task<std::optional<std::string>> ConfigSync::lockedFolder(std::string cou
 QCoro::Task<> ConfigSync::lockOthers(std::string courseId, std::vector<CanvasFile> copies,
                                      std::optional<std::string> ownFolder) {
     QPointer<ConfigSync> self(this);
+    // Refusals of copies that are gone or locked by now are over.
     auto& refusals = m_lockRefusals[courseId];
     std::erase_if(refusals, [&](const auto& entry) {
-        return std::none_of(copies.begin(), copies.end(),
-                            [&](const CanvasFile& copy) { return *copy.id == entry.first; });
+        return std::none_of(copies.begin(), copies.end(), [&](const CanvasFile& copy) {
+            return *copy.id == entry.first && !copy.locked;
+        });
     });
     for (const CanvasFile& copy : copies) {
         // This application's copy is locked by its folder; a refused one is
