@@ -487,6 +487,8 @@ void TestViewModels::reloadFailuresShowOnce() {
 // When Canvas refuses locking the configuration, the course page says
 // students can download it, and why.
 void TestViewModels::exposureShowsOnTheCoursePage() {
+    // The root's copy as seeded, unlocked.
+    QVERIFY(m_sandbox->loadData(CanvasSandbox::defaultSeedFile()));
     start(R"({"courses":[{"id":"31207","name":"Software Engineering 2026"}],"favorites":[]})");
     for (auto& role : m_sandbox->data()["roles"])
         if (role["label"] == "TeacherEnrollment")
@@ -507,6 +509,7 @@ void TestViewModels::exposureShowsOnTheCoursePage() {
         page.dispose();
     }
     QTest::qWait(200); // the last reloads end before the state goes
+    QVERIFY(m_sandbox->loadData(CanvasSandbox::defaultSeedFile())); // the role as seeded
 }
 
 void TestViewModels::reloadsDoNotOverlap() {

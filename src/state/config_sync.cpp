@@ -353,6 +353,15 @@ QCoro::Task<std::optional<std::string>> ConfigSync::lockedFolder(std::string cou
         if ((folder.id && folder.locked) || !folder.refused.isEmpty())
             co_return std::optional<std::string>(folder.id);
     }
+    if (!m_folders[courseId].id) {
+        // Missing when last looked: another copy may have made it since.
+        co_await lookUpFolder(courseId);
+        if (!self)
+            co_return std::nullopt;
+        const Folder& folder = m_folders[courseId];
+        if (folder.id && folder.locked)
+            co_return std::optional<std::string>(folder.id);
+    }
     FormFields fields;
     if (!m_folders[courseId].id) {
         // Made locked and hidden at once, so no file is ever in it unlocked.
