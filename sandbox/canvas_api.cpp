@@ -322,8 +322,7 @@ HttpReply CanvasApi::api(Call& call) {
         bool ok = false;
         const qint64 id = s[3].toLongLong(&ok);
         const bool nested = s.size() == 5 && s[4] == QLatin1String("folders");
-        if (ok && id > 0 &&
-            ((s.size() == 4 && method != "POST") || (nested && method == "POST"))) {
+        if (ok && id > 0 && ((s.size() == 4 && method != "POST") || (nested && method == "POST"))) {
             handler = [&, id, nested] {
                 const auto found = folders_.find(id);
                 if (!found.item)
@@ -827,7 +826,8 @@ HttpReply CanvasApi::file(Call& call, qint64 fileId) {
     const qint64 userId = idOf(*call.user);
     if (!state_.access(*found.course, userId).enrolled)
         return unauthorized();
-    return HttpReply::json(200, json_.file(*found.item, fileView(*found.course, *found.item, userId)));
+    return HttpReply::json(200,
+                           json_.file(*found.item, fileView(*found.course, *found.item, userId)));
 }
 
 bool CanvasApi::canViewHidden(const Json& course, qint64 userId) const {
@@ -889,7 +889,8 @@ HttpReply CanvasApi::updateFile(Call& call, qint64 fileId) {
     Json& course = *found.course;
     folders_.root(course);
     const qint64 userId = idOf(*call.user);
-    if (!state_.access(course, userId).enrolled || !state_.grants(course, userId, "manage_files_edit"))
+    if (!state_.access(course, userId).enrolled ||
+        !state_.grants(course, userId, "manage_files_edit"))
         return unauthorized();
     Json& file = *state_.file(fileId).item;
     Json changed = file;
@@ -945,8 +946,8 @@ HttpReply CanvasApi::createFolder(Call& call, Json& course, const Json* parent) 
     if (parentField) {
         const Json* named = folders_.find(course, parentField->toLongLong());
         if (!named)
-            return HttpReply::json(
-                404, {{"errors", Json::array({{{"message", notFoundMessage}}})}});
+            return HttpReply::json(404,
+                                   {{"errors", Json::array({{{"message", notFoundMessage}}})}});
         parentId = idOf(*named);
     } else if (path) {
         parentId = idOf(folders_.assertPath(course, *path));
@@ -973,7 +974,8 @@ HttpReply CanvasApi::updateFolder(Call& call, Json& course, Json& folder) {
     Json changed = folder;
     if (const auto name = textField(call.form, "name")) {
         if (idIn(memberOf(folder, "parent_folder_id")) == 0)
-            return HttpReply::json(400, {{"errors", {{"name", "Root folder name cannot be changed"}}}});
+            return HttpReply::json(400,
+                                   {{"errors", {{"name", "Root folder name cannot be changed"}}}});
         changed["name"] = name->toStdString();
     }
     if (const auto locked = booleanField(call.form, "locked"))

@@ -192,8 +192,7 @@ bool SandboxState::grants(const Json& course, qint64 userId, std::string_view pe
         }
         const std::string base = baseType(label);
         if (permission.starts_with("manage_files_") &&
-            (base == "TeacherEnrollment" || base == "TaEnrollment" ||
-             base == "DesignerEnrollment"))
+            (base == "TeacherEnrollment" || base == "TaEnrollment" || base == "DesignerEnrollment"))
             return true;
     }
     return false;

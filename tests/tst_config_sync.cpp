@@ -641,8 +641,8 @@ void TestConfigSync::studentsCannotReadTheConfiguration() {
     SandboxCopy student(m_server, m_server.tokenFor(QString::number(studentId)));
     // Refused in every way Canvas has: no address, no download, not listed.
     const auto studentKeptOut = [&](qint64 fileId) {
-        const CanvasReply meta = awaitTask(
-            student.session.get(QStringLiteral("/api/v1/files/%1").arg(fileId)));
+        const CanvasReply meta =
+            awaitTask(student.session.get(QStringLiteral("/api/v1/files/%1").arg(fileId)));
         if (meta.status != 200 || meta.json()["url"] != "" ||
             meta.json()["locked_for_user"] != true)
             return false;
@@ -723,7 +723,8 @@ void TestConfigSync::refusedRightsAreShown() {
     QSignalSpy states(&assistant.sync, &ConfigSync::syncStateChanged);
     const auto info = assistant.open(bigCourse);
     const QString reason = assistant.sync.openToStudents(bigCourse);
-    QVERIFY2(reason.contains("401") && reason.contains("user not authorized to perform that action"),
+    QVERIFY2(reason.contains("401") &&
+                 reason.contains("user not authorized to perform that action"),
              qPrintable(reason));
     // The configuration is on Canvas all the same.
     QCOMPARE(assistant.sync.syncState(bigCourse).status, ConfigSync::Status::saved);

@@ -371,7 +371,8 @@ void TestCourseLoading::configFileChoice() {
     // Finding nothing writes nothing; what is found is locked, and nothing else is written.
     for (const auto& r : m_server.requests())
         if (r.method != "GET")
-            QVERIFY2(expected != "none" && r.method == "PUT" && r.path.startsWith(u"/api/v1/files/99000"),
+            QVERIFY2(expected != "none" && r.method == "PUT" &&
+                         r.path.startsWith(u"/api/v1/files/99000"),
                      qPrintable(QString::fromLatin1(r.method) + u' ' + r.path));
 }
 

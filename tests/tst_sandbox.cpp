@@ -1076,10 +1076,11 @@ void TestSandbox::uploadWithRenameKeepsTheFilename() {
     QCOMPARE(badOption.body, QByteArray(R"({"message":"invalid on_duplicate option"})"));
 }
 
-Json TestSandbox::upload(const QByteArray& content, const QList<QPair<QString, QByteArray>>& where) {
+Json TestSandbox::upload(const QByteArray& content,
+                         const QList<QPair<QString, QByteArray>>& where) {
     QList<QPair<QString, QByteArray>> fields{{"name", "velmora_config.json"},
-                                              {"content_type", "application/json"},
-                                              {"on_duplicate", "overwrite"}};
+                                             {"content_type", "application/json"},
+                                             {"on_duplicate", "overwrite"}};
     fields += where;
     const Reply ticket = client_->postForm(
         canvas(QStringLiteral("/api/v1/courses/%1/files").arg(bigCourse)), fields, token());
@@ -1112,10 +1113,9 @@ void TestSandbox::foldersByIdPathAndUpload() {
     const qint64 folder = first["folder_id"];
     QVERIFY(folder != 512201);
     checkShape(client_->get(canvas(byPath + "/velmora"), token()).json(),
-               {"#2", "/0/id=512201", QStringLiteral("/1/id=%1").arg(folder),
-                "/1/name=\"velmora\"", "/1/full_name=\"course files/velmora\"",
-                "/1/parent_folder_id=512201", "/1/locked=false", "/1/hidden=false",
-                "/1/files_count=1"});
+               {"#2", "/0/id=512201", QStringLiteral("/1/id=%1").arg(folder), "/1/name=\"velmora\"",
+                "/1/full_name=\"course files/velmora\"", "/1/parent_folder_id=512201",
+                "/1/locked=false", "/1/hidden=false", "/1/files_count=1"});
 
     // Overwriting by name replaces the folder's file alone, not the root's.
     const Json second = upload(R"({"a":1})", {{"parent_folder_id", QByteArray::number(folder)}});
@@ -1137,15 +1137,13 @@ void TestSandbox::foldersByIdPathAndUpload() {
                {"/locked=true", "/hidden=true", "/files_count=1"});
 
     // A folder made locked and hidden at once; a taken name gets a number.
-    const Reply made = client_->postForm(canvas("/api/v1/courses/31207/folders"),
-                                         {{"name", "velmora"},
-                                          {"parent_folder_path", "/"},
-                                          {"locked", "true"},
-                                          {"hidden", "true"}},
-                                         token());
+    const Reply made = client_->postForm(
+        canvas("/api/v1/courses/31207/folders"),
+        {{"name", "velmora"}, {"parent_folder_path", "/"}, {"locked", "true"}, {"hidden", "true"}},
+        token());
     QCOMPARE(made.status, 200);
-    checkShape(made.json(), {"/name=\"velmora 2\"", "/parent_folder_id=512201", "/locked=true",
-                             "/hidden=true"});
+    checkShape(made.json(),
+               {"/name=\"velmora 2\"", "/parent_folder_id=512201", "/locked=true", "/hidden=true"});
     const Reply both = client_->postForm(
         canvas("/api/v1/courses/31207/folders"),
         {{"name", "x"}, {"parent_folder_path", "/"}, {"parent_folder_id", "512201"}}, token());
@@ -1168,14 +1166,16 @@ void TestSandbox::lockedFilesAreKeptFromStudents() {
     const qint64 file = stored["id"];
     const qint64 folder = stored["folder_id"];
     if (how == QLatin1String("file"))
-        QCOMPARE(client_->putForm(canvas(QStringLiteral("/api/v1/files/%1").arg(file)),
-                                  {{"locked", "true"}}, token())
+        QCOMPARE(client_
+                     ->putForm(canvas(QStringLiteral("/api/v1/files/%1").arg(file)),
+                               {{"locked", "true"}}, token())
                      .status,
                  200);
     else
-        QCOMPARE(client_->putForm(canvas(QStringLiteral("/api/v1/folders/%1").arg(folder)),
-                                  {{how == QLatin1String("folder") ? "locked" : "hidden", "1"}},
-                                  token())
+        QCOMPARE(client_
+                     ->putForm(canvas(QStringLiteral("/api/v1/folders/%1").arg(folder)),
+                               {{how == QLatin1String("folder") ? "locked" : "hidden", "1"}},
+                               token())
                      .status,
                  200);
 
@@ -1185,10 +1185,11 @@ void TestSandbox::lockedFilesAreKeptFromStudents() {
     QCOMPARE(meta.status, 200);
     const QUrl download = canvas(QStringLiteral("/files/%1/download").arg(file));
     if (locked) {
-        checkShape(meta.json(), {"/url=\"\"", "/locked_for_user=true",
-                                 "/lock_explanation=\"This file is currently locked.\"",
-                                 QStringLiteral("/lock_info/asset_string=\"attachment_%1\"").arg(file),
-                                 "/lock_info/manually_locked=true"});
+        checkShape(meta.json(),
+                   {"/url=\"\"", "/locked_for_user=true",
+                    "/lock_explanation=\"This file is currently locked.\"",
+                    QStringLiteral("/lock_info/asset_string=\"attachment_%1\"").arg(file),
+                    "/lock_info/manually_locked=true"});
         QCOMPARE(client_->get(download, student).status, 403);
     } else {
         checkShape(meta.json(), {"/url:string", "/hidden=true", "/hidden_for_user=true",
@@ -1218,15 +1219,22 @@ void TestSandbox::fileRightsFollowTheRole_data() {
     QTest::addColumn<QString>("role"); // the TA's role in the course; "student" for a student
     QTest::addColumn<QString>("call");
     QTest::addColumn<int>("status");
-    QTest::newRow("TA locks a folder") << "TaEnrollment" << "lock folder" << 200;
-    QTest::newRow("TA locks a file") << "TaEnrollment" << "lock file" << 200;
-    QTest::newRow("upload-only TA locks a folder") << "Upload-only TA" << "lock folder" << 401;
-    QTest::newRow("upload-only TA locks a file") << "Upload-only TA" << "lock file" << 401;
-    QTest::newRow("upload-only TA makes a locked folder")
-        << "Upload-only TA" << "make folder" << 200;
-    QTest::newRow("upload-only TA uploads into a folder") << "Upload-only TA" << "upload" << 200;
-    QTest::newRow("student makes a folder") << "student" << "make folder" << 401;
-    QTest::newRow("student locks a file") << "student" << "lock file" << 401;
+    QTest::newRow("TA locks a folder") << "TaEnrollment"
+                                       << "lock folder" << 200;
+    QTest::newRow("TA locks a file") << "TaEnrollment"
+                                     << "lock file" << 200;
+    QTest::newRow("upload-only TA locks a folder") << "Upload-only TA"
+                                                   << "lock folder" << 401;
+    QTest::newRow("upload-only TA locks a file") << "Upload-only TA"
+                                                 << "lock file" << 401;
+    QTest::newRow("upload-only TA makes a locked folder") << "Upload-only TA"
+                                                          << "make folder" << 200;
+    QTest::newRow("upload-only TA uploads into a folder") << "Upload-only TA"
+                                                          << "upload" << 200;
+    QTest::newRow("student makes a folder") << "student"
+                                            << "make folder" << 401;
+    QTest::newRow("student locks a file") << "student"
+                                          << "lock file" << 401;
 }
 
 void TestSandbox::fileRightsFollowTheRole() {

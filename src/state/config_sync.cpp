@@ -189,7 +189,7 @@ QCoro::Task<bool> ConfigSync::mergeFromServer(std::string courseId, bool announc
 }
 
 QCoro::Task<ConfigSync::CopyMerge> ConfigSync::mergeCopy(std::string courseId, CanvasFile copy,
-                                                          bool own, bool announce, bool mayRetry) {
+                                                         bool own, bool announce, bool mayRetry) {
     QPointer<ConfigSync> self(this);
     const auto info = m_courses(courseId);
     if (!info)
@@ -203,8 +203,8 @@ QCoro::Task<ConfigSync::CopyMerge> ConfigSync::mergeCopy(std::string courseId, C
     if (const auto known = merged.find(id); known != merged.end() && copy.updatedAt &&
                                             known->second == *copy.updatedAt &&
                                             !(own && m_unreadable.contains(courseId)))
-        co_return own && m_uploads.unconfirmed(courseId) ? CopyMerge::serverLacks
-                                                         : CopyMerge::unchanged;
+        co_return own&& m_uploads.unconfirmed(courseId) ? CopyMerge::serverLacks
+                                                        : CopyMerge::unchanged;
 
     const CanvasReply metaReply =
         co_await m_session.get(QStringLiteral("/api/v1/files/") + QString::fromStdString(id));
@@ -290,10 +290,9 @@ bool refused(const CanvasReply& reply) {
 // not a bad token: that would have failed the search already.
 QString refusalText(const CanvasReply& reply) {
     const QString message = reply.serverMessage();
-    return message.isEmpty() ? QStringLiteral("Canvas refused it (status %1)").arg(reply.status)
-                             : QStringLiteral("Canvas refused it (status %1: %2)")
-                                   .arg(reply.status)
-                                   .arg(message);
+    return message.isEmpty()
+               ? QStringLiteral("Canvas refused it (status %1)").arg(reply.status)
+               : QStringLiteral("Canvas refused it (status %1: %2)").arg(reply.status).arg(message);
 }
 
 // A folder of Canvas's API: its id, and whether it is locked and hidden.
@@ -319,8 +318,8 @@ std::optional<std::string> ConfigSync::uploadFolder(const std::string& courseId)
 
 QCoro::Task<> ConfigSync::lookUpFolder(std::string courseId) {
     QPointer<ConfigSync> self(this);
-    const CanvasReply reply = co_await m_session.get(
-        coursePath(courseId, "/folders/by_path/") + QString::fromLatin1(folderName));
+    const CanvasReply reply = co_await m_session.get(coursePath(courseId, "/folders/by_path/") +
+                                                     QString::fromLatin1(folderName));
     if (!self)
         co_return;
     observe(reply);
@@ -369,8 +368,8 @@ QCoro::Task<std::optional<std::string>> ConfigSync::lockedFolder(std::string cou
         fields.emplace_back(QStringLiteral("parent_folder_path"), QStringLiteral("/"));
         fields.emplace_back(QStringLiteral("locked"), QStringLiteral("true"));
         fields.emplace_back(QStringLiteral("hidden"), QStringLiteral("true"));
-        const CanvasReply made =
-            co_await m_session.postMultipart(fields, m_session.url(coursePath(courseId, "/folders")));
+        const CanvasReply made = co_await m_session.postMultipart(
+            fields, m_session.url(coursePath(courseId, "/folders")));
         if (!self)
             co_return std::nullopt;
         observe(made);
@@ -451,9 +450,9 @@ QCoro::Task<> ConfigSync::lockOthers(std::string courseId, std::vector<CanvasFil
         // Locking gave the file a new time; its content is the one merged.
         const CanvasFile done = CanvasFile::fromJson(requireObjectReply(reply));
         auto& merged = m_mergedFiles[courseId];
-        if (const auto known = merged.find(*copy.id);
-            known != merged.end() && copy.updatedAt && known->second == *copy.updatedAt &&
-            done.updatedAt)
+        if (const auto known = merged.find(*copy.id); known != merged.end() && copy.updatedAt &&
+                                                      known->second == *copy.updatedAt &&
+                                                      done.updatedAt)
             known->second = *done.updatedAt;
     }
     noteExposure(courseId);

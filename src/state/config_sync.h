@@ -1,9 +1,9 @@
 #pragma once
 
+#include "canvas_api/canvas_file.h"
 #include "config_file.h"
 #include "config_merge.h"
 #include "config_uploads.h"
-#include "canvas_api/canvas_file.h"
 #include "server_clock.h"
 
 #include <QCoroTask>
@@ -172,8 +172,8 @@ private:
     };
     // Merges one copy in, unless it is the one last merged; `own` for the
     // copy in this application's folder.
-    QCoro::Task<CopyMerge> mergeCopy(std::string courseId, CanvasFile copy, bool own,
-                                     bool announce, bool mayRetry);
+    QCoro::Task<CopyMerge> mergeCopy(std::string courseId, CanvasFile copy, bool own, bool announce,
+                                     bool mayRetry);
     // Finds the course's folder by its path (once a run).
     QCoro::Task<> lookUpFolder(std::string courseId);
     // The folder to upload into, made or locked and hidden first when it is

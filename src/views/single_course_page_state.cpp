@@ -264,9 +264,9 @@ QString SingleCoursePageState::configProblem() const {
 QString SingleCoursePageState::exposureText() const {
     const QString reason =
         m_notifier ? m_notifier->sync().openToStudents(m_courseId.toStdString()) : QString();
-    return reason.isEmpty() ? QString()
-                            : QStringLiteral("Students can download the grading configuration: ") +
-                                  reason;
+    return reason.isEmpty()
+               ? QString()
+               : QStringLiteral("Students can download the grading configuration: ") + reason;
 }
 
 QString SingleCoursePageState::replaceWarning() const {
