@@ -112,107 +112,369 @@ QCoro::Task<bool> ConfigSync::mergeFromServer(std::string courseId, bool announc
     // Canvas's largest page: the fewest requests.
     query.emplace_back(QStringLiteral("per_page"), QStringLiteral("100"));
 
-    // Another copy may replace the file between the search, the metadata
-    // and the download; Canvas gives the new file a new id and the old one
+    // Which copy is this application's own: the one in the course's folder.
+    if (!m_folders[courseId].lookedUp) {
+        co_await lookUpFolder(courseId);
+        if (!self)
+            co_return false;
+    }
+
+    // Another copy may replace a file between the search, the metadata and
+    // the download; Canvas gives the new file a new id and the old one
     // answers 404, so the lookup starts again (a few times at most).
     constexpr int attempts = 3;
-    std::optional<CanvasFile> meta;
-    std::string metaId;
-    CanvasReply content;
     for (int attempt = 1;; ++attempt) {
         const std::vector<Json> files =
             co_await m_session.getPaginated(coursePath(courseId, "/files"), query);
         if (!self)
             co_return false;
-        // The first file of exactly that name; other files of the search are not read.
-        std::optional<std::string> fileId;
+        // Every file of exactly that name: this application's copy in its
+        // folder, and those that copies writing the plain way left elsewhere
+        // (in the root folder). Other files of the search are not read.
+        std::vector<CanvasFile> copies;
         for (std::size_t i = 0; i < files.size(); ++i) {
             const Json& file = files[i];
             if (!file.is_object())
                 throw FormatError("[" + std::to_string(i) + "]", "expected an object");
             const Json* name = json::member(file, "filename");
             if (name && name->is_string() && name->get_ref<const std::string&>() == fileName) {
-                fileId = json::readNested(file, ("[" + std::to_string(i) + "]").c_str(),
-                                          CanvasFile::fromJson)
-                             .id;
-                break;
+                CanvasFile copy = json::readNested(file, ("[" + std::to_string(i) + "]").c_str(),
+                                                   CanvasFile::fromJson);
+                if (copy.id)
+                    copies.push_back(std::move(copy));
             }
         }
-        // No file yet: whatever is held here is what the server lacks.
-        if (!fileId)
+        const std::optional<std::string> ownFolder = uploadFolder(courseId);
+        // Copies that are gone are forgotten.
+        auto& merged = m_mergedFiles[courseId];
+        std::erase_if(merged, [&](const auto& entry) {
+            return std::none_of(copies.begin(), copies.end(),
+                                [&](const CanvasFile& copy) { return *copy.id == entry.first; });
+        });
+
+        bool ownFound = false;
+        bool serverLacks = false;
+        bool ownUnreadable = false;
+        bool again = false;
+        for (const CanvasFile& copy : copies) {
+            const bool own = ownFolder && copy.folderId == ownFolder;
+            ownFound = ownFound || own;
+            const CopyMerge result =
+                co_await mergeCopy(courseId, copy, own, announce, attempt < attempts);
+            if (!self)
+                co_return false;
+            if (result == CopyMerge::gone) {
+                again = true;
+                break;
+            }
+            ownUnreadable = ownUnreadable || (own && result == CopyMerge::unreadable);
+            // What a copy elsewhere brought in is not in this application's copy yet.
+            serverLacks = serverLacks || result == CopyMerge::serverLacks ||
+                          (!own && result == CopyMerge::heldChanged);
+        }
+        if (again)
+            continue;
+
+        co_await lockOthers(courseId, copies, ownFolder);
+        if (!self)
+            co_return false;
+        if (ownUnreadable)
+            co_return false;
+        // No copy of this application's yet: whatever is held here is what the server lacks.
+        if (!ownFound)
             co_return !info->configFile().assignments.empty() ||
                 !info->configFile().students.empty() || !info->configFile().groups.empty();
-
-        const CanvasReply metaReply = co_await m_session.get(QStringLiteral("/api/v1/files/") +
-                                                             QString::fromStdString(*fileId));
-        if (!self)
-            co_return false;
-        observe(metaReply);
-        if (metaReply.status == 404 && attempt < attempts)
-            continue;
-        requireSuccess(metaReply);
-        const Json metaJson = requireObjectReply(metaReply);
-        // Without both there is nothing to download: the file counts as missing.
-        if (!json::member(metaJson, "url") || !json::member(metaJson, "updated_at"))
-            throw FileNotFound(QString::fromLatin1(fileName));
-        meta = CanvasFile::fromJson(metaJson);
-        metaId = *fileId;
-        if (!meta->url || !meta->updatedAt)
-            throw FileNotFound(QString::fromLatin1(fileName));
-
-        // The copy last merged: nothing new to merge. Whether the server
-        // lacks something was settled then, unless changes came since. (A
-        // replaced file has a new id even when its time is the same to the
-        // second.)
-        if (info->configUpdatedAt() && !meta->updatedAt->isAfter(*info->configUpdatedAt()) &&
-            m_mergedFileIds[courseId] == metaId && !m_unreadable.contains(courseId))
-            co_return m_uploads.unconfirmed(courseId);
-
-        content = co_await m_session.getUri(QUrl(QString::fromStdString(*meta->url)));
-        if (!self)
-            co_return false;
-        if (content.status == 404 && attempt < attempts)
-            continue;
-        requireSuccess(content);
-        break;
+        co_return serverLacks;
     }
-    const DateTime serverTime = *meta->updatedAt;
+}
+
+QCoro::Task<ConfigSync::CopyMerge> ConfigSync::mergeCopy(std::string courseId, CanvasFile copy,
+                                                         bool own, bool announce, bool mayRetry) {
+    QPointer<ConfigSync> self(this);
+    const auto info = m_courses(courseId);
+    if (!info)
+        throw UnknownCourse(courseId);
+    const std::string id = *copy.id;
+    auto& merged = m_mergedFiles[courseId];
+
+    // The copy last merged: nothing new to merge. Whether the server lacks
+    // something was settled then, unless changes came since. (A replaced file
+    // has a new id even when its time is the same to the second.)
+    if (const auto known = merged.find(id); known != merged.end() && copy.updatedAt &&
+                                            known->second == *copy.updatedAt &&
+                                            !(own && m_unreadable.contains(courseId)))
+        co_return own&& m_uploads.unconfirmed(courseId) ? CopyMerge::serverLacks
+                                                        : CopyMerge::unchanged;
+
+    const CanvasReply metaReply =
+        co_await m_session.get(QStringLiteral("/api/v1/files/") + QString::fromStdString(id));
+    if (!self)
+        co_return CopyMerge::unchanged;
+    observe(metaReply);
+    if (metaReply.status == 404 && mayRetry)
+        co_return CopyMerge::gone;
+    requireSuccess(metaReply);
+    const Json metaJson = requireObjectReply(metaReply);
+    // Without both there is nothing to download: the file counts as missing.
+    if (!json::member(metaJson, "url") || !json::member(metaJson, "updated_at"))
+        throw FileNotFound(QString::fromLatin1(fileName));
+    const CanvasFile meta = CanvasFile::fromJson(metaJson);
+    if (!meta.url || meta.url->empty() || !meta.updatedAt)
+        throw FileNotFound(QString::fromLatin1(fileName));
+
+    const CanvasReply content = co_await m_session.getUri(QUrl(QString::fromStdString(*meta.url)));
+    if (!self)
+        co_return CopyMerge::unchanged;
+    if (content.status == 404 && mayRetry)
+        co_return CopyMerge::gone;
+    requireSuccess(content);
+    const DateTime serverTime = *meta.updatedAt;
+    if (!info->configUpdatedAt() || serverTime.isAfter(*info->configUpdatedAt()))
+        info->setConfigUpdatedAt(serverTime);
+    // Unstamped entries count as changed when the content was: locking a
+    // copy makes it newer, not what it holds.
+    const DateTime contentTime = meta.modifiedAt.value_or(serverTime);
 
     ConfigFile server;
     try {
         server = ConfigFile::fromText(
             std::string_view(content.body.constData(), std::size_t(content.body.size())));
     } catch (const FormatError& error) {
+        if (!own) {
+            // A copy this application never writes over: what it holds is
+            // lost to the merge, and it blocks nothing.
+            merged.insert_or_assign(id, serverTime);
+            co_return CopyMerge::unchanged;
+        }
         // Somebody else's file, or a newer format: it must not block the
         // course, nor be overwritten without the user's word.
         const QString reason = QString::fromUtf8(error.what());
-        info->setConfigUpdatedAt(serverTime);
         if (m_unreadable[courseId] != reason) {
             m_unreadable[courseId] = reason;
             Q_EMIT syncStateChanged(courseId);
             if (announce)
                 Q_EMIT configChanged(courseId);
         }
-        co_return false;
+        co_return CopyMerge::unreadable;
     }
-    info->setConfigUpdatedAt(serverTime);
-    m_mergedFileIds[courseId] = metaId;
-    const bool wasUnreadable = m_unreadable.erase(courseId) > 0;
+    merged.insert_or_assign(id, serverTime);
+    const bool wasUnreadable = own && m_unreadable.erase(courseId) > 0;
     if (wasUnreadable)
         Q_EMIT syncStateChanged(courseId);
 
     const std::string me = m_options.currentUser ? m_options.currentUser() : std::string();
     ConfigMerge::Result merge =
-        ConfigMerge::mergeDownload(info->configFile(), server, serverTime.toEpochMicros(), me);
+        ConfigMerge::mergeDownload(info->configFile(), server, contentTime.toEpochMicros(), me);
+    const bool heldChanged = merge.heldChanged;
     if (merge.heldChanged) {
         info->setConfigFile(std::move(merge.merged));
         info->assignUngradedSubmissions();
         keep(courseId);
         announceTakeovers(*info, merge.takeovers);
     }
-    if ((merge.heldChanged || wasUnreadable) && announce)
+    if ((heldChanged || wasUnreadable) && announce)
         Q_EMIT configChanged(courseId);
-    co_return merge.serverLacks;
+    if (merge.serverLacks && own)
+        co_return CopyMerge::serverLacks;
+    co_return heldChanged ? CopyMerge::heldChanged : CopyMerge::unchanged;
+}
+
+namespace {
+
+// Refusals for want of rights: the configuration stays readable to students.
+bool refused(const CanvasReply& reply) {
+    return reply.status == 401 || reply.status == 403;
+}
+
+// With Canvas's own message. A 401 here is a right the token's user lacks,
+// not a bad token: that would have failed the search already.
+QString refusalText(const CanvasReply& reply) {
+    const QString message = reply.serverMessage();
+    return message.isEmpty()
+               ? QStringLiteral("Canvas refused it (status %1)").arg(reply.status)
+               : QStringLiteral("Canvas refused it (status %1: %2)").arg(reply.status).arg(message);
+}
+
+// A folder of Canvas's API: its id, and whether it is locked and hidden.
+std::pair<std::string, bool> readFolder(const Json& folder) {
+    json::requireObject(folder);
+    const Json* id = json::member(folder, "id");
+    if (!id || !id->is_number_integer())
+        throw FormatError("id", "expected an integer");
+    const Json* locked = json::member(folder, "locked");
+    const Json* hidden = json::member(folder, "hidden");
+    return {json::textForm(id), locked && locked->is_boolean() && locked->get<bool>() && hidden &&
+                                    hidden->is_boolean() && hidden->get<bool>()};
+}
+
+} // namespace
+
+std::optional<std::string> ConfigSync::uploadFolder(const std::string& courseId) const {
+    const auto it = m_folders.find(courseId);
+    if (it == m_folders.end())
+        return std::nullopt;
+    return it->second.id ? it->second.id : it->second.uploadedTo;
+}
+
+QCoro::Task<> ConfigSync::lookUpFolder(std::string courseId) {
+    QPointer<ConfigSync> self(this);
+    const CanvasReply reply = co_await m_session.get(coursePath(courseId, "/folders/by_path/") +
+                                                     QString::fromLatin1(folderName));
+    if (!self)
+        co_return;
+    observe(reply);
+    Folder& folder = m_folders[courseId];
+    folder.lookedUp = true;
+    folder.id.reset();
+    folder.locked = false;
+    if (reply.status == 404)
+        co_return;
+    requireSuccess(reply);
+    // The folders from the root down to it.
+    const Json chain = reply.json();
+    if (!chain.is_array() || chain.size() < 2)
+        throw FormatError({}, "expected the folders down to \"" + std::string(folderName) + '"');
+    std::tie(folder.id, folder.locked) = readFolder(chain.back());
+}
+
+// The id is given back as an explicit copy: QCoro's co_return moves from a
+// non-const lvalue.
+QCoro::Task<std::optional<std::string>> ConfigSync::lockedFolder(std::string courseId) {
+    QPointer<ConfigSync> self(this);
+    if (!m_folders[courseId].lookedUp) {
+        co_await lookUpFolder(courseId);
+        if (!self)
+            co_return std::nullopt;
+    }
+    {
+        const Folder& folder = m_folders[courseId];
+        // Locked already, or refused earlier in this run: no request.
+        if ((folder.id && folder.locked) || !folder.refused.isEmpty())
+            co_return std::optional<std::string>(folder.id);
+    }
+    if (!m_folders[courseId].id) {
+        // Missing when last looked: another copy may have made it since.
+        co_await lookUpFolder(courseId);
+        if (!self)
+            co_return std::nullopt;
+        const Folder& folder = m_folders[courseId];
+        if (folder.id && folder.locked)
+            co_return std::optional<std::string>(folder.id);
+    }
+    FormFields fields;
+    if (!m_folders[courseId].id) {
+        // Made locked and hidden at once, so no file is ever in it unlocked.
+        fields.emplace_back(QStringLiteral("name"), QString::fromLatin1(folderName));
+        fields.emplace_back(QStringLiteral("parent_folder_path"), QStringLiteral("/"));
+        fields.emplace_back(QStringLiteral("locked"), QStringLiteral("true"));
+        fields.emplace_back(QStringLiteral("hidden"), QStringLiteral("true"));
+        const CanvasReply made = co_await m_session.postMultipart(
+            fields, m_session.url(coursePath(courseId, "/folders")));
+        if (!self)
+            co_return std::nullopt;
+        observe(made);
+        Folder& folder = m_folders[courseId];
+        if (refused(made)) {
+            folder.refused = refusalText(made);
+            noteExposure(courseId);
+            co_return std::nullopt;
+        }
+        requireSuccess(made);
+        const Json json = requireObjectReply(made);
+        const Json* name = json::member(json, "name");
+        if (name && name->is_string() && name->get_ref<const std::string&>() == folderName) {
+            std::tie(folder.id, folder.locked) = readFolder(json);
+            noteExposure(courseId);
+            co_return std::optional<std::string>(folder.id);
+        }
+        // Another copy made one at the same moment (Canvas numbered this
+        // one): the first made is everybody's.
+        co_await lookUpFolder(courseId);
+        if (!self)
+            co_return std::nullopt;
+        if (!m_folders[courseId].id)
+            throw FormatError("name", "the new folder is not found by its path");
+        if (m_folders[courseId].locked)
+            co_return std::optional<std::string>(m_folders[courseId].id);
+        fields.clear();
+    }
+    fields.emplace_back(QStringLiteral("locked"), QStringLiteral("true"));
+    fields.emplace_back(QStringLiteral("hidden"), QStringLiteral("true"));
+    const CanvasReply locked = co_await m_session.putMultipart(
+        QStringLiteral("/api/v1/folders/") + QString::fromStdString(*m_folders[courseId].id),
+        fields);
+    if (!self)
+        co_return std::nullopt;
+    observe(locked);
+    Folder& folder = m_folders[courseId];
+    if (refused(locked)) {
+        folder.refused = refusalText(locked);
+    } else {
+        requireSuccess(locked);
+        folder.locked = readFolder(requireObjectReply(locked)).second;
+    }
+    noteExposure(courseId);
+    co_return std::optional<std::string>(folder.id);
+}
+
+QCoro::Task<> ConfigSync::lockOthers(std::string courseId, std::vector<CanvasFile> copies,
+                                     std::optional<std::string> ownFolder) {
+    QPointer<ConfigSync> self(this);
+    // Refusals of copies that are gone or locked by now are over.
+    auto& refusals = m_lockRefusals[courseId];
+    std::erase_if(refusals, [&](const auto& entry) {
+        return std::none_of(copies.begin(), copies.end(), [&](const CanvasFile& copy) {
+            return *copy.id == entry.first && !copy.locked;
+        });
+    });
+    for (const CanvasFile& copy : copies) {
+        // This application's copy is locked by its folder; a refused one is
+        // not asked again until Canvas replaces it.
+        if (copy.locked || (ownFolder && copy.folderId == ownFolder) ||
+            m_lockRefusals[courseId].contains(*copy.id))
+            continue;
+        FormFields fields;
+        fields.emplace_back(QStringLiteral("locked"), QStringLiteral("true"));
+        const CanvasReply reply = co_await m_session.putMultipart(
+            QStringLiteral("/api/v1/files/") + QString::fromStdString(*copy.id), fields);
+        if (!self)
+            co_return;
+        observe(reply);
+        if (reply.status == 404)
+            continue; // replaced meanwhile: the next search finds the new one
+        if (refused(reply)) {
+            m_lockRefusals[courseId][*copy.id] = refusalText(reply);
+            continue;
+        }
+        requireSuccess(reply);
+        // Locking gave the file a new time; its content is the one merged.
+        const CanvasFile done = CanvasFile::fromJson(requireObjectReply(reply));
+        auto& merged = m_mergedFiles[courseId];
+        if (const auto known = merged.find(*copy.id); known != merged.end() && copy.updatedAt &&
+                                                      known->second == *copy.updatedAt &&
+                                                      done.updatedAt)
+            known->second = *done.updatedAt;
+    }
+    noteExposure(courseId);
+}
+
+void ConfigSync::noteExposure(const std::string& courseId) {
+    QString reason;
+    if (const auto folder = m_folders.find(courseId); folder != m_folders.end())
+        reason = folder->second.refused;
+    if (const auto refusals = m_lockRefusals.find(courseId);
+        reason.isEmpty() && refusals != m_lockRefusals.end() && !refusals->second.empty())
+        reason = refusals->second.begin()->second;
+    QString& held = m_exposed[courseId];
+    if (held == reason)
+        return;
+    held = reason;
+    Q_EMIT syncStateChanged(courseId);
+}
+
+QString ConfigSync::openToStudents(const std::string& courseId) const {
+    const auto it = m_exposed.find(courseId);
+    return it == m_exposed.end() ? QString() : it->second;
 }
 
 void ConfigSync::announceTakeovers(const CourseInfo& info,
@@ -268,10 +530,19 @@ QCoro::Task<ConfigUploads::Revision> ConfigSync::uploadConfig(std::string course
     if (!self)
         co_return ConfigUploads::Revision{0};
 
+    // Into the course's locked folder, so that students can never download
+    // it; where that is refused, where the plain way puts it.
+    const std::optional<std::string> folder = co_await lockedFolder(courseId);
+    if (!self)
+        co_return ConfigUploads::Revision{0};
+
     FormFields announcement;
     announcement.emplace_back(QStringLiteral("name"), QString::fromLatin1(fileName));
     announcement.emplace_back(QStringLiteral("content_type"), QStringLiteral("application/json"));
     announcement.emplace_back(QStringLiteral("on_duplicate"), QStringLiteral("overwrite"));
+    if (folder)
+        announcement.emplace_back(QStringLiteral("parent_folder_id"),
+                                  QString::fromStdString(*folder));
     const CanvasReply announced = co_await m_session.postMultipart(
         announcement, m_session.url(coursePath(courseId, "/files")));
     if (!self)
@@ -329,14 +600,17 @@ void ConfigSync::noteUploaded(const std::string& courseId, ConfigUploads::Revisi
     // upload was serialised, the server's copy is the held one: the next
     // reload need not download it again.
     const auto info = m_courses(courseId);
-    if (!info || m_uploads.revision(courseId) != revision)
+    if (!info)
         return;
     try {
         const CanvasFile file = CanvasFile::fromJson(reply.json());
-        if (!file.id || !file.updatedAt)
+        // Where this application's copy is, when it could not have its folder.
+        if (file.folderId)
+            m_folders[courseId].uploadedTo = file.folderId;
+        if (!file.id || !file.updatedAt || m_uploads.revision(courseId) != revision)
             return;
         info->setConfigUpdatedAt(*file.updatedAt);
-        m_mergedFileIds[courseId] = *file.id;
+        m_mergedFiles[courseId].insert_or_assign(*file.id, *file.updatedAt);
     } catch (const std::exception&) {
         // Not the file: the next reload downloads it once.
     }
