@@ -7,6 +7,7 @@
 #include "canvas_api/upload_ticket.h"
 #include "canvas_errors.h"
 #include "canvas_session.h"
+#include "config_locks.h"
 #include "course_info.h"
 
 #include <QCoroFuture>
@@ -62,11 +63,18 @@ ConfigSync::ConfigSync(const CanvasSession& session, CourseLookup courses, Backg
     , m_work(work)
     , m_options(std::move(options))
     , m_clock(m_options.localClock)
+    , m_locks(new ConfigLocks(
+          m_session, [this](const CanvasReply& reply) { observe(reply); }, this))
     , m_keeper(std::make_unique<QThreadPool>()) {
     m_keeper->setMaxThreadCount(1);
+    connect(m_locks, &ConfigLocks::exposureChanged, this, &ConfigSync::syncStateChanged);
 }
 
 ConfigSync::~ConfigSync() = default;
+
+QString ConfigSync::openToStudents(const std::string& courseId) const {
+    return m_locks->exposure(courseId);
+}
 
 void ConfigSync::observe(const CanvasReply& reply) {
     m_clock.observe(reply.header("date"));
@@ -113,8 +121,8 @@ QCoro::Task<bool> ConfigSync::mergeFromServer(std::string courseId, bool announc
     query.emplace_back(QStringLiteral("per_page"), QStringLiteral("100"));
 
     // Which copy is this application's own: the one in the course's folder.
-    if (!m_folders[courseId].lookedUp) {
-        co_await lookUpFolder(courseId);
+    if (!m_locks->lookedUp(courseId)) {
+        co_await m_locks->lookUp(courseId);
         if (!self)
             co_return false;
     }
@@ -144,7 +152,7 @@ QCoro::Task<bool> ConfigSync::mergeFromServer(std::string courseId, bool announc
                     copies.push_back(std::move(copy));
             }
         }
-        const std::optional<std::string> ownFolder = uploadFolder(courseId);
+        const std::optional<std::string> ownFolder = m_locks->ownFolder(courseId);
         // Copies that are gone are forgotten.
         auto& merged = m_mergedFiles[courseId];
         std::erase_if(merged, [&](const auto& entry) {
@@ -175,9 +183,13 @@ QCoro::Task<bool> ConfigSync::mergeFromServer(std::string courseId, bool announc
         if (again)
             continue;
 
-        co_await lockOthers(courseId, copies, ownFolder);
+        const auto relocked = co_await m_locks->lockOthers(courseId, copies);
         if (!self)
             co_return false;
+        // Locking gave those files a new time; their content is the one merged.
+        for (const auto& [id, time] : relocked)
+            if (const auto known = merged.find(id); known != merged.end())
+                known->second = time;
         if (ownUnreadable)
             co_return false;
         // No copy of this application's yet: whatever is held here is what the server lacks.
@@ -279,204 +291,6 @@ QCoro::Task<ConfigSync::CopyMerge> ConfigSync::mergeCopy(std::string courseId, C
     co_return heldChanged ? CopyMerge::heldChanged : CopyMerge::unchanged;
 }
 
-namespace {
-
-// Refusals for want of rights: the configuration stays readable to students.
-bool refused(const CanvasReply& reply) {
-    return reply.status == 401 || reply.status == 403;
-}
-
-// With Canvas's own message. A 401 here is a right the token's user lacks,
-// not a bad token: that would have failed the search already.
-QString refusalText(const CanvasReply& reply) {
-    const QString message = reply.serverMessage();
-    return message.isEmpty()
-               ? QStringLiteral("Canvas refused it (status %1)").arg(reply.status)
-               : QStringLiteral("Canvas refused it (status %1: %2)").arg(reply.status).arg(message);
-}
-
-// A folder of Canvas's API: its id, and whether it is locked and hidden.
-std::pair<std::string, bool> readFolder(const Json& folder) {
-    json::requireObject(folder);
-    const Json* id = json::member(folder, "id");
-    if (!id || !id->is_number_integer())
-        throw FormatError("id", "expected an integer");
-    const Json* locked = json::member(folder, "locked");
-    const Json* hidden = json::member(folder, "hidden");
-    return {json::textForm(id), locked && locked->is_boolean() && locked->get<bool>() && hidden &&
-                                    hidden->is_boolean() && hidden->get<bool>()};
-}
-
-} // namespace
-
-std::optional<std::string> ConfigSync::uploadFolder(const std::string& courseId) const {
-    const auto it = m_folders.find(courseId);
-    if (it == m_folders.end())
-        return std::nullopt;
-    return it->second.id ? it->second.id : it->second.uploadedTo;
-}
-
-QCoro::Task<> ConfigSync::lookUpFolder(std::string courseId) {
-    QPointer<ConfigSync> self(this);
-    const CanvasReply reply = co_await m_session.get(coursePath(courseId, "/folders/by_path/") +
-                                                     QString::fromLatin1(folderName));
-    if (!self)
-        co_return;
-    observe(reply);
-    Folder& folder = m_folders[courseId];
-    folder.lookedUp = true;
-    folder.id.reset();
-    folder.locked = false;
-    if (reply.status == 404)
-        co_return;
-    requireSuccess(reply);
-    // The folders from the root down to it.
-    const Json chain = reply.json();
-    if (!chain.is_array() || chain.size() < 2)
-        throw FormatError({}, "expected the folders down to \"" + std::string(folderName) + '"');
-    std::tie(folder.id, folder.locked) = readFolder(chain.back());
-}
-
-// The id is given back as an explicit copy: QCoro's co_return moves from a
-// non-const lvalue.
-QCoro::Task<std::optional<std::string>> ConfigSync::lockedFolder(std::string courseId) {
-    QPointer<ConfigSync> self(this);
-    if (!m_folders[courseId].lookedUp) {
-        co_await lookUpFolder(courseId);
-        if (!self)
-            co_return std::nullopt;
-    }
-    {
-        const Folder& folder = m_folders[courseId];
-        // Locked already, or refused earlier in this run: no request.
-        if ((folder.id && folder.locked) || !folder.refused.isEmpty())
-            co_return std::optional<std::string>(folder.id);
-    }
-    if (!m_folders[courseId].id) {
-        // Missing when last looked: another copy may have made it since.
-        co_await lookUpFolder(courseId);
-        if (!self)
-            co_return std::nullopt;
-        const Folder& folder = m_folders[courseId];
-        if (folder.id && folder.locked)
-            co_return std::optional<std::string>(folder.id);
-    }
-    FormFields fields;
-    if (!m_folders[courseId].id) {
-        // Made locked and hidden at once, so no file is ever in it unlocked.
-        fields.emplace_back(QStringLiteral("name"), QString::fromLatin1(folderName));
-        fields.emplace_back(QStringLiteral("parent_folder_path"), QStringLiteral("/"));
-        fields.emplace_back(QStringLiteral("locked"), QStringLiteral("true"));
-        fields.emplace_back(QStringLiteral("hidden"), QStringLiteral("true"));
-        const CanvasReply made = co_await m_session.postMultipart(
-            fields, m_session.url(coursePath(courseId, "/folders")));
-        if (!self)
-            co_return std::nullopt;
-        observe(made);
-        Folder& folder = m_folders[courseId];
-        if (refused(made)) {
-            folder.refused = refusalText(made);
-            noteExposure(courseId);
-            co_return std::nullopt;
-        }
-        requireSuccess(made);
-        const Json json = requireObjectReply(made);
-        const Json* name = json::member(json, "name");
-        if (name && name->is_string() && name->get_ref<const std::string&>() == folderName) {
-            std::tie(folder.id, folder.locked) = readFolder(json);
-            noteExposure(courseId);
-            co_return std::optional<std::string>(folder.id);
-        }
-        // Another copy made one at the same moment (Canvas numbered this
-        // one): the first made is everybody's.
-        co_await lookUpFolder(courseId);
-        if (!self)
-            co_return std::nullopt;
-        if (!m_folders[courseId].id)
-            throw FormatError("name", "the new folder is not found by its path");
-        if (m_folders[courseId].locked)
-            co_return std::optional<std::string>(m_folders[courseId].id);
-        fields.clear();
-    }
-    fields.emplace_back(QStringLiteral("locked"), QStringLiteral("true"));
-    fields.emplace_back(QStringLiteral("hidden"), QStringLiteral("true"));
-    const CanvasReply locked = co_await m_session.putMultipart(
-        QStringLiteral("/api/v1/folders/") + QString::fromStdString(*m_folders[courseId].id),
-        fields);
-    if (!self)
-        co_return std::nullopt;
-    observe(locked);
-    Folder& folder = m_folders[courseId];
-    if (refused(locked)) {
-        folder.refused = refusalText(locked);
-    } else {
-        requireSuccess(locked);
-        folder.locked = readFolder(requireObjectReply(locked)).second;
-    }
-    noteExposure(courseId);
-    co_return std::optional<std::string>(folder.id);
-}
-
-QCoro::Task<> ConfigSync::lockOthers(std::string courseId, std::vector<CanvasFile> copies,
-                                     std::optional<std::string> ownFolder) {
-    QPointer<ConfigSync> self(this);
-    // Refusals of copies that are gone or locked by now are over.
-    auto& refusals = m_lockRefusals[courseId];
-    std::erase_if(refusals, [&](const auto& entry) {
-        return std::none_of(copies.begin(), copies.end(), [&](const CanvasFile& copy) {
-            return *copy.id == entry.first && !copy.locked;
-        });
-    });
-    for (const CanvasFile& copy : copies) {
-        // This application's copy is locked by its folder; a refused one is
-        // not asked again until Canvas replaces it.
-        if (copy.locked || (ownFolder && copy.folderId == ownFolder) ||
-            m_lockRefusals[courseId].contains(*copy.id))
-            continue;
-        FormFields fields;
-        fields.emplace_back(QStringLiteral("locked"), QStringLiteral("true"));
-        const CanvasReply reply = co_await m_session.putMultipart(
-            QStringLiteral("/api/v1/files/") + QString::fromStdString(*copy.id), fields);
-        if (!self)
-            co_return;
-        observe(reply);
-        if (reply.status == 404)
-            continue; // replaced meanwhile: the next search finds the new one
-        if (refused(reply)) {
-            m_lockRefusals[courseId][*copy.id] = refusalText(reply);
-            continue;
-        }
-        requireSuccess(reply);
-        // Locking gave the file a new time; its content is the one merged.
-        const CanvasFile done = CanvasFile::fromJson(requireObjectReply(reply));
-        auto& merged = m_mergedFiles[courseId];
-        if (const auto known = merged.find(*copy.id); known != merged.end() && copy.updatedAt &&
-                                                      known->second == *copy.updatedAt &&
-                                                      done.updatedAt)
-            known->second = *done.updatedAt;
-    }
-    noteExposure(courseId);
-}
-
-void ConfigSync::noteExposure(const std::string& courseId) {
-    QString reason;
-    if (const auto folder = m_folders.find(courseId); folder != m_folders.end())
-        reason = folder->second.refused;
-    if (const auto refusals = m_lockRefusals.find(courseId);
-        reason.isEmpty() && refusals != m_lockRefusals.end() && !refusals->second.empty())
-        reason = refusals->second.begin()->second;
-    QString& held = m_exposed[courseId];
-    if (held == reason)
-        return;
-    held = reason;
-    Q_EMIT syncStateChanged(courseId);
-}
-
-QString ConfigSync::openToStudents(const std::string& courseId) const {
-    const auto it = m_exposed.find(courseId);
-    return it == m_exposed.end() ? QString() : it->second;
-}
-
 void ConfigSync::announceTakeovers(const CourseInfo& info,
                                    const std::vector<ConfigMerge::Takeover>& takeovers) {
     for (const ConfigMerge::Takeover& takeover : takeovers) {
@@ -532,7 +346,7 @@ QCoro::Task<ConfigUploads::Revision> ConfigSync::uploadConfig(std::string course
 
     // Into the course's locked folder, so that students can never download
     // it; where that is refused, where the plain way puts it.
-    const std::optional<std::string> folder = co_await lockedFolder(courseId);
+    const std::optional<std::string> folder = co_await m_locks->lockedFolder(courseId);
     if (!self)
         co_return ConfigUploads::Revision{0};
 
@@ -605,8 +419,7 @@ void ConfigSync::noteUploaded(const std::string& courseId, ConfigUploads::Revisi
     try {
         const CanvasFile file = CanvasFile::fromJson(reply.json());
         // Where this application's copy is, when it could not have its folder.
-        if (file.folderId)
-            m_folders[courseId].uploadedTo = file.folderId;
+        m_locks->uploaded(courseId, file.folderId);
         if (!file.id || !file.updatedAt || m_uploads.revision(courseId) != revision)
             return;
         info->setConfigUpdatedAt(*file.updatedAt);

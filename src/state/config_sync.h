@@ -2,6 +2,7 @@
 
 #include "canvas_api/canvas_file.h"
 #include "config_file.h"
+#include "config_locks.h"
 #include "config_merge.h"
 #include "config_uploads.h"
 #include "server_clock.h"
@@ -11,7 +12,6 @@
 #include <QString>
 #include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -44,7 +44,7 @@ public:
     static constexpr const char* fileName = "velmora_config.json";
     // The course folder, locked and hidden, that holds this application's
     // copy of the file, out of students' reach.
-    static constexpr const char* folderName = "velmora";
+    static constexpr const char* folderName = ConfigLocks::folderName;
 
     // Null when the course is not known.
     using CourseLookup = std::function<std::shared_ptr<CourseInfo>(const std::string&)>;
@@ -174,18 +174,6 @@ private:
     // copy in this application's folder.
     QCoro::Task<CopyMerge> mergeCopy(std::string courseId, CanvasFile copy, bool own, bool announce,
                                      bool mayRetry);
-    // Finds the course's folder by its path (once a run).
-    QCoro::Task<> lookUpFolder(std::string courseId);
-    // The folder to upload into, made or locked and hidden first when it is
-    // not; nothing when it could not be made.
-    QCoro::Task<std::optional<std::string>> lockedFolder(std::string courseId);
-    // Where this application's copy is: its folder, else where its last upload went.
-    std::optional<std::string> uploadFolder(const std::string& courseId) const;
-    // Locks every copy outside `ownFolder` that is not locked.
-    QCoro::Task<> lockOthers(std::string courseId, std::vector<CanvasFile> copies,
-                             std::optional<std::string> ownFolder);
-    // Works out openToStudents() anew; tells syncStateChanged() when it changed.
-    void noteExposure(const std::string& courseId);
     // One run of the three-step upload; gives the revision it carried.
     QCoro::Task<ConfigUploads::Revision> uploadConfig(std::string courseId);
     // A check that the server's copy holds everything held here; uploads
@@ -219,21 +207,8 @@ private:
     std::unordered_map<std::string, QString> m_unreadable;
     // Per course, the copies merged: file id -> the "updated_at" merged.
     std::unordered_map<std::string, std::unordered_map<std::string, DateTime>> m_mergedFiles;
-    // A course's folder for the file, as known in this run.
-    struct Folder {
-        bool lookedUp = false;
-        std::optional<std::string> id;
-        bool locked = false; // locked and hidden
-        // Why making or locking it was refused; not asked again this run.
-        QString refused;
-        // The folder of the last upload (when the folder could not be had).
-        std::optional<std::string> uploadedTo;
-    };
-    std::unordered_map<std::string, Folder> m_folders;
-    // Per course, copies elsewhere whose lock was refused: file id -> why.
-    std::unordered_map<std::string, std::map<std::string, QString>> m_lockRefusals;
-    // openToStudents() per course.
-    std::unordered_map<std::string, QString> m_exposed;
+    // The locked folder, and the locks of copies elsewhere; a child.
+    ConfigLocks* m_locks;
     // The delay of each course's next arrival check.
     std::unordered_map<std::string, std::chrono::milliseconds> m_checkDelays;
     // Writes the kept copies one after the other, away from the UI thread; it
