@@ -967,6 +967,16 @@ bool setTime(Json& item, const FormData& form, const char* name) {
     return true;
 }
 
+// The lock settings Canvas takes on files and folders alike: "locked",
+// "hidden", "lock_at" and "unlock_at". False for an unreadable time.
+bool setLockSettings(Json& item, const FormData& form) {
+    if (const auto locked = booleanField(form, "locked"))
+        item["locked"] = *locked;
+    if (const auto hidden = booleanField(form, "hidden"))
+        item["hidden"] = *hidden;
+    return setTime(item, form, "lock_at") && setTime(item, form, "unlock_at");
+}
+
 } // namespace
 
 HttpReply CanvasApi::updateFile(Call& call, qint64 fileId) {
@@ -983,11 +993,7 @@ HttpReply CanvasApi::updateFile(Call& call, qint64 fileId) {
     Json changed = file;
     if (const auto name = textField(call.form, "name"))
         changed["display_name"] = name->toStdString();
-    if (const auto locked = booleanField(call.form, "locked"))
-        changed["locked"] = *locked;
-    if (const auto hidden = booleanField(call.form, "hidden"))
-        changed["hidden"] = *hidden;
-    if (!setTime(changed, call.form, "lock_at") || !setTime(changed, call.form, "unlock_at"))
+    if (!setLockSettings(changed, call.form))
         return HttpReply::json(400, {{"errors", {{"lock_at", "Invalid datetime"}}}});
     // The settings changed, not the content: "modified_at" stays.
     if (!changed.contains("modified_at"))
@@ -1045,11 +1051,7 @@ HttpReply CanvasApi::createFolder(Call& call, Json& course, const Json* parent) 
     (void)root;
     Json made = folders_.make(course, parentId, textField(call.form, "name").value_or(QString()));
     Json* stored = folders_.find(course, idOf(made));
-    if (const auto locked = booleanField(call.form, "locked"))
-        (*stored)["locked"] = *locked;
-    if (const auto hidden = booleanField(call.form, "hidden"))
-        (*stored)["hidden"] = *hidden;
-    if (!setTime(*stored, call.form, "lock_at") || !setTime(*stored, call.form, "unlock_at"))
+    if (!setLockSettings(*stored, call.form))
         return HttpReply::json(400, {{"errors", {{"lock_at", "Invalid datetime"}}}});
     return HttpReply::json(200, folders_.json(course, *stored, true));
 }
@@ -1065,11 +1067,7 @@ HttpReply CanvasApi::updateFolder(Call& call, Json& course, Json& folder) {
                                    {{"errors", {{"name", "Root folder name cannot be changed"}}}});
         changed["name"] = name->toStdString();
     }
-    if (const auto locked = booleanField(call.form, "locked"))
-        changed["locked"] = *locked;
-    if (const auto hidden = booleanField(call.form, "hidden"))
-        changed["hidden"] = *hidden;
-    if (!setTime(changed, call.form, "lock_at") || !setTime(changed, call.form, "unlock_at"))
+    if (!setLockSettings(changed, call.form))
         return HttpReply::json(400, {{"errors", {{"lock_at", "Invalid datetime"}}}});
     changed["updated_at"] =
         state_.nextTimestamp(QString::fromStdString(textOf(folder, "updated_at"))).toStdString();

@@ -15,18 +15,6 @@ QString coursePath(const std::string& courseId, const char* tail) {
            QLatin1String(tail);
 }
 
-Json requireObjectReply(const CanvasReply& reply) {
-    Json json = reply.json();
-    if (!json.is_object())
-        throw FormatError({}, std::string("expected a JSON object, got ") + json.type_name());
-    return json;
-}
-
-void requireSuccess(const CanvasReply& reply) {
-    if (reply.status < 200 || reply.status >= 300)
-        throw HttpError::fromReply(reply);
-}
-
 // Refusals for want of rights: the configuration stays readable to students.
 bool refused(const CanvasReply& reply) {
     return reply.status == 401 || reply.status == 403;
@@ -91,7 +79,7 @@ QCoro::Task<> ConfigLocks::lookUp(std::string courseId) {
     folder.locked = false;
     if (reply.status == 404)
         co_return;
-    requireSuccess(reply);
+    reply.requireSuccess();
     // The folders from the root down to it.
     const Json chain = reply.json();
     if (!chain.is_array() || chain.size() < 2)
@@ -142,8 +130,8 @@ QCoro::Task<std::optional<std::string>> ConfigLocks::lockedFolder(std::string co
             noteExposure(courseId);
             co_return std::nullopt;
         }
-        requireSuccess(made);
-        const Json json = requireObjectReply(made);
+        made.requireSuccess();
+        const Json json = made.jsonObject();
         const Json* name = json::member(json, "name");
         if (name && name->is_string() &&
             name->get_ref<const std::string&>() == ConfigLocks::folderName) {
@@ -174,8 +162,8 @@ QCoro::Task<std::optional<std::string>> ConfigLocks::lockedFolder(std::string co
     if (refused(locked)) {
         folder.refused = refusalText(locked);
     } else {
-        requireSuccess(locked);
-        folder.locked = readFolder(requireObjectReply(locked)).second;
+        locked.requireSuccess();
+        folder.locked = readFolder(locked.jsonObject()).second;
     }
     noteExposure(courseId);
     co_return std::optional<std::string>(folder.id);
@@ -212,8 +200,8 @@ ConfigLocks::lockOthers(std::string courseId, std::vector<CanvasFile> copies) {
             m_lockRefusals[courseId][*copy.id] = refusalText(reply);
             continue;
         }
-        requireSuccess(reply);
-        const CanvasFile done = CanvasFile::fromJson(requireObjectReply(reply));
+        reply.requireSuccess();
+        const CanvasFile done = CanvasFile::fromJson(reply.jsonObject());
         if (done.updatedAt)
             locked.emplace_back(*copy.id, *done.updatedAt);
     }

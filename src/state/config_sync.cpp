@@ -28,19 +28,6 @@ QString coursePath(const std::string& courseId, const char* tail) {
            QLatin1String(tail);
 }
 
-Json requireObjectReply(const CanvasReply& reply) {
-    Json json = reply.json();
-    if (!json.is_object())
-        throw FormatError({}, std::string("expected a JSON object, got ") + json.type_name());
-    return json;
-}
-
-// A reply outside 2xx as an HttpError with the server's message.
-void requireSuccess(const CanvasReply& reply) {
-    if (reply.status < 200 || reply.status >= 300)
-        throw HttpError::fromReply(reply);
-}
-
 const QString savingWhat = QStringLiteral("saving the grading configuration to Canvas");
 
 QString uploadKey(const std::string& courseId) {
@@ -225,8 +212,8 @@ QCoro::Task<ConfigSync::CopyMerge> ConfigSync::mergeCopy(std::string courseId, C
     observe(metaReply);
     if (metaReply.status == 404 && mayRetry)
         co_return CopyMerge::gone;
-    requireSuccess(metaReply);
-    const Json metaJson = requireObjectReply(metaReply);
+    metaReply.requireSuccess();
+    const Json metaJson = metaReply.jsonObject();
     // Without both there is nothing to download: the file counts as missing.
     if (!json::member(metaJson, "url") || !json::member(metaJson, "updated_at"))
         throw FileNotFound(QString::fromLatin1(fileName));
@@ -239,7 +226,7 @@ QCoro::Task<ConfigSync::CopyMerge> ConfigSync::mergeCopy(std::string courseId, C
         co_return CopyMerge::unchanged;
     if (content.status == 404 && mayRetry)
         co_return CopyMerge::gone;
-    requireSuccess(content);
+    content.requireSuccess();
     const DateTime serverTime = *meta.updatedAt;
     if (!info->configUpdatedAt() || serverTime.isAfter(*info->configUpdatedAt()))
         info->setConfigUpdatedAt(serverTime);
@@ -362,8 +349,8 @@ QCoro::Task<ConfigUploads::Revision> ConfigSync::uploadConfig(std::string course
     if (!self)
         co_return ConfigUploads::Revision{0};
     observe(announced);
-    requireSuccess(announced);
-    const UploadTicket ticket = UploadTicket::fromJson(requireObjectReply(announced));
+    announced.requireSuccess();
+    const UploadTicket ticket = UploadTicket::fromJson(announced.jsonObject());
     FormFields fields;
     for (const auto& [key, value] : ticket.uploadParams)
         fields.emplace_back(QString::fromStdString(key), QString::fromStdString(value));
@@ -398,11 +385,11 @@ QCoro::Task<ConfigUploads::Revision> ConfigSync::uploadConfig(std::string course
         if (!self)
             co_return ConfigUploads::Revision{0};
         observe(done);
-        requireSuccess(done);
+        done.requireSuccess();
         noteUploaded(courseId, revision, done);
     } else {
         // 201 Created (or a plain 2xx): the upload is complete.
-        requireSuccess(uploaded);
+        uploaded.requireSuccess();
         noteUploaded(courseId, revision, uploaded);
     }
     co_return revision;
