@@ -452,6 +452,13 @@ HttpReply CanvasApi::api(Call& call) {
     call.user = authenticate(call);
     if (!call.user)
         return invalidToken();
+    // A token of a scoped developer key without "Allow Include Parameters":
+    // Canvas ignores "include" and "includes".
+    if (const Json* allowed = memberOf(*call.user, "token_allows_includes");
+        allowed && allowed->is_boolean() && !allowed->get<bool>()) {
+        call.params.remove(QStringLiteral("include"));
+        call.params.remove(QStringLiteral("includes"));
+    }
     return handler();
 }
 
@@ -587,13 +594,23 @@ HttpReply CanvasApi::groups(Call& call, Json& course) {
     const Json& all = arrayOf(course, "groups");
     const Pager pager(call.params, listUrl(call));
     const Pager::Page page = pager.numbered(all.size());
+    const bool withUsers = call.params.list("include").contains(QLatin1String("users"));
+    const auto viewer = state_.access(course, idOf(*call.user));
     Json items = Json::array();
-    for (std::size_t i = page.begin; i < page.end; ++i)
-        items.push_back(json_.group(all[i], course));
+    for (std::size_t i = page.begin; i < page.end; ++i) {
+        if (withUsers) {
+            const Json users = json_.groupUsers(all[i], course, viewer);
+            items.push_back(json_.group(all[i], course, &users));
+        } else {
+            items.push_back(json_.group(all[i], course));
+        }
+    }
     return this->page(items, page.link);
 }
 
 HttpReply CanvasApi::memberships(Call& call, Json& group) {
+    // Deleted memberships are never listed; "filter_states" narrows the rest.
+    static const std::unordered_set<std::string> listable{"accepted", "invited", "requested"};
     const auto states = stringSet(call.params.list("filter_states"));
     const Json& members = arrayOf(group, "members");
     std::vector<std::pair<const Json*, std::size_t>> listed;
@@ -601,7 +618,7 @@ HttpReply CanvasApi::memberships(Call& call, Json& group) {
         const Json& member = members[i];
         const std::string state = member.is_object() ? member.value("workflow_state", "accepted")
                                                      : std::string("accepted");
-        if (states.empty() || states.count(state))
+        if (listable.count(state) && (states.empty() || states.count(state)))
             listed.emplace_back(&member, i);
     }
     const Pager pager(call.params, listUrl(call));

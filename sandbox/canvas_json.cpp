@@ -288,7 +288,7 @@ Json CanvasJson::enrollment(const Json& enrollment, const Json& course,
     return out;
 }
 
-Json CanvasJson::group(const Json& group, const Json& course) const {
+Json CanvasJson::group(const Json& group, const Json& course, const Json* users) const {
     int members = 0;
     for (const auto& member : arrayOf(group, "members")) {
         if (isAccepted(member))
@@ -312,12 +312,50 @@ Json CanvasJson::group(const Json& group, const Json& course) const {
         {"avatar_url", nullptr},
         {"role", nullptr},
         {"leader", nullptr},
+    };
+    if (users)
+        out["users"] = *users;
+    out.update(Json{
         {"sis_group_id", nullptr},
         {"sis_import_id", nullptr},
         {"has_submission", false},
         {"concluded", false},
-    };
+    });
     overlay(out, group, {"members"});
+    return out;
+}
+
+Json CanvasJson::groupUsers(const Json& group, const Json& course,
+                            const SandboxState::Access& viewer) const {
+    struct Listed {
+        const Json* user;
+        std::string sortableName;
+        qint64 id;
+    };
+    std::vector<Listed> listed;
+    std::unordered_set<qint64> seen;
+    for (const auto& member : arrayOf(group, "members")) {
+        const std::string state =
+            member.is_object() ? member.value("workflow_state", "accepted") : "accepted";
+        if (viewer.staff ? state == "deleted" : state != "accepted")
+            continue;
+        const qint64 id = memberUserId(member);
+        const Json* user = state_.user(id);
+        if (!user || textOf(*user, "workflow_state") == "deleted" || !seen.insert(id).second)
+            continue;
+        if (!viewer.staff && !state_.access(course, id).enrolled)
+            continue;
+        const Json name = valueOr(*user, "sortable_name", valueOr(*user, "name", null));
+        listed.push_back({user, name.is_string() ? name.get<std::string>() : std::string(), id});
+    }
+    std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
+        return a.sortableName != b.sortableName ? a.sortableName < b.sortableName : a.id < b.id;
+    });
+    if (listed.size() > groupMemberLimit)
+        listed.resize(groupMemberLimit);
+    Json out = Json::array();
+    for (const Listed& entry : listed)
+        out.push_back(user(*entry.user, viewer));
     return out;
 }
 

@@ -32,7 +32,16 @@ public:
     Json course(const Json& course, qint64 viewerId) const;
     Json enrollment(const Json& enrollment, const Json& course, const SandboxState::Access& viewer,
                     const GroupIndex* groupIds) const;
-    Json group(const Json& group, const Json& course) const;
+    // Canvas lists at most this many members with a group ("include[]" = "users").
+    static constexpr std::size_t groupMemberLimit = 1000;
+    // With `users` (see groupUsers) after "leader", where Canvas puts them.
+    Json group(const Json& group, const Json& course, const Json* users = nullptr) const;
+    // The members a group lists when asked with "include[]" = "users", by
+    // sortable name, at most groupMemberLimit: for staff every membership
+    // that is not deleted (of users not deleted), for others the accepted
+    // members who take part in the course.
+    Json groupUsers(const Json& group, const Json& course,
+                    const SandboxState::Access& viewer) const;
     Json membership(const Json& member, std::size_t index, const Json& group) const;
     Json assignmentGroup(const Json& assignmentGroup, const Json& course, bool withAssignments,
                          const std::unordered_map<qint64, int>* needsGrading) const;

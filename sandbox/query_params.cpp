@@ -32,6 +32,10 @@ void QueryParams::add(const QString& key, const QString& value) {
     items_.emplace_back(key, value);
 }
 
+void QueryParams::remove(const QString& key) {
+    std::erase_if(items_, [&key](const auto& item) { return baseKey(item.first) == key; });
+}
+
 bool QueryParams::has(const QString& key) const {
     for (const auto& item : items_) {
         if (baseKey(item.first) == key)

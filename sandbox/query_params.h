@@ -19,6 +19,8 @@ public:
     explicit QueryParams(const QUrlQuery& query);
 
     void add(const QString& key, const QString& value);
+    // Drops "key" and "key[]" as if never sent.
+    void remove(const QString& key);
 
     bool has(const QString& key) const;
     // The last value sent under "key" (or "key[]" when only that form was sent).

@@ -271,6 +271,7 @@ private Q_SLOTS:
     void errorsHaveCanvasShapes();
     void permissionDependentFieldsFollowTheViewer();
     void submissionGroupsFollowTheAssignmentsGroupSet();
+    void groupListGivesMembersAsCanvasDoes();
     void anonymousWorkIsNamedOnlyByAnonymousId();
     void submissionsSinceATime_data();
     void submissionsSinceATime();
@@ -705,6 +706,131 @@ void TestSandbox::submissionGroupsFollowTheAssignmentsGroupSet() {
     }
     QVERIFY(inGroups > 20);
     QVERIFY(submissions.size() > size_t(inGroups) + 200);
+}
+
+void TestSandbox::groupListGivesMembersAsCanvasDoes() {
+    Json& course = courseData(sandbox_, bigCourse);
+    Json& first = course["groups"][0];
+    Json& members = first["members"];
+    QVERIFY(members.size() >= 4);
+    // One invited, one deleted, one whose user is gone, one who left the course.
+    members[0]["workflow_state"] = "invited";
+    members[1]["workflow_state"] = "deleted";
+    const qint64 gone = members[2]["user_id"];
+    const qint64 left = members[3]["user_id"];
+    for (auto& user : sandbox_.data()["users"]) {
+        if (user["id"] == gone)
+            user["workflow_state"] = "deleted";
+    }
+    for (auto& enrollment : course["enrollments"]) {
+        if (enrollment["user_id"] == left)
+            enrollment["enrollment_state"] = "completed";
+    }
+    // More members than Canvas lists with a group.
+    Json& second = course["groups"][1];
+    second["members"] = Json::array();
+    for (int k = 0; k <= 1000; ++k) {
+        const qint64 id = 8800000 + k;
+        const std::string name = QString::asprintf("Limit %04d", 1000 - k).toStdString();
+        sandbox_.data()["users"].push_back(
+            {{"id", id}, {"name", name}, {"sortable_name", name}, {"short_name", name}});
+        second["members"].push_back({{"id", 9900000 + k}, {"user_id", id}});
+    }
+
+    const auto userIds = [](const Json& users) {
+        std::vector<qint64> out;
+        for (const auto& user : users)
+            out.push_back(user["id"]);
+        return out;
+    };
+    const auto memberIds = [&](const Json& group) {
+        std::vector<qint64> out;
+        for (const auto& membership : allPages(canvas(
+                 "/api/v1/groups/" + QString::number(group["id"].get<qint64>()) + "/memberships")))
+            out.push_back(membership["user_id"]);
+        return out;
+    };
+    const QString query = QStringLiteral("include[]=users&per_page=100");
+    const Json asTeacher = allPages(canvas(QStringLiteral("/api/v1/courses/31207/groups"), query));
+    QCOMPARE(asTeacher.size(), course["groups"].size());
+
+    // Staff: every membership not deleted, of users not deleted, by sortable name.
+    const Json& listed = asTeacher[0]["users"];
+    std::vector<qint64> expected;
+    for (const auto& member : members) {
+        if (member.value("workflow_state", "accepted") != "deleted" && member["user_id"] != gone)
+            expected.push_back(member["user_id"]);
+    }
+    std::vector<qint64> got = userIds(listed);
+    std::vector<std::string> names;
+    for (const auto& user : listed) {
+        QVERIFY(user.contains("name") && user.contains("short_name"));
+        names.push_back(user["sortable_name"]);
+    }
+    QVERIFY(std::is_sorted(names.begin(), names.end()));
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(got, expected);
+    // The membership list names the same users, and the one whose user is gone.
+    std::vector<qint64> fromMemberships = memberIds(asTeacher[0]);
+    std::sort(fromMemberships.begin(), fromMemberships.end());
+    expected.push_back(gone);
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(fromMemberships, expected);
+    QCOMPARE(asTeacher[0]["members_count"].get<int>(), int(members.size()) - 2);
+    // Every other group lists exactly its membership list but the user gone.
+    for (std::size_t i = 2; i < asTeacher.size(); ++i) {
+        std::vector<qint64> users = userIds(asTeacher[i]["users"]);
+        std::vector<qint64> lists = memberIds(asTeacher[i]);
+        std::erase(lists, gone);
+        std::sort(users.begin(), users.end());
+        std::sort(lists.begin(), lists.end());
+        QCOMPARE(users, lists);
+    }
+    // At most 1,000 members, the first by sortable name.
+    const Json& capped = asTeacher[1]["users"];
+    QCOMPARE(capped.size(), std::size_t(1000));
+    QCOMPARE(capped.front()["id"].get<qint64>(), 8801000);
+    QCOMPARE(asTeacher[1]["members_count"].get<int>(), 1001);
+    QCOMPARE(memberIds(asTeacher[1]).size(), std::size_t(1001));
+
+    // A student sees the accepted members who take part in the course.
+    std::vector<qint64> taking;
+    for (const auto& member : members) {
+        const qint64 id = member["user_id"];
+        if (member.value("workflow_state", "accepted") == "accepted" && id != left && id != gone)
+            taking.push_back(id);
+    }
+    std::sort(taking.begin(), taking.end());
+    qint64 student = 0;
+    for (const auto& enrollment : course["enrollments"]) {
+        const qint64 id = enrollment["user_id"];
+        if (enrollment["role"] == "StudentEnrollment" && id != left && id != gone &&
+            enrollment["enrollment_state"] == "active")
+            student = id;
+    }
+    QVERIFY(student != 0);
+    const Json asStudent = client_
+                               ->get(canvas(QStringLiteral("/api/v1/courses/31207/groups"), query),
+                                     sandbox_.tokenFor(QString::number(student)).toLatin1())
+                               .json();
+    std::vector<qint64> seen = userIds(asStudent[0]["users"]);
+    std::sort(seen.begin(), seen.end());
+    QCOMPARE(seen, taking);
+
+    // Without the include, or with a token whose developer key lets none
+    // through, the groups come without members.
+    QVERIFY(!client_->get(canvas(QStringLiteral("/api/v1/courses/31207/groups")), token())
+                 .json()[0]
+                 .contains("users"));
+    for (auto& user : sandbox_.data()["users"]) {
+        if (user["id"] == sandbox_.data()["default_user_id"])
+            user["token_allows_includes"] = false;
+    }
+    const Json scoped =
+        client_->get(canvas(QStringLiteral("/api/v1/courses/31207/groups"), query), token()).json();
+    QCOMPARE(scoped.size(), course["groups"].size());
+    QVERIFY(!scoped[0].contains("users"));
 }
 
 void TestSandbox::anonymousWorkIsNamedOnlyByAnonymousId() {
