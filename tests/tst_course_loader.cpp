@@ -76,6 +76,8 @@ private Q_SLOTS:
     void refusedPageKeepsLastGoodData_data();
     void refusedPageKeepsLastGoodData();
     void deletedGroupKeepsItsMembers();
+    void membersAreTheMembershipLists_data();
+    void membersAreTheMembershipLists();
     void refusedTokenSaysSo_data();
     void refusedTokenSaysSo();
     void sideBySideStoresWhatOneAtATimeStores();
@@ -123,6 +125,9 @@ void TestCourseLoader::refusedPageKeepsLastGoodData() {
     QFETCH(int, skip);
 
     SandboxCopy copy(m_server, m_server.token(), std::chrono::seconds(5));
+    // Faults of the membership lists, read on their own.
+    if (path.contains("memberships"))
+        copy.loader.setListShape({.membersWithGroups = false});
     const auto info = copy.know(bigCourse);
     awaitTask(copy.loader.populateCourse(bigCourse));
     const QStringList before = heldData(*info);
@@ -147,6 +152,7 @@ void TestCourseLoader::refusedPageKeepsLastGoodData() {
 
 void TestCourseLoader::deletedGroupKeepsItsMembers() {
     SandboxCopy copy(m_server, m_server.token());
+    copy.loader.setListShape({.membersWithGroups = false});
     const auto info = copy.know(bigCourse);
     awaitTask(copy.loader.populateCourse(bigCourse));
     const GroupPtr listed = info->groups().at(3);
@@ -159,6 +165,88 @@ void TestCourseLoader::deletedGroupKeepsItsMembers() {
     awaitTask(copy.loader.populateCourse(bigCourse));
     QCOMPARE(info->group(listed->id)->memberIds, before);
     QCOMPARE(info->groups().size(), std::size_t(20));
+}
+
+void TestCourseLoader::membersAreTheMembershipLists_data() {
+    QTest::addColumn<QString>("change");
+    // Groups whose membership list the load reads; -1: those holding the gone user.
+    QTest::addColumn<int>("membershipLists");
+    QTest::newRow("members with the group list") << "none" << 0;
+    QTest::newRow("invited and deleted memberships") << "states" << 0;
+    QTest::newRow("token letting no include through") << "no includes" << 20;
+    QTest::newRow("group at the member limit") << "limit" << 1;
+    QTest::newRow("member whose user is gone") << "user gone" << -1;
+}
+
+void TestCourseLoader::membersAreTheMembershipLists() {
+    QFETCH(QString, change);
+    QFETCH(int, membershipLists);
+    auto& data = m_server.data();
+    Json* course = nullptr;
+    for (auto& candidate : data["courses"]) {
+        if (std::to_string(candidate["id"].get<long long>()) == bigCourse)
+            course = &candidate;
+    }
+    QVERIFY(course);
+    Json& members = (*course)["groups"][2]["members"];
+    if (change == "states") {
+        members[0]["workflow_state"] = "invited";
+        members[1]["workflow_state"] = "deleted";
+    } else if (change == "user gone") {
+        const Json gone = members[0]["user_id"];
+        for (auto& user : data["users"]) {
+            if (user["id"] == gone)
+                user["workflow_state"] = "deleted";
+        }
+        membershipLists = 0;
+        for (const auto& group : (*course)["groups"]) {
+            membershipLists += std::count_if(
+                group["members"].begin(), group["members"].end(),
+                [&gone](const Json& member) { return member["user_id"] == gone; });
+        }
+        QVERIFY(membershipLists > 0);
+    } else if (change == "limit") {
+        members = Json::array();
+        for (int k = 0; k < int(CourseLoader::groupMemberLimit); ++k) {
+            data["users"].push_back({{"id", 8800000 + k}, {"name", "Member " + std::to_string(k)}});
+            members.push_back({{"id", 9900000 + k}, {"user_id", 8800000 + k}});
+        }
+    }
+
+    SandboxCopy copy(m_server, m_server.token());
+    if (change == "no includes") {
+        // The group list as a scoped token without "Allow Include Parameters"
+        // gets it: the groups without their members.
+        const auto plain = awaitTask(
+            copy.session.getPaginated(QString("/api/v1/courses/") + bigCourse + "/groups",
+                                      {{QStringLiteral("per_page"), QStringLiteral("100")}}));
+        m_server.failNext("/courses/\\d+/groups$",
+                          Failure::withStatus(200, QByteArray::fromStdString(Json(plain).dump())));
+    }
+    const auto info = copy.know(bigCourse);
+    m_server.clearRequests();
+    awaitTask(copy.loader.populateCourse(bigCourse));
+    std::set<QString> asked;
+    for (const auto& request : m_server.requests()) {
+        if (request.path.endsWith(u"/memberships"))
+            asked.insert(request.path);
+    }
+    QCOMPARE(int(asked.size()), membershipLists);
+    QCOMPARE(info->groups().size(), std::size_t(20));
+    for (const GroupPtr& group : info->groups()) {
+        const auto listed = awaitTask(copy.session.getPaginated(
+            QString("/api/v1/groups/") + QString::fromStdString(group->id) + "/memberships",
+            {{QStringLiteral("per_page"), QStringLiteral("100")}}));
+        std::vector<std::string> expected;
+        for (const Json& membership : listed)
+            expected.push_back(json::textForm(membership, "user_id"));
+        std::vector<std::string> held = group->memberIds;
+        std::sort(expected.begin(), expected.end());
+        std::sort(held.begin(), held.end());
+        QCOMPARE(held, expected);
+    }
+    if (change == "limit")
+        QCOMPARE(info->groups()[2]->memberIds.size(), CourseLoader::groupMemberLimit);
 }
 
 void TestCourseLoader::refusedTokenSaysSo_data() {
@@ -195,7 +283,7 @@ void TestCourseLoader::sideBySideStoresWhatOneAtATimeStores() {
 
     // Answers come back in another order than asked: the first lists are slow.
     m_server.clearRequests();
-    m_server.failNext("/memberships$", Failure::delayed(150), 2);
+    m_server.failNext("/groups$", Failure::delayed(150), 1);
     m_server.failNext("/enrollments$", Failure::delayed(100), 1);
     m_server.failNext("/students/submissions$", Failure::delayed(150), 2);
     SandboxCopy parallel(m_server, m_server.token());
@@ -208,7 +296,6 @@ void TestCourseLoader::sideBySideStoresWhatOneAtATimeStores() {
     awaitTask(parallel.loader.getUngraded(bigCourse));
     QCOMPARE(heldData(*six), heldData(*one));
     QCOMPARE(ungradedWork(*six), ungradedWork(*one));
-    QVERIFY(progress.contains("Loading groups: 20 of 20"));
     QVERIFY(progress.contains("Loading ungraded submissions: 16 of 16 assignments"));
     QVERIFY(parallel.loader.progress().isEmpty());
 
@@ -231,7 +318,7 @@ void TestCourseLoader::sideBySideStoresWhatOneAtATimeStores() {
 void TestCourseLoader::throttledListsAreWaitedOut() {
     SandboxCopy copy(m_server, m_server.token());
     const auto info = copy.know(bigCourse);
-    m_server.failNext("/memberships$", Failure::tooManyRequests(), 2);
+    m_server.failNext("/groups$", Failure::tooManyRequests(), 1);
     m_server.failNext("/enrollments$", Failure::rateLimited(), 1);
     m_server.failNext("/students/submissions$", Failure::tooManyRequests(), 3);
     awaitTask(copy.loader.populateCourse(bigCourse));

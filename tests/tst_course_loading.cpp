@@ -237,7 +237,7 @@ void TestCourseLoading::opensTheSeededCourse() {
     QVERIFY(info->configUpdatedAt());
 
     // The user came with the course list; the lists and the configuration
-    // go out side by side, each group's members once the group list is whole.
+    // go out side by side, the groups with their members.
     const QStringList asked = paths(m_server.requests());
     QVERIFY(asked.filter(u"/users/self").isEmpty());
     const auto firstEndingWith = [&](const char* tail) {
@@ -246,13 +246,14 @@ void TestCourseLoading::opensTheSeededCourse() {
                 return i;
         return qsizetype(-1);
     };
-    for (const char* list : {"/enrollments", "/31207/groups", "/memberships", "/assignment_groups"})
+    for (const char* list : {"/enrollments", "/31207/groups", "/assignment_groups"})
         QVERIFY2(firstEndingWith(list) >= 0, list);
     QVERIFY(asked.contains("GET /api/v1/files/3310066"));
-    QVERIFY(asked.lastIndexOf("GET /api/v1/courses/31207/groups") <
-            firstEndingWith("/memberships"));
-    const QStringList membershipLists = paths(m_server.requests()).filter(u"/memberships");
-    QCOMPARE(QSet<QString>(membershipLists.begin(), membershipLists.end()).size(), 20);
+    QVERIFY(asked.filter(u"/memberships").isEmpty());
+    for (const auto& request : m_server.requests()) {
+        if (request.path.endsWith(u"/31207/groups"))
+            QCOMPARE(request.query.allQueryItemValues("include"), QStringList{"users"});
+    }
 
     // users/self is asked only while no user is known.
     m_server.clearRequests();
@@ -751,6 +752,9 @@ void TestCourseLoading::faultsKeepData() {
     QFETCH(int, kind);
     QFETCH(bool, fails);
     Staff teacher(m_server, m_server.token(), std::chrono::milliseconds(500));
+    // Faults of the membership lists, read on their own.
+    if (path.contains("memberships"))
+        teacher->loader().setListShape({.membersWithGroups = false});
     awaitTask(teacher->getCourses());
     awaitTask(teacher->populateCourse(bigCourse));
     awaitTask(teacher->getUngraded(bigCourse));

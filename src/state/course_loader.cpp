@@ -102,16 +102,18 @@ bool byId(const SubmissionPtr& a, const SubmissionPtr& b) {
 // The groups a load files, in the order the course will hold them: the held
 // ones first (replaced by the listed record where the list has them, copied
 // where it no longer does, so their members are still asked), then the new
-// ones. Each keeps the held members until its membership list is read. Every
-// record is new: nothing held changes before the load files it.
-std::vector<GroupPtr> groupsToFile(const CourseInfo* held, std::vector<GroupPtr> listed) {
+// ones. Those listed with their members (`complete`) have them; the others
+// keep the held members until their membership list is read. Every record is
+// new: nothing held changes before the load files it.
+std::vector<GroupPtr> groupsToFile(const CourseInfo* held, std::vector<GroupPtr> listed,
+                                   const std::unordered_set<std::string>& complete) {
     if (!held)
         return listed;
     IdMap<GroupPtr> order;
     for (const auto& [id, group] : held->groupsById())
         order.emplace(id, std::make_shared<Group>(*group));
     for (GroupPtr& group : listed) {
-        if (const GroupPtr before = held->group(group->id))
+        if (const GroupPtr before = held->group(group->id); before && !complete.contains(group->id))
             group->memberIds = before->memberIds;
         order.insert_or_assign(group->id, std::move(group));
     }
@@ -128,6 +130,34 @@ constexpr const char* largestPage = "100";
 QueryParams perPage(QueryParams query, const char* size) {
     query.emplace_back(QStringLiteral("per_page"), QString::fromLatin1(size));
     return query;
+}
+
+// `size` elements a page; zero asks for the server's default.
+QueryParams perPage(QueryParams query, int size) {
+    if (size > 0)
+        query.emplace_back(QStringLiteral("per_page"), QString::number(size));
+    return query;
+}
+
+// The member ids a group object of the list gives in "users", when they are
+// all of its members: not when the reply has no "users" (the include was not
+// let through), holds as many as Canvas gives at most, or fewer than the
+// group's count of accepted members.
+std::optional<std::vector<std::string>> listedMembers(const Json& element, const Group& group) {
+    const Json* users = json::member(element, "users");
+    if (!users || users->is_null())
+        return std::nullopt;
+    std::vector<std::string> ids = json::readArray(*users, "users", [](const Json& user) {
+        json::requireObject(user);
+        const Json* id = json::member(user, "id");
+        if (!id || id->is_null())
+            throw FormatError("id", "required identifier is missing");
+        return json::textForm(id);
+    });
+    if (ids.size() >= CourseLoader::groupMemberLimit ||
+        std::int64_t(ids.size()) < group.membersCount)
+        return std::nullopt;
+    return ids;
 }
 
 } // namespace
@@ -230,6 +260,7 @@ QCoro::Task<> CourseLoader::populateCourse(std::string courseId) {
 
     std::vector<EnrollmentPtr> enrollments;
     std::vector<GroupPtr> listed;
+    std::unordered_set<std::string> complete; // groups listed with all their members
     std::vector<AssignmentGroupPtr> assignmentGroups;
     std::vector<QCoro::Task<>> lists;
 
@@ -237,46 +268,59 @@ QCoro::Task<> CourseLoader::populateCourse(std::string courseId) {
     query.emplace_back(QStringLiteral("state"), QStringList{QStringLiteral("active")});
     query.emplace_back(QStringLiteral("include"), QStringList{QStringLiteral("group_ids")});
     lists.push_back(m_session.getPages(
-        coursePath(courseId, "/enrollments"), perPage(query, largestPage),
+        coursePath(courseId, "/enrollments"), perPage(query, m_shape.enrollmentsPerPage),
         [&enrollments](std::vector<Json>& page, const CanvasReply&) {
             readPage(page, enrollments, [](const Json& element) {
                 return std::make_shared<const Enrollment>(Enrollment::fromJson(element));
             });
         }));
-    lists.push_back(m_session.getPages(coursePath(courseId, "/groups"), perPage({}, largestPage),
-                                       [&listed](std::vector<Json>& page, const CanvasReply&) {
-                                           readPage(page, listed, [](const Json& element) {
-                                               return std::make_shared<Group>(
-                                                   Group::fromJson(element));
-                                           });
-                                       }));
+    QueryParams groupQuery;
+    if (m_shape.membersWithGroups)
+        groupQuery.emplace_back(QStringLiteral("include"), QStringList{QStringLiteral("users")});
+    lists.push_back(m_session.getPages(
+        coursePath(courseId, "/groups"), perPage(groupQuery, m_shape.groupsPerPage),
+        [&listed, &complete](std::vector<Json>& page, const CanvasReply&) {
+            readPage(page, listed, [&complete](const Json& element) {
+                auto group = std::make_shared<Group>(Group::fromJson(element));
+                if (auto members = listedMembers(element, *group)) {
+                    group->memberIds = std::move(*members);
+                    complete.insert(group->id);
+                }
+                return group;
+            });
+        }));
     query.clear();
     query.emplace_back(QStringLiteral("include"), QStringList{QStringLiteral("assignments")});
     lists.push_back(m_session.getPages(
-        coursePath(courseId, "/assignment_groups"), perPage(query, largestPage),
+        coursePath(courseId, "/assignment_groups"), perPage(query, m_shape.assignmentGroupsPerPage),
         [&assignmentGroups](std::vector<Json>& page, const CanvasReply&) {
             readPage(page, assignmentGroups, [](const Json& element) {
                 return std::make_shared<const AssignmentGroup>(AssignmentGroup::fromJson(element));
             });
         }));
 
-    // The members are asked for once the group list is whole, while the
-    // other lists are still being paged.
+    // The members the group list did not give are asked for once it is
+    // whole, while the other lists are still being paged.
     std::vector<GroupPtr> groups;
     std::exception_ptr failure;
     try {
         co_await std::move(lists[1]);
         if (!self)
             co_return;
-        groups = groupsToFile(courseInfo(courseId).get(), std::move(listed));
+        groups = groupsToFile(courseInfo(courseId).get(), std::move(listed), complete);
+        std::vector<GroupPtr> unread;
+        for (const GroupPtr& group : groups) {
+            if (!complete.contains(group->id))
+                unread.push_back(group);
+        }
         std::size_t read = 0;
-        const auto total = groups.size();
-        const auto memberships = [this, &groups, &read, total](std::size_t index) {
-            return readMemberships(groups[index]).then([this, &read, total] {
+        const auto total = unread.size();
+        const auto memberships = [this, &unread, &read, total](std::size_t index) {
+            return readMemberships(unread[index]).then([this, &read, total] {
                 setProgress(QStringLiteral("Loading groups: %1 of %2").arg(++read).arg(total));
             });
         };
-        co_await forEachIndex(groups.size(), parallelLists(), memberships);
+        co_await forEachIndex(unread.size(), parallelLists(), memberships);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -305,14 +349,15 @@ QCoro::Task<> CourseLoader::readMemberships(GroupPtr group) {
     QPointer<CourseLoader> self(this);
     std::vector<std::string> memberIds;
     try {
-        co_await m_session.getPages(
-            QStringLiteral("/api/v1/groups/") + QString::fromStdString(group->id) +
-                QStringLiteral("/memberships"),
-            perPage({}, largestPage), [&memberIds](std::vector<Json>& page, const CanvasReply&) {
-                readPage(page, memberIds, [](const Json& membership) {
-                    return Membership::fromJson(membership).userId;
-                });
-            });
+        co_await m_session.getPages(QStringLiteral("/api/v1/groups/") +
+                                        QString::fromStdString(group->id) +
+                                        QStringLiteral("/memberships"),
+                                    perPage({}, m_shape.membershipsPerPage),
+                                    [&memberIds](std::vector<Json>& page, const CanvasReply&) {
+                                        readPage(page, memberIds, [](const Json& membership) {
+                                            return Membership::fromJson(membership).userId;
+                                        });
+                                    });
     } catch (const HttpError& error) {
         // A deleted group: its members stay as they were.
         if (error.status() != 404)
@@ -374,7 +419,7 @@ QueryParams ungradedQuery() {
 // asked for apart, and only where Canvas's count says some waits.
 enum class States { open, graded };
 
-QueryParams assignmentWork(const std::string& assignmentId, States states) {
+QueryParams assignmentWork(const std::string& assignmentId, States states, int pageSize) {
     QueryParams query = ungradedQuery();
     query.emplace_back(QStringLiteral("assignment_ids"),
                        QStringList{QString::fromStdString(assignmentId)});
@@ -385,7 +430,7 @@ QueryParams assignmentWork(const std::string& assignmentId, States states) {
                                        QStringLiteral("pending_review")});
     else
         query.emplace_back(QStringLiteral("workflow_state"), QStringLiteral("graded"));
-    return perPage(std::move(query), largestPage);
+    return perPage(std::move(query), pageSize);
 }
 
 void readListed(const std::vector<Json>& page, CourseLoader::ListedAssignments& into) {
@@ -498,11 +543,15 @@ QCoro::Task<> CourseLoader::readAssignmentsWork(std::string courseId,
                                                 std::shared_ptr<std::optional<std::int64_t>> began) {
     const QString path = coursePath(courseId, "/students/submissions");
     co_await forEachIndex(open.size(), parallelLists(), [&](std::size_t index) {
-        return readSubmissions(path, assignmentWork(open[index], States::open), into, began);
+        return readSubmissions(
+            path, assignmentWork(open[index], States::open, m_shape.submissionsPerPage), into,
+            began);
     });
     const std::vector<std::string> graded = shortOf(into->waiting, listed, checked);
     co_await forEachIndex(graded.size(), parallelLists(), [&](std::size_t index) {
-        return readSubmissions(path, assignmentWork(graded[index], States::graded), into, began);
+        return readSubmissions(
+            path, assignmentWork(graded[index], States::graded, m_shape.submissionsPerPage), into,
+            began);
     });
 }
 
@@ -524,13 +573,14 @@ QCoro::Task<> CourseLoader::getAllUngraded(std::string courseId) {
     ListedAssignments listed;
     QueryParams listQuery;
     listQuery.emplace_back(QStringLiteral("include"), QStringList{QStringLiteral("assignments")});
-    QCoro::Task<> listing = m_session.getPages(
-        coursePath(courseId, "/assignment_groups"), perPage(listQuery, largestPage),
-        [&listed, &began](std::vector<Json>& page, const CanvasReply& reply) {
-            if (!*began)
-                *began = ServerClock::parseHttpDate(reply.header("date"));
-            readListed(page, listed);
-        });
+    QCoro::Task<> listing =
+        m_session.getPages(coursePath(courseId, "/assignment_groups"),
+                           perPage(listQuery, m_shape.assignmentGroupsPerPage),
+                           [&listed, &began](std::vector<Json>& page, const CanvasReply& reply) {
+                               if (!*began)
+                                   *began = ServerClock::parseHttpDate(reply.header("date"));
+                               readListed(page, listed);
+                           });
 
     // Bookmarked pages can only be walked one after the other: each
     // assignment's list is walked on its own, side by side.
@@ -539,8 +589,10 @@ QCoro::Task<> CourseLoader::getAllUngraded(std::string courseId) {
     std::size_t read = 0;
     std::size_t total = held;
     const auto readOne = [&](std::size_t index) {
-        return readSubmissions(path, assignmentWork(assignmentIds[index], States::open),
-                               submissions, began)
+        return readSubmissions(
+                   path,
+                   assignmentWork(assignmentIds[index], States::open, m_shape.submissionsPerPage),
+                   submissions, began)
             .then([&] {
                 if (self)
                     setProgress(QStringLiteral("Loading ungraded submissions: %1 of %2 assignments")
@@ -627,12 +679,13 @@ QCoro::Task<> CourseLoader::getUngradedChanges(std::string courseId, UngradedMar
     QueryParams listQuery;
     listQuery.emplace_back(QStringLiteral("include"), QStringList{QStringLiteral("assignments")});
     std::vector<QCoro::Task<>> lists;
-    lists.push_back(
-        readSubmissions(path, perPage(std::move(submittedQuery), largestPage), submitted, began));
-    lists.push_back(
-        readSubmissions(path, perPage(std::move(gradedQuery), largestPage), graded, began));
+    lists.push_back(readSubmissions(
+        path, perPage(std::move(submittedQuery), m_shape.submissionsPerPage), submitted, began));
+    lists.push_back(readSubmissions(
+        path, perPage(std::move(gradedQuery), m_shape.submissionsPerPage), graded, began));
     lists.push_back(m_session.getPages(
-        coursePath(courseId, "/assignment_groups"), perPage(listQuery, largestPage),
+        coursePath(courseId, "/assignment_groups"),
+        perPage(listQuery, m_shape.assignmentGroupsPerPage),
         [&listed](std::vector<Json>& page, const CanvasReply&) { readListed(page, listed); }));
     co_await together(std::move(lists));
     if (!self)
@@ -721,7 +774,8 @@ QCoro::Task<> CourseLoader::addAnonymousIds(std::string courseId,
     query.emplace_back(QStringLiteral("anonymize_user_id"), QStringLiteral("true"));
     std::unordered_map<std::string, std::string> anonymousIds;
     co_await m_session.getPages(
-        coursePath(courseId, "/students/submissions"), perPage(std::move(query), largestPage),
+        coursePath(courseId, "/students/submissions"),
+        perPage(std::move(query), m_shape.submissionsPerPage),
         [&anonymousIds](std::vector<Json>& page, const CanvasReply&) {
             for (std::size_t i = 0; i < page.size(); ++i) {
                 try {

@@ -53,6 +53,24 @@ public:
         std::unordered_map<std::string, int> waiting;
     };
 
+    // How the lists are asked for. The defaults take the fewest requests;
+    // another shape only serves to compare with clients that ask otherwise.
+    struct ListShape {
+        // Elements asked for a page, by list; zero leaves the page size to
+        // the server.
+        int enrollmentsPerPage = 100;
+        int groupsPerPage = 100;
+        int membershipsPerPage = 100;
+        int assignmentGroupsPerPage = 100;
+        int submissionsPerPage = 100;
+        // The group list is asked for each group's members; false reads
+        // every group's membership list instead.
+        bool membersWithGroups = true;
+    };
+    // Canvas gives a group at most this many members with the group list;
+    // a group listed with as many has its membership list read.
+    static constexpr std::size_t groupMemberLimit = 1000;
+
     explicit CourseLoader(const CanvasSession& session, QObject* parent = nullptr);
     ~CourseLoader() override;
 
@@ -74,7 +92,10 @@ public:
     // while none is known.
     QCoro::Task<std::vector<Course>> getCourses();
     // Enrollments, groups with their members and assignment groups, read
-    // side by side, then filed together. Asks for the user first while none
+    // side by side, then filed together. The members come with the group
+    // list; a group listed without them (a token whose developer key lets
+    // no "include" through, a group at groupMemberLimit, fewer listed than
+    // its count) has its membership list read. Asks for the user first while none
     // is known; a refused users/self fails with HttpError.
     QCoro::Task<> populateCourse(std::string courseId);
     // The work waiting for a grade by Canvas's rule, of active students,
@@ -90,6 +111,9 @@ public:
     // What the load under way is doing ("Loading groups: 120 of 300"); empty
     // when none runs.
     const QString& progress() const { return m_progress; }
+
+    const ListShape& listShape() const { return m_shape; }
+    void setListShape(const ListShape& shape) { m_shape = shape; }
 
 Q_SIGNALS:
     void progressChanged();
@@ -132,6 +156,7 @@ private:
     IdMap<std::shared_ptr<CourseInfo>> m_courseInfo;
     std::unordered_map<std::string, UngradedMark> m_ungradedMarks;
     QString m_progress;
+    ListShape m_shape;
 };
 
 } // namespace velmora
