@@ -1,7 +1,10 @@
 // Opening a large course: ServerInfoNotifier::populateCourse followed by
 // getUngraded, against the in-process sandbox over HTTPS, with 0, 20 and 100
-// ms added to every reply and 1 or 3 requests in flight; opening the course
-// again from what was kept on disk; the periodic refresh when nothing changed.
+// ms added to every reply and 1 or 3 requests in flight; the same against a
+// client that sends today's requests one after the other with the first
+// design's page sizes (BM_OpenAgainstFirstDesign, ratios with their spread);
+// opening the course again from what was kept on disk; the periodic refresh
+// when nothing changed.
 //
 // The large course is generated into the sandbox's data: 2,000 students, 8
 // staff (the sandbox's default teacher among them), 300 groups in two group
@@ -51,6 +54,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -259,6 +264,86 @@ private:
     std::thread m_thread;
 };
 
+// What one opening of a course took.
+struct Opening {
+    bool ok = false;
+    double wall = 0, client = 0, ui = 0, server = 0, received = 0, stall = 0, heap = 0;
+    int requests = 0;
+    std::map<QString, int> kinds;
+};
+
+// The requests today's client sends, one after the other, with the page
+// sizes of the first design: enrollment and group lists 50 a page,
+// submissions 150 (the sandbox, as Canvas, serves at most 100), membership
+// and assignment group lists the server's default, and every group's
+// membership list read on its own.
+velmora::CourseLoader::ListShape firstDesignShape() {
+    velmora::CourseLoader::ListShape shape;
+    shape.enrollmentsPerPage = 50;
+    shape.groupsPerPage = 50;
+    shape.submissionsPerPage = 150;
+    shape.membershipsPerPage = 0;
+    shape.assignmentGroupsPerPage = 0;
+    shape.membersWithGroups = false;
+    return shape;
+}
+
+// Opens the course once with a fresh client, `inFlight` requests at a time,
+// asking for the lists as `shape` says.
+Opening openOnce(const Scale& scale, int inFlight, const velmora::CourseLoader::ListShape& shape) {
+    Opening result;
+    clockid_t uiClock{};
+    pthread_getcpuclockid(pthread_self(), &uiClock);
+    const std::string id = std::to_string(scale.courseId);
+    Client grader;
+    if (!grader.open(inFlight)) {
+        std::fprintf(stderr, "the client could not be set up\n");
+        return result;
+    }
+    grader.state->loader().setListShape(shape);
+    sandboxThread->onSandbox([](CanvasSandbox& s) { s.clearRequests(); });
+    qint64 bytes = 0;
+    const auto counter =
+        QObject::connect(grader.state->client().findChild<QNetworkAccessManager*>(),
+                         &QNetworkAccessManager::finished,
+                         [&bytes](QNetworkReply* reply) { bytes += reply->bytesAvailable(); });
+
+    HeapProbe heapProbe;
+    StallProbe stallProbe;
+    const double cpu0 = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double server0 = sandboxThread->cpuSeconds();
+    const double ui0 = clockSeconds(uiClock);
+    const double wall0 = clockSeconds(CLOCK_MONOTONIC);
+
+    const bool ok = finish(openCourse(*grader.state, id), "the load");
+
+    result.wall = clockSeconds(CLOCK_MONOTONIC) - wall0;
+    result.server = sandboxThread->cpuSeconds() - server0;
+    result.ui = clockSeconds(uiClock) - ui0;
+    heapProbe.stop();
+    result.client =
+        clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0 - result.server - heapProbe.cpuSeconds();
+    result.stall = stallProbe.longestMs();
+    result.heap = heapProbe.peakRiseMB();
+    QObject::disconnect(counter);
+    result.received = double(bytes);
+    sandboxThread->onSandbox([&result](CanvasSandbox& s) {
+        const QList<RecordedRequest> received = s.requests();
+        result.requests = int(received.size());
+        for (const RecordedRequest& request : received)
+            ++result.kinds[requestKind(request)];
+    });
+    result.ok = ok && complete(*grader.state->courseInfo(id), scale);
+    return result;
+}
+
+void printKinds(const std::map<QString, int>& kinds) {
+    std::printf("  requests by kind:");
+    for (const auto& [kind, count] : kinds)
+        std::printf(" %s %d,", qPrintable(kind), count);
+    std::printf("\n");
+}
+
 // Opening the course: range(0) the latency per reply in ms, range(1) the
 // requests in flight (1: one after the other), range(2) 1 for the huge course.
 void BM_OpenLargeCourse(benchmark::State& state) {
@@ -270,64 +355,27 @@ void BM_OpenLargeCourse(benchmark::State& state) {
         return;
     }
     sandboxThread->onSandbox([latency](CanvasSandbox& s) { s.setLatency(latency); });
-    clockid_t uiClock{};
-    pthread_getcpuclockid(pthread_self(), &uiClock);
-    const std::string id = std::to_string(scale.courseId);
 
     double wall = 0, client = 0, ui = 0, server = 0, requests = 0, received = 0, stall = 0,
            heap = 0, submissionPages = 0;
     std::map<QString, int> kinds; // of the last iteration
     for (auto _ : state) {
-        Client grader;
-        if (!grader.open(inFlight)) {
-            state.SkipWithError("the client could not be set up");
-            return;
-        }
-        sandboxThread->onSandbox([](CanvasSandbox& s) { s.clearRequests(); });
-        qint64 bytes = 0;
-        const auto counter =
-            QObject::connect(grader.state->client().findChild<QNetworkAccessManager*>(),
-                             &QNetworkAccessManager::finished,
-                             [&bytes](QNetworkReply* reply) { bytes += reply->bytesAvailable(); });
-
-        HeapProbe heapProbe;
-        StallProbe stallProbe;
-        const double cpu0 = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
-        const double server0 = sandboxThread->cpuSeconds();
-        const double ui0 = clockSeconds(uiClock);
-        const double wall0 = clockSeconds(CLOCK_MONOTONIC);
-
-        const bool ok = finish(openCourse(*grader.state, id), "the load");
-
-        const double iterationWall = clockSeconds(CLOCK_MONOTONIC) - wall0;
-        const double serverTime = sandboxThread->cpuSeconds() - server0;
-        ui += clockSeconds(uiClock) - ui0;
-        heapProbe.stop();
-        client +=
-            clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0 - serverTime - heapProbe.cpuSeconds();
-        server += serverTime;
-        wall += iterationWall;
-        stall = std::max(stall, stallProbe.longestMs());
-        heap = std::max(heap, heapProbe.peakRiseMB());
-        state.SetIterationTime(iterationWall);
-        QObject::disconnect(counter);
-
-        int count = 0;
-        std::map<QString, int> byKind;
-        sandboxThread->onSandbox([&count, &byKind](CanvasSandbox& s) {
-            const QList<RecordedRequest> received = s.requests();
-            count = int(received.size());
-            for (const RecordedRequest& request : received)
-                ++byKind[requestKind(request)];
-        });
-        requests += count;
-        submissionPages += byKind[QStringLiteral("submissions")];
-        kinds = std::move(byKind);
-        received += double(bytes);
-        if (!ok || !complete(*grader.state->courseInfo(id), scale)) {
+        Opening opening = openOnce(scale, inFlight, {});
+        state.SetIterationTime(opening.wall);
+        if (!opening.ok) {
             state.SkipWithError("the course did not load");
             return;
         }
+        wall += opening.wall;
+        client += opening.client;
+        ui += opening.ui;
+        server += opening.server;
+        stall = std::max(stall, opening.stall);
+        heap = std::max(heap, opening.heap);
+        requests += opening.requests;
+        submissionPages += opening.kinds[QStringLiteral("submissions")];
+        received += opening.received;
+        kinds = std::move(opening.kinds);
     }
     const double runs = double(state.iterations());
     const double pages = requests / runs;
@@ -352,10 +400,7 @@ void BM_OpenLargeCourse(benchmark::State& state) {
                 scale.studentCount, latency, inFlight, int(runs), pages, submissionPages / runs,
                 received / runs / 1e6, wall / runs, client / runs, ui / runs, server / runs,
                 client / runs / pages * 1e3, ui / runs / pages * 1e3, stall, heap);
-    std::printf("  requests by kind:");
-    for (const auto& [kind, count] : kinds)
-        std::printf(" %s %d,", qPrintable(kind), count);
-    std::printf("\n");
+    printKinds(kinds);
     if (latency > 0)
         std::printf("  wall / (requests x %d ms) = %.3f\n", latency,
                     wall / (requests * latency * 1e-3));
@@ -372,6 +417,71 @@ BENCHMARK(BM_OpenLargeCourse)
     ->Args({100, 3, 0})
     ->Args({20, 3, 1})
     ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+// This client against one that sends today's requests one after the other
+// with the first design's page sizes (firstDesignShape), side by side: each
+// iteration opens the course with both, in turn, so that both see the same
+// load on a shared machine. range(0) is the latency per reply in ms. Reported:
+// the ratios this / that of wall and client CPU time, the mean and the
+// spread (lowest, highest) over the iterations.
+void BM_OpenAgainstFirstDesign(benchmark::State& state) {
+    const int latency = int(state.range(0));
+    sandboxThread->onSandbox([latency](CanvasSandbox& s) { s.setLatency(latency); });
+    std::vector<double> wallRatios, cpuRatios;
+    Opening last, lastBaseline;
+    for (auto _ : state) {
+        Opening baseline = openOnce(large, 1, firstDesignShape());
+        Opening opening = openOnce(large, 3, {});
+        state.SetIterationTime(opening.wall);
+        if (!baseline.ok || !opening.ok) {
+            state.SkipWithError("the course did not load");
+            return;
+        }
+        wallRatios.push_back(opening.wall / baseline.wall);
+        cpuRatios.push_back(opening.client / baseline.client);
+        std::printf("  run %zu: first design %d requests, wall %.3f s, client CPU %.3f s; "
+                    "this %d requests, wall %.3f s, client CPU %.3f s; "
+                    "ratios wall %.3f, CPU %.3f\n",
+                    wallRatios.size(), baseline.requests, baseline.wall, baseline.client,
+                    opening.requests, opening.wall, opening.client, wallRatios.back(),
+                    cpuRatios.back());
+        last = std::move(opening);
+        lastBaseline = std::move(baseline);
+    }
+    const auto summary = [](const std::vector<double>& values) {
+        double sum = 0;
+        for (double value : values)
+            sum += value;
+        const auto [low, high] = std::minmax_element(values.begin(), values.end());
+        return std::array<double, 3>{sum / double(values.size()), *low, *high};
+    };
+    const auto wall = summary(wallRatios);
+    const auto cpu = summary(cpuRatios);
+    state.counters["wall_ratio"] = wall[0];
+    state.counters["wall_ratio_min"] = wall[1];
+    state.counters["wall_ratio_max"] = wall[2];
+    state.counters["cpu_ratio"] = cpu[0];
+    state.counters["cpu_ratio_min"] = cpu[1];
+    state.counters["cpu_ratio_max"] = cpu[2];
+    state.counters["requests"] = last.requests;
+    state.counters["first_design_requests"] = lastBaseline.requests;
+    std::printf("\nOpening the large course at %d ms per reply, against the first design "
+                "(%zu runs):\n"
+                "  wall ratio %.3f (%.3f .. %.3f), client CPU ratio %.3f (%.3f .. %.3f)\n",
+                latency, wallRatios.size(), wall[0], wall[1], wall[2], cpu[0], cpu[1], cpu[2]);
+    std::printf("  first design, 1 in flight, %d requests\n", lastBaseline.requests);
+    printKinds(lastBaseline.kinds);
+    std::printf("  this client, 3 in flight, %d requests\n", last.requests);
+    printKinds(last.kinds);
+    sandboxThread->onSandbox([](CanvasSandbox& s) { s.setLatency(0); });
+}
+BENCHMARK(BM_OpenAgainstFirstDesign)
+    ->ArgName("latency_ms")
+    ->Arg(0)
+    ->Arg(20)
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
