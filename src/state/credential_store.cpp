@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
@@ -42,7 +41,7 @@ QString moveAside(const QString& path) {
     return file.rename(aside) ? QString() : file.errorString();
 }
 
-// A save cut short leaves QSaveFile's temporary file, the target's name plus
+// A save cut short leaves AtomicFile's temporary file, the target's name plus
 // a dot and six random characters, next to the target.
 void removeInterruptedSaves(const QString& directory) {
     const QString name = QLatin1String(CredentialStore::preferencesFileName);
@@ -76,7 +75,15 @@ QCoro::Task<> CredentialStore::load() {
     if (counted)
         m_requestsInFlight = requests;
 
-    if (std::optional<QString> token = co_await readToken()) {
+    m_tokenUnreadable.reset();
+    std::optional<QString> token;
+    try {
+        token = co_await readToken();
+    } catch (const KeychainError& error) {
+        m_tokenUnreadable = error;
+        throw;
+    }
+    if (token) {
         m_token = std::move(token);
         LogRedactor::setSecret(*m_token);
     }
@@ -144,8 +151,8 @@ QString CredentialStore::localPath() const {
                              : m_options.dataDirectory;
     if (path.isEmpty())
         throw StorageError(QStringLiteral("the platform reports no application data directory"));
-    if (!QDir().mkpath(path))
-        throw StorageError(QStringLiteral("cannot create the directory %1").arg(path));
+    // Student ids and claims are kept here: the directory is the user's only.
+    AtomicFile::makePrivateDirectory(path);
     return path;
 }
 
@@ -205,8 +212,10 @@ QCoro::Task<> CredentialStore::setCredentials(std::optional<QString> host,
 
     if (host)
         writeServer(*host);
-    if (token)
+    if (token) {
         co_await writeToken(*token);
+        m_tokenUnreadable.reset();
+    }
     save();
 }
 
