@@ -153,7 +153,8 @@ CanvasApi::SortedById bookmarkedItems(const CanvasApi::SortedById& sorted, const
 CanvasApi::CanvasApi(SandboxState& state, FileStore& files)
     : state_(state)
     , files_(files)
-    , json_(state) {}
+    , json_(state)
+    , folders_(state) {}
 
 HttpReply CanvasApi::handle(const RecordedRequest& request) {
     QElapsedTimer timer;
@@ -164,11 +165,12 @@ HttpReply CanvasApi::handle(const RecordedRequest& request) {
               {},
               nullptr};
     std::optional<FormData> form;
-    if (request.method == "POST")
+    const bool withBody = request.method == "POST" || request.method == "PUT";
+    if (withBody)
         form = FormData::parse(request.header("Content-Type"), request.body);
     if (form)
         call.form = *form;
-    HttpReply reply = request.method == "POST" && !form
+    HttpReply reply = withBody && !form
                           ? HttpReply::error(400, "The request body could not be read.")
                           : route(call);
 
@@ -355,13 +357,75 @@ HttpReply CanvasApi::api(Call& call) {
     } else if (is("POST", {"api", "v1", "courses", ":id", "files"})) {
         const qint64 id = ids[0];
         handler = [&, id] {
-            return inCourse(id, true, [&](Json& c) {
+            return inCourse(id, false, [&](Json& c) {
+                if (!state_.grants(c, idOf(*call.user), "manage_files_add"))
+                    return unauthorized();
                 FormData fields = call.form;
                 for (const auto& [key, value] : call.request.query.queryItems(QUrl::FullyDecoded))
                     fields.parts.append({key, {}, {}, value.toUtf8(), false});
                 return files_.beginUpload(c, *call.user, fields);
             });
         };
+    } else if (is("PUT", {"api", "v1", "files", ":id"})) {
+        const qint64 id = ids[0];
+        handler = [&, id] {
+            return updateFile(call, id);
+        };
+    } else if ((method == "GET" || method == "POST" || method == "PUT") && s.size() >= 4 &&
+               s[2] == QLatin1String("folders")) {
+        // /api/v1/folders/:id (GET, PUT) and /api/v1/folders/:id/folders (POST)
+        bool ok = false;
+        const qint64 id = s[3].toLongLong(&ok);
+        const bool nested = s.size() == 5 && s[4] == QLatin1String("folders");
+        if (ok && id > 0 && ((s.size() == 4 && method != "POST") || (nested && method == "POST"))) {
+            handler = [&, id, nested] {
+                const auto found = folders_.find(id);
+                if (!found.item)
+                    return notFound();
+                return inCourse(idOf(*found.course), false, [&](Json& c) {
+                    if (nested)
+                        return createFolder(call, c, found.item);
+                    return method == "PUT" ? updateFolder(call, c, *found.item)
+                                           : folder(call, c, *found.item);
+                });
+            };
+        }
+    } else if (s.size() >= 5 && s[2] == QLatin1String("courses") &&
+               s[4] == QLatin1String("folders")) {
+        // /api/v1/courses/:id/folders (POST), .../folders/root, .../folders/:id,
+        // .../folders/by_path/*path
+        bool ok = false;
+        const qint64 courseId = s[3].toLongLong(&ok);
+        if (ok && courseId > 0) {
+            const QStringList rest = s.mid(5);
+            if (method == "POST" && rest.isEmpty()) {
+                handler = [&, courseId] {
+                    return inCourse(courseId, false,
+                                    [&](Json& c) { return createFolder(call, c, nullptr); });
+                };
+            } else if (method == "GET" && !rest.isEmpty() &&
+                       rest.front() == QLatin1String("by_path")) {
+                handler = [&, courseId, rest] {
+                    return inCourse(courseId, false, [&](Json& c) {
+                        QStringList path;
+                        for (const QString& name : rest.mid(1))
+                            path << QUrl::fromPercentEncoding(name.toUtf8());
+                        return folderByPath(call, c, path);
+                    });
+                };
+            } else if (method == "GET" && rest.size() == 1) {
+                handler = [&, courseId, rest] {
+                    return inCourse(courseId, false, [&](Json& c) {
+                        if (rest.front() == QLatin1String("root"))
+                            return folder(call, c, folders_.root(c));
+                        bool isId = false;
+                        const qint64 id = rest.front().toLongLong(&isId);
+                        Json* found = isId ? folders_.find(c, id) : nullptr;
+                        return found ? folder(call, c, *found) : notFound();
+                    });
+                };
+            }
+        }
     } else if (is("GET", {"api", "v1", "files", ":id"})) {
         const qint64 id = ids[0];
         handler = [&, id] {
@@ -407,8 +471,14 @@ HttpReply CanvasApi::download(Call& call, qint64 fileId) {
                                                                              "required"}}})}});
             return invalidToken();
         }
-        if (!state_.access(*found.course, idOf(*call.user)).enrolled)
+        const qint64 userId = idOf(*call.user);
+        if (!state_.access(*found.course, userId).enrolled)
             return unauthorized();
+        // Only the file's own verifier gets past a lock; a student's login does not.
+        if (fileView(*found.course, *found.item, userId).lockedForUser)
+            return HttpReply::text(403, "text/html; charset=utf-8",
+                                   "<!DOCTYPE html>\n<html><body><h1>Locked</h1>"
+                                   "<p>This file is currently locked.</p></body></html>\n");
     }
     return HttpReply::redirect(302, files_.downloadUrl(*found.item));
 }
@@ -792,8 +862,15 @@ HttpReply CanvasApi::files(Call& call, Json& course) {
         return false;
     };
 
+    // Those who cannot see hidden files see neither hidden nor locked ones,
+    // nor what a hidden or locked folder holds.
+    const qint64 viewerId = idOf(*call.user);
+    const bool seesAll = canViewHidden(course, viewerId);
+    folders_.root(course); // before pointers into the course are taken
     std::vector<const Json*> listed;
     for (const auto& file : arrayOf(course, "files")) {
+        if (!seesAll && (folders_.fileLocked(course, file) || folders_.fileHidden(course, file)))
+            continue;
         const QString type = CanvasJson::fileContentType(file);
         const QString name = QString::fromStdString(textOf(file, "display_name"));
         if ((!contentTypes.isEmpty() && !typeMatches(type, contentTypes)) ||
@@ -825,7 +902,7 @@ HttpReply CanvasApi::files(Call& call, Json& course) {
     const Pager::Page page = pager.numbered(listed.size());
     Json items = Json::array();
     for (std::size_t i = page.begin; i < page.end; ++i)
-        items.push_back(json_.file(*listed[i]));
+        items.push_back(json_.file(*listed[i], fileView(course, *listed[i], viewerId)));
     return this->page(items, page.link);
 }
 
@@ -833,9 +910,169 @@ HttpReply CanvasApi::file(Call& call, qint64 fileId) {
     const auto found = state_.file(fileId);
     if (!found.item)
         return notFound();
-    if (!state_.access(*found.course, idOf(*call.user)).enrolled)
+    const qint64 userId = idOf(*call.user);
+    if (!state_.access(*found.course, userId).enrolled)
         return unauthorized();
-    return HttpReply::json(200, json_.file(*found.item));
+    return HttpReply::json(200,
+                           json_.file(*found.item, fileView(*found.course, *found.item, userId)));
+}
+
+bool CanvasApi::canViewHidden(const Json& course, qint64 userId) const {
+    // Canvas's read_as_admin and the file rights; staff roles hold them.
+    return state_.access(course, userId).staff ||
+           state_.grants(course, userId, "manage_files_add") ||
+           state_.grants(course, userId, "manage_files_edit") ||
+           state_.grants(course, userId, "manage_files_delete");
+}
+
+CanvasJson::FileView CanvasApi::fileView(Json& course, const Json& file, qint64 userId) {
+    CanvasJson::FileView view;
+    view.canViewHidden = canViewHidden(course, userId);
+    view.hidden = folders_.fileHidden(course, file);
+    view.lockedForUser = !view.canViewHidden && folders_.fileLocked(course, file);
+    return view;
+}
+
+namespace {
+
+// Canvas's value_to_boolean for a form field: nothing when absent.
+std::optional<bool> booleanField(const FormData& form, const char* name) {
+    const FormData::Part* part = form.part(QString::fromLatin1(name));
+    if (!part)
+        return std::nullopt;
+    const QByteArray value = part->data.trimmed().toLower();
+    return value == "true" || value == "1" || value == "on" || value == "yes";
+}
+
+std::optional<QString> textField(const FormData& form, const char* name) {
+    const FormData::Part* part = form.part(QString::fromLatin1(name));
+    if (!part)
+        return std::nullopt;
+    return QString::fromUtf8(part->data);
+}
+
+// "lock_at" / "unlock_at": a time, or null for an empty value; false when unreadable.
+bool setTime(Json& item, const FormData& form, const char* name) {
+    const auto text = textField(form, name);
+    if (!text)
+        return true;
+    if (text->trimmed().isEmpty()) {
+        item[name] = nullptr;
+        return true;
+    }
+    const QDateTime time = QDateTime::fromString(text->trimmed(), Qt::ISODateWithMs);
+    if (!time.isValid())
+        return false;
+    item[name] = time.toUTC().toString(Qt::ISODate).toStdString();
+    return true;
+}
+
+// The lock settings Canvas takes on files and folders alike: "locked",
+// "hidden", "lock_at" and "unlock_at". False for an unreadable time.
+bool setLockSettings(Json& item, const FormData& form) {
+    if (const auto locked = booleanField(form, "locked"))
+        item["locked"] = *locked;
+    if (const auto hidden = booleanField(form, "hidden"))
+        item["hidden"] = *hidden;
+    return setTime(item, form, "lock_at") && setTime(item, form, "unlock_at");
+}
+
+} // namespace
+
+HttpReply CanvasApi::updateFile(Call& call, qint64 fileId) {
+    const auto found = state_.file(fileId);
+    if (!found.item)
+        return notFound();
+    Json& course = *found.course;
+    folders_.root(course);
+    const qint64 userId = idOf(*call.user);
+    if (!state_.access(course, userId).enrolled ||
+        !state_.grants(course, userId, "manage_files_edit"))
+        return unauthorized();
+    Json& file = *state_.file(fileId).item;
+    Json changed = file;
+    if (const auto name = textField(call.form, "name"))
+        changed["display_name"] = name->toStdString();
+    if (!setLockSettings(changed, call.form))
+        return HttpReply::json(400, {{"errors", {{"lock_at", "Invalid datetime"}}}});
+    // The settings changed, not the content: "modified_at" stays.
+    if (!changed.contains("modified_at"))
+        changed["modified_at"] = file.value("updated_at", Json(nullptr));
+    changed["updated_at"] =
+        state_.nextTimestamp(QString::fromStdString(textOf(file, "updated_at"))).toStdString();
+    file = std::move(changed);
+    return HttpReply::json(200, json_.file(file, fileView(course, file, userId)));
+}
+
+HttpReply CanvasApi::folder(Call& call, Json& course, Json& folder) {
+    const qint64 userId = idOf(*call.user);
+    const bool seesAll = canViewHidden(course, userId);
+    // Canvas's read_contents: staff, or anyone enrolled while it is neither
+    // locked nor hidden.
+    if (!seesAll && (folders_.locked(course, folder) || folders_.hidden(course, folder)))
+        return unauthorized();
+    return HttpReply::json(200, folders_.json(course, folder, seesAll));
+}
+
+HttpReply CanvasApi::folderByPath(Call& call, Json& course, const QStringList& path) {
+    const bool seesAll = canViewHidden(course, idOf(*call.user));
+    const std::vector<Json*> chain = folders_.resolve(course, path, seesAll);
+    if (chain.empty())
+        return notFound();
+    Json items = Json::array();
+    for (Json* folder : chain)
+        items.push_back(folders_.json(course, *folder, seesAll));
+    return HttpReply::json(200, items);
+}
+
+HttpReply CanvasApi::createFolder(Call& call, Json& course, const Json* parent) {
+    const qint64 userId = idOf(*call.user);
+    Json& root = folders_.root(course);
+    qint64 parentId = parent ? idOf(*parent) : 0;
+    const auto path = textField(call.form, "parent_folder_path");
+    const auto parentField = textField(call.form, "parent_folder_id");
+    if ((parent && (path || parentField)) || (path && parentField))
+        return HttpReply::json(400, {{"message", "Can't set folder path and folder id"}});
+    // Making folders of a path needs the right to make one in the root.
+    if (!state_.grants(course, userId, "manage_files_add"))
+        return unauthorized();
+    if (parentField) {
+        const Json* named = folders_.find(course, parentField->toLongLong());
+        if (!named)
+            return HttpReply::json(404,
+                                   {{"errors", Json::array({{{"message", notFoundMessage}}})}});
+        parentId = idOf(*named);
+    } else if (path) {
+        parentId = idOf(folders_.assertPath(course, *path));
+    } else if (!parent) {
+        // Neither: Canvas files the folder under "unfiled".
+        parentId = idOf(folders_.assertPath(course, QStringLiteral("unfiled")));
+    }
+    (void)root;
+    Json made = folders_.make(course, parentId, textField(call.form, "name").value_or(QString()));
+    Json* stored = folders_.find(course, idOf(made));
+    if (!setLockSettings(*stored, call.form))
+        return HttpReply::json(400, {{"errors", {{"lock_at", "Invalid datetime"}}}});
+    return HttpReply::json(200, folders_.json(course, *stored, true));
+}
+
+HttpReply CanvasApi::updateFolder(Call& call, Json& course, Json& folder) {
+    const qint64 userId = idOf(*call.user);
+    if (!state_.grants(course, userId, "manage_files_edit"))
+        return unauthorized();
+    Json changed = folder;
+    if (const auto name = textField(call.form, "name")) {
+        if (idIn(memberOf(folder, "parent_folder_id")) == 0)
+            return HttpReply::json(400,
+                                   {{"errors", {{"name", "Root folder name cannot be changed"}}}});
+        changed["name"] = name->toStdString();
+    }
+    if (!setLockSettings(changed, call.form))
+        return HttpReply::json(400, {{"errors", {{"lock_at", "Invalid datetime"}}}});
+    changed["updated_at"] =
+        state_.nextTimestamp(QString::fromStdString(textOf(folder, "updated_at"))).toStdString();
+    folder = std::move(changed);
+    return HttpReply::json(200, folders_.json(course, folder, canViewHidden(course, userId)));
 }
 
 } // namespace velmora::sandbox

@@ -2,6 +2,7 @@
 
 #include "canvas_json.h"
 #include "file_store.h"
+#include "folder_tree.h"
 #include "form_data.h"
 #include "http_reply.h"
 #include "query_params.h"
@@ -54,6 +55,20 @@ private:
     HttpReply submissions(Call& call, Json& course);
     HttpReply files(Call& call, Json& course);
     HttpReply file(Call& call, qint64 fileId);
+    // PUT /api/v1/files/:id: "name", "locked", "hidden", "lock_at", "unlock_at".
+    HttpReply updateFile(Call& call, qint64 fileId);
+    // How the caller sees a file of the course.
+    CanvasJson::FileView fileView(Json& course, const Json& file, qint64 userId);
+
+    // Folders: one by id, the chain down to a path, a new one (in `parent`,
+    // or as the call's "parent_folder_id" / "parent_folder_path" say), and
+    // "name", "locked", "hidden", "lock_at", "unlock_at" changed.
+    HttpReply folder(Call& call, Json& course, Json& folder);
+    HttpReply folderByPath(Call& call, Json& course, const QStringList& path);
+    HttpReply createFolder(Call& call, Json& course, const Json* parent);
+    HttpReply updateFolder(Call& call, Json& course, Json& folder);
+    // Whether a staff member may see hidden and locked files and folders.
+    bool canViewHidden(const Json& course, qint64 userId) const;
 
     // A page of `items` with its "link" header.
     static HttpReply page(const Json& items, const QByteArray& link);
@@ -64,6 +79,7 @@ private:
     SandboxState& state_;
     FileStore& files_;
     CanvasJson json_;
+    FolderTree folders_;
 
     struct Bucket {
         double remaining = 700.0;

@@ -800,6 +800,10 @@ void CanvasJson::appendSubmission(std::string& out, const Json& submission, cons
 }
 
 Json CanvasJson::file(const Json& file) const {
+    return this->file(file, FileView());
+}
+
+Json CanvasJson::file(const Json& file, const FileView& view) const {
     const qint64 id = idOf(file);
     const std::string uuid = textOf(file, "uuid");
     const QString contentType = fileContentType(file);
@@ -813,26 +817,34 @@ Json CanvasJson::file(const Json& file) const {
         {"filename", valueOr(file, "filename", displayName)},
         {"upload_status", "success"},
         {"content-type", contentType.toStdString()},
-        {"url", url(QStringLiteral("/files/%1/download?download_frd=1&verifier=%2")
-                        .arg(id)
-                        .arg(QString::fromStdString(uuid)))},
+        {"url", view.lockedForUser
+                    ? std::string()
+                    : url(QStringLiteral("/files/%1/download?download_frd=1&verifier=%2")
+                              .arg(id)
+                              .arg(QString::fromStdString(uuid)))},
         {"size", fileContent(file).size()},
         {"created_at", valueOr(file, "created_at", updated)},
         {"updated_at", updated},
         {"unlock_at", nullptr},
         {"locked", false},
-        {"hidden", false},
+        {"hidden", view.hidden},
         {"lock_at", nullptr},
-        {"hidden_for_user", false},
-        {"thumbnail_url", nullptr},
+        {"hidden_for_user", view.hidden && !view.canViewHidden},
+        {"thumbnail_url", view.lockedForUser ? Json("") : Json(nullptr)},
         {"modified_at", valueOr(file, "modified_at", updated)},
         {"mime_class", mimeClass(contentType)},
         {"media_entry_id", nullptr},
         {"category", "uncategorized"},
-        {"locked_for_user", false},
+        {"locked_for_user", view.lockedForUser},
         {"visibility_level", "inherit"},
     };
-    overlay(out, file, {"content", "content_base64", "content_type"});
+    if (view.lockedForUser) {
+        out["lock_info"] = {{"asset_string", "attachment_" + std::to_string(id)},
+                            {"manually_locked", true}};
+        out["lock_explanation"] = "This file is currently locked.";
+    }
+    // "hidden" is worked out with the folders above the file.
+    overlay(out, file, {"content", "content_base64", "content_type", "hidden"});
     return out;
 }
 

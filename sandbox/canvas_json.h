@@ -60,6 +60,16 @@ public:
                           const Json* assignment, const GroupIndex& groups,
                           const SubmissionIncludes& includes,
                           const SandboxState::Access& viewer) const;
+    // How a file looks to the one asking for it.
+    struct FileView {
+        bool hidden = false;        // the file or a folder above it is hidden
+        bool canViewHidden = true;  // staff: hidden and locked files are theirs to see
+        bool lockedForUser = false; // locked, itself or by a folder, for this viewer
+    };
+    // A file locked for the viewer comes without its download address, and
+    // says why (as Canvas's attachment_json and locked_json do).
+    Json file(const Json& file, const FileView& view) const;
+    // As staff see it.
     Json file(const Json& file) const;
 
     static QByteArray fileContent(const Json& file);

@@ -60,9 +60,10 @@ QString uniqueName(const QString& name, const Json& files) {
 } // namespace
 
 FileStore::FileStore(SandboxState& state)
-    : state_(state) {}
+    : state_(state)
+    , folders_(state) {}
 
-HttpReply FileStore::beginUpload(const Json& course, const Json& user, const FormData& fields) {
+HttpReply FileStore::beginUpload(Json& course, const Json& user, const FormData& fields) {
     const auto field = [&fields](const char* name) {
         const FormData::Part* part = fields.part(QString::fromLatin1(name));
         return part ? QString::fromUtf8(part->data) : QString();
@@ -75,7 +76,32 @@ HttpReply FileStore::beginUpload(const Json& course, const Json& user, const For
         onDuplicate != QLatin1String("rename"))
         return HttpReply::json(400, {{"message", "invalid on_duplicate option"}});
 
+    // "folder" is the older name of "parent_folder_path".
+    const FormData::Part* path = fields.part(QStringLiteral("parent_folder_path"));
+    if (!path)
+        path = fields.part(QStringLiteral("folder"));
+    const FormData::Part* folderId = fields.part(QStringLiteral("parent_folder_id"));
+    if (path && folderId)
+        return HttpReply::json(400, {{"message", "Can't set folder path and folder id"}});
+    Json* folder = nullptr;
+    if (folderId)
+        folder = folders_.find(course, QString::fromUtf8(folderId->data).toLongLong());
+    else if (path)
+        folder = &folders_.assertPath(course, QString::fromUtf8(path->data));
+    // A folder of one's choosing takes a right on its contents; an unknown
+    // id leaves the file in the root folder.
+    const qint64 userId = idOf(user);
+    if (folder && !state_.grants(course, userId, "manage_files_add") &&
+        !state_.grants(course, userId, "manage_files_edit") &&
+        !state_.grants(course, userId, "manage_files_delete"))
+        return HttpReply::json(401, Json::parse(R"({"status":"unauthorized","errors":)"
+                                                R"([{"message":"user not authorized to )"
+                                                R"(perform that action"}]})"));
+    if (!folder)
+        folder = &folders_.root(course);
+
     SandboxState::PendingUpload upload;
+    upload.folderId = idOf(*folder);
     upload.fileId = state_.newFileId();
     upload.courseId = idOf(course);
     upload.userId = idOf(user);
@@ -168,7 +194,7 @@ HttpReply FileStore::receive(const QByteArray& token, const RecordedRequest& req
     Json* file = commit(done);
     if (!file)
         return storageError(404, "NoSuchBucket", "The course no longer exists.");
-    HttpReply reply = HttpReply::json(201, CanvasJson(state_).file(*file));
+    HttpReply reply = HttpReply::json(201, fileJson(*state_.course(done.courseId), *file));
     reply.setHeader("Location", canvas + "/api/v1/files/" + QByteArray::number(done.fileId) +
                                     "?include%5B%5D=enhanced_preview_url");
     return reply;
@@ -184,7 +210,7 @@ HttpReply FileStore::confirmUpload(qint64 fileId, const QString& uuid, const Jso
         if (!upload.received)
             return HttpReply::error(400, "the file has not been uploaded");
         const Json* course = state_.course(upload.courseId);
-        if (!course || !state_.access(*course, idOf(user)).staff)
+        if (!course || !state_.grants(*course, idOf(user), "manage_files_add"))
             return HttpReply::json(401, Json::parse(R"({"status":"unauthorized","errors":)"
                                                     R"([{"message":"user not authorized to )"
                                                     R"(perform that action"}]})"));
@@ -193,12 +219,12 @@ HttpReply FileStore::confirmUpload(qint64 fileId, const QString& uuid, const Jso
         Json* file = commit(done);
         if (!file)
             return HttpReply::error(404, "The specified resource does not exist.");
-        return HttpReply::json(200, CanvasJson(state_).file(*file));
+        return HttpReply::json(200, fileJson(*state_.course(done.courseId), *file));
     }
     // Confirming twice gives the file again.
     const auto found = state_.file(fileId);
     if (found.item && QString::fromStdString(textOf(*found.item, "uuid")) == uuid)
-        return HttpReply::json(200, CanvasJson(state_).file(*found.item));
+        return HttpReply::json(200, fileJson(*found.course, *found.item));
     return HttpReply::error(404, "The specified resource does not exist.");
 }
 
@@ -206,20 +232,30 @@ Json* FileStore::commit(SandboxState::PendingUpload& upload) {
     Json* course = state_.course(upload.courseId);
     if (!course)
         return nullptr;
+    // First, as it may add the course's folders: members of the course move then.
+    const Json* folder = folders_.find(*course, upload.folderId);
+    const qint64 folderId = idOf(folder ? *folder : folders_.root(*course));
+    if (!course->contains("files"))
+        (*course)["files"] = Json::array();
     Json& files = (*course)["files"];
-    if (!files.is_array())
-        files = Json::array();
 
+    // Duplicates are those of the same name in the same folder.
+    Json sameFolder = Json::array();
+    for (const auto& file : files) {
+        if (idOf(folders_.folderOf(*course, file)) == folderId)
+            sameFolder.push_back({{"display_name", textOf(file, "display_name")}});
+    }
     QString displayName = upload.name;
     QString floor;
     if (upload.renameOnDuplicate) {
-        displayName = uniqueName(upload.name, files);
+        displayName = uniqueName(upload.name, sameFolder);
     } else {
         // Overwriting replaces the earlier file with a new one under a new id;
-        // the old id is gone.
+        // the old id is gone, and its lock with it.
         const std::string name = upload.name.toStdString();
         for (auto it = files.begin(); it != files.end();) {
-            if (textOf(*it, "display_name") == name) {
+            if (textOf(*it, "display_name") == name &&
+                idOf(folders_.folderOf(*course, *it)) == folderId) {
                 const QString updated = QString::fromStdString(textOf(*it, "updated_at"));
                 if (floor.isEmpty() || QDateTime::fromString(updated, Qt::ISODate) >
                                            QDateTime::fromString(floor, Qt::ISODate))
@@ -234,7 +270,7 @@ Json* FileStore::commit(SandboxState::PendingUpload& upload) {
     Json file = {
         {"id", upload.fileId},
         {"uuid", upload.uuid.toStdString()},
-        {"folder_id", course->value("files_folder_id", Json(nullptr))},
+        {"folder_id", folderId},
         {"display_name", displayName.toStdString()},
         {"filename", upload.name.toStdString()},
         {"content_type", upload.contentType.toStdString()},
@@ -250,6 +286,12 @@ Json* FileStore::commit(SandboxState::PendingUpload& upload) {
         file["content"] = upload.content.toStdString();
     files.push_back(file);
     return &files.back();
+}
+
+Json FileStore::fileJson(Json& course, const Json& file) {
+    CanvasJson::FileView view;
+    view.hidden = folders_.fileHidden(course, file);
+    return CanvasJson(state_).file(file, view);
 }
 
 HttpReply FileStore::serve(const QStringList& segments, const RecordedRequest& request) {

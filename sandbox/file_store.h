@@ -1,5 +1,6 @@
 #pragma once
 
+#include "folder_tree.h"
 #include "form_data.h"
 #include "http_reply.h"
 #include "recorded_request.h"
@@ -18,8 +19,11 @@ class FileStore {
 public:
     explicit FileStore(SandboxState& state);
 
-    // Step 1, on the Canvas host: reserves a file id and names the upload address.
-    HttpReply beginUpload(const Json& course, const Json& user, const FormData& fields);
+    // Step 1, on the Canvas host: reserves a file id and names the upload
+    // address. "parent_folder_id" or "parent_folder_path" (whose missing
+    // folders are made at once, as Canvas's assert_path makes them) name the
+    // folder; without either the file goes to the root folder.
+    HttpReply beginUpload(Json& course, const Json& user, const FormData& fields);
     // Step 3 in the redirect mode, on the Canvas host: the file becomes visible.
     HttpReply confirmUpload(qint64 fileId, const QString& uuid, const Json& user);
     // Everything sent to the storage host: upload addresses and file bytes.
@@ -32,8 +36,10 @@ private:
     HttpReply receive(const QByteArray& token, const RecordedRequest& request);
     HttpReply serve(const QStringList& segments, const RecordedRequest& request);
     Json* commit(SandboxState::PendingUpload& upload);
+    Json fileJson(Json& course, const Json& file);
 
     SandboxState& state_;
+    FolderTree folders_;
 };
 
 } // namespace velmora::sandbox

@@ -34,23 +34,33 @@ Rossi Santos Schmidt Silva Singh Smit Sorensen Suzuki Tan Tanaka van_Dijk Visser
 Weber Wojcik Yilmaz Yamamoto Zhang""".split()
 LAST = [name.replace("_", " ") for name in LAST]
 
+# Canvas's defaults for the file rights: staff roles manage the course's
+# files, students and observers do not.
+STAFF_FILES = {"manage_files_add": True, "manage_files_edit": True, "manage_files_delete": True}
+NO_FILES = {"manage_files_add": False, "manage_files_edit": False, "manage_files_delete": False}
+
 ROLES = [
     {"id": 3, "label": "StudentEnrollment", "base_role_type": "StudentEnrollment",
-     "permissions": {"read_sis": False, "view_user_logins": False}},
+     "permissions": {"read_sis": False, "view_user_logins": False, **NO_FILES}},
     {"id": 4, "label": "TeacherEnrollment", "base_role_type": "TeacherEnrollment",
-     "permissions": {"read_sis": True, "view_user_logins": True}},
+     "permissions": {"read_sis": True, "view_user_logins": True, **STAFF_FILES}},
     {"id": 5, "label": "TaEnrollment", "base_role_type": "TaEnrollment",
-     "permissions": {"read_sis": False, "view_user_logins": True}},
+     "permissions": {"read_sis": False, "view_user_logins": True, **STAFF_FILES}},
     {"id": 6, "label": "DesignerEnrollment", "base_role_type": "DesignerEnrollment",
-     "permissions": {"read_sis": False, "view_user_logins": True}},
+     "permissions": {"read_sis": False, "view_user_logins": True, **STAFF_FILES}},
     {"id": 7, "label": "ObserverEnrollment", "base_role_type": "ObserverEnrollment",
-     "permissions": {"read_sis": False, "view_user_logins": False}},
+     "permissions": {"read_sis": False, "view_user_logins": False, **NO_FILES}},
     {"id": 19, "label": "Head TA", "base_role_type": "TaEnrollment",
-     "permissions": {"read_sis": True, "view_user_logins": False}},
+     "permissions": {"read_sis": True, "view_user_logins": False, **STAFF_FILES}},
     {"id": 21, "label": "Co-Instructor", "base_role_type": "TeacherEnrollment",
-     "permissions": {"read_sis": True, "view_user_logins": True}},
+     "permissions": {"read_sis": True, "view_user_logins": True, **STAFF_FILES}},
+    # A TA role that may upload files but not change or remove them (nobody
+    # holds it in the seed; tests give it to a TA).
+    {"id": 23, "label": "Upload-only TA", "base_role_type": "TaEnrollment",
+     "permissions": {"read_sis": False, "view_user_logins": True, "manage_files_add": True,
+                     "manage_files_edit": False, "manage_files_delete": False}},
     {"id": 24, "label": "Auditor", "base_role_type": "StudentEnrollment",
-     "permissions": {"read_sis": False, "view_user_logins": False}},
+     "permissions": {"read_sis": False, "view_user_logins": False, **NO_FILES}},
 ]
 
 users = []

@@ -174,6 +174,30 @@ SandboxState::Access SandboxState::access(const Json& course, qint64 userId) con
     return access;
 }
 
+bool SandboxState::grants(const Json& course, qint64 userId, std::string_view permission) const {
+    for (const Json* enrollment : enrollmentsOf(course, userId)) {
+        const Json* state = memberOf(*enrollment, "enrollment_state");
+        if (!state || *state != "active")
+            continue;
+        const std::string label = textOf(*enrollment, "role");
+        if (const Json* r = role(label)) {
+            if (const Json* permissions = memberOf(*r, "permissions")) {
+                if (const Json* granted = memberOf(*permissions, permission);
+                    granted && granted->is_boolean()) {
+                    if (granted->get<bool>())
+                        return true;
+                    continue;
+                }
+            }
+        }
+        const std::string base = baseType(label);
+        if (permission.starts_with("manage_files_") &&
+            (base == "TeacherEnrollment" || base == "TaEnrollment" || base == "DesignerEnrollment"))
+            return true;
+    }
+    return false;
+}
+
 SandboxState::Found SandboxState::group(qint64 id) {
     for (auto& course : data["courses"]) {
         if (!course.contains("groups"))

@@ -31,6 +31,7 @@ public:
         qint64 fileId = 0;
         qint64 courseId = 0;
         qint64 userId = 0;
+        qint64 folderId = 0; // where the file goes
         QString name;
         QString contentType;
         bool renameOnDuplicate = false;
@@ -59,6 +60,11 @@ public:
     // The base type of a role label: "TeacherEnrollment" for "Co-Instructor".
     std::string baseType(const std::string& roleLabel) const;
     Access access(const Json& course, qint64 userId) const;
+    // Whether an active enrollment of the user in the course holds the role
+    // permission (Canvas's name, "manage_files_add"). A role that does not
+    // name it has Canvas's default for its base type: the file permissions
+    // belong to teachers, TAs and designers.
+    bool grants(const Json& course, qint64 userId, std::string_view permission) const;
     // The user's enrollments in the course, in their stored order.
     std::vector<const Json*> enrollmentsOf(const Json& course, qint64 userId) const;
 

@@ -64,6 +64,14 @@ void SeedLoader::complete(Json& data, const QDateTime& now) {
             user["token"] = makeToken().toStdString();
     }
     for (auto& course : data["courses"]) {
+        // The root folder, as Canvas makes it with the course.
+        if (!course.contains("folders") && course.contains("files_folder_id"))
+            course["folders"] = Json::array({{{"id", course["files_folder_id"]},
+                                              {"name", "course files"},
+                                              {"parent_folder_id", nullptr},
+                                              {"position", nullptr},
+                                              {"created_at", course.value("created_at", Json())},
+                                              {"updated_at", course.value("created_at", Json())}}});
         if (!course.contains("files"))
             continue;
         for (auto& file : course["files"]) {

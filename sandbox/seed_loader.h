@@ -22,7 +22,10 @@ namespace velmora::sandbox {
 //              "permissions": {"read_sis": true, "view_user_logins": true}}, ...],
 //       // built-in roles carry their type as label; custom roles their own name.
 //       // read_sis / view_user_logins decide whether "sis_user_id" / "login_id"
-//       // appear in the user objects a member of that role is shown.
+//       // appear in the user objects a member of that role is shown;
+//       // manage_files_add / manage_files_edit / manage_files_delete decide what
+//       // a member may do with the course's files and folders (absent: true for
+//       // teacher, TA and designer roles, false for the others).
 //   "users": [{"id", "name", "sortable_name", "short_name", "first_name", "last_name",
 //              "created_at", "login_id" (absent: no login in this account),
 //              "sis_user_id" (null: no SIS record), "token" (made at load when absent)}],
@@ -42,11 +45,15 @@ namespace velmora::sandbox {
 //       "submissions": [{"id", "assignment_id", "user_id", "workflow_state", "submitted_at",
 //                        "submission_type", "attempt", "body"?, "url"?, "grade"?, "score"?,
 //                        "graded_at"?, "grader_id"?}],
-//       "files_folder_id",
+//       "files_folder_id",                   // the root folder's id
+//       "folders": [{"id", "name", "parent_folder_id", "locked", "hidden", "lock_at",
+//                    "unlock_at", "position", "created_at", "updated_at"}],
+//           // made at load with the root folder alone ("course files") when absent
 //       "files": [{"id", "display_name", "filename"? (defaults to display_name),
 //                  "content_type", "content" (the bytes as text) or "content_base64",
 //                  "created_at", "updated_at", "uuid" (made at load when absent),
-//                  "folder_id" (the course's "files_folder_id" when absent)}]
+//                  "folder_id" (the course's "files_folder_id" when absent),
+//                  "locked"?, "hidden"?, "lock_at"?, "unlock_at"?}]
 //   }]
 // }
 //

@@ -89,6 +89,7 @@ void putServerConfig(CanvasSandbox& server, const std::string& content) {
                                          .addSecs(60)
                                          .toString(Qt::ISODate)
                                          .toStdString();
+                file["modified_at"] = file["updated_at"];
             }
         }
     }
@@ -126,6 +127,39 @@ std::vector<std::string> unclaimed(const CourseInfo& info) {
     return ids;
 }
 
+// Writes the file the plain way, as a copy without folders does: the three
+// steps into the root folder, overwriting what is there. The new file's id.
+qint64 plainUpload(SandboxCopy& writer, const std::string& content) {
+    FormFields fields;
+    fields.emplace_back(QStringLiteral("name"), QString::fromLatin1(ConfigSync::fileName));
+    fields.emplace_back(QStringLiteral("content_type"), QStringLiteral("application/json"));
+    fields.emplace_back(QStringLiteral("on_duplicate"), QStringLiteral("overwrite"));
+    const CanvasReply ticket = awaitTask(writer.session.postMultipart(
+        fields, writer.session.url(QStringLiteral("/api/v1/courses/31207/files"))));
+    const Json reply = ticket.json();
+    FormFields params;
+    for (const auto& [key, value] : reply["upload_params"].items())
+        params.emplace_back(QString::fromStdString(key),
+                            QString::fromStdString(value.get<std::string>()));
+    std::vector<CanvasTransport::FilePart> parts{{"file", QString::fromLatin1(ConfigSync::fileName),
+                                                  "application/json",
+                                                  QByteArray::fromStdString(content)}};
+    const CanvasReply done = awaitTask(writer.session.postMultipart(
+        params, QUrl(QString::fromStdString(reply["upload_url"].get<std::string>())), parts));
+    return done.json()["id"].get<qint64>();
+}
+
+// The course's stored files of that name.
+std::vector<Json> configCopies(CanvasSandbox& server) {
+    std::vector<Json> copies;
+    for (const auto& course : server.data()["courses"])
+        if (course["id"] == 31207)
+            for (const auto& file : course["files"])
+                if (file["display_name"] == ConfigSync::fileName)
+                    copies.push_back(file);
+    return copies;
+}
+
 int uploadsStarted(const CanvasSandbox& server) {
     int count = 0;
     for (const auto& request : server.requests())
@@ -156,6 +190,9 @@ private Q_SLOTS:
     void manyClaimsAtOnceAndUndo();
     void keptOnThisComputer_data();
     void keptOnThisComputer();
+    void studentsCannotReadTheConfiguration();
+    void refusedRightsAreShown_data();
+    void refusedRightsAreShown();
 
 private:
     CanvasSandbox m_server;
@@ -600,6 +637,120 @@ void TestConfigSync::keptOnThisComputer() {
         QVERIFY2(failed.first().first().toString().contains(
                      "keeping the grading changes on this computer", Qt::CaseInsensitive),
                  qPrintable(failed.first().first().toString()));
+    }
+}
+
+// After a claim, and after a plain writer's copy in the root folder, no copy
+// of the configuration is a student's to download; nothing either held is lost.
+void TestConfigSync::studentsCannotReadTheConfiguration() {
+    SyncCopy teacher(m_server, m_server.token());
+    const auto info = teacher.open(bigCourse);
+    const std::vector<std::string> students = unclaimed(*info);
+    const qint64 studentId = 50435;
+    SandboxCopy student(m_server, m_server.tokenFor(QString::number(studentId)));
+    // Refused in every way Canvas has: no address, no download, not listed.
+    const auto studentKeptOut = [&](qint64 fileId) {
+        const CanvasReply meta =
+            awaitTask(student.session.get(QStringLiteral("/api/v1/files/%1").arg(fileId)));
+        if (meta.status != 200 || meta.json()["url"] != "" ||
+            meta.json()["locked_for_user"] != true)
+            return false;
+        const CanvasReply download = awaitTask(student.session.getUri(
+            student.session.url(QStringLiteral("/files/%1/download").arg(fileId))));
+        if (download.status != 403)
+            return false;
+        QueryParams query;
+        query.emplace_back(QStringLiteral("search_term"), QStringLiteral("velmora"));
+        for (const Json& file : awaitTask(student.session.getPaginated(
+                 QStringLiteral("/api/v1/courses/31207/files"), query)))
+            if (file["id"] == fileId)
+                return false;
+        return true;
+    };
+
+    // The claim's upload overwrites this application's copy: the new file is
+    // locked the moment it exists, by its folder.
+    teacher.sync.setStudentGrading(bigCourse, students[0], {students[0], "50412"});
+    QTRY_VERIFY_WITH_TIMEOUT(!teacher.sync.hasUnsavedConfig(bigCourse), 10000);
+    std::vector<Json> copies = configCopies(m_server);
+    QCOMPARE(copies.size(), std::size_t(2)); // the seeded one in the root, and this application's
+    for (const Json& copy : copies)
+        QVERIFY2(studentKeptOut(copy["id"]), copy["id"].dump().c_str());
+
+    // A copy writing the plain way replaces the root's file with an unlocked one.
+    SandboxCopy plain(m_server, m_server.tokenFor(ta));
+    const std::string written = R"({"assignments":{},"students":{")" + students[1] +
+                                R"(":{"studentId":")" + students[1] + R"(","graderId":")" + ta +
+                                R"("}},"groups":{}})";
+    const qint64 plainId = plainUpload(plain, written);
+    QVERIFY(!studentKeptOut(plainId));
+    QVERIFY(settle({&teacher}, m_server));
+    // Merged (nothing lost on either side) and locked.
+    QCOMPARE(info->configFile().students.at(students[1]).graderId, std::optional<std::string>(ta));
+    const Json merged = serverConfig(m_server);
+    QCOMPARE(merged["students"][students[0]]["graderId"], "50412");
+    QCOMPARE(merged["students"][students[1]]["graderId"], ta);
+    copies = configCopies(m_server);
+    QCOMPARE(copies.size(), std::size_t(2));
+    for (const Json& copy : copies)
+        QVERIFY2(studentKeptOut(copy["id"]), copy["id"].dump().c_str());
+    QVERIFY(teacher.sync.openToStudents(bigCourse).isEmpty());
+
+    // Nothing new: a reload is the search alone.
+    m_server.clearRequests();
+    awaitTask(teacher.sync.getConfigFile(bigCourse));
+    QCOMPARE(m_server.requests().size(), 1);
+}
+
+void TestConfigSync::refusedRightsAreShown_data() {
+    QTest::addColumn<bool>("folderLeftOpen"); // else: the root's copy is left unlocked
+    QTest::newRow("copy in the root folder") << false;
+    QTest::newRow("folder left open") << true;
+}
+
+// A TA whose role may upload but not change files: sync goes on, and why
+// students can read the configuration is said.
+void TestConfigSync::refusedRightsAreShown() {
+    QFETCH(bool, folderLeftOpen);
+    for (auto& course : m_server.data()["courses"]) {
+        if (course["id"] != 31207)
+            continue;
+        for (auto& enrollment : course["enrollments"])
+            if (enrollment["user_id"] == 50424)
+                enrollment["role"] = "Upload-only TA";
+        if (folderLeftOpen) {
+            course["folders"].push_back({{"id", 777001},
+                                         {"name", ConfigSync::folderName},
+                                         {"parent_folder_id", 512201},
+                                         {"locked", false},
+                                         {"hidden", false}});
+            for (auto& file : course["files"])
+                file["locked"] = true;
+        }
+    }
+    SyncCopy assistant(m_server, m_server.tokenFor(ta));
+    QSignalSpy states(&assistant.sync, &ConfigSync::syncStateChanged);
+    const auto info = assistant.open(bigCourse);
+    const QString reason = assistant.sync.openToStudents(bigCourse);
+    QVERIFY2(reason.contains("401") &&
+                 reason.contains("user not authorized to perform that action"),
+             qPrintable(reason));
+    // The configuration is on Canvas all the same.
+    QCOMPARE(assistant.sync.syncState(bigCourse).status, ConfigSync::Status::saved);
+    const std::string student = unclaimed(*info).front();
+    assistant.sync.setStudentGrading(bigCourse, student, {student, ta});
+    QTRY_VERIFY_WITH_TIMEOUT(!assistant.sync.hasUnsavedConfig(bigCourse), 10000);
+    QCOMPARE(serverConfig(m_server)["students"][student]["graderId"], ta);
+    QCOMPARE(assistant.sync.openToStudents(bigCourse), reason);
+    QVERIFY(states.count() > 0);
+
+    if (!folderLeftOpen) {
+        // Once a teacher's copy has locked the root's file, the warning goes.
+        SyncCopy teacher(m_server, m_server.token());
+        teacher.open(bigCourse);
+        QVERIFY(configCopies(m_server).front()["locked"] == true);
+        awaitTask(assistant.sync.getConfigFile(bigCourse));
+        QVERIFY(assistant.sync.openToStudents(bigCourse).isEmpty());
     }
 }
 

@@ -428,8 +428,10 @@ void TestCourseLoading::configFileChoice_data() {
     QTest::addColumn<QString>("expected"); // grader of assignment "1", or "none"
 
     QTest::newRow("no file") << QStringList() << "none";
-    QTest::newRow("first of two") << QStringList{"velmora_config.json", "velmora_config.json"}
-                                  << "first";
+    // Every copy is merged; of two entries changed at the same time the
+    // greater text wins, the same in every copy of the application.
+    QTest::newRow("two copies") << QStringList{"velmora_config.json", "velmora_config.json"}
+                                << "second";
     QTest::newRow("case differs, suffix, prefix")
         << QStringList{"Velmora_config.json", "velmora_config.json.bak", "old_velmora_config.json"}
         << "none";
@@ -462,9 +464,12 @@ void TestCourseLoading::configFileChoice() {
                                                : QString::fromStdString(*entry->second.graderId),
              expected);
     QVERIFY(teacher->courseInfo(smallCourse)->configFile() == config);
-    // Finding nothing writes nothing.
+    // Finding nothing writes nothing; what is found is locked, and nothing else is written.
     for (const auto& r : m_server.requests())
-        QCOMPARE(r.method, QByteArray("GET"));
+        if (r.method != "GET")
+            QVERIFY2(expected != "none" && r.method == "PUT" &&
+                         r.path.startsWith(u"/api/v1/files/99000"),
+                     qPrintable(QString::fromLatin1(r.method) + u' ' + r.path));
 }
 
 void TestCourseLoading::configTimeTest() {
@@ -487,7 +492,7 @@ void TestCourseLoading::configTimeTest() {
     m_server.clearRequests();
     awaitTask(teacher->getConfigFile(bigCourse));
     QCOMPARE(downloads(), 0);
-    QCOMPARE(m_server.requests().size(), 2); // the search and the file's metadata
+    QCOMPARE(m_server.requests().size(), 1); // the search alone
 
     // A held time later than the server's: nothing downloaded.
     info->setConfigUpdatedAt(DateTime::fromUtcMicros(info->configUpdatedAt()->toEpochMicros() + 1));

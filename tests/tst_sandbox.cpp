@@ -89,6 +89,16 @@ public:
             form->append(field(name, value));
         return post(url, form, token);
     }
+    Reply putForm(const QUrl& url, const QList<QPair<QString, QByteArray>>& fields,
+                  const QByteArray& token = {}) {
+        auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        for (const auto& [name, value] : fields)
+            form->append(field(name, value));
+        Reply reply = run(request(url, token, 10000),
+                          [this, form](const QNetworkRequest& r) { return nam_.put(r, form); });
+        delete form;
+        return reply;
+    }
     static QHttpPart field(const QString& name, const QByteArray& value) {
         QHttpPart part;
         part.setHeader(QNetworkRequest::ContentDispositionHeader,
@@ -278,6 +288,11 @@ private Q_SLOTS:
     void uploadRefusals_data();
     void uploadRefusals();
     void uploadWithRenameKeepsTheFilename();
+    void foldersByIdPathAndUpload();
+    void lockedFilesAreKeptFromStudents_data();
+    void lockedFilesAreKeptFromStudents();
+    void fileRightsFollowTheRole_data();
+    void fileRightsFollowTheRole();
     void injectedFailures_data();
     void injectedFailures();
     void failuresApplyToMatchingPathsAndCount();
@@ -299,6 +314,13 @@ private:
     // Every element of every page, following "next" links from `first`.
     Json allPages(const QUrl& first, int* pages = nullptr);
     Json uploadTicket(const QByteArray& name = "velmora_config.json");
+    // Uploads `content` as the big course's "velmora_config.json" with the
+    // extra fields of the first step; the file's JSON.
+    Json upload(const QByteArray& content, const QList<QPair<QString, QByteArray>>& where);
+    QByteArray studentToken() {
+        return sandbox_.tokenFor(QString::number(userWithOnlyRole(sandbox_, "StudentEnrollment")))
+            .toLatin1();
+    }
 
     CanvasSandbox sandbox_;
     std::unique_ptr<Client> client_;
@@ -1217,6 +1239,201 @@ void TestSandbox::uploadWithRenameKeepsTheFilename() {
                           {{"name", "a.json"}, {"on_duplicate", "replace"}}, token());
     QCOMPARE(badOption.status, 400);
     QCOMPARE(badOption.body, QByteArray(R"({"message":"invalid on_duplicate option"})"));
+}
+
+Json TestSandbox::upload(const QByteArray& content,
+                         const QList<QPair<QString, QByteArray>>& where) {
+    QList<QPair<QString, QByteArray>> fields{{"name", "velmora_config.json"},
+                                             {"content_type", "application/json"},
+                                             {"on_duplicate", "overwrite"}};
+    fields += where;
+    const Reply ticket = client_->postForm(
+        canvas(QStringLiteral("/api/v1/courses/%1/files").arg(bigCourse)), fields, token());
+    if (ticket.status != 200)
+        qFatal("upload ticket: %d %s", ticket.status, ticket.body.constData());
+    const Json params = ticket.json()["upload_params"];
+    auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (const auto& [name, value] : params.items())
+        form->append(Client::field(QString::fromStdString(name),
+                                   QByteArray::fromStdString(value.get<std::string>())));
+    form->append(Client::filePart(content));
+    const Reply uploaded =
+        client_->post(QUrl(QString::fromStdString(ticket.json()["upload_url"])), form);
+    if (uploaded.status != 201)
+        qFatal("upload: %d %s", uploaded.status, uploaded.body.constData());
+    return uploaded.json();
+}
+
+void TestSandbox::foldersByIdPathAndUpload() {
+    const QString byPath = QStringLiteral("/api/v1/courses/31207/folders/by_path");
+    checkShape(client_->get(canvas(byPath), token()).json(),
+               {"#1", "/0/id=512201", "/0/name=\"course files\"", "/0/full_name=\"course files\"",
+                "/0/parent_folder_id=null", "/0/locked=false", "/0/hidden=false"});
+    QCOMPARE(client_->get(canvas(byPath + "/velmora"), token()).status, 404);
+    checkShape(client_->get(canvas("/api/v1/courses/31207/folders/root"), token()).json(),
+               {"/id=512201", "/context_type=\"Course\"", "/context_id=31207"});
+
+    // A folder path in the upload's first step makes the folder, unlocked and visible.
+    const Json first = upload("{}", {{"parent_folder_path", "velmora"}});
+    const qint64 folder = first["folder_id"];
+    QVERIFY(folder != 512201);
+    checkShape(client_->get(canvas(byPath + "/velmora"), token()).json(),
+               {"#2", "/0/id=512201", QStringLiteral("/1/id=%1").arg(folder), "/1/name=\"velmora\"",
+                "/1/full_name=\"course files/velmora\"", "/1/parent_folder_id=512201",
+                "/1/locked=false", "/1/hidden=false", "/1/files_count=1"});
+
+    // Overwriting by name replaces the folder's file alone, not the root's.
+    const Json second = upload(R"({"a":1})", {{"parent_folder_id", QByteArray::number(folder)}});
+    QCOMPARE(second["folder_id"], Json(folder));
+    QVERIFY(second["id"] != first["id"]);
+    const auto status = [this](qint64 file) {
+        return client_->get(canvas(QStringLiteral("/api/v1/files/%1").arg(file)), token()).status;
+    };
+    QCOMPARE(status(first["id"]), 404);
+    QCOMPARE(status(configFileId), 200);
+
+    // Locked and hidden in one call; staff still see into it.
+    const QString folderPath = QStringLiteral("/api/v1/folders/%1").arg(folder);
+    const Reply locked =
+        client_->putForm(canvas(folderPath), {{"locked", "true"}, {"hidden", "true"}}, token());
+    QCOMPARE(locked.status, 200);
+    checkShape(locked.json(), {"/locked=true", "/hidden=true", "/locked_for_user=false"});
+    checkShape(client_->get(canvas(folderPath), token()).json(),
+               {"/locked=true", "/hidden=true", "/files_count=1"});
+
+    // A folder made locked and hidden at once; a taken name gets a number.
+    const Reply made = client_->postForm(
+        canvas("/api/v1/courses/31207/folders"),
+        {{"name", "velmora"}, {"parent_folder_path", "/"}, {"locked", "true"}, {"hidden", "true"}},
+        token());
+    QCOMPARE(made.status, 200);
+    checkShape(made.json(),
+               {"/name=\"velmora 2\"", "/parent_folder_id=512201", "/locked=true", "/hidden=true"});
+    const Reply both = client_->postForm(
+        canvas("/api/v1/courses/31207/folders"),
+        {{"name", "x"}, {"parent_folder_path", "/"}, {"parent_folder_id", "512201"}}, token());
+    QCOMPARE(both.status, 400);
+    QCOMPARE(both.body, QByteArray("{\"message\":\"Can\'t set folder path and folder id\"}"));
+}
+
+void TestSandbox::lockedFilesAreKeptFromStudents_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("locked");
+    QTest::newRow("file locked") << "file" << true;
+    QTest::newRow("folder locked") << "folder" << true;
+    QTest::newRow("folder hidden, not locked") << "hidden" << false;
+}
+
+void TestSandbox::lockedFilesAreKeptFromStudents() {
+    QFETCH(QString, how);
+    QFETCH(bool, locked);
+    const Json stored = upload("{}", {{"parent_folder_path", "velmora"}});
+    const qint64 file = stored["id"];
+    const qint64 folder = stored["folder_id"];
+    if (how == QLatin1String("file"))
+        QCOMPARE(client_
+                     ->putForm(canvas(QStringLiteral("/api/v1/files/%1").arg(file)),
+                               {{"locked", "true"}}, token())
+                     .status,
+                 200);
+    else
+        QCOMPARE(client_
+                     ->putForm(canvas(QStringLiteral("/api/v1/folders/%1").arg(folder)),
+                               {{how == QLatin1String("folder") ? "locked" : "hidden", "1"}},
+                               token())
+                     .status,
+                 200);
+
+    const QByteArray student = studentToken();
+    const QUrl metaUrl = canvas(QStringLiteral("/api/v1/files/%1").arg(file));
+    const Reply meta = client_->get(metaUrl, student);
+    QCOMPARE(meta.status, 200);
+    const QUrl download = canvas(QStringLiteral("/files/%1/download").arg(file));
+    if (locked) {
+        checkShape(meta.json(),
+                   {"/url=\"\"", "/locked_for_user=true",
+                    "/lock_explanation=\"This file is currently locked.\"",
+                    QStringLiteral("/lock_info/asset_string=\"attachment_%1\"").arg(file),
+                    "/lock_info/manually_locked=true"});
+        QCOMPARE(client_->get(download, student).status, 403);
+    } else {
+        checkShape(meta.json(), {"/url:string", "/hidden=true", "/hidden_for_user=true",
+                                 "/locked_for_user=false"});
+        QCOMPARE(client_->get(download, student).status, 302);
+    }
+
+    // Neither a locked nor a hidden file is listed to a student; staff see it
+    // listed with its address.
+    const QString search = QStringLiteral("search_term=velmora_config");
+    const auto listed = [&](const QByteArray& token) -> std::optional<Json> {
+        for (const auto& item :
+             client_->get(canvas(QStringLiteral("/api/v1/courses/31207/files"), search), token)
+                 .json())
+            if (item["id"] == file)
+                return item;
+        return std::nullopt;
+    };
+    QVERIFY(!listed(student));
+    const auto staffView = listed(token());
+    QVERIFY(staffView);
+    checkShape(*staffView, {"/locked_for_user=false"});
+    QCOMPARE(client_->get(QUrl(QString::fromStdString((*staffView)["url"])), token()).status, 302);
+}
+
+void TestSandbox::fileRightsFollowTheRole_data() {
+    QTest::addColumn<QString>("role"); // the TA's role in the course; "student" for a student
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<int>("status");
+    QTest::newRow("TA locks a folder") << "TaEnrollment"
+                                       << "lock folder" << 200;
+    QTest::newRow("TA locks a file") << "TaEnrollment"
+                                     << "lock file" << 200;
+    QTest::newRow("upload-only TA locks a folder") << "Upload-only TA"
+                                                   << "lock folder" << 401;
+    QTest::newRow("upload-only TA locks a file") << "Upload-only TA"
+                                                 << "lock file" << 401;
+    QTest::newRow("upload-only TA makes a locked folder") << "Upload-only TA"
+                                                          << "make folder" << 200;
+    QTest::newRow("upload-only TA uploads into a folder") << "Upload-only TA"
+                                                          << "upload" << 200;
+    QTest::newRow("student makes a folder") << "student"
+                                            << "make folder" << 401;
+    QTest::newRow("student locks a file") << "student"
+                                          << "lock file" << 401;
+}
+
+void TestSandbox::fileRightsFollowTheRole() {
+    QFETCH(QString, role);
+    QFETCH(QString, call);
+    QFETCH(int, status);
+    const qint64 ta = 50424;
+    QByteArray token = studentToken();
+    if (role != QLatin1String("student")) {
+        for (auto& enrollment : courseData(sandbox_, bigCourse)["enrollments"])
+            if (enrollment["user_id"] == ta)
+                enrollment["role"] = role.toStdString();
+        token = sandbox_.tokenFor(QString::number(ta)).toLatin1();
+    }
+    const QByteArray unauthorized = R"({"status":"unauthorized","errors":[{"message":"user not )"
+                                    R"(authorized to perform that action"}]})";
+    Reply reply;
+    if (call == QLatin1String("lock folder"))
+        reply = client_->putForm(canvas("/api/v1/folders/512201"), {{"locked", "true"}}, token);
+    else if (call == QLatin1String("lock file"))
+        reply = client_->putForm(canvas(QStringLiteral("/api/v1/files/%1").arg(configFileId)),
+                                 {{"locked", "true"}}, token);
+    else if (call == QLatin1String("make folder"))
+        reply = client_->postForm(
+            canvas("/api/v1/courses/31207/folders"),
+            {{"name", "velmora"}, {"parent_folder_path", "/"}, {"locked", "true"}}, token);
+    else
+        reply = client_->postForm(canvas("/api/v1/courses/31207/files"),
+                                  {{"name", "a.json"}, {"parent_folder_path", "velmora"}}, token);
+    QCOMPARE(reply.status, status);
+    if (status == 401)
+        QCOMPARE(reply.body, unauthorized);
+    const bool fileLocked = courseData(sandbox_, bigCourse)["files"].back().value("locked", false);
+    QCOMPARE(call == QLatin1String("lock file") && status == 200, fileLocked);
 }
 
 void TestSandbox::injectedFailures_data() {

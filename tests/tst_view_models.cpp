@@ -70,6 +70,7 @@ private Q_SLOTS:
     void windowFitsTheScreen_data();
     void windowFitsTheScreen();
     void reloadFailuresShowOnce();
+    void exposureShowsOnTheCoursePage();
     void reloadsDoNotOverlap();
     void settingsWithoutKeyring();
 
@@ -481,6 +482,34 @@ void TestViewModels::reloadFailuresShowOnce() {
     }
     SingleCoursePageState::setReloadIntervalsForTesting({}, {});
     QTest::qWait(200); // the last reloads end before the state goes
+}
+
+// When Canvas refuses locking the configuration, the course page says
+// students can download it, and why.
+void TestViewModels::exposureShowsOnTheCoursePage() {
+    // The root's copy as seeded, unlocked.
+    QVERIFY(m_sandbox->loadData(CanvasSandbox::defaultSeedFile()));
+    start(R"({"courses":[{"id":"31207","name":"Software Engineering 2026"}],"favorites":[]})");
+    for (auto& role : m_sandbox->data()["roles"])
+        if (role["label"] == "TeacherEnrollment")
+            role["permissions"]["manage_files_edit"] = false;
+    awaitTask(m_notifier->setPrefs(m_sandbox->host(), m_sandbox->token()));
+    {
+        SingleCoursePageState page;
+        page.setCourseId("31207");
+        QCOMPARE(page.exposureText(), QString());
+        QSignalSpy changed(&page, &SingleCoursePageState::syncChanged);
+        page.initState();
+        QTRY_VERIFY_WITH_TIMEOUT(!page.exposureText().isEmpty(), 10000);
+        QVERIFY(changed.count() > 0);
+        QVERIFY2(page.exposureText().startsWith(
+                     "Students can download the grading configuration: Canvas refused it") &&
+                     page.exposureText().contains("user not authorized to perform that action"),
+                 qPrintable(page.exposureText()));
+        page.dispose();
+    }
+    QTest::qWait(200); // the last reloads end before the state goes
+    QVERIFY(m_sandbox->loadData(CanvasSandbox::defaultSeedFile())); // the role as seeded
 }
 
 void TestViewModels::reloadsDoNotOverlap() {

@@ -1,6 +1,8 @@
 #include "canvas_reply.h"
 
+#include "canvas_api/format_error.h"
 #include "canvas_api/json_body_reader.h"
+#include "canvas_errors.h"
 
 #include <QStringDecoder>
 #include <QStringList>
@@ -59,6 +61,18 @@ QString CanvasReply::text() const {
 
 Json CanvasReply::json() const {
     return JsonBodyReader::parse(std::string_view(body.constData(), std::size_t(body.size())));
+}
+
+Json CanvasReply::jsonObject() const {
+    Json parsed = json();
+    if (!parsed.is_object())
+        throw FormatError({}, std::string("expected a JSON object, got ") + parsed.type_name());
+    return parsed;
+}
+
+void CanvasReply::requireSuccess() const {
+    if (status < 200 || status >= 300)
+        throw HttpError::fromReply(*this);
 }
 
 // What the server said about a refused request: the messages of Canvas's

@@ -38,6 +38,10 @@ struct CanvasReply {
     // is UTF-8 (RFC 8259). A leading byte order mark is skipped. Throws
     // FormatError when it is not JSON.
     Json json() const;
+    // json() when it is an object; FormatError otherwise.
+    Json jsonObject() const;
+    // Throws HttpError, with the server's message, for a status outside 2xx.
+    void requireSuccess() const;
     // What the server said about a refused request: the messages of Canvas's
     // {"errors": [{"message": ...}]}, or {"message": ...}, or the first line
     // of a plain-text body, else the reason phrase.

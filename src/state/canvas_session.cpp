@@ -37,4 +37,10 @@ CanvasSession::postMultipart(FormFields fields, QUrl uri,
                                                   std::move(files), login);
 }
 
+QCoro::Task<CanvasReply> CanvasSession::putMultipart(QString path, FormFields fields) const {
+    const CanvasTransport::Credentials login = credentials();
+    co_return co_await m_transport->putMultipart(CanvasTransport::serverUrl(login.host, path, {}),
+                                                 std::move(fields), login);
+}
+
 } // namespace velmora

@@ -34,6 +34,8 @@ public:
     // multipart/form-data POST, any status, redirects not followed.
     QCoro::Task<CanvasReply> postMultipart(FormFields fields, QUrl uri,
                                            std::vector<CanvasTransport::FilePart> files = {}) const;
+    // multipart/form-data PUT on the Canvas host, any status.
+    QCoro::Task<CanvasReply> putMultipart(QString path, FormFields fields) const;
 
 private:
     CanvasTransport* m_transport;

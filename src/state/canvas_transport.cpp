@@ -532,6 +532,20 @@ std::optional<QUrl> CanvasTransport::nextPage(const CanvasReply& reply, const QU
 QCoro::Task<CanvasReply> CanvasTransport::postMultipart(QUrl url, FormFields fields,
                                                         std::vector<FilePart> files,
                                                         std::optional<Credentials> credentials) {
+    co_return co_await sendMultipart("POST", std::move(url), std::move(fields), std::move(files),
+                                     std::move(credentials));
+}
+
+QCoro::Task<CanvasReply> CanvasTransport::putMultipart(QUrl url, FormFields fields,
+                                                       std::optional<Credentials> credentials) {
+    co_return co_await sendMultipart("PUT", std::move(url), std::move(fields), {},
+                                     std::move(credentials));
+}
+
+QCoro::Task<CanvasReply> CanvasTransport::sendMultipart(QByteArray verb, QUrl url,
+                                                        FormFields fields,
+                                                        std::vector<FilePart> files,
+                                                        std::optional<Credentials> credentials) {
     const Activity activity(this);
     if (!url.isValid() || url.isRelative() || url.host().isEmpty())
         throw NetworkError(QNetworkReply::ProtocolUnknownError,
@@ -556,9 +570,10 @@ QCoro::Task<CanvasReply> CanvasTransport::postMultipart(QUrl url, FormFields fie
         part.setBody(file.content);
         multipart->append(part);
     }
-    QNetworkReply* reply = m_network->post(request, multipart);
+    QNetworkReply* reply = verb == "POST" ? m_network->post(request, multipart)
+                                          : m_network->sendCustomRequest(request, verb, multipart);
     multipart->setParent(reply);
-    CanvasReply result = co_await complete(reply, "POST");
+    CanvasReply result = co_await complete(reply, verb);
     pass.reset();
     if (toCanvas)
         noteRateLimit(result);

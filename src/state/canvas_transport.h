@@ -137,6 +137,9 @@ public:
     // "location" itself.
     QCoro::Task<CanvasReply> postMultipart(QUrl url, FormFields fields, std::vector<FilePart> files,
                                            std::optional<Credentials> credentials);
+    // The same as a PUT, for Canvas's updates (a file's or folder's settings).
+    QCoro::Task<CanvasReply> putMultipart(QUrl url, FormFields fields,
+                                          std::optional<Credentials> credentials);
 
     // True while a request is waiting for its turn, in flight, or sleeping
     // before a retry, and while a list is being paged through.
@@ -183,6 +186,10 @@ private:
                                                    std::optional<Credentials> credentials);
     // Canvas's throttling: 429, or 403 with "Rate Limit Exceeded".
     static bool isThrottled(const CanvasReply& reply);
+    // A multipart/form-data request with `verb` ("POST" or "PUT").
+    QCoro::Task<CanvasReply> sendMultipart(QByteArray verb, QUrl url, FormFields fields,
+                                           std::vector<FilePart> files,
+                                           std::optional<Credentials> credentials);
     // Waits for the reply, then turns it into a CanvasReply or throws.
     QCoro::Task<CanvasReply> complete(QNetworkReply* reply, QByteArray method);
     // Reads the server's remaining rate limit from a Canvas reply.

@@ -7,6 +7,7 @@
 #include "canvas_api/upload_ticket.h"
 #include "canvas_errors.h"
 #include "canvas_session.h"
+#include "config_locks.h"
 #include "course_info.h"
 
 #include <QCoroFuture>
@@ -25,19 +26,6 @@ namespace {
 QString coursePath(const std::string& courseId, const char* tail) {
     return QStringLiteral("/api/v1/courses/") + QString::fromStdString(courseId) +
            QLatin1String(tail);
-}
-
-Json requireObjectReply(const CanvasReply& reply) {
-    Json json = reply.json();
-    if (!json.is_object())
-        throw FormatError({}, std::string("expected a JSON object, got ") + json.type_name());
-    return json;
-}
-
-// A reply outside 2xx as an HttpError with the server's message.
-void requireSuccess(const CanvasReply& reply) {
-    if (reply.status < 200 || reply.status >= 300)
-        throw HttpError::fromReply(reply);
 }
 
 const QString savingWhat = QStringLiteral("saving the grading configuration to Canvas");
@@ -62,11 +50,18 @@ ConfigSync::ConfigSync(const CanvasSession& session, CourseLookup courses, Backg
     , m_work(work)
     , m_options(std::move(options))
     , m_clock(m_options.localClock)
+    , m_locks(new ConfigLocks(
+          m_session, [this](const CanvasReply& reply) { observe(reply); }, this))
     , m_keeper(std::make_unique<QThreadPool>()) {
     m_keeper->setMaxThreadCount(1);
+    connect(m_locks, &ConfigLocks::exposureChanged, this, &ConfigSync::syncStateChanged);
 }
 
 ConfigSync::~ConfigSync() = default;
+
+QString ConfigSync::openToStudents(const std::string& courseId) const {
+    return m_locks->exposure(courseId);
+}
 
 void ConfigSync::observe(const CanvasReply& reply) {
     m_clock.observe(reply.header("date"));
@@ -112,107 +107,175 @@ QCoro::Task<bool> ConfigSync::mergeFromServer(std::string courseId, bool announc
     // Canvas's largest page: the fewest requests.
     query.emplace_back(QStringLiteral("per_page"), QStringLiteral("100"));
 
-    // Another copy may replace the file between the search, the metadata
-    // and the download; Canvas gives the new file a new id and the old one
+    // Which copy is this application's own: the one in the course's folder.
+    if (!m_locks->lookedUp(courseId)) {
+        co_await m_locks->lookUp(courseId);
+        if (!self)
+            co_return false;
+    }
+
+    // Another copy may replace a file between the search, the metadata and
+    // the download; Canvas gives the new file a new id and the old one
     // answers 404, so the lookup starts again (a few times at most).
     constexpr int attempts = 3;
-    std::optional<CanvasFile> meta;
-    std::string metaId;
-    CanvasReply content;
     for (int attempt = 1;; ++attempt) {
         const std::vector<Json> files =
             co_await m_session.getPaginated(coursePath(courseId, "/files"), query);
         if (!self)
             co_return false;
-        // The first file of exactly that name; other files of the search are not read.
-        std::optional<std::string> fileId;
+        // Every file of exactly that name: this application's copy in its
+        // folder, and those that copies writing the plain way left elsewhere
+        // (in the root folder). Other files of the search are not read.
+        std::vector<CanvasFile> copies;
         for (std::size_t i = 0; i < files.size(); ++i) {
             const Json& file = files[i];
             if (!file.is_object())
                 throw FormatError("[" + std::to_string(i) + "]", "expected an object");
             const Json* name = json::member(file, "filename");
             if (name && name->is_string() && name->get_ref<const std::string&>() == fileName) {
-                fileId = json::readNested(file, ("[" + std::to_string(i) + "]").c_str(),
-                                          CanvasFile::fromJson)
-                             .id;
-                break;
+                CanvasFile copy = json::readNested(file, ("[" + std::to_string(i) + "]").c_str(),
+                                                   CanvasFile::fromJson);
+                if (copy.id)
+                    copies.push_back(std::move(copy));
             }
         }
-        // No file yet: whatever is held here is what the server lacks.
-        if (!fileId)
+        const std::optional<std::string> ownFolder = m_locks->ownFolder(courseId);
+        // Copies that are gone are forgotten.
+        auto& merged = m_mergedFiles[courseId];
+        std::erase_if(merged, [&](const auto& entry) {
+            return std::none_of(copies.begin(), copies.end(),
+                                [&](const CanvasFile& copy) { return *copy.id == entry.first; });
+        });
+
+        bool ownFound = false;
+        bool serverLacks = false;
+        bool ownUnreadable = false;
+        bool again = false;
+        for (const CanvasFile& copy : copies) {
+            const bool own = ownFolder && copy.folderId == ownFolder;
+            ownFound = ownFound || own;
+            const CopyMerge result =
+                co_await mergeCopy(courseId, copy, own, announce, attempt < attempts);
+            if (!self)
+                co_return false;
+            if (result == CopyMerge::gone) {
+                again = true;
+                break;
+            }
+            ownUnreadable = ownUnreadable || (own && result == CopyMerge::unreadable);
+            // What a copy elsewhere brought in is not in this application's copy yet.
+            serverLacks = serverLacks || result == CopyMerge::serverLacks ||
+                          (!own && result == CopyMerge::heldChanged);
+        }
+        if (again)
+            continue;
+
+        const auto relocked = co_await m_locks->lockOthers(courseId, copies);
+        if (!self)
+            co_return false;
+        // Locking gave those files a new time; their content is the one merged.
+        for (const auto& [id, time] : relocked)
+            if (const auto known = merged.find(id); known != merged.end())
+                known->second = time;
+        if (ownUnreadable)
+            co_return false;
+        // No copy of this application's yet: whatever is held here is what the server lacks.
+        if (!ownFound)
             co_return !info->configFile().assignments.empty() ||
                 !info->configFile().students.empty() || !info->configFile().groups.empty();
-
-        const CanvasReply metaReply = co_await m_session.get(QStringLiteral("/api/v1/files/") +
-                                                             QString::fromStdString(*fileId));
-        if (!self)
-            co_return false;
-        observe(metaReply);
-        if (metaReply.status == 404 && attempt < attempts)
-            continue;
-        requireSuccess(metaReply);
-        const Json metaJson = requireObjectReply(metaReply);
-        // Without both there is nothing to download: the file counts as missing.
-        if (!json::member(metaJson, "url") || !json::member(metaJson, "updated_at"))
-            throw FileNotFound(QString::fromLatin1(fileName));
-        meta = CanvasFile::fromJson(metaJson);
-        metaId = *fileId;
-        if (!meta->url || !meta->updatedAt)
-            throw FileNotFound(QString::fromLatin1(fileName));
-
-        // The copy last merged: nothing new to merge. Whether the server
-        // lacks something was settled then, unless changes came since. (A
-        // replaced file has a new id even when its time is the same to the
-        // second.)
-        if (info->configUpdatedAt() && !meta->updatedAt->isAfter(*info->configUpdatedAt()) &&
-            m_mergedFileIds[courseId] == metaId && !m_unreadable.contains(courseId))
-            co_return m_uploads.unconfirmed(courseId);
-
-        content = co_await m_session.getUri(QUrl(QString::fromStdString(*meta->url)));
-        if (!self)
-            co_return false;
-        if (content.status == 404 && attempt < attempts)
-            continue;
-        requireSuccess(content);
-        break;
+        co_return serverLacks;
     }
-    const DateTime serverTime = *meta->updatedAt;
+}
+
+QCoro::Task<ConfigSync::CopyMerge> ConfigSync::mergeCopy(std::string courseId, CanvasFile copy,
+                                                         bool own, bool announce, bool mayRetry) {
+    QPointer<ConfigSync> self(this);
+    const auto info = m_courses(courseId);
+    if (!info)
+        throw UnknownCourse(courseId);
+    const std::string id = *copy.id;
+    auto& merged = m_mergedFiles[courseId];
+
+    // The copy last merged: nothing new to merge. Whether the server lacks
+    // something was settled then, unless changes came since. (A replaced file
+    // has a new id even when its time is the same to the second.)
+    if (const auto known = merged.find(id); known != merged.end() && copy.updatedAt &&
+                                            known->second == *copy.updatedAt &&
+                                            !(own && m_unreadable.contains(courseId)))
+        co_return own&& m_uploads.unconfirmed(courseId) ? CopyMerge::serverLacks
+                                                        : CopyMerge::unchanged;
+
+    const CanvasReply metaReply =
+        co_await m_session.get(QStringLiteral("/api/v1/files/") + QString::fromStdString(id));
+    if (!self)
+        co_return CopyMerge::unchanged;
+    observe(metaReply);
+    if (metaReply.status == 404 && mayRetry)
+        co_return CopyMerge::gone;
+    metaReply.requireSuccess();
+    const Json metaJson = metaReply.jsonObject();
+    // Without both there is nothing to download: the file counts as missing.
+    if (!json::member(metaJson, "url") || !json::member(metaJson, "updated_at"))
+        throw FileNotFound(QString::fromLatin1(fileName));
+    const CanvasFile meta = CanvasFile::fromJson(metaJson);
+    if (!meta.url || meta.url->empty() || !meta.updatedAt)
+        throw FileNotFound(QString::fromLatin1(fileName));
+
+    const CanvasReply content = co_await m_session.getUri(QUrl(QString::fromStdString(*meta.url)));
+    if (!self)
+        co_return CopyMerge::unchanged;
+    if (content.status == 404 && mayRetry)
+        co_return CopyMerge::gone;
+    content.requireSuccess();
+    const DateTime serverTime = *meta.updatedAt;
+    if (!info->configUpdatedAt() || serverTime.isAfter(*info->configUpdatedAt()))
+        info->setConfigUpdatedAt(serverTime);
+    // Unstamped entries count as changed when the content was: locking a
+    // copy makes it newer, not what it holds.
+    const DateTime contentTime = meta.modifiedAt.value_or(serverTime);
 
     ConfigFile server;
     try {
         server = ConfigFile::fromText(
             std::string_view(content.body.constData(), std::size_t(content.body.size())));
     } catch (const FormatError& error) {
+        if (!own) {
+            // A copy this application never writes over: what it holds is
+            // lost to the merge, and it blocks nothing.
+            merged.insert_or_assign(id, serverTime);
+            co_return CopyMerge::unchanged;
+        }
         // Somebody else's file, or a newer format: it must not block the
         // course, nor be overwritten without the user's word.
         const QString reason = QString::fromUtf8(error.what());
-        info->setConfigUpdatedAt(serverTime);
         if (m_unreadable[courseId] != reason) {
             m_unreadable[courseId] = reason;
             Q_EMIT syncStateChanged(courseId);
             if (announce)
                 Q_EMIT configChanged(courseId);
         }
-        co_return false;
+        co_return CopyMerge::unreadable;
     }
-    info->setConfigUpdatedAt(serverTime);
-    m_mergedFileIds[courseId] = metaId;
-    const bool wasUnreadable = m_unreadable.erase(courseId) > 0;
+    merged.insert_or_assign(id, serverTime);
+    const bool wasUnreadable = own && m_unreadable.erase(courseId) > 0;
     if (wasUnreadable)
         Q_EMIT syncStateChanged(courseId);
 
     const std::string me = m_options.currentUser ? m_options.currentUser() : std::string();
     ConfigMerge::Result merge =
-        ConfigMerge::mergeDownload(info->configFile(), server, serverTime.toEpochMicros(), me);
+        ConfigMerge::mergeDownload(info->configFile(), server, contentTime.toEpochMicros(), me);
+    const bool heldChanged = merge.heldChanged;
     if (merge.heldChanged) {
         info->setConfigFile(std::move(merge.merged));
         info->assignUngradedSubmissions();
         keep(courseId);
         announceTakeovers(*info, merge.takeovers);
     }
-    if ((merge.heldChanged || wasUnreadable) && announce)
+    if ((heldChanged || wasUnreadable) && announce)
         Q_EMIT configChanged(courseId);
-    co_return merge.serverLacks;
+    if (merge.serverLacks && own)
+        co_return CopyMerge::serverLacks;
+    co_return heldChanged ? CopyMerge::heldChanged : CopyMerge::unchanged;
 }
 
 void ConfigSync::announceTakeovers(const CourseInfo& info,
@@ -268,17 +331,26 @@ QCoro::Task<ConfigUploads::Revision> ConfigSync::uploadConfig(std::string course
     if (!self)
         co_return ConfigUploads::Revision{0};
 
+    // Into the course's locked folder, so that students can never download
+    // it; where that is refused, where the plain way puts it.
+    const std::optional<std::string> folder = co_await m_locks->lockedFolder(courseId);
+    if (!self)
+        co_return ConfigUploads::Revision{0};
+
     FormFields announcement;
     announcement.emplace_back(QStringLiteral("name"), QString::fromLatin1(fileName));
     announcement.emplace_back(QStringLiteral("content_type"), QStringLiteral("application/json"));
     announcement.emplace_back(QStringLiteral("on_duplicate"), QStringLiteral("overwrite"));
+    if (folder)
+        announcement.emplace_back(QStringLiteral("parent_folder_id"),
+                                  QString::fromStdString(*folder));
     const CanvasReply announced = co_await m_session.postMultipart(
         announcement, m_session.url(coursePath(courseId, "/files")));
     if (!self)
         co_return ConfigUploads::Revision{0};
     observe(announced);
-    requireSuccess(announced);
-    const UploadTicket ticket = UploadTicket::fromJson(requireObjectReply(announced));
+    announced.requireSuccess();
+    const UploadTicket ticket = UploadTicket::fromJson(announced.jsonObject());
     FormFields fields;
     for (const auto& [key, value] : ticket.uploadParams)
         fields.emplace_back(QString::fromStdString(key), QString::fromStdString(value));
@@ -313,11 +385,11 @@ QCoro::Task<ConfigUploads::Revision> ConfigSync::uploadConfig(std::string course
         if (!self)
             co_return ConfigUploads::Revision{0};
         observe(done);
-        requireSuccess(done);
+        done.requireSuccess();
         noteUploaded(courseId, revision, done);
     } else {
         // 201 Created (or a plain 2xx): the upload is complete.
-        requireSuccess(uploaded);
+        uploaded.requireSuccess();
         noteUploaded(courseId, revision, uploaded);
     }
     co_return revision;
@@ -329,14 +401,16 @@ void ConfigSync::noteUploaded(const std::string& courseId, ConfigUploads::Revisi
     // upload was serialised, the server's copy is the held one: the next
     // reload need not download it again.
     const auto info = m_courses(courseId);
-    if (!info || m_uploads.revision(courseId) != revision)
+    if (!info)
         return;
     try {
         const CanvasFile file = CanvasFile::fromJson(reply.json());
-        if (!file.id || !file.updatedAt)
+        // Where this application's copy is, when it could not have its folder.
+        m_locks->uploaded(courseId, file.folderId);
+        if (!file.id || !file.updatedAt || m_uploads.revision(courseId) != revision)
             return;
         info->setConfigUpdatedAt(*file.updatedAt);
-        m_mergedFileIds[courseId] = *file.id;
+        m_mergedFiles[courseId].insert_or_assign(*file.id, *file.updatedAt);
     } catch (const std::exception&) {
         // Not the file: the next reload downloads it once.
     }

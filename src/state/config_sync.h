@@ -1,6 +1,8 @@
 #pragma once
 
+#include "canvas_api/canvas_file.h"
 #include "config_file.h"
+#include "config_locks.h"
 #include "config_merge.h"
 #include "config_uploads.h"
 #include "server_clock.h"
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 class QThreadPool;
@@ -39,6 +42,9 @@ class ConfigSync : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* fileName = "velmora_config.json";
+    // The course folder, locked and hidden, that holds this application's
+    // copy of the file, out of students' reach.
+    static constexpr const char* folderName = ConfigLocks::folderName;
 
     // Null when the course is not known.
     using CourseLookup = std::function<std::shared_ptr<CourseInfo>(const std::string&)>;
@@ -122,6 +128,12 @@ public:
     // Starts the upload again after a failure.
     void retry(const std::string& courseId);
 
+    // Why students can download the course's grading configuration (the
+    // rights to make or lock its folder, or to lock a copy written
+    // elsewhere, were refused: Canvas's message); empty while every copy
+    // known is locked for them.
+    QString openToStudents(const std::string& courseId) const;
+
     // Why the course's file on Canvas cannot be read; empty while it can.
     QString unreadableReason(const std::string& courseId) const;
     // The user chose to replace the unreadable file with the configuration
@@ -146,10 +158,22 @@ Q_SIGNALS:
 private:
     std::vector<Claim> setClaims(const std::string& courseId, const std::vector<Claim>& claims,
                                  bool groups);
-    // Lists, checks and (unless it is the one last merged) downloads the
-    // server's copy and merges it in. True when the server's copy lacks
-    // something held here.
+    // Lists every copy of the file in the course (this application's own in
+    // its folder, and any a plain writer left elsewhere), downloads those not
+    // merged yet and merges them in, and locks the copies outside the locked
+    // folder. True when this application's copy lacks something held here.
     QCoro::Task<bool> mergeFromServer(std::string courseId, bool announce);
+    enum class CopyMerge {
+        unchanged,   // nothing new here
+        heldChanged, // the copy brought something in
+        serverLacks, // this application's copy lacks something held here
+        unreadable,  // this application's copy cannot be read
+        gone,        // replaced meanwhile: the search starts again
+    };
+    // Merges one copy in, unless it is the one last merged; `own` for the
+    // copy in this application's folder.
+    QCoro::Task<CopyMerge> mergeCopy(std::string courseId, CanvasFile copy, bool own, bool announce,
+                                     bool mayRetry);
     // One run of the three-step upload; gives the revision it carried.
     QCoro::Task<ConfigUploads::Revision> uploadConfig(std::string courseId);
     // A check that the server's copy holds everything held here; uploads
@@ -181,8 +205,10 @@ private:
     std::unordered_map<std::string, QString> m_failures;
     // Courses whose file on Canvas cannot be read, with the reason.
     std::unordered_map<std::string, QString> m_unreadable;
-    // The id of the file last merged per course.
-    std::unordered_map<std::string, std::string> m_mergedFileIds;
+    // Per course, the copies merged: file id -> the "updated_at" merged.
+    std::unordered_map<std::string, std::unordered_map<std::string, DateTime>> m_mergedFiles;
+    // The locked folder, and the locks of copies elsewhere; a child.
+    ConfigLocks* m_locks;
     // The delay of each course's next arrival check.
     std::unordered_map<std::string, std::chrono::milliseconds> m_checkDelays;
     // Writes the kept copies one after the other, away from the UI thread; it

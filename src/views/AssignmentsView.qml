@@ -73,29 +73,29 @@ Item {
             // The keyboard's focus stays in sight.
             onActiveFocusChanged: if (activeFocus) ListView.view.positionViewAtIndex(index, ListView.Contain)
 
-            Column {
+            Item {
                 id: texts
                 width: parent.width
-                Label {
-                    width: parent.width
-                    text: row.text
-                    font: Theme.bodyLarge
-                    lineHeight: Theme.bodyLargeLineHeight
-                    lineHeightMode: Text.FixedHeight
-                    color: Theme.contentOnSurface
-                    elide: Text.ElideRight
-                }
-                Item {
-                    visible: row.detail !== "" || row.badge !== ""
-                    width: parent.width
-                    height: Math.max(subtitle.height, toGrade.height)
+                height: lines.height
+
+                Column {
+                    id: lines
+                    anchors.left: parent.left
+                    anchors.right: toGrade.visible ? toGrade.left : parent.right
+                    anchors.rightMargin: toGrade.visible ? 12 : 0
                     Label {
-                        id: subtitle
+                        width: parent.width
+                        text: row.text
+                        font: Theme.bodyLarge
+                        lineHeight: Theme.bodyLargeLineHeight
+                        lineHeightMode: Text.FixedHeight
+                        color: Theme.contentOnSurface
+                        elide: Text.ElideRight
+                    }
+                    Label {
                         objectName: "assignmentSubtitle_" + row.key
                         visible: row.detail !== ""
-                        anchors.left: parent.left
-                        anchors.right: toGrade.visible ? toGrade.left : parent.right
-                        anchors.rightMargin: toGrade.visible ? 12 : 0
+                        width: parent.width
                         text: row.detail
                         font: Theme.bodyMedium
                         lineHeight: Theme.bodyMediumLineHeight
@@ -103,17 +103,17 @@ Item {
                         color: Theme.contentOnSurfaceVariant
                         elide: Text.ElideRight
                     }
-                    Label {
-                        id: toGrade
-                        objectName: "assignmentToGrade_" + row.key
-                        visible: row.badge !== ""
-                        anchors.right: parent.right
-                        text: row.badge
-                        font: Theme.bodyMedium
-                        lineHeight: Theme.bodyMediumLineHeight
-                        lineHeightMode: Text.FixedHeight
-                        color: Theme.contentOnSurfaceVariant
-                    }
+                }
+                // The work waiting for a grade, at the row's end.
+                Label {
+                    id: toGrade
+                    objectName: "assignmentToGrade_" + row.key
+                    visible: row.badge !== ""
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: row.badge
+                    font: Theme.bodyMedium
+                    color: Theme.contentOnSurfaceVariant
                 }
             }
         }

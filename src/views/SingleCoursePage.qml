@@ -226,10 +226,35 @@ Page {
 
     // Ungraded work in nobody's queue, and a way to see which.
     Rectangle {
+        id: exposure
+        objectName: "exposure"
+        visible: course.exposureText !== ""
+        anchors.top: configProblem.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: visible ? exposureText.implicitHeight + 16 : 0
+        color: Theme.errorContainer
+
+        Label {
+            id: exposureText
+            objectName: "exposureText"
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.leftMargin: 16
+            anchors.rightMargin: 16
+            wrapMode: Text.Wrap
+            text: course.exposureText
+            color: Theme.contentOnErrorContainer
+            font: Theme.bodyMedium
+        }
+    }
+
+    Rectangle {
         id: nobodysWork
         objectName: "nobodysWork"
         visible: course.nobodysWorkText !== ""
-        anchors.top: configProblem.bottom
+        anchors.top: exposure.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         height: visible ? nobodysRow.implicitHeight + 8 : 0

@@ -268,6 +268,14 @@ QString SingleCoursePageState::configProblem() const {
     return m_notifier ? m_notifier->sync().unreadableReason(m_courseId.toStdString()) : QString();
 }
 
+QString SingleCoursePageState::exposureText() const {
+    const QString reason =
+        m_notifier ? m_notifier->sync().openToStudents(m_courseId.toStdString()) : QString();
+    return reason.isEmpty()
+               ? QString()
+               : QStringLiteral("Students can download the grading configuration: ") + reason;
+}
+
 QString SingleCoursePageState::replaceWarning() const {
     std::size_t entries = 0;
     if (m_notifier) {

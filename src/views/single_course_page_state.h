@@ -35,6 +35,9 @@ class SingleCoursePageState : public QObject, public QQmlParserStatus {
     // Why the shared configuration on Canvas cannot be read; empty while it
     // can. Grading changes are disabled meanwhile.
     Q_PROPERTY(QString configProblem READ configProblem NOTIFY syncChanged)
+    // "Students can download the grading configuration: REASON" while
+    // Canvas refused making or locking what keeps them from it; empty otherwise.
+    Q_PROPERTY(QString exposureText READ exposureText NOTIFY syncChanged)
     // While the page shows data kept from an earlier run: "Updated 12
     // minutes ago"; empty once fresh data has replaced it.
     Q_PROPERTY(QString cachedText READ cachedText NOTIFY cachedChanged)
@@ -72,6 +75,7 @@ public:
     // of either is running).
     Q_INVOKABLE void reloadNow();
     QString configProblem() const;
+    QString exposureText() const;
     // What replacing the unreadable file loses, for the confirmation.
     Q_INVOKABLE QString replaceWarning() const;
     // Replaces the unreadable file on Canvas with the configuration held here.

@@ -44,7 +44,17 @@ CanvasFile CanvasFile::fromJson(const Json& json) {
         if (!file.updatedAt)
             throw FormatError("updated_at", "not an ISO 8601 date-time");
     }
+    if (const std::optional<std::string> modifiedAt = json::nullableString(json, "modified_at"))
+        file.modifiedAt = DateTime::parse(*modifiedAt);
     file.size = nullableInteger(json, "size");
+    if (const std::optional<std::int64_t> folder = nullableInteger(json, "folder_id"))
+        file.folderId = std::to_string(*folder);
+    if (const Json* locked = json::member(json, "locked"); locked && !locked->is_null()) {
+        if (!locked->is_boolean())
+            throw FormatError("locked",
+                              std::string("expected true or false, got ") + locked->type_name());
+        file.locked = locked->get<bool>();
+    }
     return file;
 }
 

@@ -21,7 +21,14 @@ struct CanvasFile {
     std::optional<std::string> displayName;
     std::optional<std::string> url;
     std::optional<DateTime> updatedAt;
+    // When the content last changed; unlike "updated_at", a change of the
+    // file's settings (locking it) leaves it.
+    std::optional<DateTime> modifiedAt;
     std::optional<std::int64_t> size;
+    // The folder that holds the file.
+    std::optional<std::string> folderId;
+    // Locked by its own setting ("locked"); a locked folder above it locks it too.
+    bool locked = false;
 
     static CanvasFile fromJson(const Json& json);
 };
