@@ -8,17 +8,22 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <cerrno>
+#include <chrono>
 #include <qt6keychain/keychain.h>
 #include <unistd.h>
 
 namespace velmora {
 
 namespace {
+
+// How long a write of the settings file waits for another writer to finish.
+constexpr std::chrono::milliseconds settingsLockWait{5000};
 
 struct DeleteLater {
     void operator()(QObject* object) const { object->deleteLater(); }
@@ -250,6 +255,21 @@ void CredentialStore::writeSetting(const char* key, const QVariant& value,
     const std::unique_ptr<QSettings> settings = openSettings();
     const QString path = settings->fileName();
     const QSettings::Format format = settings->format();
+    // Another process may change another key of the same file meanwhile (a
+    // second profile with its own data directory, or any program using
+    // QSettings, which takes the same lock): the file is read, edited and
+    // replaced under its lock, so that neither write loses the other's key.
+    QDir().mkpath(QFileInfo(path).path());
+    QLockFile lock(path + QStringLiteral(".lock"));
+    if (!lock.tryLock(int(settingsLockWait.count())) &&
+        lock.error() == QLockFile::LockFailedError)
+        throw StorageError(QStringLiteral("cannot store %1 in %2: another program has been "
+                                          "writing the file for %3 seconds")
+                               .arg(what, path)
+                               .arg(settingsLockWait.count() / 1000));
+    // Without a lock (a directory that cannot hold it) the write below
+    // reports what is wrong.
+
     // QSettings reports success even when it could not write its file (a
     // full disk leaves an empty one), so it edits a scratch copy, which is
     // read back before a checked write puts it in place.
@@ -257,13 +277,19 @@ void CredentialStore::writeSetting(const char* key, const QVariant& value,
     const auto removeScratch = qScopeGuard([&scratch] { QFile::remove(scratch); });
     QFile::remove(scratch);
 
+    // A link planted at the file's place is replaced, and its target, which
+    // is not this program's, is not read into the new file either.
     QFile current(path);
-    if (current.exists()) {
+    QByteArray before;
+    if (current.exists() && !QFileInfo(path).isSymLink()) {
         if (!current.open(QIODevice::ReadOnly))
             throw StorageError(
                 QStringLiteral("cannot read %1: %2").arg(path, current.errorString()));
-        AtomicFile::write(scratch, current.readAll());
+        before = current.readAll();
     }
+    // Written even when empty: QSettings would create the scratch file
+    // readable by others.
+    AtomicFile::write(scratch, before);
     bool stored = false;
     {
         QSettings edit(scratch, format);

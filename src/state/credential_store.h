@@ -100,7 +100,8 @@ private:
     std::unique_ptr<QSettings> openSettings() const;
     void writeServer(const QString& host) const;
     // Changes one value of the settings file and checks that it arrived;
-    // `what` names it in the error.
+    // `what` names it in the error. Other processes writing the file
+    // meanwhile lose nothing: the change is made under the file's lock.
     void writeSetting(const char* key, const QVariant& value, const QString& what) const;
     QCoro::Task<std::optional<QString>> readToken();
     QCoro::Task<> writeToken(QString token);
