@@ -408,7 +408,7 @@ void TestCredentialStore::interruptedSavesAreRemoved() {
 }
 
 void TestCredentialStore::keptFilesArePrivate_data() {
-    QTest::addColumn<bool>("settings"); // the host's settings file, else the preferences
+    QTest::addColumn<bool>("settings");  // the host's settings file, else the preferences
     QTest::addColumn<QString>("before"); // what stands at the file's place
     for (const bool settings : {false, true}) {
         for (const char* before : {"nothing", "a file readable by others", "a link"})
@@ -437,8 +437,9 @@ void TestCredentialStore::keptFilesArePrivate() {
     if (before == "a link") {
         QVERIFY(QFile::link(outside, target));
     } else if (before != "nothing") {
-        QVERIFY(writeFile(target, settings ? QByteArray("[General]\nCanvas_Server=old.example.edu\n")
-                                           : QByteArray(R"({"courses":[],"favorites":[]})")));
+        QVERIFY(writeFile(target, settings
+                                      ? QByteArray("[General]\nCanvas_Server=old.example.edu\n")
+                                      : QByteArray(R"({"courses":[],"favorites":[]})")));
         QVERIFY(::chmod(QFile::encodeName(target).constData(), 0644) == 0);
     }
     QCOMPARE(modeOf(outside), QStringLiteral("644"));
@@ -495,11 +496,12 @@ void TestCredentialStore::settingsWritersLoseNothing() {
     };
     QString requestsFault;
     QString schemeFault;
-    std::thread requests(writer, path("one"), CredentialStore::requestsKey,
-                         [](int i) { return QString::number(i); }, std::ref(requestsFault));
-    std::thread scheme(writer, path("two"), CredentialStore::colorSchemeKey,
-                       [](int i) { return QStringLiteral("scheme%1").arg(i); },
-                       std::ref(schemeFault));
+    std::thread requests(
+        writer, path("one"), CredentialStore::requestsKey, [](int i) { return QString::number(i); },
+        std::ref(requestsFault));
+    std::thread scheme(
+        writer, path("two"), CredentialStore::colorSchemeKey,
+        [](int i) { return QStringLiteral("scheme%1").arg(i); }, std::ref(schemeFault));
     requests.join();
     scheme.join();
     QVERIFY2(requestsFault.isEmpty(), qPrintable(requestsFault));

@@ -261,8 +261,7 @@ void CredentialStore::writeSetting(const char* key, const QVariant& value,
     // replaced under its lock, so that neither write loses the other's key.
     QDir().mkpath(QFileInfo(path).path());
     QLockFile lock(path + QStringLiteral(".lock"));
-    if (!lock.tryLock(int(settingsLockWait.count())) &&
-        lock.error() == QLockFile::LockFailedError)
+    if (!lock.tryLock(int(settingsLockWait.count())) && lock.error() == QLockFile::LockFailedError)
         throw StorageError(QStringLiteral("cannot store %1 in %2: another program has been "
                                           "writing the file for %3 seconds")
                                .arg(what, path)
