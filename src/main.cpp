@@ -6,11 +6,15 @@
 //                                    first line of standard input as the
 //                                    token, then exits (used by tools/run to
 //                                    prepare an isolated profile)
+//
+// One copy runs per user and profile: a second start brings the running
+// window to the front and exits.
 #include "app_state.h"
 #include "color_scheme_state.h"
 #include "log_redactor.h"
 #include "scene_graph_backend.h"
 #include "server_info_notifier.h"
+#include "single_instance_guard.h"
 
 #include <QCoroSignal>
 #include <QDateTime>
@@ -18,6 +22,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <QTimer>
 #include <QtQml/QQmlExtensionPlugin>
@@ -26,6 +31,11 @@
 Q_IMPORT_QML_PLUGIN(VelmoraPlugin)
 
 namespace {
+
+// The data directory of the profile, as CredentialStore finds it.
+QString dataDirectory() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
 
 QCoro::Task<> seedCredentials(velmora::ServerInfoNotifier& notifier, QString host, QString token,
                               int& status) {
@@ -51,6 +61,13 @@ int runSeedCredentials(int argc, char* argv[], const QString& host) {
     if (host.isEmpty() || token.isEmpty()) {
         std::fprintf(stderr, "velmora: --seed-credentials wants a host and a token on stdin\n");
         return 2;
+    }
+    // A running copy would write its own record over the one stored here.
+    velmora::SingleInstanceGuard guard(dataDirectory());
+    if (!guard.claim()) {
+        std::fprintf(stderr, "velmora: cannot store the credentials: Velmora is running on this "
+                             "profile; close it first\n");
+        return 1;
     }
     velmora::ServerInfoNotifier notifier;
     int status = 1;
@@ -111,6 +128,18 @@ int main(int argc, char* argv[]) {
         return runSeedCredentials(argc, argv, QString::fromLocal8Bit(argv[2]));
 
     QGuiApplication app(argc, argv);
+    // Before anything kept is read: a second copy would write the same files
+    // from its own memory.
+    velmora::SingleInstanceGuard guard(dataDirectory());
+    if (!guard.claim()) {
+        if (guard.activateRunning())
+            std::printf("velmora: already running on this profile; its window is brought to "
+                        "the front\n");
+        else
+            std::fprintf(stderr, "velmora: already running on this profile, but its window "
+                                 "does not answer\n");
+        return 0;
+    }
     // Wayland desktops find the installed desktop entry by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.velmora.Velmora"));
     QQuickStyle::setStyle(QStringLiteral("Material"));
@@ -130,7 +159,10 @@ int main(int argc, char* argv[]) {
     engine.load(QUrl(QStringLiteral("qrc:/Velmora/Velmora.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
-    state.setUpWindow(qobject_cast<QQuickWindow*>(engine.rootObjects().first()));
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    state.setUpWindow(window);
+    QObject::connect(&guard, &velmora::SingleInstanceGuard::activationRequested, window,
+                     [window] { velmora::AppState::bringToFront(window); });
     if (qEnvironmentVariableIntValue("VELMORA_EXIT_AFTER_FIRST_FRAME") == 1)
         exitAfterFirstFrame(engine);
     return app.exec();

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <sys/stat.h>
 
 using namespace velmora;
 using sandbox::CanvasSandbox;
@@ -158,6 +159,12 @@ std::vector<Json> configCopies(CanvasSandbox& server) {
                 if (file["display_name"] == ConfigSync::fileName)
                     copies.push_back(file);
     return copies;
+}
+
+// The permission bits of what stands at `path`, a link itself included.
+unsigned modeOf(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
 int uploadsStarted(const CanvasSandbox& server) {
@@ -606,32 +613,48 @@ void TestConfigSync::manyClaimsAtOnceAndUndo() {
 
 QTEST_GUILESS_MAIN(TestConfigSync)
 void TestConfigSync::keptOnThisComputer_data() {
-    QTest::addColumn<bool>("writable");
-    QTest::newRow("written") << true;
-    QTest::newRow("refused") << false;
+    QTest::addColumn<QString>("before"); // what stands at the kept file's place
+    QTest::newRow("written") << "nothing";
+    QTest::newRow("link replaced") << "a link";
+    QTest::newRow("refused") << "a folder";
 }
 
 // The configuration is kept on disk with whether the server lacks some of
-// it; a copy that cannot be kept is reported, and the change still goes to Canvas.
+// it, readable by the user only and never through a link planted in its
+// place; a copy that cannot be kept is reported, and the change still goes to Canvas.
 void TestConfigSync::keptOnThisComputer() {
-    QFETCH(bool, writable);
+    QFETCH(QString, before);
     QTemporaryDir directory;
     const QString kept = directory.filePath(QStringLiteral("config-%1.json").arg(bigCourse));
-    if (!writable)
-        QVERIFY(QDir().mkpath(kept)); // a folder where the file goes
+    const QString outside = directory.filePath(QStringLiteral("someone-else.json"));
+    const auto readAll = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+    };
+    {
+        QFile file(outside);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not Velmora's");
+    }
+    QVERIFY(::chmod(QFile::encodeName(outside).constData(), 0644) == 0);
+    if (before == "a link")
+        QVERIFY(QFile::link(outside, kept));
+    else if (before == "a folder")
+        QVERIFY(QDir().mkpath(kept));
     SyncCopy teacher(m_server, m_server.token(), std::chrono::seconds(10), {}, directory.path());
     QSignalSpy failed(&teacher.work, &BackgroundWork::failed);
     const auto info = teacher.open(bigCourse);
     teacher.sync.setGrading(bigCourse, "183348", {"183348", Grading::single, ta});
     QTRY_VERIFY_WITH_TIMEOUT(!teacher.sync.hasUnsavedConfig(bigCourse), 10000);
     QCOMPARE(serverConfig(m_server)["assignments"]["183348"]["graderId"], ta);
-    if (writable) {
-        const auto text = [&kept] {
-            QFile file(kept);
-            return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
-        };
-        QTRY_COMPARE(text(), R"({"unsaved":false,"config":)" + info->configFile().toText() + "}");
+    if (before != "a folder") {
+        QTRY_COMPARE(readAll(kept),
+                     R"({"unsaved":false,"config":)" + info->configFile().toText() + "}");
         QVERIFY(failed.isEmpty());
+        QVERIFY(!QFileInfo(kept).isSymLink());
+        QCOMPARE(modeOf(kept), 0600u);
+        QCOMPARE(readAll(outside), std::string("not Velmora's"));
+        QCOMPARE(modeOf(outside), 0644u);
     } else {
         QTRY_VERIFY(!failed.isEmpty());
         QVERIFY2(failed.first().first().toString().contains(

@@ -159,6 +159,8 @@ private Q_SLOTS:
     void loadGivesWhatWasSaved();
     void workRunsInOrder();
     void fileIsPrivate();
+    void plantedLinkIsReplaced_data();
+    void plantedLinkIsReplaced();
     void unusableFile_data();
     void unusableFile();
     void removeAllEmptiesTheFolder();
@@ -216,6 +218,45 @@ void TestCourseCache::fileIsPrivate() {
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
     QCoro::waitFor(cache.save("4821", sampleCourse()));
     QCOMPARE(fileMode(path), QStringLiteral("600"));
+}
+
+void TestCourseCache::plantedLinkIsReplaced_data() {
+    QTest::addColumn<bool>("folder"); // the cache's folder is the link, else the course's file
+    QTest::newRow("file") << false;
+    QTest::newRow("folder") << true;
+}
+
+// Nothing is written or chmod'ed through the link: the cache's own file or
+// folder takes its place.
+void TestCourseCache::plantedLinkIsReplaced() {
+    QFETCH(bool, folder);
+    QTemporaryDir dir;
+    CourseCache cache(dir.path(), kHost);
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(elsewhere));
+    QVERIFY(QFile::setPermissions(elsewhere, QFile::ReadOwner | QFile::WriteOwner |
+                                                 QFile::ExeOwner | QFile::ReadOther |
+                                                 QFile::ExeOther));
+    const QString target = elsewhere + QStringLiteral("/4821.json");
+    writeFile(target, "someone else's");
+    QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    const QString courses = dir.filePath(QStringLiteral("courses"));
+    if (folder) {
+        QVERIFY(QFile::link(elsewhere, courses));
+    } else {
+        QVERIFY(QDir().mkpath(courses));
+        QVERIFY(QFile::link(target, cache.filePath("4821")));
+    }
+
+    QCoro::waitFor(cache.save("4821", sampleCourse()));
+    QVERIFY(!QFileInfo(courses).isSymLink());
+    QVERIFY(!QFileInfo(cache.filePath("4821")).isSymLink());
+    QCOMPARE(fileMode(courses), QStringLiteral("700"));
+    QCOMPARE(fileMode(cache.filePath("4821")), QStringLiteral("600"));
+    QVERIFY(QCoro::waitFor(cache.load("4821")));
+    QCOMPARE(readFile(target), QByteArray("someone else's"));
+    QCOMPARE(fileMode(target), QStringLiteral("604"));
+    QCOMPARE(fileMode(elsewhere), QStringLiteral("705"));
 }
 
 void TestCourseCache::unusableFile_data() {

@@ -5,12 +5,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace velmora;
@@ -116,6 +121,17 @@ QByteArray jsonOf(const Preferences& prefs) {
     return QByteArray::fromStdString(prefs.toJson().dump());
 }
 
+// The permission bits of what stands at `path` (a link itself, not its
+// target), in octal as chmod takes them; "link" for a symbolic link.
+QString modeOf(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return QStringLiteral("nothing");
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("link");
+    return QString::number(info.st_mode & 07777, 8);
+}
+
 } // namespace
 
 class TestCredentialStore : public QObject {
@@ -133,6 +149,9 @@ private Q_SLOTS:
     void unreadableFileIsKept_data();
     void unreadableFileIsKept();
     void interruptedSavesAreRemoved();
+    void keptFilesArePrivate_data();
+    void keptFilesArePrivate();
+    void settingsWritersLoseNothing();
 
     // Through the state object
     void startupPublishesNoticesOnce_data();
@@ -386,6 +405,110 @@ void TestCredentialStore::interruptedSavesAreRemoved() {
     QCOMPARE(left, kept);
     QCOMPARE(jsonOf(*store.prefs()), record);
     QVERIFY(store.takeNotices().isEmpty());
+}
+
+void TestCredentialStore::keptFilesArePrivate_data() {
+    QTest::addColumn<bool>("settings");  // the host's settings file, else the preferences
+    QTest::addColumn<QString>("before"); // what stands at the file's place
+    for (const bool settings : {false, true}) {
+        for (const char* before : {"nothing", "a file readable by others", "a link"})
+            QTest::addRow("%s, %s", settings ? "settings" : "preferences", before)
+                << settings << QString::fromLatin1(before);
+    }
+}
+
+// Whatever the umask and whatever stood there, a written file is the user's
+// only; a planted link is replaced, its target neither written nor chmod'ed.
+void TestCredentialStore::keptFilesArePrivate() {
+    QFETCH(bool, settings);
+    QFETCH(QString, before);
+    const mode_t oldMask = ::umask(022);
+    const auto restoreMask = qScopeGuard([&] { ::umask(oldMask); });
+
+    // The data directory as earlier versions made it.
+    const QString data = path("data");
+    QVERIFY(QDir().mkpath(data));
+    QVERIFY(QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                            QFile::ReadOther | QFile::ExeOther));
+    const QString target = settings ? path("settings.ini") : data + "/preferences.json";
+    const QString outside = path("someone-else.txt");
+    const QByteArray outsideText("not Velmora's\n");
+    QVERIFY(writeFile(outside, outsideText));
+    if (before == "a link") {
+        QVERIFY(QFile::link(outside, target));
+    } else if (before != "nothing") {
+        QVERIFY(writeFile(target, settings
+                                      ? QByteArray("[General]\nCanvas_Server=old.example.edu\n")
+                                      : QByteArray(R"({"courses":[],"favorites":[]})")));
+        QVERIFY(::chmod(QFile::encodeName(target).constData(), 0644) == 0);
+    }
+    QCOMPARE(modeOf(outside), QStringLiteral("644"));
+
+    CredentialStore store(options(data));
+    load(store);
+    QCOMPARE(modeOf(data), QStringLiteral("700"));
+    if (settings) {
+        store.setRequestsInFlight(3);
+    } else {
+        QVERIFY(store.addFavorite("5"));
+        store.save();
+    }
+
+    QCOMPARE(modeOf(target), QStringLiteral("600"));
+    QVERIFY2(readFile(target).contains(settings ? "Requests_In_Flight=3" : R"(["5"])"),
+             readFile(target).constData());
+    QCOMPARE(readFile(outside), outsideText);
+    QCOMPARE(modeOf(outside), QStringLiteral("644"));
+    // A new data directory is private from the start.
+    CredentialStore fresh(options(path("fresh/data")));
+    QCOMPARE(modeOf(fresh.localPath()), QStringLiteral("700"));
+}
+
+// Two profiles that share the settings file (their own data directories)
+// each change their own setting many times at once: every change of one
+// outlives the other's writes.
+void TestCredentialStore::settingsWritersLoseNothing() {
+    const QString settingsFile = options({}).settingsFile;
+    const auto valueIn = [&settingsFile](const char* key) {
+        const QRegularExpression line(QStringLiteral("^%1=(.*)$").arg(QLatin1String(key)),
+                                      QRegularExpression::MultilineOption);
+        return line.match(QString::fromUtf8(readFile(settingsFile))).captured(1);
+    };
+    constexpr int rounds = 60;
+    const auto writer = [&](const QString& data, const char* key,
+                            const std::function<QString(int)>& valueOf, QString& fault) {
+        CredentialStore store(options(data));
+        for (int i = 1; i <= rounds && fault.isEmpty(); ++i) {
+            const QString found = valueIn(key);
+            if (i > 1 && found != valueOf(i - 1)) {
+                fault = QStringLiteral("%1 was %2 before write %3").arg(key, found).arg(i);
+                break;
+            }
+            try {
+                if (std::strcmp(key, CredentialStore::requestsKey) == 0)
+                    store.setRequestsInFlight(i);
+                else
+                    store.setColorScheme(valueOf(i));
+            } catch (const std::exception& error) {
+                fault = QString::fromUtf8(error.what());
+            }
+        }
+    };
+    QString requestsFault;
+    QString schemeFault;
+    std::thread requests(
+        writer, path("one"), CredentialStore::requestsKey, [](int i) { return QString::number(i); },
+        std::ref(requestsFault));
+    std::thread scheme(
+        writer, path("two"), CredentialStore::colorSchemeKey,
+        [](int i) { return QStringLiteral("scheme%1").arg(i); }, std::ref(schemeFault));
+    requests.join();
+    scheme.join();
+    QVERIFY2(requestsFault.isEmpty(), qPrintable(requestsFault));
+    QVERIFY2(schemeFault.isEmpty(), qPrintable(schemeFault));
+    QCOMPARE(valueIn(CredentialStore::requestsKey), QString::number(rounds));
+    QCOMPARE(valueIn(CredentialStore::colorSchemeKey), QStringLiteral("scheme%1").arg(rounds));
+    QCOMPARE(modeOf(settingsFile), QStringLiteral("600"));
 }
 
 void TestCredentialStore::startupPublishesNoticesOnce_data() {

@@ -1,5 +1,6 @@
 #include "await_task.h"
 #include "canvas_errors.h"
+#include "failure_text.h"
 #include "server_info_notifier.h"
 
 #include <QCoroSignal>
@@ -8,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 #include <qt6keychain/keychain.h>
 #include <sys/stat.h>
 
@@ -435,6 +437,24 @@ void TestServerInfoNotifier::keyringUnavailable() {
     QCOMPARE(failed.count(), 1);
     QCOMPARE(notifier->server(), QString("canvas.example.edu"));
     QVERIFY(!notifier->token());
+
+    // Requests name the keyring, as the settings form does: the token is
+    // not "unset", and nothing is sent.
+    for (const auto& request : std::vector<std::function<QCoro::Task<>()>>{
+             [&]() -> QCoro::Task<> { co_await notifier->getCourses(); },
+             [&]() -> QCoro::Task<> { co_await notifier->populateCourse("4821"); },
+         }) {
+        try {
+            awaitTask(request());
+            QFAIL("a request ran without a token");
+        } catch (...) {
+            const QString text = failureText(std::current_exception());
+            QVERIFY2(text.contains("keyring (Secret Service) is not available") &&
+                         !text.contains("no Canvas server or token is set"),
+                     qPrintable(text));
+        }
+    }
+    QVERIFY_THROWS_EXCEPTION(KeychainError, notifier->headers());
 
     QSignalSpy spy(notifier.get(), &ServerInfoNotifier::changed);
     try {

@@ -12,10 +12,6 @@
 #include <QThreadPool>
 #include <QUrl>
 #include <QtConcurrentRun>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace velmora {
 
@@ -72,30 +68,13 @@ std::string fileText(const std::string& host, const QDateTime& savedAt,
     return out;
 }
 
+// The folder is the cache's own: a link standing in its place would send the
+// files elsewhere, so it is replaced by the folder.
 void makePrivateFolder(const QString& folder) {
-    QDir dir;
-    if (dir.exists(folder))
-        return;
-    if (!dir.mkpath(QFileInfo(folder).path()) ||
-        (!dir.mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) &&
-         !dir.exists(folder)))
-        throw StorageError(QStringLiteral("cannot create the folder %1").arg(folder));
-}
-
-// QSaveFile gives a file it creates the default mode (0644 under the usual
-// umask), but one it replaces keeps its mode, and the temporary file is then
-// 0600 from the start. An empty file of mode 0600 put in place first keeps
-// the students' data from being readable by others even for a moment.
-void makePrivateFile(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::close(fd);
-        return;
-    }
-    if (errno != EEXIST || ::chmod(name.constData(), 0600) != 0)
+    if (QFileInfo(folder).isSymLink() && !QFile::remove(folder))
         throw StorageError(
-            QStringLiteral("cannot create %1: %2").arg(path, qt_error_string(errno)));
+            QStringLiteral("cannot replace the symbolic link %1 by a folder").arg(folder));
+    AtomicFile::makePrivateDirectory(folder);
 }
 
 const Json& requiredMember(const Json& object, const char* key) {
@@ -167,8 +146,8 @@ std::shared_ptr<Snapshot> loadFile(const QString& path, const std::string& host,
         if (file.error() != QFileDevice::NoError)
             return nullptr;
     }
-    // The empty file a save puts in place first: that save, perhaps of
-    // another copy of the program, is writing.
+    // The empty file that saves of earlier versions put in place first: that
+    // save is writing.
     if (text.isEmpty())
         return nullptr;
     auto tree = std::make_unique<Json>();
@@ -220,7 +199,6 @@ QCoro::Task<> CourseCache::save(std::string courseId, Snapshot snapshot) {
             const std::string text =
                 fileText(host, savedAt, enrollments, groups, assignmentGroups, config, ungraded);
             makePrivateFolder(folder);
-            makePrivateFile(path);
             AtomicFile::write(path, QByteArray::fromStdString(text));
             return {};
         } catch (const StorageError& error) {

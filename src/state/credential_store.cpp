@@ -8,18 +8,22 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <cerrno>
+#include <chrono>
 #include <qt6keychain/keychain.h>
 #include <unistd.h>
 
 namespace velmora {
 
 namespace {
+
+// How long a write of the settings file waits for another writer to finish.
+constexpr std::chrono::milliseconds settingsLockWait{5000};
 
 struct DeleteLater {
     void operator()(QObject* object) const { object->deleteLater(); }
@@ -42,7 +46,7 @@ QString moveAside(const QString& path) {
     return file.rename(aside) ? QString() : file.errorString();
 }
 
-// A save cut short leaves QSaveFile's temporary file, the target's name plus
+// A save cut short leaves AtomicFile's temporary file, the target's name plus
 // a dot and six random characters, next to the target.
 void removeInterruptedSaves(const QString& directory) {
     const QString name = QLatin1String(CredentialStore::preferencesFileName);
@@ -76,7 +80,15 @@ QCoro::Task<> CredentialStore::load() {
     if (counted)
         m_requestsInFlight = requests;
 
-    if (std::optional<QString> token = co_await readToken()) {
+    m_tokenUnreadable.reset();
+    std::optional<QString> token;
+    try {
+        token = co_await readToken();
+    } catch (const KeychainError& error) {
+        m_tokenUnreadable = error;
+        throw;
+    }
+    if (token) {
         m_token = std::move(token);
         LogRedactor::setSecret(*m_token);
     }
@@ -144,8 +156,8 @@ QString CredentialStore::localPath() const {
                              : m_options.dataDirectory;
     if (path.isEmpty())
         throw StorageError(QStringLiteral("the platform reports no application data directory"));
-    if (!QDir().mkpath(path))
-        throw StorageError(QStringLiteral("cannot create the directory %1").arg(path));
+    // Student ids and claims are kept here: the directory is the user's only.
+    AtomicFile::makePrivateDirectory(path);
     return path;
 }
 
@@ -205,8 +217,10 @@ QCoro::Task<> CredentialStore::setCredentials(std::optional<QString> host,
 
     if (host)
         writeServer(*host);
-    if (token)
+    if (token) {
         co_await writeToken(*token);
+        m_tokenUnreadable.reset();
+    }
     save();
 }
 
@@ -241,6 +255,20 @@ void CredentialStore::writeSetting(const char* key, const QVariant& value,
     const std::unique_ptr<QSettings> settings = openSettings();
     const QString path = settings->fileName();
     const QSettings::Format format = settings->format();
+    // Another process may change another key of the same file meanwhile (a
+    // second profile with its own data directory, or any program using
+    // QSettings, which takes the same lock): the file is read, edited and
+    // replaced under its lock, so that neither write loses the other's key.
+    QDir().mkpath(QFileInfo(path).path());
+    QLockFile lock(path + QStringLiteral(".lock"));
+    if (!lock.tryLock(int(settingsLockWait.count())) && lock.error() == QLockFile::LockFailedError)
+        throw StorageError(QStringLiteral("cannot store %1 in %2: another program has been "
+                                          "writing the file for %3 seconds")
+                               .arg(what, path)
+                               .arg(settingsLockWait.count() / 1000));
+    // Without a lock (a directory that cannot hold it) the write below
+    // reports what is wrong.
+
     // QSettings reports success even when it could not write its file (a
     // full disk leaves an empty one), so it edits a scratch copy, which is
     // read back before a checked write puts it in place.
@@ -248,13 +276,19 @@ void CredentialStore::writeSetting(const char* key, const QVariant& value,
     const auto removeScratch = qScopeGuard([&scratch] { QFile::remove(scratch); });
     QFile::remove(scratch);
 
+    // A link planted at the file's place is replaced, and its target, which
+    // is not this program's, is not read into the new file either.
     QFile current(path);
-    if (current.exists()) {
+    QByteArray before;
+    if (current.exists() && !QFileInfo(path).isSymLink()) {
         if (!current.open(QIODevice::ReadOnly))
             throw StorageError(
                 QStringLiteral("cannot read %1: %2").arg(path, current.errorString()));
-        AtomicFile::write(scratch, current.readAll());
+        before = current.readAll();
     }
+    // Written even when empty: QSettings would create the scratch file
+    // readable by others.
+    AtomicFile::write(scratch, before);
     bool stored = false;
     {
         QSettings edit(scratch, format);

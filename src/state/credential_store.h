@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas_errors.h"
 #include "preferences.h"
 
 #include <QCoroTask>
@@ -40,6 +41,9 @@ public:
     ~CredentialStore() override;
 
     const std::optional<QString>& token() const { return m_token; }
+    // Why the last load() could not read the token from the keyring; nullopt
+    // when it could (stored or not) and once a token has been stored since.
+    const std::optional<KeychainError>& tokenUnreadable() const { return m_tokenUnreadable; }
     const std::optional<QString>& server() const { return m_server; }
     // How many requests may be in flight to Canvas at once, as last chosen;
     // nullopt while never chosen.
@@ -96,7 +100,8 @@ private:
     std::unique_ptr<QSettings> openSettings() const;
     void writeServer(const QString& host) const;
     // Changes one value of the settings file and checks that it arrived;
-    // `what` names it in the error.
+    // `what` names it in the error. Other processes writing the file
+    // meanwhile lose nothing: the change is made under the file's lock.
     void writeSetting(const char* key, const QVariant& value, const QString& what) const;
     QCoro::Task<std::optional<QString>> readToken();
     QCoro::Task<> writeToken(QString token);
@@ -109,6 +114,7 @@ private:
 
     Options m_options;
     std::optional<QString> m_token;
+    std::optional<KeychainError> m_tokenUnreadable;
     std::optional<QString> m_server;
     std::optional<int> m_requestsInFlight;
     std::optional<Preferences> m_prefs;

@@ -201,15 +201,25 @@ void ServerInfoNotifier::setRequestsInFlight(int count) {
     m_store->setRequestsInFlight(m_client->gate().limit());
 }
 
+void ServerInfoNotifier::requireToken() const {
+    if (token())
+        return;
+    // A token that the keyring could not give is not "unset": saying so
+    // would send the user to settings that cannot be stored either.
+    if (const std::optional<KeychainError>& unreadable = m_store->tokenUnreadable())
+        throw *unreadable;
+    throw NoCredentials();
+}
+
 CanvasTransport::Credentials ServerInfoNotifier::credentials() const {
-    if (!server() || !token())
+    requireToken();
+    if (!server())
         throw NoCredentials();
     return {*server(), *token()};
 }
 
 HeaderList ServerInfoNotifier::headers() const {
-    if (!token())
-        throw NoCredentials();
+    requireToken();
     return {{"Authorization", CanvasTransport::authorizationValue(*token())}};
 }
 

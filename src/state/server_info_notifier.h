@@ -115,7 +115,8 @@ public:
     void setRequestsInFlight(int count);
 
     // --- Requests; each fails with NoCredentials before sending anything
-    // while host or token is missing ---
+    // while host or token is missing, or with the KeychainError of start-up
+    // when the keyring could not give the token ---
 
     // {"Authorization": "Bearer " + trimmed token}. Throws NoCredentials
     // without a token.
@@ -190,6 +191,9 @@ Q_SIGNALS:
     void syncStateChanged(const QString& courseId);
 
 private:
+    // Throws the keyring's failure at start-up, else NoCredentials, while
+    // no token is held.
+    void requireToken() const;
     CanvasTransport::Credentials credentials() const;
     // The cache of the current Canvas host; null without one. A new host
     // empties the cache of the previous one.

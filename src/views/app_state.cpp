@@ -6,6 +6,7 @@
 #include "window_placement.h"
 
 #include <QJSEngine>
+#include <QQuickWindow>
 #include <QtGlobal>
 
 namespace velmora {
@@ -83,6 +84,15 @@ void AppState::setUpWindow(QQuickWindow* window) {
         return; // no data directory: the start-up notice says so
     }
     new WindowPlacement(window, file);
+}
+
+void AppState::bringToFront(QQuickWindow* window) {
+    if (!window)
+        return;
+    window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->requestActivate();
 }
 
 } // namespace velmora

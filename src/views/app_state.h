@@ -60,6 +60,10 @@ public:
     // Restores the main window's size, position and maximised state from the
     // last run and keeps them for the next; lets Enter press buttons.
     void setUpWindow(QQuickWindow* window);
+    // Shows the window, out of the task bar when it was minimised (keeping
+    // its maximised state), raised and asked for the focus: a second start
+    // of the application wants it. Wayland compositors may only mark it.
+    static void bringToFront(QQuickWindow* window);
 
 Q_SIGNALS:
     // Re-emits ServerInfoNotifier::changed().
