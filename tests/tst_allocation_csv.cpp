@@ -32,9 +32,11 @@ EnrollmentPtr enrollment(const Person& person, const char* type, bool loginsHidd
     return std::make_shared<const Enrollment>(enrollment);
 }
 
-// Names with every character that needs quoting, and more than ASCII.
-// Claims: students 1 → 90, 2 → 91, 3 → 92, 4 → 77 (no longer staff), 5
-// released; groups 301 → 91, 303 → 90, 302 released. With `loginsHidden`
+// Names with every character that needs quoting, and more than ASCII; a
+// grader, a student and a group whose fields a spreadsheet would take for
+// formulas. Claims: students 1 → 90, 2 → 91, 3 → 92, 4 → 77 (no longer
+// staff), 5 released, 7 → 94; groups 301 → 91, 303 → 90, 306 → 94, 302
+// released. With `loginsHidden`
 // Canvas shows nobody's login, as it does for some roles.
 CourseInfo exampleCourse(bool loginsHidden = false) {
     CourseInfo course("History");
@@ -44,26 +46,33 @@ CourseInfo exampleCourse(bool loginsHidden = false) {
             list.push_back(enrollment(person, type, loginsHidden));
         course.fileEnrollments(list);
     };
-    add({{"90", "Tara", "tara", ""}, {"91", "Tom", "tom", ""}, {"92", "Sam Lee", "sam", ""}},
+    add({{"90", "Tara", "tara", ""},
+         {"91", "Tom", "tom", ""},
+         {"92", "Sam Lee", "sam", ""},
+         {"94", "+Plus Grader", "-minus", ""}},
         "TaEnrollment");
     add({{"1", "Ann Archer", "ann", "S1"},
          {"2", "Doe, \"JJ\"", "jj", "S2"},
          {"3", "Émile Zoë", "emile", "S3"},
          {"4", "Line\nBreak", "lb", ""},
-         {"5", "Chris Park", "chris", "S5"}},
+         {"5", "Chris Park", "chris", "S5"},
+         {"7", "=1+2", "@seven", "-7"}},
         "StudentEnrollment");
     course.fileGroups({std::make_shared<Group>(Group{"Team A", "301", 2, {}}),
                        std::make_shared<Group>(Group{"Team, B \"x\"", "302", 2, {}}),
                        std::make_shared<Group>(Group{"Équipe\r\nC", "303", 2, {}}),
-                       std::make_shared<Group>(Group{"Team D", "304", 2, {}})});
+                       std::make_shared<Group>(Group{"Team D", "304", 2, {}}),
+                       std::make_shared<Group>(Group{"@Team", "306", 2, {}})});
     ConfigFile config;
     for (const auto& [student, grader] :
-         {std::pair{"1", "90"}, std::pair{"2", "91"}, std::pair{"3", "92"}, std::pair{"4", "77"}})
+         {std::pair{"1", "90"}, std::pair{"2", "91"}, std::pair{"3", "92"}, std::pair{"4", "77"},
+          std::pair{"7", "94"}})
         config.students.insert_or_assign(student, StudentGrading{student, grader});
     config.students.insert_or_assign("5", StudentGrading{"5", std::nullopt});
     config.groups.insert_or_assign("301", GroupGrading{"301", "91"});
     config.groups.insert_or_assign("302", GroupGrading{"302", std::nullopt});
     config.groups.insert_or_assign("303", GroupGrading{"303", "90"});
+    config.groups.insert_or_assign("306", GroupGrading{"306", "94"});
     course.setConfigFile(config);
     return course;
 }
@@ -188,10 +197,26 @@ void TestAllocationCsv::quotesFields_data() {
     QTest::newRow("carriage return") << QByteArray("Car\rriage") << QByteArray("\"Car\rriage\"");
     QTest::newRow("not ASCII") << QByteArray("Émile Zoë") << QByteArray("Émile Zoë");
     QTest::newRow("space kept") << QByteArray(" Padded ") << QByteArray(" Padded ");
+    // What a spreadsheet would run as a formula is written after an apostrophe.
+    QTest::newRow("equals") << QByteArray("=HYPERLINK(\"x\")")
+                            << QByteArray("\"'=HYPERLINK(\"\"x\"\")\"");
+    QTest::newRow("plus") << QByteArray("+1") << QByteArray("'+1");
+    QTest::newRow("minus") << QByteArray("-2+3") << QByteArray("'-2+3");
+    QTest::newRow("at") << QByteArray("@SUM(A1)") << QByteArray("'@SUM(A1)");
+    QTest::newRow("tab first") << QByteArray("\tTab") << QByteArray("'\tTab");
+    QTest::newRow("carriage return first") << QByteArray("\rCR") << QByteArray("\"'\rCR\"");
+    QTest::newRow("formula with a comma") << QByteArray("=A1,B1") << QByteArray("\"'=A1,B1\"");
+    QTest::newRow("sign further in") << QByteArray("Ann-Marie =") << QByteArray("Ann-Marie =");
+    // An apostrophe of the name itself is doubled only where reading would
+    // take it for the mark.
+    QTest::newRow("apostrophe, then a sign") << QByteArray("'=x") << QByteArray("''=x");
+    QTest::newRow("two apostrophes") << QByteArray("''x") << QByteArray("'''x");
+    QTest::newRow("apostrophe, then a letter") << QByteArray("'t Hart") << QByteArray("'t Hart");
 }
 
 // The exact bytes: a byte order mark, CRLF after every row, a field quoted
-// only when it must be, inner quotes doubled. Read back, the name is the same.
+// only when it must be, inner quotes doubled, a formula behind an apostrophe.
+// Read back, the name is the same.
 void TestAllocationCsv::quotesFields() {
     QFETCH(QByteArray, name);
     QFETCH(QByteArray, field);
@@ -221,8 +246,9 @@ void TestAllocationCsv::imports_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QStringList>("expected"); // "line kind: text the reason holds"
 
-    // The import course also has a second Chris Park (6, chris2, S6), a
-    // second Sam Lee (93, sam2) and a second group named Team D (305).
+    // The import course also has a second Chris Park (6, chris2, S6), Kim Ng
+    // (8) with Chris Park's login (chris, S8), a second Sam Lee (93, sam2)
+    // and a second group named Team D (305).
     const QByteArray students = kBom + "Name,Login,SIS ID,Grader name,Grader login\r\n";
     const QByteArray groups = kBom + "Name,Grader name,Grader login\r\n";
 
@@ -260,6 +286,36 @@ void TestAllocationCsv::imports_data() {
                       ",,,,\n"
                       "\"Chris Park\",\"chris\",\"S5\",\"\",\"\"")
         << QStringList{"3 1 90", "6 5 -"};
+    // Two students with one login, told apart by their SIS ids, else by
+    // their names.
+    QTest::newRow("a login two students share")
+        << false << false
+        << students + "Kim Ng,chris,,Tom,\r\n"
+                      "Chris Park,chris,S5,,\r\n"
+                      "Ann Archer,chris,,Tara,\r\n"
+                      ",chris,S6,Tara,\r\n"
+                      ",chris,S9,Tara,\r\n"
+                      ",chris2,S8,Tara,\r\n"
+                      ",,S8,Tom,\r\n"
+                      ",chris,S8,Tara,\r\n"
+        << QStringList{"2 8 91",
+                       "3 5 -",
+                       "4 ambiguous: 2 students have login \"chris\". Add the SIS id.",
+                       "5 ambiguous: different students",
+                       "6 unmatched: \"S9\"",
+                       "7 ambiguous: different students",
+                       "8 ambiguous: line 2",
+                       "9 ambiguous: line 2"};
+    // The apostrophe a spreadsheet user (or the export) put before a
+    // formula sign is no part of the text.
+    QTest::newRow("formula signs behind an apostrophe")
+        << false << false
+        << students + "'=1+2,,,'+Plus Grader,\r\n"
+                      "Émile Zoë,,,,'-minus\r\n"
+                      ",'@nobody,,,\r\n"
+                      "'Ann Archer,,,,\r\n"
+        << QStringList{"2 7 94", "3 3 94", "4 unmatched: \"@nobody\"",
+                       "5 unmatched: \"'Ann Archer\""};
     // Logins the course does not show are passed over: name and SIS id decide.
     QTest::newRow("logins hidden") << false << true
                                    << students + "Ann Archer,nope,,Tara,nope\r\n"
@@ -289,6 +345,7 @@ void TestAllocationCsv::imports() {
     CourseInfo course = exampleCourse(loginsHidden);
     course.fileEnrollments(
         {enrollment({"6", "Chris Park", "chris2", "S6"}, "StudentEnrollment", loginsHidden),
+         enrollment({"8", "Kim Ng", "chris", "S8"}, "StudentEnrollment", loginsHidden),
          enrollment({"93", "Sam Lee", "sam2", ""}, "TaEnrollment", loginsHidden)});
     course.fileGroups({std::make_shared<Group>(Group{"Team D", "305", 2, {}})});
 

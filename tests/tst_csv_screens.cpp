@@ -241,6 +241,17 @@ void TestCsvScreens::exportEditImportAndUndo() {
              QString("Saved %1 %2 to %3").arg(entries).arg(noun, path));
     const QByteArray exported = readFile(path);
     QVERIFY(exported.startsWith(bom));
+
+    // Read back unchanged: every row is its own entry again, students who
+    // share a login included, and there is nothing to import.
+    state->readImport(groups, QUrl::fromLocalFile(path));
+    QObject* dialog = m_app->find("csvImportDialog");
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QCOMPARE(text("csvImportSummary"),
+             QString("Importing sets 0 claims, releases 0 and leaves %1 unchanged.").arg(entries));
+    QCOMPARE(m_app->item("csvImportProblems")->property("model").toStringList(), QStringList());
+    QVERIFY(m_app->click("csvImportCancelButton"));
+    QTRY_VERIFY(!dialog->property("visible").toBool());
     QList<QByteArray> lines = exported.mid(bom.size()).split('\n');
     QCOMPARE(lines.takeLast(), QByteArray()); // the last row ends the file
     QCOMPARE(lines.size(), qsizetype(entries) + 1);
@@ -303,7 +314,6 @@ void TestCsvScreens::exportEditImportAndUndo() {
     // Read back: the confirmation, and nothing changed yet.
     const Claims before = held(groups);
     state->readImport(groups, QUrl::fromLocalFile(path));
-    QObject* dialog = m_app->find("csvImportDialog");
     QTRY_VERIFY(dialog->property("opened").toBool());
     QCOMPARE(dialog->property("title").toString(), "Import " + noun + " from claims.csv?");
     QCOMPARE(

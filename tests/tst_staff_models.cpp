@@ -7,6 +7,7 @@
 #include "canvas_sandbox.h"
 #include "keychain_entry.h"
 #include "notifier_stores.h"
+#include "report_figures.h"
 #include "report_page_state.h"
 #include "report_writer.h"
 #include "server_info_notifier.h"
@@ -201,6 +202,7 @@ private Q_SLOTS:
     void pdfLayout_data();
     void pdfLayout();
     void reportFigures();
+    void reportWithoutStaff();
     void saveAndReplace();
     void saveFailures_data();
     void saveFailures();
@@ -879,7 +881,7 @@ void TestStaffModels::reportFigures() {
     // In the saved file, line for line as the page shows them.
     QSignalSpy saved(&report, &ReportPageState::saved);
     StdoutCapture out;
-    report.savePdf();
+    report.saveTo(report.defaultFile());
     out.take();
     QCOMPARE(saved.size(), 1);
     QStringList lines;
@@ -902,20 +904,57 @@ void TestStaffModels::reportFigures() {
     QVERIFY2(report.summaryText().contains("Going to nobody: 1"), qPrintable(report.summaryText()));
 }
 
+// Staff are what the report is about: without them the document holds its
+// heading alone, with no course summary under an empty list.
+void TestStaffModels::reportWithoutStaff() {
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("needs pdftotext (poppler-utils)");
+    CourseInfo course("Lonely Course");
+    course.setEnrollments({enrollment(56, "StudentEnrollment", "Bea Student", "bea", "S56")});
+    course.setUngradedSubmissions({submission("34", "56", ago(dayMicros))});
+    course.assignUngradedSubmissions();
+
+    const ReportFigures figures = ReportFigures::of(&course, DateTime::nowUtc().toEpochMicros());
+    QVERIFY(figures.staff.isEmpty());
+    QVERIFY(!figures.summary);
+    QVERIFY(figures.entries().isEmpty());
+
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/report.pdf";
+    ReportWriter::save(file, "Report for Course Lonely Course", figures.entries());
+    QCOMPARE(pdfText(file).simplified(), QString("Report for Course Lonely Course"));
+    QCOMPARE(pdfPages(file), 1);
+}
+
+// "Save to PDF" proposes "COURSE NAME staff report DATE.pdf" in the documents
+// folder (made when missing). A file already there is replaced only once the
+// user says so; a name without an extension gets ".pdf".
 void TestStaffModels::saveAndReplace() {
     start();
     ReportPageState report;
     report.setCourseId("12");
     QSignalSpy saved(&report, &ReportPageState::saved);
     QSignalSpy failed(&report, &ReportPageState::saveFailed);
-    const QString path = documents() + "/foo.pdf";
+    QSignalSpy asked(&report, &ReportPageState::replaceAsked);
+    const QString name =
+        "Programming 1 staff report " + QDate::currentDate().toString(Qt::ISODate) + ".pdf";
+    const QString path = documents() + "/" + name;
+    const auto contents = [](const QString& file) {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    };
 
-    // The documents directory is made when missing.
     QVERIFY(!QFileInfo::exists(documents()));
+    const QUrl proposed = report.defaultFile();
+    QCOMPARE(proposed, QUrl::fromLocalFile(path));
+    QVERIFY(QFileInfo(documents()).isDir());
+    QCOMPARE(report.documentsFolder(), QUrl::fromLocalFile(documents()));
+
     StdoutCapture out;
-    report.savePdf();
+    report.saveTo(proposed);
     QCOMPARE(out.take(), ("Saved exported PDF at: " + path + "\n").toUtf8());
     QCOMPARE(failed.size(), 0);
+    QCOMPARE(asked.size(), 0);
     QCOMPARE(saved.size(), 1);
     QCOMPARE(saved.first().first().toString(), path);
     QString text = pdfText(path);
@@ -924,55 +963,97 @@ void TestStaffModels::saveAndReplace() {
         QVERIFY2(text.contains(expected), qPrintable(expected));
     QVERIFY(!text.contains("Zed Newcomer"));
 
-    // Saved again after a change: one file, with the later report.
+    // Saved again after a change: the question first, and nothing written
+    // (nor logged) until the user agrees.
     course()->setEnrollments({enrollment(504, "TaEnrollment", "Zed Newcomer", "zed", "S504")});
     changed();
+    const QByteArray earlier = contents(path);
+    StdoutCapture asking;
+    report.saveTo(proposed);
+    QCOMPARE(asking.take(), QByteArray());
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().at(0).toUrl(), proposed);
+    QCOMPARE(asked.first().at(1).toString(),
+             u'\u201C' + name + u'\u201D' + " is already in " + documents() + ". Replace it?");
+    QCOMPARE(contents(path), earlier);
+
     StdoutCapture again;
-    report.savePdf();
+    report.saveTo(proposed, true);
     QCOMPARE(again.take(), ("Saved exported PDF at: " + path + "\n").toUtf8());
+    QCOMPARE(saved.size(), 2);
+    QCOMPARE(asked.size(), 1);
     QCOMPARE(QDir(documents()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList{"foo.pdf"});
+             QStringList{name});
     text = pdfText(path);
     QVERIFY(text.contains("Zed Newcomer"));
     QVERIFY(text.contains("Ada Lovelace"));
     QCOMPARE(pdfPages(path), 1);
+
+    // A name typed without an extension.
+    StdoutCapture bare;
+    report.saveTo(QUrl::fromLocalFile(documents() + "/Term report"));
+    QCOMPARE(bare.take(),
+             ("Saved exported PDF at: " + documents() + "/Term report.pdf\n").toUtf8());
+    QCOMPARE(saved.last().first().toString(), documents() + "/Term report.pdf");
+    QCOMPARE(failed.size(), 0);
+    QCOMPARE(pdfText(documents() + "/Term report.pdf"), text);
 }
 
 void TestStaffModels::saveFailures_data() {
-    QTest::addColumn<bool>("documentsIsFile"); // else foo.pdf is a directory
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("inTheWay"); // "documents": a plain file; "file": a folder
+    QTest::addColumn<QString>("file");     // under the documents directory, or a URL
+    QTest::addColumn<QString>("reason");   // the message starts with it
 
-    QTest::newRow("documents directory cannot be made")
-        << true << "Could not save the PDF: cannot create the directory %1";
-    QTest::newRow("file cannot be written")
-        << false << "Could not save the PDF: cannot write %1/foo.pdf: ";
+    QTest::newRow("no documents directory")
+        << "documents"
+        << "/report.pdf"
+        << "Could not save the PDF: cannot write %1/report.pdf: ";
+    QTest::newRow("a folder of the file's name, never asked about")
+        << "file"
+        << "/report.pdf"
+        << "Could not save the PDF: cannot write %1/report.pdf: ";
+    QTest::newRow("not a file on this computer")
+        << ""
+        << "https://example.edu/report.pdf"
+        << "Could not save the PDF: only files on this computer can be written";
 }
 
 void TestStaffModels::saveFailures() {
-    QFETCH(bool, documentsIsFile);
+    QFETCH(QString, inTheWay);
+    QFETCH(QString, file);
     QFETCH(QString, reason);
 
     start();
-    if (documentsIsFile) {
+    if (inTheWay == "documents") {
         QFile blocker(documents());
         QVERIFY(blocker.open(QIODevice::WriteOnly));
-    } else {
-        QVERIFY(QDir().mkpath(documents() + "/foo.pdf"));
+    } else if (inTheWay == "file") {
+        QVERIFY(QDir().mkpath(documents() + file));
     }
     ReportPageState report;
     report.setCourseId("12");
     QSignalSpy saved(&report, &ReportPageState::saved);
     QSignalSpy failed(&report, &ReportPageState::saveFailed);
+    QSignalSpy asked(&report, &ReportPageState::replaceAsked);
+    if (inTheWay == "documents") {
+        QCOMPARE(report.documentsFolder(), QUrl());
+        QCOMPARE(report.defaultFile(), QUrl());
+    }
 
     StdoutCapture out;
-    report.savePdf();
+    report.saveTo(file.startsWith(u'/') ? QUrl::fromLocalFile(documents() + file) : QUrl(file));
     QCOMPARE(out.take(), QByteArray());
     QCOMPARE(saved.size(), 0);
+    QCOMPARE(asked.size(), 0);
     QCOMPARE(failed.size(), 1);
     const QString message = failed.first().first().toString();
-    QVERIFY2(message.startsWith(reason.arg(documents())), qPrintable(message));
+    if (reason.contains("%1"))
+        reason = reason.arg(documents());
+    QVERIFY2(message.startsWith(reason), qPrintable(message));
     // Whatever was in the way is left as it was.
-    QCOMPARE(QFileInfo(documents()).isFile(), documentsIsFile);
+    QCOMPARE(QFileInfo(documents()).isFile(), inTheWay == "documents");
+    QCOMPARE(QFileInfo(documents() + file).isDir(), inTheWay == "file");
 }
 
 QTEST_MAIN(TestStaffModels)

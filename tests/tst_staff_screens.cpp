@@ -247,8 +247,22 @@ void TestStaffScreens::reportSaveAndReload() {
     const QString nobodyLine = "Going to nobody: " + QString::number(course()->unassigned().size());
     QVERIFY2(textOf("reportSummary").contains(nobodyLine), qPrintable(textOf("reportSummary")));
 
-    const QString file = documents() + "/foo.pdf";
+    // "Save to PDF" asks where, proposing the course's name and today's date
+    // in the documents folder.
+    QObject* report = m_app->find("reportPageState");
+    const QString file = documents() + "/" + courseName + " staff report " +
+                         QDate::currentDate().toString(Qt::ISODate) + ".pdf";
+    QObject* saveDialog = m_app->find("reportSaveDialog");
     QVERIFY(m_app->click("savePdf"));
+    QTRY_VERIFY(saveDialog->property("visible").toBool());
+    QCOMPARE(saveDialog->property("selectedFile").toUrl(), QUrl::fromLocalFile(file));
+    QCOMPARE(saveDialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(documents()));
+    QMetaObject::invokeMethod(saveDialog, "reject");
+    QTRY_VERIFY(!saveDialog->property("visible").toBool());
+    QVERIFY(!QFileInfo::exists(file));
+    // The file the dialog would give.
+    QMetaObject::invokeMethod(report, "saveTo", Q_ARG(QUrl, QUrl::fromLocalFile(file)),
+                              Q_ARG(bool, false));
     QTRY_VERIFY(QFileInfo::exists(file));
     QString saved = pdfText(file);
     QVERIFY(saved.contains("Report for Course " + courseName));
@@ -294,23 +308,36 @@ void TestStaffScreens::reportSaveAndReload() {
                                              {"course_section_id", 40110}});
     QVERIFY(m_app->click("reloadReport"));
     QTRY_COMPARE_WITH_TIMEOUT(countOf("reportList"), seededStaff.size() + 1, 20000);
-    QCOMPARE(m_app->find("reportPageState")->property("staffNames").toStringList().last(),
-             QString("Nadia Newhire"));
+    QCOMPARE(report->property("staffNames").toStringList().last(), QString("Nadia Newhire"));
     QCOMPARE(m_app->currentPage(), QString("reportPage"));
 
-    // Saved again: the same file, now with the new name.
-    QVERIFY(m_app->click("savePdf"));
+    // Saved again through the dialog, onto the same name: the page asks
+    // before replacing the file, and "Cancel" keeps it as it was.
+    QObject* replaceDialog = m_app->find("reportReplaceDialog");
+    for (const char* answer : {"reportReplaceCancel", "reportReplaceButton"}) {
+        QVERIFY(m_app->click("savePdf"));
+        QTRY_VERIFY(saveDialog->property("visible").toBool());
+        QMetaObject::invokeMethod(saveDialog, "accept");
+        QTRY_VERIFY(replaceDialog->property("opened").toBool());
+        QCOMPARE(textOf("reportReplaceQuestion"),
+                 QString("\u201C%1\u201D is already in %2. Replace it?")
+                     .arg(QFileInfo(file).fileName(), documents()));
+        QVERIFY(!pdfText(file).contains("Nadia Newhire"));
+        QVERIFY(m_app->click(answer));
+        QTRY_VERIFY(!replaceDialog->property("visible").toBool());
+    }
     QTRY_VERIFY(pdfText(file).contains("Nadia Newhire"));
-    QCOMPARE(QDir(documents()).entryList(QDir::Files | QDir::Hidden), QStringList{"foo.pdf"});
+    QCOMPARE(QDir(documents()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QFileInfo(file).fileName()});
 }
 
 void TestStaffScreens::reportFailures_data() {
-    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("button"); // empty: saved where a dialog would say
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("documents directory cannot be made")
-        << "savePdf"
-        << "Could not save the PDF: cannot create the directory %1";
+    QTest::newRow("file cannot be written")
+        << ""
+        << "Could not save the PDF: cannot write %1/report.pdf: ";
     QTest::newRow("reload refused by the server")
         << "reloadReport"
         << "Could not reload the course: the server answered with status 500: An error occurred.";
@@ -329,7 +356,12 @@ void TestStaffScreens::reportFailures() {
     blocker.close();
     m_sandbox->failNext("/courses/" + courseId + "/enrollments$", Failure::serverError());
 
-    QVERIFY(m_app->click(button));
+    if (button.isEmpty())
+        QMetaObject::invokeMethod(m_app->find("reportPageState"), "saveTo",
+                                  Q_ARG(QUrl, QUrl::fromLocalFile(documents() + "/report.pdf")),
+                                  Q_ARG(bool, false));
+    else
+        QVERIFY(m_app->click(button));
     QTRY_VERIFY_WITH_TIMEOUT(snackBar()->property("opened").toBool(), 10000);
     const QString shown = snackBar()->property("text").toString();
     if (message.contains("%1"))
@@ -447,11 +479,15 @@ void TestStaffScreens::claimRoad() {
     QVERIFY(m_app->click(backButton("staffPage")));
     settle("singleCoursePage");
 
-    // Export the report.
+    // Export the report where the dialog proposes.
     QVERIFY(m_app->click("generateReport"));
     settle("reportPage");
     QVERIFY(m_app->click("savePdf"));
-    const QString file = documents() + "/foo.pdf";
+    QObject* saveDialog = m_app->find("reportSaveDialog");
+    QTRY_VERIFY(saveDialog->property("visible").toBool());
+    QMetaObject::invokeMethod(saveDialog, "accept");
+    const QString file = documents() + "/" + courseName + " staff report " +
+                         QDate::currentDate().toString(Qt::ISODate) + ".pdf";
     QTRY_VERIFY(QFileInfo::exists(file));
     QVERIFY(pdfText(file).contains("Report for Course " + courseName));
 }

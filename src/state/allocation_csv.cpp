@@ -17,14 +17,43 @@ constexpr std::array<std::string_view, 5> kStudentColumns = {"Name", "Login", "S
                                                              "Grader name", "Grader login"};
 constexpr std::array<std::string_view, 3> kGroupColumns = {"Name", "Grader name", "Grader login"};
 
+// ---- Formula signs
+
+// A spreadsheet takes a cell that starts with one of these for a formula
+// and runs it, so such a cell is written after an apostrophe (the OWASP
+// rule for CSV files). Spreadsheets show the apostrophe; reading takes it
+// off again.
+constexpr std::string_view kFormulaSigns = "=+-@\t\r";
+
+bool startsWithSign(std::string_view field) {
+    return !field.empty() && kFormulaSigns.find(field.front()) != std::string_view::npos;
+}
+
+// The cell's text without the apostrophe that protects a formula sign (or
+// an apostrophe of the text itself). Any other apostrophe is the text's own,
+// as in "'t Hart".
+std::string_view unprotected(std::string_view field) {
+    if (field.size() < 2 || field.front() != '\'')
+        return field;
+    const std::string_view rest = field.substr(1);
+    return startsWithSign(rest) || rest.front() == '\'' ? rest : field;
+}
+
 // ---- Writing
 
 void appendField(std::string& out, std::string_view field) {
+    // Marked whenever reading would otherwise change the text: reading takes
+    // the mark off, so the text comes back as it was.
+    const bool mark = startsWithSign(field) || unprotected(field) != field;
     if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+        if (mark)
+            out += '\'';
         out += field;
         return;
     }
     out += '"';
+    if (mark)
+        out += '\'';
     for (const char c : field) {
         if (c == '"')
             out += '"';
@@ -276,8 +305,9 @@ std::string quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
-// The rows after the header, each with as many fields as there are columns;
-// rows left blank (as spreadsheets write them) are dropped.
+// The rows after the header, each with as many fields as there are columns
+// and without the apostrophes that protect formula signs; rows left blank (as
+// spreadsheets write them) are dropped.
 std::vector<TableRow> bodyOf(std::string_view text, std::span<const std::string_view> columns) {
     std::vector<TableRow> rows = readTable(text);
     const auto checkWidth = [&](const TableRow& row) {
@@ -304,17 +334,29 @@ std::vector<TableRow> bodyOf(std::string_view text, std::span<const std::string_
                         [](const std::string& field) { return trimmed(field).empty(); }))
             continue;
         checkWidth(row);
+        for (std::string& field : row.fields)
+            if (const std::string_view text = unprotected(field); text.size() != field.size())
+                field.erase(0, 1);
         body.push_back(std::move(row));
     }
     return body;
 }
 
-// The ids filed under one key (a login, an SIS id, a name): the first, and
-// how many share it.
+// The ids filed under one key (a login, an SIS id, a name), in the order
+// they were filed.
 struct Hits {
-    const std::string* id = nullptr;
-    int count = 0;
+    std::vector<const std::string*> ids;
 };
+
+// The ids filed under both keys.
+std::vector<const std::string*> inBoth(const Hits& one, const Hits& other) {
+    std::vector<const std::string*> both;
+    for (const std::string* id : one.ids)
+        if (std::any_of(other.ids.begin(), other.ids.end(),
+                        [id](const std::string* same) { return *same == *id; }))
+            both.push_back(id);
+    return both;
+}
 
 class Index {
 public:
@@ -324,14 +366,12 @@ public:
         key = trimmed(key);
         if (key.empty())
             return;
-        Hits& hits = m_hits[key];
-        if (!hits.id)
-            hits.id = &id;
-        ++hits.count;
+        m_hits[key].ids.push_back(&id);
     }
-    Hits find(std::string_view key) const {
+    const Hits& find(std::string_view key) const {
+        static const Hits none;
         const auto it = m_hits.find(key);
-        return it == m_hits.end() ? Hits{} : it->second;
+        return it == m_hits.end() ? none : it->second;
     }
     // Whether the course shows this key for anyone at all.
     bool shown() const { return !m_hits.empty(); }
@@ -359,15 +399,15 @@ struct Found {
 // "SIS id", "name").
 Found lookUp(const Index& index, std::string_view key, std::string_view one, std::string_view many,
              std::string_view keyName) {
-    const Hits hits = index.find(key);
-    if (hits.count == 1)
-        return {hits.id, std::nullopt, {}};
+    const Hits& hits = index.find(key);
+    if (hits.ids.size() == 1)
+        return {hits.ids.front(), std::nullopt, {}};
     const bool byName = keyName == "name";
     const std::string what = (byName ? " named " : " " + std::string(keyName) + " ") + quoted(key);
-    if (hits.count == 0)
+    if (hits.ids.empty())
         return Found::fail(Problem::Kind::unmatched,
                            "No " + std::string(one) + (byName ? " is" : " has") + what + ".");
-    return Found::fail(Problem::Kind::ambiguous, std::to_string(hits.count) + " " +
+    return Found::fail(Problem::Kind::ambiguous, std::to_string(hits.ids.size()) + " " +
                                                      std::string(many) +
                                                      (byName ? " are" : " have") + what + ".");
 }
@@ -469,17 +509,35 @@ AllocationCsv::Import AllocationCsv::importStudents(const CourseInfo& course,
         }
         const Found byLoginFound =
             login.empty() ? Found{} : lookUp(byLogin, login, "student", "students", "login");
-        if (byLoginFound.problem)
+        if (sisId.empty()) {
+            Found found = byLoginFound;
+            if (found.problem != Problem::Kind::ambiguous)
+                return found;
+            // Where the SIS id is not shown: of the students who share the
+            // login, the one the row names.
+            if (const auto both = inBoth(byLogin.find(login), byName.find(name)); both.size() == 1)
+                return {both.front(), std::nullopt, {}};
+            if (bySisId.shown())
+                found.why += " Add the SIS id.";
+            return found;
+        }
+        if (byLoginFound.problem == Problem::Kind::unmatched)
             return byLoginFound;
-        const Found bySisFound =
-            sisId.empty() ? Found{} : lookUp(bySisId, sisId, "student", "students", "SIS id");
-        if (bySisFound.problem)
+        const Found bySisFound = lookUp(bySisId, sisId, "student", "students", "SIS id");
+        if (login.empty() || bySisFound.problem == Problem::Kind::unmatched)
             return bySisFound;
-        if (byLoginFound.id && bySisFound.id && *byLoginFound.id != *bySisFound.id)
+        // Canvas keeps a login unique only within one authentication
+        // provider, so students of a course may share one; an SIS id is
+        // unique in the account. The row names the student both lead to.
+        const std::vector<const std::string*> both =
+            inBoth(byLogin.find(login), bySisId.find(sisId));
+        if (both.size() == 1)
+            return {both.front(), std::nullopt, {}};
+        if (both.empty())
             return Found::fail(Problem::Kind::ambiguous, "Login " + quoted(login) + " and SIS id " +
                                                              quoted(sisId) +
                                                              " belong to different students.");
-        return byLoginFound.id ? byLoginFound : bySisFound;
+        return bySisFound;
     };
 
     Import import;

@@ -15,6 +15,9 @@ namespace velmora {
 // name, login, SIS id, grader name, grader login; groups name, grader name,
 // grader login. Files are CSV as in RFC 4180, UTF-8 with a byte order mark
 // (without it spreadsheet programs take the text for the local code page).
+// A field a spreadsheet would run as a formula (it starts with =, +, -, @,
+// a tab or a carriage return) is written after an apostrophe, which reading
+// takes off again: what is read back is what was written.
 class AllocationCsv {
 public:
     // Entry id (student user id or group id) → grader id, null for unclaimed.
@@ -61,11 +64,13 @@ public:
     static std::string exportGroups(const CourseInfo& course, const Claims& claims);
 
     // Reads a file back against the course, changing nothing. A student is
-    // found by login or SIS id; every one of the two the row gives must lead
-    // to the same student. Only a row with neither is matched by name, and
-    // only when that name is unique in the course. A group is found by its
-    // name, unique in the course. The grader is found among staff by login,
-    // else by a name unique among staff; a row with neither is unclaimed.
+    // found by login or SIS id; with both, the row names the one student both
+    // lead to (students may share a login; an SIS id tells them apart, else
+    // the name among those who share it). Only a row with neither is matched
+    // by name alone, and only when that name is unique in the course. A group
+    // is found by its name, unique in the course. The grader is found among
+    // staff by login, else by a name unique among staff; a row with neither
+    // is unclaimed.
     // An identifier the course shows for nobody (Canvas hides logins from
     // some roles) is passed over. Students or groups the file leaves out are
     // not in the result. Throws FileError for a malformed file.

@@ -1,9 +1,12 @@
 // The grader report of a course: "Report for Course NAME" over the staff
 // names, each with the member's figures, and the course summary; with "Save to
-// PDF" (the documents directory's "foo.pdf", then "Open" in the snack bar) and
-// "Reload" (the course's data from the server). Failures show in the snack bar.
+// PDF" (a file dialog proposing "COURSE NAME staff report DATE.pdf" in the
+// documents folder, a question before a file is replaced, then "Open" in the
+// snack bar) and "Reload" (the course's data from the server). Failures show
+// in the snack bar.
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import Velmora
 
@@ -18,6 +21,11 @@ Page {
     function reload() {
         report.reload()
     }
+    function chooseFile() {
+        saveDialog.currentFolder = report.documentsFolder()
+        saveDialog.selectedFile = report.defaultFile()
+        saveDialog.open()
+    }
 
     ReportPageState {
         id: report
@@ -26,7 +34,58 @@ Page {
         onSaved: path => page.ApplicationWindow.window.showSnackBarWithAction(
                      "Saved " + path, "Open", () => report.openFile(path))
         onSaveFailed: message => page.ApplicationWindow.window.showSnackBar(message)
+        onReplaceAsked: (file, question) => {
+            replaceDialog.file = file
+            replaceDialog.question = question
+            replaceDialog.open()
+        }
         onReloadFailed: message => page.ApplicationWindow.window.showSnackBar(message)
+    }
+
+    FileDialog {
+        id: saveDialog
+        objectName: "reportSaveDialog"
+        title: "Save the report as PDF"
+        fileMode: FileDialog.SaveFile
+        nameFilters: ["PDF files (*.pdf)", "All files (*)"]
+        defaultSuffix: "pdf"
+        // The desktop's dialog would ask before replacing a file, Qt's own
+        // does not: the report asks itself, once, whichever dialog shows.
+        options: FileDialog.DontConfirmOverwrite
+        onAccepted: report.saveTo(selectedFile, false)
+    }
+    Dialog {
+        id: replaceDialog
+        objectName: "reportReplaceDialog"
+        property url file
+        property string question
+
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 32, 480)
+        modal: true
+        Overlay.modal: Theme.modalScrim
+        title: "Replace the file?"
+        contentItem: Label {
+            objectName: "reportReplaceQuestion"
+            text: replaceDialog.question
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "reportReplaceCancel"
+                text: "Cancel"
+                flat: true
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "reportReplaceButton"
+                text: "Replace"
+                flat: true
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+        onAccepted: report.saveTo(file, true)
     }
 
     header: TitleBar {
@@ -137,7 +196,7 @@ Page {
                 objectName: "savePdf"
                 text: "Save to PDF"
                 glyph: Theme.iconPictureAsPdf
-                onClicked: report.savePdf()
+                onClicked: page.chooseFile()
             }
             Item {
                 Layout.fillWidth: true

@@ -2,13 +2,13 @@
 
 #include "app_state.h"
 #include "atomic_file.h"
+#include "documents_folder.h"
 #include "failure_text.h"
 #include "server_info_notifier.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QStringBuilder>
 
 namespace velmora {
@@ -21,16 +21,6 @@ constexpr qint64 kLargestFile = 64 * 1024 * 1024;
 
 QString counted(qsizetype count, const char* one, const char* many) {
     return QString::number(count) % u' ' % QLatin1String(count == 1 ? one : many);
-}
-
-// A file name from the course's name: characters that some file systems
-// refuse become dashes.
-QString fileNameFrom(const QString& name) {
-    QString safe;
-    safe.reserve(name.size());
-    for (const QChar c : name)
-        safe += c < u' ' || QStringView(u"/\\:*?\"<>|").contains(c) ? u'-' : c;
-    return safe.trimmed();
 }
 
 // The local path of a file URL; a URL without a scheme is taken as a path.
@@ -75,23 +65,13 @@ std::shared_ptr<CourseInfo> CsvExchangeState::course() const {
 }
 
 QUrl CsvExchangeState::documentsFolder() const {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QDir().mkpath(folder))
-        return {};
-    return QUrl::fromLocalFile(folder);
+    return DocumentsFolder::url();
 }
 
 QUrl CsvExchangeState::defaultExportFile(bool groups) const {
-    const QUrl folder = documentsFolder();
-    if (folder.isEmpty())
-        return {};
-    const auto info = course();
-    QString name = info ? fileNameFrom(QString::fromStdString(info->name())) : QString();
-    if (name.isEmpty())
-        name = QStringLiteral("Course ") % fileNameFrom(m_courseId);
-    return QUrl::fromLocalFile(
-        folder.toLocalFile() % u'/' % name %
-        (groups ? QStringLiteral(" groups.csv") : QStringLiteral(" students.csv")));
+    return DocumentsFolder::fileFor(course().get(), m_courseId,
+                                    groups ? QStringLiteral(" groups.csv")
+                                           : QStringLiteral(" students.csv"));
 }
 
 QString CsvExchangeState::exportTo(bool groups, const QUrl& file) const {

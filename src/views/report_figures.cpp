@@ -40,6 +40,10 @@ ReportFigures ReportFigures::of(const CourseInfo* course, std::int64_t nowMicros
                   .arg(oldestText(AgeLevel::oldestOf(*queue), nowMicros))}});
     }
 
+    // The summary closes the list of staff: a course without staff has a
+    // report of its heading alone.
+    if (figures.staff.isEmpty())
+        return figures;
     const SubmissionList& ungraded = course->ungradedSubmissions();
     figures.summary = ReportWriter::Entry{
         QStringLiteral("Course Summary"),

@@ -20,7 +20,8 @@ struct ReportFigures {
     // Single-grader assignments: N" and "Ungraded in queue: N · Oldest: AGE".
     QList<ReportWriter::Entry> staff;
     // "Course Summary" over the ungraded submissions, those going to nobody
-    // and the oldest one's age; nothing while the course has no data.
+    // and the oldest one's age; nothing while the course has no data or no
+    // staff.
     std::optional<ReportWriter::Entry> summary;
 
     // Nothing at all for a null course.

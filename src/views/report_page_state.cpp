@@ -1,11 +1,16 @@
 #include "report_page_state.h"
 
 #include "app_state.h"
+#include "canvas_errors.h"
+#include "documents_folder.h"
 #include "failure_text.h"
 #include "report_writer.h"
 #include "server_info_notifier.h"
 
+#include <QDate>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
 
@@ -71,13 +76,41 @@ void ReportPageState::sync() {
     Q_EMIT reportChanged();
 }
 
-void ReportPageState::savePdf() {
+QUrl ReportPageState::documentsFolder() const {
+    return DocumentsFolder::url();
+}
+
+QUrl ReportPageState::defaultFile() const {
     const std::shared_ptr<CourseInfo> course =
         m_notifier ? m_notifier->courseInfo(m_courseId.toStdString()) : nullptr;
-    QString path;
+    return DocumentsFolder::fileFor(course.get(), m_courseId,
+                                    QStringLiteral(" staff report ") %
+                                        QDate::currentDate().toString(Qt::ISODate) %
+                                        QStringLiteral(".pdf"));
+}
+
+void ReportPageState::saveTo(const QUrl& file, bool replace) {
+    const std::shared_ptr<CourseInfo> course =
+        m_notifier ? m_notifier->courseInfo(m_courseId.toStdString()) : nullptr;
+    // A URL without a scheme is taken as a path.
+    QString path = file.isLocalFile()        ? file.toLocalFile()
+                   : file.scheme().isEmpty() ? file.path()
+                                             : QString();
     try {
-        path = ReportWriter::save(
-            m_heading,
+        if (path.isEmpty())
+            throw StorageError(QStringLiteral("only files on this computer can be written"));
+        // As the dialog's default suffix does, where the dialog leaves it out.
+        if (QFileInfo(path).suffix().isEmpty())
+            path += QStringLiteral(".pdf");
+        if (const QFileInfo there(path); !replace && there.exists() && !there.isDir()) {
+            Q_EMIT replaceAsked(
+                QUrl::fromLocalFile(path),
+                QStringLiteral("“%1” is already in %2. Replace it?")
+                    .arg(there.fileName(), QDir::toNativeSeparators(there.absolutePath())));
+            return;
+        }
+        ReportWriter::save(
+            path, m_heading,
             ReportFigures::of(course.get(), DateTime::nowUtc().toEpochMicros()).entries());
     } catch (...) {
         Q_EMIT saveFailed(QStringLiteral("Could not save the PDF: ") %

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 namespace velmora {
@@ -15,8 +16,9 @@ class ServerInfoNotifier;
 
 // The grader report of a course: its heading, staff names with each member's
 // figures and the course summary, following every change of the application
-// state; saving it as a PDF file, opening the saved file, and reloading the
-// course's data from the server.
+// state; saving it as a PDF file where the user chooses (never over a file
+// without asking), opening the saved file, and reloading the course's data
+// from the server.
 class ReportPageState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -50,9 +52,16 @@ public:
 
     static QString headingFor(const CourseInfo* course, const QString& courseId);
 
-    // Writes the report as shown, with ages as of now, to the documents
-    // directory's "foo.pdf"; then saved() or saveFailed().
-    Q_INVOKABLE void savePdf();
+    // Where "Save to PDF" proposes to save: the documents folder, and in it
+    // "COURSE NAME staff report YYYY-MM-DD.pdf" with today's date; empty
+    // URLs when there is no documents folder and none can be made.
+    Q_INVOKABLE QUrl documentsFolder() const;
+    Q_INVOKABLE QUrl defaultFile() const;
+    // Writes the report as shown, with ages as of now, to the file chosen
+    // (".pdf" added to a name without an extension); then saved() or
+    // saveFailed(). A file already there is replaced only with `replace`:
+    // without it, replaceAsked() asks first and nothing is written.
+    Q_INVOKABLE void saveTo(const QUrl& file, bool replace = false);
     // Opens a saved report in the desktop's PDF viewer; the outcome is not
     // checked.
     Q_INVOKABLE void openFile(const QString& path) const;
@@ -67,6 +76,8 @@ Q_SIGNALS:
     void reloadingChanged();
     void saved(const QString& path);
     void saveFailed(const QString& message);
+    // The file is there already: `question` asks whether to replace it.
+    void replaceAsked(const QUrl& file, const QString& question);
     void reloadFailed(const QString& message);
 
 private:

@@ -3,14 +3,12 @@
 #include "canvas_errors.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <algorithm>
 #include <cstdio>
 
@@ -110,15 +108,6 @@ QByteArray ReportWriter::renderPdf(const QString& heading, const QStringList& na
     return renderPdf(heading, entries);
 }
 
-QString ReportWriter::documentsDirectory() {
-    const QString directory = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (directory.isEmpty())
-        throw StorageError(QStringLiteral("there is no documents directory"));
-    if (!QDir().mkpath(directory))
-        throw StorageError(QStringLiteral("cannot create the directory ") % directory);
-    return directory;
-}
-
 void ReportWriter::writeFile(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -130,15 +119,11 @@ void ReportWriter::writeFile(const QString& path, const QByteArray& bytes) {
                            file.errorString());
 }
 
-QString ReportWriter::save(const QString& heading, const QList<Entry>& entries) {
-    const QByteArray bytes = renderPdf(heading, entries);
-    // A forward slash on every platform, whatever the directory's own form.
-    const QString path = documentsDirectory() % u'/' % QLatin1String(fileName);
-    writeFile(path, bytes);
+void ReportWriter::save(const QString& path, const QString& heading, const QList<Entry>& entries) {
+    writeFile(path, renderPdf(heading, entries));
     const QByteArray line = QString(QLatin1String(logPrefix) % path % u'\n').toLocal8Bit();
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fflush(stdout);
-    return path;
 }
 
 } // namespace velmora

@@ -14,7 +14,6 @@ namespace velmora {
 // longer than a page goes on over further pages.
 class ReportWriter {
 public:
-    static constexpr const char* fileName = "foo.pdf";
     static constexpr const char* logPrefix = "Saved exported PDF at: ";
 
     // One block of the report: a title line over its detail lines.
@@ -29,15 +28,12 @@ public:
     static QByteArray renderPdf(const QString& heading, const QList<Entry>& entries);
     // The same with a bare title per entry.
     static QByteArray renderPdf(const QString& heading, const QStringList& names);
-    // The user's documents directory, created when missing. Throws
-    // StorageError when there is none or it cannot be made.
-    static QString documentsDirectory();
     // Replaces the file's contents atomically: the earlier file stays whole
     // until the new one is complete. Throws StorageError with the reason.
     static void writeFile(const QString& path, const QByteArray& bytes);
-    // Renders the report, writes it to documentsDirectory() + "/foo.pdf" and
-    // puts "Saved exported PDF at: PATH" on standard output. Returns PATH.
-    static QString save(const QString& heading, const QList<Entry>& entries);
+    // Renders the report, writes it to `path` and puts "Saved exported PDF
+    // at: PATH" on standard output.
+    static void save(const QString& path, const QString& heading, const QList<Entry>& entries);
 };
 
 } // namespace velmora
