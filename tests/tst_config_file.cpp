@@ -95,6 +95,8 @@ private Q_SLOTS:
     void writesTheDocumentsText();
     void readsTextAsTheDocumentReaderDoes_data();
     void readsTextAsTheDocumentReaderDoes();
+    void keepsWhatNewerCopiesWrite_data();
+    void keepsWhatNewerCopiesWrite();
 };
 
 void TestConfigFile::writesTheCompactFileByteForByte() {
@@ -186,10 +188,6 @@ void TestConfigFile::rejectsTheWholeFile_data() {
         << QByteArray(R"({"assignments":{},"students":null,"groups":{}})") << "students";
     QTest::newRow("assignments an array")
         << QByteArray(R"({"assignments":[],"students":{},"groups":{}})") << "assignments";
-    QTest::newRow("grading in other case")
-        << QByteArray(R"({"assignments":{"1":{"assignmentId":"1","grading":"Single"}},)"
-                      R"("students":{},"groups":{}})")
-        << "assignments.1.grading";
     QTest::newRow("grading a number")
         << QByteArray(R"({"assignments":{"1":{"grading":2}},"students":{},"groups":{}})")
         << "assignments.1.grading";
@@ -427,9 +425,9 @@ void TestConfigFile::readsTextAsTheDocumentReaderDoes_data() {
         << QByteArray(R"({"assignments":{},"students":{}})") << false << true;
     QTest::newRow("section null") << QByteArray(R"({"assignments":{},"students":null,"groups":{}})")
                                   << false << true;
-    QTest::newRow("unknown grading")
+    QTest::newRow("grading a newer copy's")
         << QByteArray(R"({"assignments":{"1":{"grading":"Single"}},"students":{},"groups":{}})")
-        << false << true;
+        << true << false;
     QTest::newRow("entry not an object") << sections(R"("1":"11")") << false << true;
     QTest::newRow("wrong entry before a syntax error")
         << QByteArray(R"({"assignments":{"1":{"grading":2}},"students":{},"groups":{})") << false
@@ -459,6 +457,82 @@ void TestConfigFile::readsTextAsTheDocumentReaderDoes() {
     QCOMPARE(got.file.has_value(), expected.file.has_value());
     if (got.file)
         QVERIFY(*got.file == *expected.file);
+}
+
+void TestConfigFile::keepsWhatNewerCopiesWrite_data() {
+    QTest::addColumn<QByteArray>("text"); // as a newer copy writes it
+    QTest::addColumn<QString>("mode");    // the assignment "1"'s, when there is one
+
+    const auto sections = [](const QByteArray& students) -> QByteArray {
+        return R"({"assignments":{},"students":{)" + students + R"(},"groups":{}})";
+    };
+    const QByteArray stamp = R"("changedAt":"2026-12-16T10:20:30.123456Z","changedBy":"9")";
+    QTest::newRow("top-level version first")
+        << QByteArray(R"({"version":2,"assignments":{},"students":{},"groups":{}})") << "";
+    QTest::newRow("top-level members between and after the sections")
+        << QByteArray(R"({"assignments":{},"students":{},"x":[1,{"y":null}],"groups":{},)"
+                      R"("version":"2.1"})")
+        << "";
+    QTest::newRow("record member first") << sections(R"("4":{"note":"hi","studentId":"4",)"
+                                                     R"("graderId":"9"})")
+                                         << "";
+    QTest::newRow("record members between the known ones")
+        << sections(R"("4":{"studentId":"4","note":"hi","graderId":"9","since":1,)" + stamp + "}")
+        << "";
+    QTest::newRow("between and after the stamp members")
+        << sections(R"("4":{"studentId":"4","graderId":"9","changedAt":)"
+                    R"("2026-12-16T10:20:30.123456Z","a":true,"changedBy":"9","b":{"c":[]}})")
+        << "";
+    QTest::newRow("after the grader of an unstamped record")
+        << QByteArray(R"({"assignments":{},"students":{},"groups":{"2":{"groupId":"2",)"
+                      R"("graderId":null,"members":["4","5"]}}})")
+        << "";
+    QTest::newRow("a mode only a newer copy knows")
+        << QByteArray(R"({"assignments":{"1":{"assignmentId":"1","grading":"byPairs",)"
+                      R"("graderId":null,"pairs":[["4","5"]],)" +
+                      stamp +
+                      R"(},"2":{"assignmentId":"2","grading":"single","graderId":"9"}},)"
+                      R"("students":{},"groups":{}})")
+        << "byPairs";
+    QTest::newRow("every kind at once")
+        << QByteArray(R"({"v":1,"assignments":{"1":{"k":0,"assignmentId":"1","m":1,)"
+                      R"("grading":"Single","n":2,"graderId":"3","o":3}},"students":{"4":)"
+                      R"({"studentId":"4","graderId":"9",)" +
+                      stamp + R"(,"p":"q"}},"w":2,"groups":{}})")
+        << "Single";
+}
+
+// Members and modes a newer copy writes are kept, in their places, whichever
+// reader read them; what is written back is the text that came.
+void TestConfigFile::keepsWhatNewerCopiesWrite() {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, mode);
+    const std::string_view view(text.constData(), std::size_t(text.size()));
+    const std::optional<ConfigFile> onePass = ConfigFileReader::tryRead(view);
+    QVERIFY(onePass);
+    const ConfigFile document = ConfigFile::fromJson(JsonBodyReader::parse(view));
+    QVERIFY(*onePass == document);
+    QCOMPARE(QByteArray::fromStdString(onePass->toText()), text);
+    QCOMPARE(QByteArray::fromStdString(document.toJson().dump()), text);
+
+    if (mode.isEmpty())
+        return;
+    // The assignment's mode is unknown, its work goes to nobody; the rest reads.
+    const AssignmentGrading& newer = onePass->assignments.at("1");
+    QCOMPARE(newer.newerGrading, std::optional<std::string>(mode.toStdString()));
+    QCOMPARE(newer.grading, Grading::undefined);
+    for (const auto& [key, record] : onePass->assignments)
+        if (key != "1")
+            QVERIFY(!record.newerGrading);
+    // Set here, it is this copy's mode again; the newer copy's members stay.
+    AssignmentGrading set{"1", Grading::byStudent, std::nullopt};
+    set.unknown = newer.unknown;
+    ConfigFile changed = *onePass;
+    changed.assignments.insert_or_assign("1", set);
+    const ConfigFile reread = ConfigFile::fromText(changed.toText());
+    QCOMPARE(reread.assignments.at("1").grading, Grading::byStudent);
+    QVERIFY(!reread.assignments.at("1").newerGrading);
+    QCOMPARE(reread.assignments.at("1").unknown, newer.unknown);
 }
 
 QTEST_GUILESS_MAIN(TestConfigFile)

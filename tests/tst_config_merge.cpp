@@ -39,6 +39,18 @@ QByteArray student(const char* grader, const char* atHour = "", const char* by =
     return entry + "}";
 }
 
+// The content without the stamps.
+QString values(ConfigFile config) {
+    const auto unstamp = [](auto& map) {
+        for (auto it = map.begin(); it != map.end(); ++it)
+            it.value().stamp.reset();
+    };
+    unstamp(config.assignments);
+    unstamp(config.students);
+    unstamp(config.groups);
+    return content(config);
+}
+
 std::string takeoversText(const std::vector<ConfigMerge::Takeover>& takeovers) {
     std::string text;
     for (const auto& takeover : takeovers)
@@ -55,6 +67,7 @@ private Q_SLOTS:
     void mergesADownload_data();
     void mergesADownload();
     void keyOrderAndTakeoversAcrossMaps();
+    void keepsTopLevelMembersOfNewerCopies();
     void joinConvergesInAnyOrder();
     void mergesManyEntriesQuickly();
 };
@@ -92,18 +105,19 @@ void TestConfigMerge::mergesADownload_data() {
         << "12";
     QTest::newRow("same stamp: greater entry wins when held")
         << student("12", "09") << student("11", "09") << student("12", "09") << false << true << "";
+    // A plain writer's file lacks stamps only: not worth an upload.
     QTest::newRow("plain writer's change beats an older claim")
-        << student("11", "09") << student("12") << student("12", "10", "") << true << true << "12";
+        << student("11", "09") << student("12") << student("12", "10", "") << true << false << "12";
     QTest::newRow("plain writer's change loses to a newer claim")
         << student("11", "11") << student("12") << student("11", "11") << false << true << "";
     QTest::newRow("plain writer's release beats an older claim")
-        << student("11", "09") << student("-") << student("-", "10", "") << true << true << "";
+        << student("11", "09") << student("-") << student("-", "10", "") << true << false << "";
     QTest::newRow("unchanged unstamped entry keeps the held stamp")
-        << student("11", "09") << student("11") << student("11", "09") << false << true << "";
+        << student("11", "09") << student("11") << student("11", "09") << false << false << "";
     QTest::newRow("unstamped on both sides and equal stays unstamped")
         << student("11") << student("11") << student("11") << false << false << "";
     QTest::newRow("unstamped on both sides, changed on the server")
-        << student("11") << student("12") << student("12", "10", "") << true << true << "12";
+        << student("11") << student("12") << student("12", "10", "") << true << false << "12";
     QTest::newRow("same stamp and value") << student("11", "09") << student("11", "09")
                                           << student("11", "09") << false << false << "";
     QTest::newRow("only held") << student("11", "09") << QByteArray() << student("11", "09")
@@ -111,12 +125,40 @@ void TestConfigMerge::mergesADownload_data() {
     QTest::newRow("only on the server, stamped")
         << QByteArray() << student("12", "09") << student("12", "09") << true << false << "";
     QTest::newRow("only on the server, unstamped")
-        << QByteArray() << student("12") << student("12", "10", "") << true << true << "";
+        << QByteArray() << student("12") << student("12", "10", "") << true << false << "";
     QTest::newRow("someone else's claim taken is no takeover of mine")
         << student("13", "08") << student("12", "09", "12") << student("12", "09", "12") << true
         << false << "";
     QTest::newRow("my claim restamped by me is no takeover")
         << student("11", "08") << student("11", "09") << student("11", "09") << true << false << "";
+    QTest::newRow("older stamp on the server, same value: no upload")
+        << student("11", "09") << student("11", "08") << student("11", "09") << false << false
+        << "";
+
+    // A stamp past the file's time and a margin counts as made at the file's time.
+    const auto at = [](const char* grader, const char* changedAt) -> QByteArray {
+        return QByteArray(R"({"studentId":"5","graderId":")") + grader + R"(","changedAt":")" +
+               changedAt + R"(","changedBy":"12"})";
+    };
+    QTest::newRow("forged stamp loses to a later real change")
+        << student("11", "11") << at("12", "9999-12-31T23:59:59.000000Z") << student("11", "11")
+        << false << true << "";
+    QTest::newRow("forged stamp beats an earlier change, at the file's time")
+        << student("11", "09") << at("12", "9999-12-31T23:59:59.000000Z")
+        << at("12", "2026-12-16T10:00:00.000000Z") << true << false << "12";
+    QTest::newRow("stamp past the margin loses to a change within it")
+        << at("11", "2026-12-16T10:00:09.000000Z") << at("13", "2026-12-16T10:00:10.000001Z")
+        << at("11", "2026-12-16T10:00:09.000000Z") << false << true << "";
+    QTest::newRow("stamp within the margin stands")
+        << at("11", "2026-12-16T10:00:08.000000Z") << at("13", "2026-12-16T10:00:10.000000Z")
+        << at("13", "2026-12-16T10:00:10.000000Z") << true << false << "13";
+
+    // A newer copy's member comes with the entry, and counts as part of its value.
+    QTest::newRow("newer copy's member in an unchanged entry")
+        << student("11", "09") << QByteArray(R"({"studentId":"5","graderId":"11","note":"x"})")
+        << QByteArray(R"({"studentId":"5","graderId":"11","note":"x","changedAt":)"
+                      R"("2026-12-16T10:00:00.000000Z","changedBy":""})")
+        << true << false << "";
 }
 
 void TestConfigMerge::mergesADownload() {
@@ -180,6 +222,26 @@ void TestConfigMerge::keyOrderAndTakeoversAcrossMaps() {
     QVERIFY(!again.heldChanged);
     QVERIFY(!again.serverLacks);
     QVERIFY(again.takeovers.empty());
+}
+
+void TestConfigMerge::keepsTopLevelMembersOfNewerCopies() {
+    ConfigFile held;
+    held.unknown.add(0, "version", 1);
+    held.unknown.add(3, "mine", "a");
+    ConfigFile server;
+    server.unknown.add(0, "version", 2);
+    const ConfigMerge::Result result = ConfigMerge::mergeDownload(held, server, kFileTime, "11");
+    QCOMPARE(result.merged.toText(),
+             std::string(R"({"version":2,"assignments":{},"students":{},"groups":{},"mine":"a"})"));
+    QVERIFY(result.heldChanged);
+    QVERIFY(result.serverLacks); // "mine"
+
+    const ConfigMerge::Result again =
+        ConfigMerge::mergeDownload(result.merged, result.merged, kFileTime, "11");
+    QVERIFY(!again.heldChanged);
+    QVERIFY(!again.serverLacks);
+    // A copy that dropped them gets them back.
+    QVERIFY(ConfigMerge::mergeDownload(result.merged, ConfigFile(), kFileTime, "11").serverLacks);
 }
 
 // Random changes spread over a few copies: however the copies are joined, all
@@ -261,7 +323,8 @@ void TestConfigMerge::joinConvergesInAnyOrder() {
                     ConfigMerge::mergeDownload(held, server, fileTime, "11");
                 // Key order counts for the held copy: it takes the server's.
                 QCOMPARE(result.heldChanged, !(result.merged == held));
-                QCOMPARE(result.serverLacks, content(result.merged) != content(server));
+                // The server lacks a value, never a stamp alone.
+                QCOMPARE(result.serverLacks, values(result.merged) != values(server));
                 const auto stampAll = [&](auto& map) {
                     for (auto it = map.begin(); it != map.end(); ++it)
                         if (!it->second.stamp)

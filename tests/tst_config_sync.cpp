@@ -59,7 +59,7 @@ struct SyncCopy {
         awaitTask(canvas.loader.populateCourse(courseId));
         awaitTask(canvas.loader.getUngraded(courseId));
         awaitTask(sync.getConfigFile(courseId));
-        // A file written without change stamps gets them in one upload.
+        // Any change kept from an earlier run is uploaded.
         if (!QTest::qWaitFor(
                 [&] { return sync.syncState(courseId).status == ConfigSync::Status::saved; },
                 10000))
@@ -200,6 +200,9 @@ private Q_SLOTS:
     void studentsCannotReadTheConfiguration();
     void refusedRightsAreShown_data();
     void refusedRightsAreShown();
+    void plainFileStartsNoUpload();
+    void newerCopysFileIsKeptAsItCame();
+    void fileDeletedOnCanvasStartsAfresh();
 
 private:
     CanvasSandbox m_server;
@@ -293,8 +296,8 @@ void TestConfigSync::rejectedUploadIsVisibleAndKept() {
 void TestConfigSync::unreadableConfigBlocksNobody_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("broken JSON") << QByteArray(R"({"assignments":{"1":)");
-    QTest::newRow("unknown grading mode")
-        << QByteArray(R"({"assignments":{"1":{"assignmentId":"1","grading":"sometimes",)"
+    QTest::newRow("grading mode not a name")
+        << QByteArray(R"({"assignments":{"1":{"assignmentId":"1","grading":3,)"
                       R"("graderId":null}},"students":{},"groups":{}})");
     QTest::newRow("wrong types") << QByteArray(R"({"assignments":[],"students":{},"groups":{}})");
 }
@@ -303,6 +306,11 @@ void TestConfigSync::unreadableConfigBlocksNobody() {
     QFETCH(QByteArray, content);
     SyncCopy teacher(m_server, m_server.token());
     const auto info = teacher.open(bigCourse);
+    // A change puts this application's copy on Canvas, beside the seeded one.
+    const std::string student = unclaimed(*info).front();
+    teacher.sync.setStudentGrading(bigCourse, student, {student, "50412"});
+    QTRY_VERIFY_WITH_TIMEOUT(!teacher.sync.hasUnsavedConfig(bigCourse), 10000);
+    QTest::qWait(300);
     const ConfigFile held = info->configFile();
     QVERIFY(!held.students.empty());
 
@@ -351,7 +359,12 @@ void TestConfigSync::uploadGoesOnlyToHttps() {
     QVERIFY2(teacher.sync.syncState(bigCourse).reason.contains("https"),
              qPrintable(teacher.sync.syncState(bigCourse).reason));
     // Only the announcement was sent; the configuration went nowhere.
-    QCOMPARE(uploadsStarted(m_server), 1);
+    int announced = 0;
+    for (const auto& request : m_server.requests()) {
+        QVERIFY2(!request.path.contains(u"/files_api/"), qPrintable(request.path));
+        announced += request.method == "POST" && request.path.endsWith(u"/31207/files");
+    }
+    QCOMPARE(announced, 1);
     QVERIFY(info->configFile().students.contains("50500"));
 }
 
@@ -754,17 +767,16 @@ void TestConfigSync::refusedRightsAreShown() {
     SyncCopy assistant(m_server, m_server.tokenFor(ta));
     QSignalSpy states(&assistant.sync, &ConfigSync::syncStateChanged);
     const auto info = assistant.open(bigCourse);
-    const QString reason = assistant.sync.openToStudents(bigCourse);
-    QVERIFY2(reason.contains("401") &&
-                 reason.contains("user not authorized to perform that action"),
-             qPrintable(reason));
-    // The configuration is on Canvas all the same.
     QCOMPARE(assistant.sync.syncState(bigCourse).status, ConfigSync::Status::saved);
+    // The configuration reaches Canvas all the same.
     const std::string student = unclaimed(*info).front();
     assistant.sync.setStudentGrading(bigCourse, student, {student, ta});
     QTRY_VERIFY_WITH_TIMEOUT(!assistant.sync.hasUnsavedConfig(bigCourse), 10000);
     QCOMPARE(serverConfig(m_server)["students"][student]["graderId"], ta);
-    QCOMPARE(assistant.sync.openToStudents(bigCourse), reason);
+    const QString reason = assistant.sync.openToStudents(bigCourse);
+    QVERIFY2(reason.contains("401") &&
+                 reason.contains("user not authorized to perform that action"),
+             qPrintable(reason));
     QVERIFY(states.count() > 0);
 
     if (!folderLeftOpen) {
@@ -775,6 +787,142 @@ void TestConfigSync::refusedRightsAreShown() {
         awaitTask(assistant.sync.getConfigFile(bigCourse));
         QVERIFY(assistant.sync.openToStudents(bigCourse).isEmpty());
     }
+}
+
+// A plain writer's file, downloaded and merged, lacks stamps only: nothing
+// is uploaded for that, however often it is read or rewritten; a value held
+// here that it lacks is.
+void TestConfigSync::plainFileStartsNoUpload() {
+    m_server.clearRequests();
+    SyncCopy teacher(m_server, m_server.token());
+    const auto info = teacher.open(bigCourse);
+    QVERIFY(!info->configFile().students.empty());
+    QCOMPARE(uploadsStarted(m_server), 0);
+    QCOMPARE(teacher.sync.syncState(bigCourse).status, ConfigSync::Status::saved);
+
+    // The plain writer claims one more student.
+    const std::string student = unclaimed(*info).front();
+    ConfigFile plain =
+        ConfigFile::fromText(m_server.fileContent(31207, ConfigSync::fileName).toStdString());
+    plain.students.insert_or_assign(student, StudentGrading{student, std::string(ta)});
+    putServerConfig(m_server, plain.toText());
+    awaitTask(teacher.sync.getConfigFile(bigCourse));
+    QCOMPARE(info->configFile().students.at(student).graderId, std::optional<std::string>(ta));
+    QTest::qWait(300);
+    QCOMPARE(uploadsStarted(m_server), 0);
+    QCOMPARE(configCopies(m_server).size(), std::size_t(1));
+
+    // Its next file lacks that claim: this application's copy gets it.
+    plain.students.erase(student);
+    putServerConfig(m_server, plain.toText());
+    awaitTask(teacher.sync.getConfigFile(bigCourse));
+    QTRY_VERIFY_WITH_TIMEOUT(uploadsStarted(m_server) > 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(configCopies(m_server).size(), std::size_t(2), 10000);
+}
+
+// A newer copy's file: a mode this version does not know, members it does not
+// read. The assignment's work goes to nobody, all else works, and what the
+// newer copy wrote goes back unchanged.
+void TestConfigSync::newerCopysFileIsKeptAsItCame() {
+    SyncCopy teacher(m_server, m_server.token());
+    const auto info = teacher.open(bigCourse);
+    // An assignment whose work somebody grades.
+    std::string assignment;
+    for (const auto& [id, record] : info->configFile().assignments)
+        if (record.grading == Grading::single && record.graderId)
+            for (const SubmissionPtr& submission : info->ungradedSubmissions())
+                if (submission->assignmentId == id && assignment.empty())
+                    assignment = id;
+    QVERIFY(!assignment.empty());
+    const auto queuedWork = [&] {
+        std::size_t count = 0;
+        for (const EnrollmentPtr& staff : info->staff())
+            for (const SubmissionPtr& submission : *info->ungraded(staff->userId))
+                count += submission->assignmentId == assignment;
+        return count;
+    };
+    QVERIFY(queuedWork() > 0);
+
+    const std::string record = R"("assignmentId":")" + assignment +
+                               R"(","grading":"byPairs","pairs":[["1","2"]],"graderId":null)";
+    std::string text = m_server.fileContent(31207, ConfigSync::fileName).toStdString();
+    const std::string from = "\"" + assignment + "\":{";
+    const std::size_t at = text.find(from);
+    QVERIFY(at != std::string::npos);
+    text.replace(at + from.size(), text.find('}', at) - at - from.size(), record);
+    text.replace(0, 1, R"({"version":3,)");
+    putServerConfig(m_server, text);
+
+    QSignalSpy changed(&teacher.sync, &ConfigSync::configChanged);
+    awaitTask(teacher.sync.getConfigFile(bigCourse));
+    QVERIFY(teacher.sync.unreadableReason(bigCourse).isEmpty());
+    QCOMPARE(changed.count(), 1);
+    const AssignmentGrading& newer = info->configFile().assignments.at(assignment);
+    QCOMPARE(newer.newerGrading, std::optional<std::string>("byPairs"));
+    QCOMPARE(newer.grading, Grading::undefined);
+    QCOMPARE(queuedWork(), std::size_t(0));
+
+    // Other changes go on, and carry the newer copy's text with them.
+    const std::string student = unclaimed(*info).front();
+    teacher.sync.setStudentGrading(bigCourse, student, {student, "50412"});
+    QTRY_VERIFY_WITH_TIMEOUT(!teacher.sync.hasUnsavedConfig(bigCourse), 10000);
+    const std::string uploaded = m_server.fileContent(31207, ConfigSync::fileName).toStdString();
+    QCOMPARE(uploaded.substr(0, 13), std::string(R"({"version":3,)"));
+    QVERIFY2(uploaded.find(from + record + R"(,"changedAt":)") != std::string::npos,
+             uploaded.c_str());
+    QCOMPARE(serverConfig(m_server)["students"][student]["graderId"], "50412");
+}
+
+// The file deleted on Canvas to reset the course: a copy without unsaved
+// changes holds an empty configuration and uploads nothing; one with unsaved
+// changes keeps those alone and uploads them.
+void TestConfigSync::fileDeletedOnCanvasStartsAfresh() {
+    SyncCopy teacher(m_server, m_server.token());
+    SyncCopy assistant(m_server, m_server.tokenFor(ta));
+    const auto info = teacher.open(bigCourse);
+    const auto assistantInfo = assistant.open(bigCourse);
+    const std::vector<std::string> students = unclaimed(*info);
+    teacher.sync.setStudentGrading(bigCourse, students[0], {students[0], "50412"});
+    QVERIFY(settle({&teacher, &assistant}, m_server));
+    QTest::qWait(400); // the check that the upload arrived
+    QVERIFY(!assistantInfo->configFile().students.empty());
+
+    for (auto& course : m_server.data()["courses"])
+        if (course["id"] == 31207) {
+            Json& files = course["files"];
+            for (std::size_t i = files.size(); i-- > 0;)
+                if (files[i]["display_name"] == ConfigSync::fileName)
+                    files.erase(i);
+        }
+    QVERIFY(configCopies(m_server).empty());
+
+    m_server.clearRequests();
+    QSignalSpy changed(&assistant.sync, &ConfigSync::configChanged);
+    awaitTask(assistant.sync.getConfigFile(bigCourse));
+    QCOMPARE(assistantInfo->configFile(), ConfigFile());
+    QCOMPARE(changed.count(), 1);
+    QTest::qWait(300);
+    QCOMPARE(uploadsStarted(m_server), 0);
+    QVERIFY(configCopies(m_server).empty());
+
+    // A change of the teacher's that could not reach Canvas yet is all that
+    // the teacher's copy keeps, and it is uploaded.
+    m_server.failNext("/courses/31207/files$", Failure::delayed(0));
+    m_server.failNext("/courses/31207/files$",
+                      Failure::withStatus(403, R"({"errors":[{"message":"files are locked"}]})"));
+    teacher.sync.setStudentGrading(bigCourse, students[1], {students[1], "50412"});
+    QTRY_COMPARE_WITH_TIMEOUT(teacher.sync.syncState(bigCourse).status,
+                              ConfigSync::Status::notSaved, 10000);
+    awaitTask(teacher.sync.getConfigFile(bigCourse));
+    QCOMPARE(info->configFile().students.size(), std::size_t(1));
+    QCOMPARE(info->configFile().students.at(students[1]).graderId,
+             std::optional<std::string>("50412"));
+    QVERIFY(info->configFile().assignments.empty());
+    QVERIFY(settle({&teacher, &assistant}, m_server));
+    const Json onServer = serverConfig(m_server);
+    QCOMPARE(onServer["students"].size(), std::size_t(1));
+    QCOMPARE(onServer["students"][students[1]]["graderId"], "50412");
+    QCOMPARE(assistantInfo->configFile().students.size(), std::size_t(1));
 }
 
 #include "tst_config_sync.moc"

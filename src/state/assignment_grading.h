@@ -3,7 +3,9 @@
 #include "canvas_api/json_fields.h"
 #include "change_stamp.h"
 #include "grading.h"
+#include "unknown_members.h"
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -14,10 +16,19 @@ struct AssignmentGrading {
     std::string assignmentId;
     Grading grading = Grading::undefined;
     std::optional<std::string> graderId;
-    std::optional<ChangeStamp> stamp = std::nullopt; // last, so that it may be left out
+    std::optional<ChangeStamp> stamp = std::nullopt; // after the values, so that it may be left out
+    // A mode set by a newer copy, as it names it; while set, `grading` is
+    // undefined (the assignment's work goes to nobody) and the name is
+    // written back as it came.
+    std::optional<std::string> newerGrading = std::nullopt;
+    UnknownMembers unknown = {};
 
     static AssignmentGrading fromJson(const Json& json);
     Json toJson() const;
+
+    // The members this record reads, in the order it writes them.
+    static constexpr std::array<std::string_view, 5> members = {
+        "assignmentId", "grading", "graderId", "changedAt", "changedBy"};
 
     // Equal in the members other copies read, whatever the stamps.
     bool sameValue(const AssignmentGrading& other) const;

@@ -189,42 +189,59 @@ void appendChangedAt(std::string& out, const ChangeStamp& stamp) {
     out.append(text, sizeof text - 1);
 }
 
-void appendStamp(std::string& out, const std::optional<ChangeStamp>& stamp) {
-    if (!stamp)
+// The grader, the stamp and the members this copy does not know, which
+// follow as many known members as they followed where they came from;
+// `written` known members are written already.
+template <typename Record>
+void appendGraderAndStamp(std::string& out, const Record& entry, std::size_t written) {
+    out += R"(,"graderId":)";
+    appendNullable(out, entry.graderId);
+    ++written;
+    entry.unknown.appendAt(out, written, !entry.stamp);
+    if (!entry.stamp)
         return;
     out += R"(,"changedAt":)";
-    appendChangedAt(out, *stamp);
+    appendChangedAt(out, *entry.stamp);
+    entry.unknown.appendAt(out, ++written, false);
     out += R"(,"changedBy":)";
-    appendString(out, stamp->changedBy);
+    appendString(out, entry.stamp->changedBy);
+    entry.unknown.appendAt(out, ++written, true);
 }
 
 // An entry's members in the order of its toJson().
 void appendEntry(std::string& out, const AssignmentGrading& entry) {
-    out += R"({"assignmentId":)";
+    out += '{';
+    entry.unknown.appendFirst(out);
+    out += R"("assignmentId":)";
     appendString(out, entry.assignmentId);
+    entry.unknown.appendAt(out, 1, false);
     out += R"(,"grading":)";
-    appendString(out, gradingName(entry.grading));
-    out += R"(,"graderId":)";
-    appendNullable(out, entry.graderId);
-    appendStamp(out, entry.stamp);
+    if (entry.newerGrading)
+        appendString(out, *entry.newerGrading);
+    else
+        appendString(out, gradingName(entry.grading));
+    entry.unknown.appendAt(out, 2, false);
+    appendGraderAndStamp(out, entry, 2);
     out += '}';
 }
 
 void appendEntry(std::string& out, const StudentGrading& entry) {
-    out += R"({"studentId":)";
+    out += '{';
+    entry.unknown.appendFirst(out);
+    out += R"("studentId":)";
     appendString(out, entry.studentId);
-    out += R"(,"graderId":)";
-    appendNullable(out, entry.graderId);
-    appendStamp(out, entry.stamp);
+    entry.unknown.appendAt(out, 1, false);
+    appendGraderAndStamp(out, entry, 1);
     out += '}';
 }
 
 void appendEntry(std::string& out, const GroupGrading& entry) {
-    out += R"({"groupId":)";
+    out += '{';
+    entry.unknown.appendFirst(out);
+    out += R"("groupId":)";
     appendString(out, entry.groupId);
-    out += R"(,"graderId":)";
-    appendNullable(out, entry.graderId);
-    appendStamp(out, entry.stamp);
+    entry.unknown.appendAt(out, 1, false);
+    appendGraderAndStamp(out, entry, 1);
     out += '}';
 }
 
@@ -265,6 +282,7 @@ ConfigFile ConfigFile::fromJson(const Json& json) {
     file.assignments = readSection<AssignmentGrading>(json, "assignments");
     file.students = readSection<StudentGrading>(json, "students");
     file.groups = readSection<GroupGrading>(json, "groups");
+    file.unknown = UnknownMembers::read(json, members);
     return file;
 }
 
@@ -273,7 +291,7 @@ Json ConfigFile::toJson() const {
     json["assignments"] = writeSection(assignments);
     json["students"] = writeSection(students);
     json["groups"] = writeSection(groups);
-    return json;
+    return unknown.placedIn(std::move(json));
 }
 
 ConfigFile ConfigFile::fromText(std::string_view text) {
@@ -286,12 +304,17 @@ ConfigFile ConfigFile::fromText(std::string_view text) {
 std::string ConfigFile::toText() const {
     std::string out;
     out.reserve(48 + sectionSize(assignments) + sectionSize(students) + sectionSize(groups));
-    out += R"({"assignments":)";
+    out += '{';
+    unknown.appendFirst(out);
+    out += R"("assignments":)";
     appendSection(out, assignments);
+    unknown.appendAt(out, 1, false);
     out += R"(,"students":)";
     appendSection(out, students);
+    unknown.appendAt(out, 2, false);
     out += R"(,"groups":)";
     appendSection(out, groups);
+    unknown.appendAt(out, 3, true);
     out += '}';
     return out;
 }

@@ -4,7 +4,9 @@
 #include "group_grading.h"
 #include "id_map.h"
 #include "student_grading.h"
+#include "unknown_members.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,11 @@ struct ConfigFile {
     IdMap<AssignmentGrading> assignments; // by assignment id
     IdMap<StudentGrading> students;       // by student user id
     IdMap<GroupGrading> groups;           // by group id
+    // Top-level members of newer copies ("version"), written back as they came.
+    UnknownMembers unknown;
+
+    static constexpr std::array<std::string_view, 3> members = {"assignments", "students",
+                                                                "groups"};
 
     // Reads the whole file or throws FormatError; never a partial configuration.
     static ConfigFile fromJson(const Json& json);

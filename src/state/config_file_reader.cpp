@@ -1,8 +1,10 @@
 #include "config_file_reader.h"
 
 #include "canvas_api/date_time.h"
+#include "canvas_api/json_body_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <type_traits>
@@ -75,7 +77,7 @@ bool ConfigFileReader::file(ConfigFile& out) {
                                                  : section(out.groups);
             if (!read)
                 return false;
-        } else if (!skipValue(1)) {
+        } else if (!unknownMember(std::popcount(seen), out.unknown, 1)) {
             return false;
         }
         if (const Next next = separator('}'); next != Next::more) {
@@ -172,10 +174,12 @@ template <typename Record> bool ConfigFileReader::entry(Record& out) {
                     const auto named =
                         std::find_if(allGradings.begin(), allGradings.end(),
                                      [this](Grading mode) { return gradingName(mode) == m_value; });
-                    if (named == allGradings.end())
-                        return false;
-                    if constexpr (graded)
-                        out.grading = *named;
+                    if constexpr (graded) {
+                        if (named != allGradings.end())
+                            out.grading = *named;
+                        else
+                            out.newerGrading = m_value;
+                    }
                 } else if (!word("null")) {
                     return false;
                 }
@@ -199,7 +203,7 @@ template <typename Record> bool ConfigFileReader::entry(Record& out) {
                 break;
             }
             default:
-                if (!skipValue(3))
+                if (!unknownMember(std::popcount(seen), out.unknown, 3))
                     return false;
             }
             if (const Next next = separator('}'); next != Next::more) {
@@ -245,6 +249,25 @@ bool ConfigFileReader::memberName() {
         return false;
     ++m_p;
     skipBlanks();
+    return true;
+}
+
+// The value of a member this copy does not read, whose name is in m_name,
+// kept in `out` after the `known` members read before it. A repeated name is
+// left to the document, which keeps the first place with the last value.
+bool ConfigFileReader::unknownMember(int known, UnknownMembers& out, int depth) {
+    std::string name(m_name);
+    if (out.contains(name))
+        return false;
+    const char* const start = m_p;
+    if (!skipValue(depth))
+        return false;
+    try {
+        out.add(std::size_t(known), std::move(name),
+                JsonBodyReader::parse(std::string_view(start, std::size_t(m_p - start))));
+    } catch (const FormatError&) {
+        return false;
+    }
     return true;
 }
 

@@ -19,9 +19,9 @@ namespace velmora {
 // whose three sections, each given once, are objects of entries with distinct
 // ids, each entry an object whose members the records read are given once and
 // are strings or null (a stamp member may be of any type, and members the
-// records do not read may be anything). Every file the application writes is
-// such a text. Any other text it leaves to the document reader, which reads
-// it or refuses it with its own FormatError.
+// records do not read may be anything, each name given once). Every file the
+// application writes is such a text. Any other text it leaves to the document
+// reader, which reads it or refuses it with its own FormatError.
 class ConfigFileReader : private JsonTextCursor {
 public:
     // The configuration, or nothing for text it does not take.
@@ -37,6 +37,7 @@ private:
     template <typename Record> bool entry(Record& out);
     bool memberName();
     bool stringOrNull(std::optional<std::string>& out);
+    bool unknownMember(int known, UnknownMembers& out, int depth);
 
     Next separator(char close);
     bool skipValue(int depth);

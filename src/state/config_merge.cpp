@@ -46,7 +46,8 @@ template <typename Record> IdMap<Record> joinMaps(const IdMap<Record>& a, const 
 // agree on content also agree byte for byte.
 template <typename Record>
 IdMap<Record> mergeMap(const IdMap<Record>& held, const IdMap<Record>& server,
-                       const ChangeStamp& fileStamp, ConfigMerge::Result& result) {
+                       const ChangeStamp& fileStamp, std::optional<std::int64_t> latestMicros,
+                       ConfigMerge::Result& result) {
     IdMap<Record> merged;
     merged.reserve(server.size() + held.size());
     std::size_t heldOnServer = 0;
@@ -57,15 +58,20 @@ IdMap<Record> mergeMap(const IdMap<Record>& held, const IdMap<Record>& server,
         std::optional<ChangeStamp> stamp = record.stamp;
         if (!stamp)
             stamp = isHeld && it->second.sameValue(record) ? it->second.stamp : fileStamp;
+        else if (latestMicros && stamp->changedAtMicros > *latestMicros)
+            // Nobody changed it after the file was written: a stamp past that
+            // is a wrong clock or a forgery, and would outlast every real change.
+            stamp->changedAtMicros = fileStamp.changedAtMicros;
         if (!isHeld || isLater(record, stamp, it->second)) {
             Record stamped = record;
             stamped.stamp = stamp;
             merged.emplace(key, std::move(stamped));
+            // The server's value wins: it lacks at most a stamp, which is
+            // not worth an upload that races with the copy that wrote it.
             result.heldChanged = true;
-            result.serverLacks = result.serverLacks || stamp != record.stamp;
         } else {
             merged.emplace(key, it->second);
-            result.serverLacks = result.serverLacks || !(it->second == record);
+            result.serverLacks = result.serverLacks || !it->second.sameValue(record);
         }
     }
     if (heldOnServer < held.size()) {
@@ -107,21 +113,66 @@ ConfigFile ConfigMerge::join(const ConfigFile& a, const ConfigFile& b) {
     joined.assignments = joinMaps(a.assignments, b.assignments);
     joined.students = joinMaps(a.students, b.students);
     joined.groups = joinMaps(a.groups, b.groups);
+    joined.unknown = a.unknown.with(b.unknown);
     return joined;
 }
 
-ConfigMerge::Result ConfigMerge::mergeDownload(const ConfigFile& held, const ConfigFile& server,
-                                               std::int64_t fileTimeMicros, const std::string& me) {
+namespace {
+
+ConfigMerge::Result mergeCopy(const ConfigFile& held, const ConfigFile& server,
+                              std::int64_t fileTimeMicros, std::optional<std::int64_t> latestMicros,
+                              const std::string& me) {
+    using Takeover = ConfigMerge::Takeover;
     const ChangeStamp fileStamp{fileTimeMicros, ""};
-    Result result;
-    result.merged.assignments = mergeMap(held.assignments, server.assignments, fileStamp, result);
-    result.merged.students = mergeMap(held.students, server.students, fileStamp, result);
-    result.merged.groups = mergeMap(held.groups, server.groups, fileStamp, result);
+    ConfigMerge::Result result;
+    result.merged.assignments =
+        mergeMap(held.assignments, server.assignments, fileStamp, latestMicros, result);
+    result.merged.students =
+        mergeMap(held.students, server.students, fileStamp, latestMicros, result);
+    result.merged.groups = mergeMap(held.groups, server.groups, fileStamp, latestMicros, result);
+    // The server's top-level members are the latest writer's; those only held
+    // here are kept too.
+    result.merged.unknown = server.unknown.with(held.unknown);
+    result.heldChanged = result.heldChanged || !(result.merged.unknown == held.unknown);
+    result.serverLacks = result.serverLacks || !(result.merged.unknown == server.unknown);
     collectTakeovers(held.students, result.merged.students, me, Takeover::Kind::student,
                      result.takeovers);
     collectTakeovers(held.groups, result.merged.groups, me, Takeover::Kind::group,
                      result.takeovers);
     return result;
+}
+
+} // namespace
+
+ConfigMerge::Result ConfigMerge::mergeDownload(const ConfigFile& held, const ConfigFile& server,
+                                               std::int64_t fileTimeMicros, const std::string& me) {
+    return mergeCopy(held, server, fileTimeMicros, fileTimeMicros + stampMarginMicros, me);
+}
+
+ConfigMerge::Result ConfigMerge::mergeKept(const ConfigFile& held, const ConfigFile& kept) {
+    return mergeCopy(held, kept, 0, std::nullopt, std::string());
+}
+
+namespace {
+
+template <typename Record>
+void keepChanges(const IdMap<Record>& from, IdMap<Record>& to, const std::string& user,
+                 std::int64_t sinceMicros) {
+    for (const auto& [key, record] : from)
+        if (record.stamp && record.stamp->changedBy == user &&
+            record.stamp->changedAtMicros >= sinceMicros)
+            to.emplace(key, record);
+}
+
+} // namespace
+
+ConfigFile ConfigMerge::changesSince(const ConfigFile& held, const std::string& user,
+                                     std::int64_t sinceMicros) {
+    ConfigFile changes;
+    keepChanges(held.assignments, changes.assignments, user, sinceMicros);
+    keepChanges(held.students, changes.students, user, sinceMicros);
+    keepChanges(held.groups, changes.groups, user, sinceMicros);
+    return changes;
 }
 
 } // namespace velmora

@@ -3,6 +3,7 @@
 #include "config_file.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,13 +33,29 @@ public:
     // order, then come b's other keys in b's order.
     static ConfigFile join(const ConfigFile& a, const ConfigFile& b);
 
+    // How far a stamp may lie past the time of the file that carries it: the
+    // writer's estimate of the server's clock, and "updated_at" in whole
+    // seconds, are a little off.
+    static constexpr std::int64_t stampMarginMicros = 10'000'000;
+
     // Merges the server's copy of the file, last updated at `fileTimeMicros`
     // (UTC), into the held one for the user `me`. An unstamped server entry
     // equal to the held one takes the held entry's stamp; any other counts as
-    // changed at the file's time by an unknown user. Keys take the server's
-    // order, then come the keys only held here, in held order.
+    // changed at the file's time by an unknown user, and so does one stamped
+    // later than the file's time and the margin. Keys take the server's
+    // order, then come the keys only held here, in held order; top-level
+    // members this copy does not know are the server's, then those only held
+    // here. The server lacks something only when it lacks a key or a value
+    // held here, never for stamps alone.
     static Result mergeDownload(const ConfigFile& held, const ConfigFile& server,
                                 std::int64_t fileTimeMicros, const std::string& me);
+    // Merges a copy kept on this computer: as a download, but its stamps are
+    // taken as they stand and its unstamped entries count as the earliest.
+    static Result mergeKept(const ConfigFile& held, const ConfigFile& kept);
+
+    // The entries of `held` that `user` stamped at `sinceMicros` or later.
+    static ConfigFile changesSince(const ConfigFile& held, const std::string& user,
+                                   std::int64_t sinceMicros);
 };
 
 } // namespace velmora

@@ -135,10 +135,19 @@ QCoro::Task<bool> ConfigSync::mergeFromServer(std::string courseId, bool announc
             if (name && name->is_string() && name->get_ref<const std::string&>() == fileName) {
                 CanvasFile copy = json::readNested(file, ("[" + std::to_string(i) + "]").c_str(),
                                                    CanvasFile::fromJson);
-                if (copy.id)
+                if (copy.id) {
+                    // Without a readable "Date", the times Canvas gives bound its clock.
+                    if (copy.updatedAt)
+                        m_clock.observePast(copy.updatedAt->toEpochMicros());
                     copies.push_back(std::move(copy));
+                }
             }
         }
+        // No file: none was made yet, or somebody deleted it to start the
+        // course afresh. Only changes made here that never reached the
+        // server go on; all else is gone with the file.
+        if (copies.empty())
+            co_return heldWithoutFile(courseId, *info, announce);
         const std::optional<std::string> ownFolder = m_locks->ownFolder(courseId);
         // Copies that are gone are forgotten.
         auto& merged = m_mergedFiles[courseId];
@@ -149,6 +158,8 @@ QCoro::Task<bool> ConfigSync::mergeFromServer(std::string courseId, bool announc
 
         bool ownFound = false;
         bool serverLacks = false;
+        // Whether the copies elsewhere, together, lack a value held here.
+        bool othersLack = false;
         bool ownUnreadable = false;
         bool again = false;
         for (const CanvasFile& copy : copies) {
@@ -163,9 +174,15 @@ QCoro::Task<bool> ConfigSync::mergeFromServer(std::string courseId, bool announc
                 break;
             }
             ownUnreadable = ownUnreadable || (own && result == CopyMerge::unreadable);
-            // What a copy elsewhere brought in is not in this application's copy yet.
-            serverLacks = serverLacks || result == CopyMerge::serverLacks ||
-                          (!own && result == CopyMerge::heldChanged);
+            if (own) {
+                serverLacks = serverLacks || result == CopyMerge::serverLacks;
+            } else {
+                // What a copy elsewhere brought in is not in this application's copy yet.
+                serverLacks = serverLacks || result == CopyMerge::heldChanged ||
+                              result == CopyMerge::heldChangedAndLacks;
+                othersLack = othersLack || result == CopyMerge::serverLacks ||
+                             result == CopyMerge::heldChangedAndLacks;
+            }
         }
         if (again)
             continue;
@@ -179,10 +196,10 @@ QCoro::Task<bool> ConfigSync::mergeFromServer(std::string courseId, bool announc
                 known->second = time;
         if (ownUnreadable)
             co_return false;
-        // No copy of this application's yet: whatever is held here is what the server lacks.
+        // No copy of this application's yet: one is made for a change made
+        // here, or for a value the copies elsewhere lack, never for stamps alone.
         if (!ownFound)
-            co_return !info->configFile().assignments.empty() ||
-                !info->configFile().students.empty() || !info->configFile().groups.empty();
+            co_return othersLack || m_uploads.unconfirmed(courseId);
         co_return serverLacks;
     }
 }
@@ -228,6 +245,7 @@ QCoro::Task<ConfigSync::CopyMerge> ConfigSync::mergeCopy(std::string courseId, C
         co_return CopyMerge::gone;
     content.requireSuccess();
     const DateTime serverTime = *meta.updatedAt;
+    m_clock.observePast(serverTime.toEpochMicros());
     if (!info->configUpdatedAt() || serverTime.isAfter(*info->configUpdatedAt()))
         info->setConfigUpdatedAt(serverTime);
     // Unstamped entries count as changed when the content was: locking a
@@ -273,9 +291,36 @@ QCoro::Task<ConfigSync::CopyMerge> ConfigSync::mergeCopy(std::string courseId, C
     }
     if ((heldChanged || wasUnreadable) && announce)
         Q_EMIT configChanged(courseId);
-    if (merge.serverLacks && own)
-        co_return CopyMerge::serverLacks;
+    if (merge.serverLacks)
+        co_return heldChanged && !own ? CopyMerge::heldChangedAndLacks : CopyMerge::serverLacks;
     co_return heldChanged ? CopyMerge::heldChanged : CopyMerge::unchanged;
+}
+
+bool ConfigSync::heldWithoutFile(const std::string& courseId, CourseInfo& info, bool announce) {
+    const ConfigFile& held = info.configFile();
+    ConfigFile left;
+    if (m_uploads.unconfirmed(courseId)) {
+        const auto since = m_unsavedSince.find(courseId);
+        // Changes restored from this computer: which of them are new is not known.
+        left = since == m_unsavedSince.end()
+                   ? held
+                   : ConfigMerge::changesSince(held, stamp().changedBy, since->second);
+    }
+    m_mergedFiles.erase(courseId);
+    const bool wasUnreadable = m_unreadable.erase(courseId) > 0;
+    const bool changed = !(left == held);
+    if (changed) {
+        info.setConfigFile(std::move(left));
+        info.assignUngradedSubmissions();
+        keep(courseId);
+    }
+    if (wasUnreadable)
+        Q_EMIT syncStateChanged(courseId);
+    if ((changed || wasUnreadable) && announce)
+        Q_EMIT configChanged(courseId);
+    const ConfigFile& now = info.configFile();
+    return !now.assignments.empty() || !now.students.empty() || !now.groups.empty() ||
+           !now.unknown.empty();
 }
 
 void ConfigSync::announceTakeovers(const CourseInfo& info,
@@ -319,6 +364,7 @@ QCoro::Task<> ConfigSync::setConfigFile(std::string courseId) {
     }
     m_uploads.stopped(courseId);
     m_failures.erase(courseId);
+    m_unsavedSince.erase(courseId);
     keep(courseId);
     scheduleCheck(courseId);
     Q_EMIT syncStateChanged(courseId);
@@ -409,6 +455,7 @@ void ConfigSync::noteUploaded(const std::string& courseId, ConfigUploads::Revisi
         m_locks->uploaded(courseId, file.folderId);
         if (!file.id || !file.updatedAt || m_uploads.revision(courseId) != revision)
             return;
+        m_clock.observePast(file.updatedAt->toEpochMicros());
         info->setConfigUpdatedAt(*file.updatedAt);
         m_mergedFiles[courseId].insert_or_assign(*file.id, *file.updatedAt);
     } catch (const std::exception&) {
@@ -456,6 +503,7 @@ void ConfigSync::settled(const std::string& courseId) {
         return;
     m_uploads.confirmed(courseId, m_uploads.revision(courseId));
     m_failures.erase(courseId);
+    m_unsavedSince.erase(courseId);
     keep(courseId);
     Q_EMIT syncStateChanged(courseId);
 }
@@ -472,6 +520,13 @@ void ConfigSync::change(const std::string& courseId, const std::function<void(Co
         return;
     }
     if (const auto info = m_courses(courseId)) {
+        // Stamps of this change were taken just now, in the same call, on
+        // the same clock: only the local clock's own steps lie between.
+        constexpr std::int64_t slackMicros = 50'000;
+        const std::int64_t since = m_clock.nowMicros() - slackMicros;
+        const auto [first, added] = m_unsavedSince.try_emplace(courseId, since);
+        if (!added)
+            first->second = std::min(first->second, since);
         edit(info->editableConfigFile());
         m_uploads.changed(courseId);
         keep(courseId);
@@ -482,10 +537,22 @@ void ConfigSync::change(const std::string& courseId, const std::function<void(Co
     Q_EMIT configChanged(courseId);
 }
 
+namespace {
+
+// A record that replaces a held one keeps the members a newer copy put there.
+template <typename Record>
+void keepUnknown(const IdMap<Record>& entries, const std::string& id, Record& record) {
+    if (const auto held = entries.find(id); held != entries.end() && record.unknown.empty())
+        record.unknown = held->second.unknown;
+}
+
+} // namespace
+
 void ConfigSync::setGrading(const std::string& courseId, const std::string& assignmentId,
                             AssignmentGrading grading) {
     grading.stamp = stamp();
     change(courseId, [&](ConfigFile& config) {
+        keepUnknown(config.assignments, assignmentId, grading);
         config.assignments.insert_or_assign(assignmentId, std::move(grading));
     });
 }
@@ -494,6 +561,7 @@ void ConfigSync::setGroupGrading(const std::string& courseId, const std::string&
                                  GroupGrading grading) {
     grading.stamp = stamp();
     change(courseId, [&](ConfigFile& config) {
+        keepUnknown(config.groups, groupId, grading);
         config.groups.insert_or_assign(groupId, std::move(grading));
     });
 }
@@ -509,7 +577,10 @@ std::vector<ConfigSync::Claim> replaceClaims(Entries& entries,
     for (const ConfigSync::Claim& claim : claims) {
         const auto held = entries.find(claim.id);
         before.push_back({claim.id, held == entries.end() ? std::nullopt : held->second.graderId});
-        entries.insert_or_assign(claim.id, Record{claim.id, claim.graderId, stamp});
+        Record record{claim.id, claim.graderId, stamp};
+        if (held != entries.end())
+            record.unknown = held->second.unknown;
+        entries.insert_or_assign(claim.id, std::move(record));
     }
     return before;
 }
@@ -543,6 +614,7 @@ void ConfigSync::setStudentGrading(const std::string& courseId, const std::strin
                                    StudentGrading grading) {
     grading.stamp = stamp();
     change(courseId, [&](ConfigFile& config) {
+        keepUnknown(config.students, userId, grading);
         config.students.insert_or_assign(userId, std::move(grading));
     });
 }
@@ -637,8 +709,7 @@ void ConfigSync::fileKept(const std::string& courseId, const ConfigFile& kept) {
     const auto info = m_courses(courseId);
     if (!info)
         return;
-    ConfigMerge::Result merge =
-        ConfigMerge::mergeDownload(info->configFile(), kept, 0, std::string());
+    ConfigMerge::Result merge = ConfigMerge::mergeKept(info->configFile(), kept);
     info->setConfigFile(std::move(merge.merged));
 }
 

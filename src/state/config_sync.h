@@ -80,10 +80,15 @@ public:
     // the one last merged, and merges it into the held configuration. A merge
     // that changes the held configuration redistributes the course's work
     // and, with `announce`, emits configChanged(); when the server's copy
-    // lacks something held here, the merged configuration is uploaded.
+    // lacks a value held here (stamps alone do not count), the merged
+    // configuration is uploaded.
     //
-    // A file that cannot be read as a configuration (broken JSON, an unknown
-    // grading mode, wrong types) fails nothing: the held configuration
+    // With no file on Canvas (none yet, or deleted to start afresh), the
+    // course holds an empty configuration, or only the changes made here
+    // that never reached the server, which are then uploaded.
+    //
+    // A file that cannot be read as a configuration (broken JSON, wrong
+    // types) fails nothing: the held configuration
     // stays, unreadableReason() says why, changes are refused and nothing is
     // uploaded over the file until replaceUnreadable().
     QCoro::Task<ConfigFile> getConfigFile(std::string courseId, bool announce = true);
@@ -166,7 +171,9 @@ private:
     enum class CopyMerge {
         unchanged,   // nothing new here
         heldChanged, // the copy brought something in
-        serverLacks, // this application's copy lacks something held here
+        serverLacks, // the copy lacks a value held here
+        // A copy elsewhere brought something in, and lacks a value held here.
+        heldChangedAndLacks,
         unreadable,  // this application's copy cannot be read
         gone,        // replaced meanwhile: the search starts again
     };
@@ -191,6 +198,10 @@ private:
     // the server lacks.
     void keep(const std::string& courseId);
     QString keptFile(const std::string& courseId) const;
+    // With no file on the server: holds the changes made here that the
+    // server never had, or an empty configuration. True when that leaves
+    // something to upload.
+    bool heldWithoutFile(const std::string& courseId, CourseInfo& info, bool announce);
     // Tells the user about claims of theirs that another grader took.
     void announceTakeovers(const CourseInfo& info,
                            const std::vector<ConfigMerge::Takeover>& takeovers);
@@ -209,6 +220,9 @@ private:
     std::unordered_map<std::string, std::unordered_map<std::string, DateTime>> m_mergedFiles;
     // The locked folder, and the locks of copies elsewhere; a child.
     ConfigLocks* m_locks;
+    // Per course with unsaved changes, a time on the server's clock before
+    // the stamp of any of them.
+    std::unordered_map<std::string, std::int64_t> m_unsavedSince;
     // The delay of each course's next arrival check.
     std::unordered_map<std::string, std::chrono::milliseconds> m_checkDelays;
     // Writes the kept copies one after the other, away from the UI thread; it

@@ -16,11 +16,17 @@ std::string_view gradingName(Grading grading) {
     return names[static_cast<std::size_t>(grading)];
 }
 
-Grading gradingFromName(std::string_view name) {
+std::optional<Grading> findGrading(std::string_view name) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (names[i] == name)
             return allGradings[i];
     }
+    return std::nullopt;
+}
+
+Grading gradingFromName(std::string_view name) {
+    if (const std::optional<Grading> grading = findGrading(name))
+        return *grading;
     throw FormatError("grading", "unknown grading mode \"" + std::string(name) + "\"");
 }
 

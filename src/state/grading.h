@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,8 @@ inline constexpr std::array<Grading, 5> allGradings = {
 std::string_view gradingName(Grading grading);
 // The exact name gives the value; anything else throws FormatError.
 Grading gradingFromName(std::string_view name);
+// The value of that exact name; nullopt for any other (a newer copy's mode).
+std::optional<Grading> findGrading(std::string_view name);
 // The label shown on the assignment page ("Grader assigned per student").
 std::string_view gradingLabel(Grading grading);
 

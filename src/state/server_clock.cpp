@@ -29,19 +29,28 @@ void ServerClock::observe(const QByteArray& dateHeader) {
         return;
     const std::int64_t local = m_local();
     // The server's clock read somewhere in [date, date + 1 s) when it answered.
-    const std::int64_t low = *date - local;
-    const std::int64_t high = *date + secondMicros - local;
-    if (!m_low || low >= *m_high || high <= *m_low) {
-        m_low = low;
-        m_high = high;
-        return;
+    const Window seen{*date - local, *date + secondMicros - local};
+    if (!m_agreed || m_agreed->overlaps(seen)) {
+        m_agreed = m_agreed ? m_agreed->within(seen) : seen;
+        m_odd.reset();
+    } else if (m_odd && m_odd->overlaps(seen)) {
+        m_agreed = m_odd->within(seen);
+        m_odd.reset();
+    } else {
+        m_odd = seen;
     }
-    m_low = std::max(*m_low, low);
-    m_high = std::min(*m_high, high);
+}
+
+void ServerClock::observePast(std::int64_t serverMicros) {
+    const std::int64_t floor = serverMicros - m_local();
+    m_floor = m_floor ? std::max(*m_floor, floor) : floor;
 }
 
 std::int64_t ServerClock::offsetMicros() const {
-    return m_low ? (*m_low + *m_high) / 2 : 0;
+    if (m_agreed)
+        return (m_agreed->low + m_agreed->high) / 2;
+    // A local clock that runs ahead cannot be told from here.
+    return m_floor ? std::max<std::int64_t>(*m_floor, 0) : 0;
 }
 
 std::int64_t ServerClock::nowMicros() const {

@@ -5,7 +5,7 @@ namespace velmora {
 StudentGrading StudentGrading::fromJson(const Json& json) {
     json::requireObject(json);
     return {json::textForm(json, "studentId"), json::optionalTextForm(json, "graderId"),
-            ChangeStamp::read(json)};
+            ChangeStamp::read(json), UnknownMembers::read(json, members)};
 }
 
 Json StudentGrading::toJson() const {
@@ -14,11 +14,11 @@ Json StudentGrading::toJson() const {
     json["graderId"] = graderId ? Json(*graderId) : Json(nullptr);
     if (stamp)
         stamp->writeTo(json);
-    return json;
+    return unknown.placedIn(std::move(json));
 }
 
 bool StudentGrading::sameValue(const StudentGrading& other) const {
-    return studentId == other.studentId && graderId == other.graderId;
+    return studentId == other.studentId && graderId == other.graderId && unknown == other.unknown;
 }
 
 } // namespace velmora

@@ -2,7 +2,9 @@
 
 #include "canvas_api/json_fields.h"
 #include "change_stamp.h"
+#include "unknown_members.h"
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -12,10 +14,15 @@ namespace velmora {
 struct StudentGrading {
     std::string studentId;
     std::optional<std::string> graderId;
-    std::optional<ChangeStamp> stamp = std::nullopt; // last, so that it may be left out
+    std::optional<ChangeStamp> stamp = std::nullopt; // after the values, so that it may be left out
+    UnknownMembers unknown = {};
 
     static StudentGrading fromJson(const Json& json);
     Json toJson() const;
+
+    // The members this record reads, in the order it writes them.
+    static constexpr std::array<std::string_view, 4> members = {"studentId", "graderId",
+                                                                "changedAt", "changedBy"};
 
     // Equal in the members other copies read, whatever the stamps.
     bool sameValue(const StudentGrading& other) const;

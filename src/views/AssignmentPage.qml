@@ -1,6 +1,7 @@
 // The grading page of one assignment: the five grading options as radio rows,
 // the single-grader option with the "Grader" drop-down (always enabled), and a
-// note while the group mode is marked on an assignment without a group set.
+// note while the group mode is marked on an assignment without a group set;
+// a mode only a newer version knows is named so beside the caption.
 import QtQuick
 import QtQuick.Controls
 import Velmora
@@ -73,10 +74,24 @@ Page {
         }
     }
 
+    // A mode only a newer version knows: no option is marked.
+    Label {
+        id: newerMode
+        objectName: "newerModeLabel"
+        anchors.left: caption.right
+        anchors.leftMargin: visible ? 12 : 0
+        anchors.baseline: caption.baseline
+        visible: text.length > 0
+        width: visible ? implicitWidth : 0
+        text: grading.newerModeText
+        font: Theme.labelLarge
+        color: Theme.contentOnSurfaceVariant
+    }
+
     // Canvas's moderated grading: marked beside the caption.
     Label {
         objectName: "moderationLabel"
-        anchors.left: caption.right
+        anchors.left: newerMode.right
         anchors.leftMargin: 12
         anchors.baseline: caption.baseline
         visible: text.length > 0

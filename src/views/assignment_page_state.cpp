@@ -60,7 +60,9 @@ void AssignmentPageState::sync() {
         if (const auto it = modes.find(assignmentId); it != modes.end())
             entry = &it->second;
     }
-    m_grading = int(entry ? entry->grading : Grading::undefined);
+    const bool newerMode = entry && entry->newerGrading;
+    m_grading = newerMode ? -1 : int(entry ? entry->grading : Grading::undefined);
+    m_newerModeText = newerMode ? AssignmentsTreeModel::newerModeLabel() : QString();
     const AssignmentPtr assignment = course ? course->assignment(assignmentId) : nullptr;
     m_withoutGroupSet = assignment && !assignment->groupCategoryId;
 

@@ -37,6 +37,9 @@ class AssignmentPageState : public QObject {
     Q_PROPERTY(QString groupSetNote READ groupSetNote NOTIFY changed)
     // "Moderated" for an assignment under moderated grading, else empty.
     Q_PROPERTY(QString moderationText READ moderationText NOTIFY changed)
+    // "Set by a newer version" while the mode is one this version does not
+    // know (no option is marked then), else empty.
+    Q_PROPERTY(QString newerModeText READ newerModeText NOTIFY changed)
 public:
     // Reads the application state from AppState::instance().
     explicit AssignmentPageState(QObject* parent = nullptr);
@@ -54,6 +57,7 @@ public:
     QString graderText() const { return m_graderText; }
     QString groupSetNote() const;
     QString moderationText() const { return m_moderationText; }
+    QString newerModeText() const { return m_newerModeText; }
     // `_graderId`: the grader picked last during this visit; null for none.
     const std::optional<std::string>& pickedGraderId() const { return m_pickedGraderId; }
 
@@ -84,6 +88,7 @@ private:
     int m_lastInitialIndex = -1;
     QString m_graderText;
     QString m_moderationText;
+    QString m_newerModeText;
     std::optional<std::string> m_pickedGraderId;
     // The assignment is known and is individual work.
     bool m_withoutGroupSet = false;

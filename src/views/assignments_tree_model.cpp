@@ -19,7 +19,10 @@ QString AssignmentsTreeModel::subtitleFor(const CourseInfo& course,
                                           const std::string& assignmentId) {
     QString subtitle;
     const IdMap<AssignmentGrading>& modes = course.configFile().assignments;
-    if (const auto entry = modes.find(assignmentId); entry != modes.end()) {
+    if (const auto entry = modes.find(assignmentId);
+        entry != modes.end() && entry->second.newerGrading) {
+        subtitle = newerModeLabel();
+    } else if (entry != modes.end()) {
         const std::string_view label = gradingLabel(entry->second.grading);
         subtitle = QString::fromUtf8(label.data(), qsizetype(label.size()));
         if (entry->second.grading == Grading::single) {
@@ -42,6 +45,10 @@ QString AssignmentsTreeModel::badgeFor(std::size_t waiting) {
 
 QString AssignmentsTreeModel::moderatedLabel() {
     return QStringLiteral("Moderated");
+}
+
+QString AssignmentsTreeModel::newerModeLabel() {
+    return QStringLiteral("Set by a newer version");
 }
 
 int AssignmentsTreeModel::build(const CourseInfo* course, std::vector<Node>& nodes) const {

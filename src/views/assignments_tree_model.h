@@ -25,6 +25,8 @@ public:
     static QString badgeFor(std::size_t waiting);
     // "Moderated": the mark of an assignment under moderated grading.
     static QString moderatedLabel();
+    // The subtitle of an assignment whose mode only a newer version knows.
+    static QString newerModeLabel();
 
 protected:
     int build(const CourseInfo* course, std::vector<Node>& nodes) const override;
