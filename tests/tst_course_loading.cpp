@@ -308,14 +308,21 @@ void TestCourseLoading::keptCourseOpensAtOnce() {
     QVERIFY(!awaitTask(teacher->openCached(smallCourse)));
     m_server.clearFailures();
 
-    // Fresh data replaces it; nothing kept covers a course read in this run.
+    // Fresh data replaces it; nothing kept covers a course read in this run:
+    // opened again, it shows what was read, aged from that read.
     courseData(m_server, bigCourse)["groups"][0]["members"] = nlohmann::ordered_json::array();
+    const QDateTime reading = QDateTime::currentDateTimeUtc();
     awaitTask(teacher->populateCourse(bigCourse));
+    const QDateTime read = QDateTime::currentDateTimeUtc();
     QVERIFY(!teacher->cachedAt(bigCourse));
     const QStringList fresh = heldData(*teacher->courseInfo(bigCourse));
     QVERIFY(fresh != loaded);
-    QVERIFY(!awaitTask(teacher->openCached(bigCourse)));
+    QVERIFY(teacher->holdsData(bigCourse));
+    QVERIFY(awaitTask(teacher->openCached(bigCourse)));
     QCOMPARE(heldData(*teacher->courseInfo(bigCourse)), fresh);
+    const std::optional<QDateTime> shownAge = teacher->cachedAt(bigCourse);
+    QVERIFY(shownAge && *shownAge >= reading && *shownAge <= read);
+    QVERIFY(!teacher->holdsData(smallCourse));
 
     // Another Canvas host: what was kept for the old one is gone.
     awaitTask(teacher->setPrefs(QString("canvas.example.edu"), m_server.token()));

@@ -5,6 +5,7 @@
 #include "canvas_sandbox.h"
 #include "course_info.h"
 #include "failure_text.h"
+#include "held_data.h"
 #include "scene_graph_backend.h"
 #include "screen_harness.h"
 #include "single_course_page_state.h"
@@ -22,6 +23,7 @@ using namespace velmora;
 using namespace std::chrono_literals;
 using velmora::sandbox::CanvasSandbox;
 using velmora::sandbox::Failure;
+using velmora::test::heldData;
 using velmora::test::isShown;
 using velmora::test::ScreenHarness;
 
@@ -62,6 +64,8 @@ private Q_SLOTS:
     void keysGoBackAndReload();
     void windowPlacementIsRemembered();
     void courseOpensBehindDialog();
+    void reopenedCourseShowsAtOnce_data();
+    void reopenedCourseShowsAtOnce();
     void failedLoadReports();
     void failedReloadReports_data();
     void failedReloadReports();
@@ -424,17 +428,77 @@ void TestScreens::courseOpensBehindDialog() {
     QTRY_COMPARE(m_app->currentTitle(), largeCourseName + " (" + largeCourse + ")");
     QCOMPARE(requestsMatching(*m_sandbox, "/courses/" + smallCourse + "/"), 0);
     QCOMPARE(requestsMatching(*m_sandbox, "^/api/v1/courses$"), 1);
+}
 
-    // Back to the list; opening again loads everything again.
-    m_sandbox->setLatency(0);
-    const int enrollmentLists =
-        requestsMatching(*m_sandbox, "/courses/" + largeCourse + "/enrollments$");
+void TestScreens::reopenedCourseShowsAtOnce_data() {
+    QTest::addColumn<bool>("restart"); // else opened again in the same run
+    QTest::addColumn<bool>("failing"); // else the server is slow but answers
+
+    QTest::newRow("held, slow server") << false << false;
+    QTest::newRow("held, failing server") << false << true;
+    QTest::newRow("kept, failing server") << true << true;
+}
+
+void TestScreens::reopenedCourseShowsAtOnce() {
+    QFETCH(bool, restart);
+    QFETCH(bool, failing);
+    const std::string id = largeCourse.toStdString();
+    m_app->writePreferences(twoCourses);
+    app();
+    QVERIFY(m_app->click("courseRow_" + largeCourse));
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->depth(), 2, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().courseInfo(id)->ungradedSubmissions().empty(),
+                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().client().busy(), 10000);
+    QTRY_VERIFY(!m_app->find("pageStack")->property("busy").toBool());
+    QTRY_VERIFY(!m_app->find("progressDialog")->property("visible").toBool());
     QVERIFY(m_app->click(backButton("singleCoursePage")));
     QTRY_COMPARE(m_app->depth(), 1);
-    QTRY_VERIFY(m_app->click("courseRow_" + largeCourse));
-    QTRY_COMPARE_WITH_TIMEOUT(m_app->depth(), 2, 30000);
-    QVERIFY(requestsMatching(*m_sandbox, "/courses/" + largeCourse + "/enrollments$") >
-            enrollmentLists);
+    const QStringList held = heldData(*m_app->notifier().courseInfo(id));
+    const QString students =
+        QString("Students (%1)").arg(m_app->notifier().courseInfo(id)->students().size());
+    if (restart) {
+        QTest::qWait(1700); // the course is kept once its loads have settled
+        m_app->quit();
+        QVERIFY(m_app->launch());
+    }
+
+    // Far slower than showing a page: what shows at once comes from what is held.
+    m_sandbox->setLatency(failing ? 100 : 800);
+    if (failing)
+        m_sandbox->failNext("/courses/" + largeCourse + "/(enrollments|students/submissions)$",
+                            Failure::serverError(), -1);
+    m_sandbox->clearRequests();
+    QObject* dialog = m_app->find("progressDialog");
+    QSignalSpy dialogShown(dialog, SIGNAL(visibleChanged()));
+    QVERIFY(m_app->click("courseRow_" + largeCourse));
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->currentPage(), QString("singleCoursePage"), 1000);
+    QTRY_COMPARE(m_app->find("studentsHeading")->property("text").toString(), students);
+    if (!failing) {
+        // Shown while the course is still being read anew, with the age of what shows.
+        QVERIFY(isShown(m_app->item("refreshProgress")));
+        QVERIFY(isShown(m_app->item("cachedText")));
+    }
+
+    if (failing) {
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(m_app->item("reloadProblem")), 10000);
+        QVERIFY2(m_app->find("reloadProblem")->property("text").toString().contains("500"),
+                 qPrintable(m_app->find("reloadProblem")->property("text").toString()));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().client().busy(), 10000);
+        // The page, what it shows and the age of it all stay.
+        QTest::qWait(200);
+        QCOMPARE(m_app->depth(), 2);
+        QCOMPARE(m_app->currentPage(), QString("singleCoursePage"));
+        QCOMPARE(heldData(*m_app->notifier().courseInfo(id)), held);
+        QVERIFY(isShown(m_app->item("cachedText")));
+        QVERIFY(!snackOpen());
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!isShown(m_app->item("refreshProgress")), 20000);
+        QVERIFY(requestsMatching(*m_sandbox, "/courses/" + largeCourse + "/enrollments$") > 0);
+        QVERIFY(!isShown(m_app->item("cachedText")));
+        QVERIFY(!isShown(m_app->item("reloadProblem")));
+    }
+    QCOMPARE(dialogShown.count(), 0);
 }
 
 void TestScreens::failedLoadReports() {

@@ -3,6 +3,7 @@
 #include "canvas_errors.h"
 #include "failure_text.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
@@ -49,8 +50,8 @@ CourseCache* ServerInfoNotifier::cache() {
         m_cache->removeAll();
         m_cache.reset();
         m_cachedAt.clear();
-        // Nothing read from the old host may be kept under the new one.
-        m_loaded.clear();
+        // Nothing read from the old host may be kept or shown under the new one.
+        m_readAt.clear();
     }
     if (!m_cache && host) {
         m_cache = std::make_unique<CourseCache>(m_store->localPath(), *host);
@@ -59,12 +60,31 @@ CourseCache* ServerInfoNotifier::cache() {
     return m_cache.get();
 }
 
+bool ServerInfoNotifier::holdsData(const std::string& courseId) {
+    CourseCache* kept = cache();
+    if (!kept || !courseInfo(courseId))
+        return false;
+    return m_readAt.contains(courseId) || m_cachedAt.contains(courseId) ||
+           QFileInfo::exists(kept->filePath(courseId));
+}
+
 QCoro::Task<bool> ServerInfoNotifier::openCached(std::string courseId) {
     QPointer<ServerInfoNotifier> self(this);
     CourseCache* kept = cache();
     const auto info = courseInfo(courseId);
-    if (!kept || !info || m_loaded.contains(courseId))
+    if (!kept || !info)
         co_return false;
+    // What this run holds is at least as fresh as anything kept, and may
+    // carry changes made since.
+    if (const auto read = m_readAt.find(courseId); read != m_readAt.end()) {
+        m_cachedAt[courseId] = read->second;
+        Q_EMIT changed();
+        co_return true;
+    }
+    if (m_cachedAt.contains(courseId)) {
+        Q_EMIT changed();
+        co_return true;
+    }
     std::optional<CourseCache::Snapshot> snapshot;
     try {
         snapshot = co_await kept->load(courseId);
@@ -72,8 +92,12 @@ QCoro::Task<bool> ServerInfoNotifier::openCached(std::string courseId) {
         qWarning("the kept copy of course %s could not be read: %s", courseId.c_str(),
                  error.what());
     }
-    // A load that finished meanwhile is fresher than anything kept.
-    if (!self || !snapshot || m_loaded.contains(courseId))
+    if (!self)
+        co_return false;
+    // A load that finished meanwhile is fresher than anything kept: it shows.
+    if (m_readAt.contains(courseId))
+        co_return co_await openCached(courseId);
+    if (!snapshot)
         co_return false;
     info->fileEnrollments(snapshot->enrollments);
     info->fileGroups(snapshot->groups);
@@ -104,7 +128,7 @@ void ServerInfoNotifier::scheduleCacheSave(const std::string& courseId) {
 QCoro::Task<> ServerInfoNotifier::saveToCache(std::string courseId) {
     CourseCache* kept = cache();
     const auto info = courseInfo(courseId);
-    if (!kept || !info || !m_loaded.contains(courseId))
+    if (!kept || !info || !m_readAt.contains(courseId))
         co_return;
     CourseCache::Snapshot snapshot;
     snapshot.savedAt = QDateTime::currentDateTimeUtc();
@@ -259,7 +283,7 @@ QCoro::Task<> ServerInfoNotifier::populateCourse(std::string courseId) {
         std::rethrow_exception(failure);
     if (!self)
         co_return;
-    m_loaded.insert(courseId);
+    m_readAt[courseId] = QDateTime::currentDateTimeUtc();
     m_cachedAt.erase(courseId);
     scheduleCacheSave(courseId);
     Q_EMIT changed();
@@ -270,8 +294,10 @@ QCoro::Task<> ServerInfoNotifier::getUngraded(std::string courseId, CourseLoader
     co_await m_loader->getUngraded(courseId, refresh);
     if (!self)
         co_return;
-    if (m_loaded.contains(courseId))
+    if (const auto read = m_readAt.find(courseId); read != m_readAt.end()) {
+        read->second = QDateTime::currentDateTimeUtc();
         scheduleCacheSave(courseId);
+    }
     Q_EMIT changed();
 }
 

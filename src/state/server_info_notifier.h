@@ -150,12 +150,18 @@ public:
 
     // --- Courses kept on this computer ---
 
-    // Files the data last kept for the course when nothing has been read for
-    // it from Canvas in this run, and notifies; true when it did. A cache that
-    // cannot be read counts as none: this never throws.
+    // True when the course can be shown before anything is read from Canvas:
+    // it was read in this run, its kept copy is shown already, or a copy is
+    // kept on this computer (which openCached may still find unreadable).
+    bool holdsData(const std::string& courseId);
+    // Shows what is held for the course so that it opens at once, to be
+    // refreshed in the background: the data read from Canvas in this run as
+    // it is, else the kept copy shown already, else the copy last kept on
+    // disk, filed now. Notifies and returns true when there is any. A cache
+    // that cannot be read counts as none: this never throws.
     QCoro::Task<bool> openCached(std::string courseId);
-    // When the data shown for the course was kept, while it comes from the
-    // cache and no fresh load has replaced it; nullopt otherwise.
+    // When the data shown for the course was read, while openCached showed
+    // it and no fresh load of its lists has replaced it; nullopt otherwise.
     std::optional<QDateTime> cachedAt(const std::string& courseId) const;
 
     // --- Grading configuration sync ---
@@ -214,8 +220,9 @@ private:
     ConfigSync* m_sync;
     std::unique_ptr<CourseCache> m_cache;
     QString m_cacheHost;
-    // Courses read from Canvas in this run: only they are worth keeping.
-    std::unordered_set<std::string> m_loaded;
+    // Courses read from Canvas in this run, only they worth keeping, with
+    // when a load last brought anything of theirs.
+    std::unordered_map<std::string, QDateTime> m_readAt;
     std::unordered_map<std::string, QDateTime> m_cachedAt;
     std::unordered_set<std::string> m_savesDue;
     bool m_ready = false;

@@ -1,6 +1,7 @@
 // The course list of the home page: heading, the lazily built rows with their
-// stars, "Reload Courses" and the favourites filter. Tapping a row loads the
-// course behind a progress dialog and then asks for its page.
+// stars, "Reload Courses" and the favourites filter. Tapping a row asks for
+// the course's page: at once when its data is held or kept, else once it is
+// loaded behind a progress dialog.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -10,7 +11,7 @@ Item {
     id: view
     objectName: "coursesView"
 
-    // The course is loaded: its page is to be shown.
+    // The course has data to show (held, kept or just loaded): its page is to be shown.
     signal openCourse(string courseId, string name)
 
     function reload() {
@@ -18,16 +19,15 @@ Item {
     }
 
     function _loadCourse(row: int) {
-        if (courses.loading)
-            return
-        progress.open()
-        courses.loadCourse(row)
+        if (!courses.loading)
+            courses.loadCourse(row)
     }
 
     CourseListModel {
         id: courses
         objectName: "courseListModel"
         onReloadFailed: message => view.ApplicationWindow.window.showSnackBar(message)
+        onCourseLoadStarted: progress.open()
         onCourseLoaded: (courseId, name) => {
             progress.close()
             view.openCourse(courseId, name)

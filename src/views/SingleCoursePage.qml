@@ -152,7 +152,7 @@ Page {
         color: Theme.surface
     }
 
-    // Kept data shows while the course is read anew.
+    // Held or kept data shows while the course is read anew.
     ProgressBar {
         objectName: "refreshProgress"
         visible: course.refreshing

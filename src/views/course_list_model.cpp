@@ -144,8 +144,11 @@ QCoro::Task<> CourseListModel::runLoad(std::string courseId, QString name) {
     QPointer<CourseListModel> self(this);
     const int number = ++m_loadNumber;
     setLoading(true);
-    // A course kept from an earlier run opens at once; its page brings it up
-    // to date.
+    // A course read earlier in this run, or kept from an earlier one, opens
+    // at once; its page brings it up to date.
+    const bool held = m_notifier->holdsData(courseId);
+    if (!held)
+        Q_EMIT courseLoadStarted();
     const bool cached = co_await m_notifier->openCached(courseId);
     if (!self || number != m_loadNumber)
         co_return;
@@ -154,6 +157,9 @@ QCoro::Task<> CourseListModel::runLoad(std::string courseId, QString name) {
         Q_EMIT courseLoaded(QString::fromStdString(courseId), name);
         co_return;
     }
+    // The kept copy could not be read.
+    if (held)
+        Q_EMIT courseLoadStarted();
     const std::optional<QString> failure = co_await failureOf(m_notifier->populateCourse(courseId));
     if (!self || number != m_loadNumber)
         co_return;

@@ -55,7 +55,9 @@ public:
     // Reads the course list from the server; reloadFailed() when that fails.
     // Ignored while a reload is running.
     Q_INVOKABLE void reloadCourses();
-    // Loads all of the row's course; then courseLoaded() or courseLoadFailed().
+    // Opens the row's course: one held or kept shows at once (its page
+    // brings it up to date); any other is read from Canvas first, announced
+    // by courseLoadStarted(). Then courseLoaded() or courseLoadFailed().
     // Ignored while a load is running.
     Q_INVOKABLE void loadCourse(int row);
     // Stops waiting for the running load: no page opens and no failure shows
@@ -68,6 +70,9 @@ Q_SIGNALS:
     void loadingTextChanged();
     void reloadingChanged();
     void reloadFailed(const QString& message);
+    // The course has nothing to show yet: it is read from Canvas now, before
+    // loadCourse returns when nothing is kept for it.
+    void courseLoadStarted();
     void courseLoaded(const QString& courseId, const QString& name);
     void courseLoadFailed(const QString& message);
 

@@ -81,8 +81,8 @@ void SingleCoursePageState::initState() {
     if (m_started || m_disposed)
         return;
     m_started = true;
-    // Kept data is brought up to date at once; reading the course anew
-    // brings the configuration too.
+    // Held or kept data is brought up to date at once; reading the course
+    // anew brings the configuration too.
     if (m_notifier && m_notifier->cachedAt(m_courseId.toStdString()))
         refreshCourse();
     else

@@ -38,8 +38,9 @@ class SingleCoursePageState : public QObject, public QQmlParserStatus {
     // "Students can download the grading configuration: REASON" while
     // Canvas refused making or locking what keeps them from it; empty otherwise.
     Q_PROPERTY(QString exposureText READ exposureText NOTIFY syncChanged)
-    // While the page shows data kept from an earlier run: "Updated 12
-    // minutes ago"; empty once fresh data has replaced it.
+    // While the page shows data held from earlier in this run or kept from
+    // an earlier one: "Updated 12 minutes ago"; empty once fresh data has
+    // replaced it.
     Q_PROPERTY(QString cachedText READ cachedText NOTIFY cachedChanged)
     // True while the course's people, groups and assignments are read anew.
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY cachedChanged)
