@@ -100,6 +100,37 @@ void collectTakeovers(const IdMap<Record>& held, const IdMap<Record>& merged, co
     }
 }
 
+// The server's entry, stamped, when the pending claim gives way to it.
+template <typename Record>
+std::optional<Record> givesWayTo(const IdMap<Record>& held, const IdMap<Record>& server,
+                                 const ConfigMerge::PendingClaim& claim,
+                                 const ChangeStamp& fileStamp, const std::string& me) {
+    const auto mine = held.find(claim.id);
+    const auto theirs = server.find(claim.id);
+    if (mine == held.end() || theirs == server.end() || mine->second.stamp != claim.made)
+        return std::nullopt;
+    const Record& entry = theirs->second;
+    // The server has the claim, or an entry that does not differ from it.
+    if (entry.sameValue(mine->second))
+        return std::nullopt;
+    // Unchanged since the claim replaced it, as a plain copy writes it back.
+    if (entry.graderId == claim.replacedGrader)
+        return std::nullopt;
+    const ChangeStamp stamp = entry.stamp.value_or(fileStamp);
+    // Not newer than what the claim replaced: not a change made meanwhile.
+    if (claim.replacedStamp && stamp <= *claim.replacedStamp)
+        return std::nullopt;
+    // One's own change; or a later one, which wins the merge anyway.
+    if (stamp.changedBy == me || !(stamp < claim.made))
+        return std::nullopt;
+    // A single claim of an entry let go meanwhile takes over nobody.
+    if (claim.single && (!entry.graderId || *entry.graderId == me))
+        return std::nullopt;
+    Record taken = entry;
+    taken.stamp = stamp;
+    return taken;
+}
+
 } // namespace
 
 ConfigFile ConfigMerge::join(const ConfigFile& a, const ConfigFile& b) {
@@ -111,15 +142,42 @@ ConfigFile ConfigMerge::join(const ConfigFile& a, const ConfigFile& b) {
 }
 
 ConfigMerge::Result ConfigMerge::mergeDownload(const ConfigFile& held, const ConfigFile& server,
-                                               std::int64_t fileTimeMicros, const std::string& me) {
+                                               std::int64_t fileTimeMicros, const std::string& me,
+                                               const std::vector<PendingClaim>& pending) {
     const ChangeStamp fileStamp{fileTimeMicros, ""};
     Result result;
-    result.merged.assignments = mergeMap(held.assignments, server.assignments, fileStamp, result);
-    result.merged.students = mergeMap(held.students, server.students, fileStamp, result);
-    result.merged.groups = mergeMap(held.groups, server.groups, fileStamp, result);
-    collectTakeovers(held.students, result.merged.students, me, Takeover::Kind::student,
+    // Withdrawn claims are taken out of a copy of the held configuration,
+    // made only when one is.
+    std::optional<ConfigFile> adjusted;
+    for (const PendingClaim& claim : pending) {
+        std::optional<std::string> graderId;
+        bool taken = false;
+        if (claim.kind == Takeover::Kind::student) {
+            if (auto entry = givesWayTo(held.students, server.students, claim, fileStamp, me)) {
+                graderId = entry->graderId;
+                taken = true;
+                if (!adjusted)
+                    adjusted = held;
+                adjusted->students.insert_or_assign(claim.id, std::move(*entry));
+            }
+        } else if (auto entry = givesWayTo(held.groups, server.groups, claim, fileStamp, me)) {
+            graderId = entry->graderId;
+            taken = true;
+            if (!adjusted)
+                adjusted = held;
+            adjusted->groups.insert_or_assign(claim.id, std::move(*entry));
+        }
+        if (taken)
+            result.withdrawn.push_back({claim.kind, claim.id, graderId, claim.single});
+    }
+    const ConfigFile& base = adjusted ? *adjusted : held;
+    result.merged.assignments = mergeMap(base.assignments, server.assignments, fileStamp, result);
+    result.merged.students = mergeMap(base.students, server.students, fileStamp, result);
+    result.merged.groups = mergeMap(base.groups, server.groups, fileStamp, result);
+    result.heldChanged = result.heldChanged || !result.withdrawn.empty();
+    collectTakeovers(base.students, result.merged.students, me, Takeover::Kind::student,
                      result.takeovers);
-    collectTakeovers(held.groups, result.merged.groups, me, Takeover::Kind::group,
+    collectTakeovers(base.groups, result.merged.groups, me, Takeover::Kind::group,
                      result.takeovers);
     return result;
 }

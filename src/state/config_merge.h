@@ -3,6 +3,7 @@
 #include "config_file.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,32 @@ public:
         std::string id; // student user id or group id
         std::string newGraderId;
     };
+    // A claim made here and not yet on the server, with the claim it
+    // replaced as this copy showed it. It stands only while that entry has
+    // not been changed meanwhile, by someone else, to another grader.
+    struct PendingClaim {
+        Takeover::Kind kind;
+        std::string id;
+        ChangeStamp made; // the claim's own stamp
+        std::optional<std::string> replacedGrader;
+        std::optional<ChangeStamp> replacedStamp;
+        // A single claim: it gives way only to a colleague's claim (and the
+        // user is asked); otherwise to any change by someone else.
+        bool single = false;
+    };
+    // A pending claim that gave way to the server's newer entry.
+    struct Withdrawn {
+        Takeover::Kind kind;
+        std::string id;
+        std::optional<std::string> graderId; // the server's
+        bool single = false;
+    };
     struct Result {
         ConfigFile merged;
         bool heldChanged = false; // merged differs from held (value, stamp or key order)
         bool serverLacks = false; // merged differs from the server's copy in some entry
         std::vector<Takeover> takeovers;
+        std::vector<Withdrawn> withdrawn;
     };
 
     // Per key of each map the entry with the later stamp; an unstamped entry
@@ -37,8 +59,15 @@ public:
     // equal to the held one takes the held entry's stamp; any other counts as
     // changed at the file's time by an unknown user. Keys take the server's
     // order, then come the keys only held here, in held order.
+    //
+    // A pending claim whose entry the server shows changed since the claim
+    // it replaced, by another user and to another grader, is withdrawn even
+    // though it is later: the held entry becomes the server's. One the held
+    // configuration no longer carries (a later change replaced it) is
+    // passed over.
     static Result mergeDownload(const ConfigFile& held, const ConfigFile& server,
-                                std::int64_t fileTimeMicros, const std::string& me);
+                                std::int64_t fileTimeMicros, const std::string& me,
+                                const std::vector<PendingClaim>& pending = {});
 };
 
 } // namespace velmora
