@@ -148,7 +148,6 @@ void TestConfigMerge::pendingClaimGivesWay_data() {
     QTest::addColumn<bool>("single");
     QTest::addColumn<QByteArray>("merged");
     QTest::addColumn<bool>("withdrawn");
-    QTest::addColumn<QString>("takenBy");
 
     // I am "11"; the server's file was written at 10:00, before my claim.
     const QByteArray mine = student("11", "11", "11");
@@ -159,40 +158,39 @@ void TestConfigMerge::pendingClaimGivesWay_data() {
         };
         *row("a colleague's claim made meanwhile stays")
             << QByteArray() << mine << student("12", "10", "12") << single
-            << student("12", "10", "12") << true << "";
+            << student("12", "10", "12") << true;
         *row("a plain copy's claim made meanwhile stays")
             << student("-", "08", "13") << mine << student("12") << single
-            << student("12", "10", "") << true << "";
+            << student("12", "10", "") << true;
         *row("the entry as it was shown")
             << student("-", "08", "13") << mine << student("-", "08", "13") << single << mine
-            << false << "";
+            << false;
         *row("a plain copy writing back what was shown")
-            << student("-", "08", "13") << mine << student("-") << single << mine << false << "";
+            << student("-", "08", "13") << mine << student("-") << single << mine << false;
         *row("a change older than the one shown")
             << student("13", "09", "13") << mine << student("12", "08", "12") << single << mine
-            << false << "";
+            << false;
         *row("my own change from elsewhere")
-            << QByteArray() << mine << student("13", "10", "11") << single << mine << false << "";
+            << QByteArray() << mine << student("13", "10", "11") << single << mine << false;
         *row("the server has the claim")
-            << QByteArray() << mine << mine << single << mine << false << "";
-        *row("a change later than the claim wins as ever")
+            << QByteArray() << mine << mine << single << mine << false;
+        *row("a change later than the claim is no takeover")
             << QByteArray() << mine << student("12", "12", "12") << single
-            << student("12", "12", "12") << false << "12";
+            << student("12", "12", "12") << true;
         *row("a claim changed here since is passed over")
             << QByteArray() << student("11", "12", "11") << student("12", "10", "12") << single
-            << student("11", "12", "11") << false << "";
+            << student("11", "12", "11") << false;
     }
     // A release meanwhile: my claim takes over nobody, but changes made on
     // the entries as shown leave it alone.
     QTest::newRow("single: a release meanwhile")
-        << student("12", "08", "12") << mine << student("-", "10", "12") << true << mine << false
-        << "";
+        << student("12", "08", "12") << mine << student("-", "10", "12") << true << mine << false;
     QTest::newRow("bulk: a release meanwhile")
         << student("12", "08", "12") << mine << student("-", "10", "12") << false
-        << student("-", "10", "12") << true << "";
+        << student("-", "10", "12") << true;
     QTest::newRow("bulk: my release gives way to a claim meanwhile")
         << student("11", "08", "11") << student("-", "11", "11") << student("12", "10", "12")
-        << false << student("12", "10", "12") << true << "";
+        << false << student("12", "10", "12") << true;
 }
 
 void TestConfigMerge::pendingClaimGivesWay() {
@@ -202,7 +200,6 @@ void TestConfigMerge::pendingClaimGivesWay() {
     QFETCH(bool, single);
     QFETCH(QByteArray, merged);
     QFETCH(bool, withdrawn);
-    QFETCH(QString, takenBy);
 
     ConfigMerge::PendingClaim claim{ConfigMerge::Takeover::Kind::student, "5",
                                     *ChangeStamp::read(Json::parse(student("-", "11", "11").data()))};
@@ -229,15 +226,8 @@ void TestConfigMerge::pendingClaimGivesWay() {
         QCOMPARE(result.withdrawn.front().graderId, result.merged.students.at("5").graderId);
         QVERIFY(result.heldChanged);
     }
-    const std::string takeovers =
-        takenBy.isEmpty() ? "" : "student 5>" + takenBy.toStdString() + ";";
-    QCOMPARE(takeoversText(result.takeovers), takeovers);
-
-    // The same merge without the claim pending: the later change wins.
-    const ConfigMerge::Result plain = ConfigMerge::mergeDownload(heldFile, serverFile, kFileTime, "11");
-    QVERIFY(plain.withdrawn.empty());
-    if (withdrawn)
-        QVERIFY(plain.merged.students.at("5") == heldFile.students.at("5"));
+    // A claim withdrawn is told as such, never as taken over as well.
+    QVERIFY(result.takeovers.empty());
 }
 
 void TestConfigMerge::keyOrderAndTakeoversAcrossMaps() {

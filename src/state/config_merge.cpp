@@ -120,8 +120,10 @@ std::optional<Record> givesWayTo(const IdMap<Record>& held, const IdMap<Record>&
     // Not newer than what the claim replaced: not a change made meanwhile.
     if (claim.replacedStamp && stamp <= *claim.replacedStamp)
         return std::nullopt;
-    // One's own change; or a later one, which wins the merge anyway.
-    if (stamp.changedBy == me || !(stamp < claim.made))
+    // One's own change. A colleague's is withdrawn to even when its stamp is
+    // later: clocks of copies differ by a second or so, and the user hears
+    // the same either way.
+    if (stamp.changedBy == me)
         return std::nullopt;
     // A single claim of an entry let go meanwhile takes over nobody.
     if (claim.single && (!entry.graderId || *entry.graderId == me))

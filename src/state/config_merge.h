@@ -61,8 +61,9 @@ public:
     // order, then come the keys only held here, in held order.
     //
     // A pending claim whose entry the server shows changed since the claim
-    // it replaced, by another user and to another grader, is withdrawn even
-    // though it is later: the held entry becomes the server's. One the held
+    // it replaced, by another user and to another grader, is withdrawn
+    // (whichever stamp is later): the held entry becomes the server's, and
+    // it counts in `withdrawn`, not in `takeovers`. One the held
     // configuration no longer carries (a later change replaced it) is
     // passed over.
     static Result mergeDownload(const ConfigFile& held, const ConfigFile& server,

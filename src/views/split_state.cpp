@@ -111,8 +111,11 @@ QString SplitState::apply(const QVariantList& weights, bool onlyUnclaimed) {
     for (const WorkSplit::Claim& claim : split.result.claims)
         claims.push_back({claim.entryId, claim.graderId});
     const std::string course = m_courseId.toStdString();
-    m_undo = m_groups ? m_notifier->sync().setGroupClaims(course, std::move(claims))
-                      : m_notifier->sync().setStudentClaims(course, std::move(claims));
+    // Meant for entries nobody had claimed: one claimed meanwhile stays so.
+    const auto claiming =
+        onlyUnclaimed ? ConfigSync::Claiming::ifUnchanged : ConfigSync::Claiming::anyway;
+    m_undo = m_groups ? m_notifier->sync().setGroupClaims(course, std::move(claims), claiming)
+                      : m_notifier->sync().setStudentClaims(course, std::move(claims), claiming);
     Q_EMIT undoChanged();
     if (m_undo.empty())
         return {};

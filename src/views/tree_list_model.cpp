@@ -380,6 +380,16 @@ QVariantList TreeListModel::staff() const {
     return rows;
 }
 
+std::optional<std::string> TreeListModel::actingUser() const {
+    if (!m_notifier)
+        return std::nullopt;
+    if (const UserPtr& user = m_notifier->user())
+        return user->id;
+    // Refused, and the user is told why.
+    m_notifier->sync().mayChange(courseKey());
+    return std::nullopt;
+}
+
 void TreeListModel::changeClaim(const std::string& id, std::optional<std::string> grader,
                                 bool groups) {
     if (!m_notifier)
@@ -387,9 +397,13 @@ void TreeListModel::changeClaim(const std::string& id, std::optional<std::string
     const std::string course = courseKey();
     const auto info = m_notifier->courseInfo(course);
     std::vector<ConfigSync::Claim> claim{{id, grader}};
+    // A claim that meets a colleague's made meanwhile asks first; a release
+    // leaves alone an entry somebody else changed since.
+    const auto claiming =
+        grader ? ConfigSync::Claiming::single : ConfigSync::Claiming::ifUnchanged;
     std::vector<ConfigSync::Claim> before =
-        groups ? m_notifier->sync().setGroupClaims(course, std::move(claim))
-               : m_notifier->sync().setStudentClaims(course, std::move(claim));
+        groups ? m_notifier->sync().setGroupClaims(course, std::move(claim), claiming)
+               : m_notifier->sync().setStudentClaims(course, std::move(claim), claiming);
     if (before.empty() || !info)
         return;
     const std::optional<std::string> was = before.front().graderId;
@@ -445,9 +459,11 @@ void TreeListModel::changeSelectedClaims(std::optional<std::string> grader, bool
         return;
     }
     const size_t count = claims.size();
+    // Made on the entries as shown: one somebody else changed since keeps that change.
+    const auto claiming = ConfigSync::Claiming::ifUnchanged;
     std::vector<ConfigSync::Claim> before =
-        groups ? m_notifier->sync().setGroupClaims(course, std::move(claims))
-               : m_notifier->sync().setStudentClaims(course, std::move(claims));
+        groups ? m_notifier->sync().setGroupClaims(course, std::move(claims), claiming)
+               : m_notifier->sync().setStudentClaims(course, std::move(claims), claiming);
     // Refused: the user has been told why, and the selection stays.
     if (before.empty())
         return;

@@ -164,6 +164,9 @@ protected:
     virtual QString headingFor(int count) const = 0;
 
     ServerInfoNotifier* notifier() const { return m_notifier; }
+    // The id of the user claims are made for; while it is not known, none,
+    // and the user is told that changes wait for it.
+    std::optional<std::string> actingUser() const;
     // Gives the student (or group) `id` the grader, or none, as one change;
     // keeps what it replaced for undoClaim() and says what happened.
     void changeClaim(const std::string& id, std::optional<std::string> grader, bool groups);
