@@ -162,9 +162,8 @@ void TestConfigMerge::pendingClaimGivesWay_data() {
         *row("a plain copy's claim made meanwhile stays")
             << student("-", "08", "13") << mine << student("12") << single
             << student("12", "10", "") << true;
-        *row("the entry as it was shown")
-            << student("-", "08", "13") << mine << student("-", "08", "13") << single << mine
-            << false;
+        *row("the entry as it was shown") << student("-", "08", "13") << mine
+                                          << student("-", "08", "13") << single << mine << false;
         *row("a plain copy writing back what was shown")
             << student("-", "08", "13") << mine << student("-") << single << mine << false;
         *row("a change older than the one shown")
@@ -172,8 +171,7 @@ void TestConfigMerge::pendingClaimGivesWay_data() {
             << false;
         *row("my own change from elsewhere")
             << QByteArray() << mine << student("13", "10", "11") << single << mine << false;
-        *row("the server has the claim")
-            << QByteArray() << mine << mine << single << mine << false;
+        *row("the server has the claim") << QByteArray() << mine << mine << single << mine << false;
         *row("a change later than the claim is no takeover")
             << QByteArray() << mine << student("12", "12", "12") << single
             << student("12", "12", "12") << true;
@@ -201,8 +199,9 @@ void TestConfigMerge::pendingClaimGivesWay() {
     QFETCH(QByteArray, merged);
     QFETCH(bool, withdrawn);
 
-    ConfigMerge::PendingClaim claim{ConfigMerge::Takeover::Kind::student, "5",
-                                    *ChangeStamp::read(Json::parse(student("-", "11", "11").data()))};
+    ConfigMerge::PendingClaim claim{
+        ConfigMerge::Takeover::Kind::student, "5",
+        *ChangeStamp::read(Json::parse(student("-", "11", "11").data()))};
     if (!replaced.isEmpty()) {
         const StudentGrading before = StudentGrading::fromJson(Json::parse(replaced.data()));
         claim.replacedGrader = before.graderId;

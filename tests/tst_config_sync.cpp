@@ -515,8 +515,7 @@ void TestConfigSync::sameStudentClaimedTwice() {
 void TestConfigSync::staleClaimLeavesAColleaguesClaim_data() {
     QTest::addColumn<int>("claiming");
     QTest::addColumn<int>("others"); // further unclaimed students in the same change
-    QTest::newRow("split of unclaimed students")
-        << int(ConfigSync::Claiming::ifUnchanged) << 4;
+    QTest::newRow("split of unclaimed students") << int(ConfigSync::Claiming::ifUnchanged) << 4;
     QTest::newRow("single claim") << int(ConfigSync::Claiming::single) << 0;
 }
 
@@ -568,7 +567,8 @@ void TestConfigSync::staleClaimLeavesAColleaguesClaim() {
     QCOMPARE(offered.first().at(0).value<std::string>(), std::string(bigCourse));
     QCOMPARE(offered.first().at(1).toBool(), false);
     QCOMPARE(offered.first().at(2).value<std::string>(), student);
-    QCOMPARE(offered.first().at(3).toString(), name + " was claimed by " + taName + " a moment ago");
+    QCOMPARE(offered.first().at(3).toString(),
+             name + " was claimed by " + taName + " a moment ago");
 
     // "Take over": claimed again, with the assistant's claim seen, it wins.
     teacher.sync.setStudentClaims(bigCourse, {{student, std::string("50412")}},

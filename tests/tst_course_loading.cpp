@@ -364,8 +364,8 @@ void TestCourseLoading::offlineCourseActsAsItsUser() {
     QVERIFY(awaitTask(teacher->openCached(bigCourse)));
     QCOMPARE(bool(teacher->user()), userKept);
     QSignalSpy told(&teacher->work(), &BackgroundWork::failed);
-    const auto before = teacher->sync().setStudentClaims(bigCourse, {{student, me}},
-                                                         ConfigSync::Claiming::single);
+    const auto before =
+        teacher->sync().setStudentClaims(bigCourse, {{student, me}}, ConfigSync::Claiming::single);
     const auto& held = teacher->courseInfo(bigCourse)->configFile().students;
     if (!userKept) {
         QVERIFY(before.empty());

@@ -347,11 +347,10 @@ void ConfigSync::announceWithdrawn(const std::string& courseId, const CourseInfo
             return held.claim.kind == entry.kind && held.claim.id == entry.id;
         });
         if (entry.single && entry.graderId)
-            Q_EMIT takeoverOffered(courseId, entry.kind == ConfigMerge::Takeover::Kind::group,
-                                   entry.id,
-                                   QStringLiteral("%1 was claimed by %2 a moment ago")
-                                       .arg(entryName(info, entry.kind, entry.id),
-                                            staffName(info, *entry.graderId)));
+            Q_EMIT takeoverOffered(
+                courseId, entry.kind == ConfigMerge::Takeover::Kind::group, entry.id,
+                QStringLiteral("%1 was claimed by %2 a moment ago")
+                    .arg(entryName(info, entry.kind, entry.id), staffName(info, *entry.graderId)));
         else
             others.push_back(&entry);
     }
@@ -369,7 +368,8 @@ void ConfigSync::announceWithdrawn(const std::string& courseId, const CourseInfo
     }
 }
 
-std::vector<ConfigMerge::PendingClaim> ConfigSync::pendingClaims(const std::string& courseId) const {
+std::vector<ConfigMerge::PendingClaim>
+ConfigSync::pendingClaims(const std::string& courseId) const {
     std::vector<ConfigMerge::PendingClaim> claims;
     if (const auto it = m_pending.find(courseId); it != m_pending.end())
         for (const Pending& pending : it->second)
@@ -595,11 +595,10 @@ namespace {
 // the new ones. A change made on an entry shown is later than that entry's
 // change, though the copy that made that one may run a second ahead.
 template <typename Record, typename Entries>
-std::vector<ConfigSync::Claim> replaceClaims(Entries& entries,
-                                             const std::vector<ConfigSync::Claim>& claims,
-                                             const ChangeStamp& stamp,
-                                             std::vector<std::optional<ChangeStamp>>& replaced,
-                                             std::vector<ChangeStamp>& made) {
+std::vector<ConfigSync::Claim>
+replaceClaims(Entries& entries, const std::vector<ConfigSync::Claim>& claims,
+              const ChangeStamp& stamp, std::vector<std::optional<ChangeStamp>>& replaced,
+              std::vector<ChangeStamp>& made) {
     std::vector<ConfigSync::Claim> before;
     before.reserve(claims.size());
     replaced.reserve(claims.size());
@@ -610,7 +609,8 @@ std::vector<ConfigSync::Claim> replaceClaims(Entries& entries,
         before.push_back({claim.id, isHeld ? held->second.graderId : std::nullopt});
         replaced.push_back(isHeld ? held->second.stamp : std::nullopt);
         ChangeStamp now = stamp;
-        if (isHeld && held->second.stamp && held->second.stamp->changedAtMicros >= now.changedAtMicros)
+        if (isHeld && held->second.stamp &&
+            held->second.stamp->changedAtMicros >= now.changedAtMicros)
             now.changedAtMicros = held->second.stamp->changedAtMicros + 1;
         made.push_back(now);
         entries.insert_or_assign(claim.id, Record{claim.id, claim.graderId, std::move(now)});
@@ -630,10 +630,10 @@ std::vector<ConfigSync::Claim> ConfigSync::setClaims(const std::string& courseId
     std::vector<std::optional<ChangeStamp>> replaced;
     std::vector<ChangeStamp> made;
     change(courseId, [&](ConfigFile& config) {
-        before = groups
-                     ? replaceClaims<GroupGrading>(config.groups, claims, stamped, replaced, made)
-                     : replaceClaims<StudentGrading>(config.students, claims, stamped, replaced,
-                                                     made);
+        before =
+            groups
+                ? replaceClaims<GroupGrading>(config.groups, claims, stamped, replaced, made)
+                : replaceClaims<StudentGrading>(config.students, claims, stamped, replaced, made);
         // Noted before change() starts the upload, whose merge must see it.
         notePending(courseId, claims, before, replaced, made, groups, claiming);
     });
@@ -643,10 +643,9 @@ std::vector<ConfigSync::Claim> ConfigSync::setClaims(const std::string& courseId
 void ConfigSync::notePending(const std::string& courseId, const std::vector<Claim>& claims,
                              const std::vector<Claim>& before,
                              const std::vector<std::optional<ChangeStamp>>& replacedStamps,
-                             const std::vector<ChangeStamp>& made, bool groups,
-                             Claiming claiming) {
-    const auto kind = groups ? ConfigMerge::Takeover::Kind::group
-                             : ConfigMerge::Takeover::Kind::student;
+                             const std::vector<ChangeStamp>& made, bool groups, Claiming claiming) {
+    const auto kind =
+        groups ? ConfigMerge::Takeover::Kind::group : ConfigMerge::Takeover::Kind::student;
     auto& pending = m_pending[courseId];
     // change() counts this change after the edit: its revision is the next.
     const ConfigUploads::Revision revision = m_uploads.revision(courseId) + 1;

@@ -221,8 +221,7 @@ QCoro::Task<> CourseCache::save(std::string courseId, Snapshot snapshot) {
                   savedAt = snapshot.savedAt, enrollments = std::move(snapshot.enrollments),
                   groups = std::move(groups),
                   assignmentGroups = std::move(snapshot.assignmentGroups),
-                  config = std::move(snapshot.config),
-                  ungraded = std::move(snapshot.ungraded),
+                  config = std::move(snapshot.config), ungraded = std::move(snapshot.ungraded),
                   user = std::move(snapshot.user)]() -> QString {
         try {
             const std::string text = fileText(host, savedAt, user, enrollments, groups,

@@ -71,8 +71,7 @@ void GroupsTreeModel::claimSelected() {
     const std::optional<std::string> me = actingUser();
     if (!me)
         return;
-    changeSelectedClaims(*me, true, QStringLiteral("group"),
-                         QStringLiteral("groups"));
+    changeSelectedClaims(*me, true, QStringLiteral("group"), QStringLiteral("groups"));
 }
 
 void GroupsTreeModel::assignSelected(const QString& graderId) {

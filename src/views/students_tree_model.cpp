@@ -97,8 +97,7 @@ void StudentsTreeModel::claimSelected() {
     const std::optional<std::string> me = actingUser();
     if (!me)
         return;
-    changeSelectedClaims(*me, false, QStringLiteral("student"),
-                         QStringLiteral("students"));
+    changeSelectedClaims(*me, false, QStringLiteral("student"), QStringLiteral("students"));
 }
 
 void StudentsTreeModel::assignSelected(const QString& graderId) {

@@ -399,8 +399,7 @@ void TreeListModel::changeClaim(const std::string& id, std::optional<std::string
     std::vector<ConfigSync::Claim> claim{{id, grader}};
     // A claim that meets a colleague's made meanwhile asks first; a release
     // leaves alone an entry somebody else changed since.
-    const auto claiming =
-        grader ? ConfigSync::Claiming::single : ConfigSync::Claiming::ifUnchanged;
+    const auto claiming = grader ? ConfigSync::Claiming::single : ConfigSync::Claiming::ifUnchanged;
     std::vector<ConfigSync::Claim> before =
         groups ? m_notifier->sync().setGroupClaims(course, std::move(claim), claiming)
                : m_notifier->sync().setStudentClaims(course, std::move(claim), claiming);
