@@ -66,6 +66,8 @@ class TestConfigMerge : public QObject {
 private Q_SLOTS:
     void mergesADownload_data();
     void mergesADownload();
+    void pendingClaimGivesWay_data();
+    void pendingClaimGivesWay();
     void keyOrderAndTakeoversAcrossMaps();
     void keepsTopLevelMembersOfNewerCopies();
     void joinConvergesInAnyOrder();
@@ -179,6 +181,94 @@ void TestConfigMerge::mergesADownload() {
     const std::string takeovers =
         takenBy.isEmpty() ? "" : "student 5>" + takenBy.toStdString() + ";";
     QCOMPARE(takeoversText(result.takeovers), takeovers);
+}
+
+void TestConfigMerge::pendingClaimGivesWay_data() {
+    QTest::addColumn<QByteArray>("replaced"); // the student "5" as shown when I claimed it
+    QTest::addColumn<QByteArray>("held");     // held now; my claim was made at 11:00
+    QTest::addColumn<QByteArray>("server");
+    QTest::addColumn<bool>("single");
+    QTest::addColumn<QByteArray>("merged");
+    QTest::addColumn<bool>("withdrawn");
+
+    // I am "11"; the server's file was written at 10:00, before my claim.
+    const QByteArray mine = student("11", "11", "11");
+    for (const bool single : {false, true}) {
+        const char* how = single ? "single: " : "bulk: ";
+        const auto row = [&](const char* name) {
+            return &QTest::newRow(QByteArray(QByteArray(how) + name).constData());
+        };
+        *row("a colleague's claim made meanwhile stays")
+            << QByteArray() << mine << student("12", "10", "12") << single
+            << student("12", "10", "12") << true;
+        *row("a plain copy's claim made meanwhile stays")
+            << student("-", "08", "13") << mine << student("12") << single
+            << student("12", "10", "") << true;
+        *row("the entry as it was shown") << student("-", "08", "13") << mine
+                                          << student("-", "08", "13") << single << mine << false;
+        *row("a plain copy writing back what was shown")
+            << student("-", "08", "13") << mine << student("-") << single << mine << false;
+        *row("a change older than the one shown")
+            << student("13", "09", "13") << mine << student("12", "08", "12") << single << mine
+            << false;
+        *row("my own change from elsewhere")
+            << QByteArray() << mine << student("13", "10", "11") << single << mine << false;
+        *row("the server has the claim") << QByteArray() << mine << mine << single << mine << false;
+        *row("a change later than the claim is no takeover")
+            << QByteArray() << mine << student("12", "12", "12") << single
+            << student("12", "12", "12") << true;
+        *row("a claim changed here since is passed over")
+            << QByteArray() << student("11", "12", "11") << student("12", "10", "12") << single
+            << student("11", "12", "11") << false;
+    }
+    // A release meanwhile: my claim takes over nobody, but changes made on
+    // the entries as shown leave it alone.
+    QTest::newRow("single: a release meanwhile")
+        << student("12", "08", "12") << mine << student("-", "10", "12") << true << mine << false;
+    QTest::newRow("bulk: a release meanwhile")
+        << student("12", "08", "12") << mine << student("-", "10", "12") << false
+        << student("-", "10", "12") << true;
+    QTest::newRow("bulk: my release gives way to a claim meanwhile")
+        << student("11", "08", "11") << student("-", "11", "11") << student("12", "10", "12")
+        << false << student("12", "10", "12") << true;
+}
+
+void TestConfigMerge::pendingClaimGivesWay() {
+    QFETCH(QByteArray, replaced);
+    QFETCH(QByteArray, held);
+    QFETCH(QByteArray, server);
+    QFETCH(bool, single);
+    QFETCH(QByteArray, merged);
+    QFETCH(bool, withdrawn);
+
+    ConfigMerge::PendingClaim claim{
+        ConfigMerge::Takeover::Kind::student, "5",
+        *ChangeStamp::read(Json::parse(student("-", "11", "11").data()))};
+    if (!replaced.isEmpty()) {
+        const StudentGrading before = StudentGrading::fromJson(Json::parse(replaced.data()));
+        claim.replacedGrader = before.graderId;
+        claim.replacedStamp = before.stamp;
+    }
+    claim.single = single;
+    // Another student's entry on both sides is untouched.
+    ConfigFile heldFile = withStudent(held);
+    ConfigFile serverFile = withStudent(server);
+    heldFile.students["6"] = serverFile.students["6"] = {"6", "12", ChangeStamp{kFileTime, "12"}};
+
+    const ConfigMerge::Result result =
+        ConfigMerge::mergeDownload(heldFile, serverFile, kFileTime, "11", {claim});
+    QCOMPARE(QString::fromStdString(result.merged.students.at("5").toJson().dump()),
+             QString::fromLatin1(merged));
+    QCOMPARE(result.merged.students.at("6"), heldFile.students.at("6"));
+    QCOMPARE(result.withdrawn.size(), std::size_t(withdrawn));
+    if (withdrawn) {
+        QCOMPARE(result.withdrawn.front().id, std::string("5"));
+        QCOMPARE(result.withdrawn.front().single, single);
+        QCOMPARE(result.withdrawn.front().graderId, result.merged.students.at("5").graderId);
+        QVERIFY(result.heldChanged);
+    }
+    // A claim withdrawn is told as such, never as taken over as well.
+    QVERIFY(result.takeovers.empty());
 }
 
 void TestConfigMerge::keyOrderAndTakeoversAcrossMaps() {

@@ -192,6 +192,9 @@ private Q_SLOTS:
     void configWithoutCharsetIsUtf8();
     void severalCopiesLoseNoClaim();
     void sameStudentClaimedTwice();
+    void staleClaimLeavesAColleaguesClaim_data();
+    void staleClaimLeavesAColleaguesClaim();
+    void changesNeedAKnownUser();
     void clockSkewFollowsTheServer();
     void plainWriterLosesNothing();
     void manyClaimsAtOnceAndUndo();
@@ -527,6 +530,104 @@ void TestConfigSync::sameStudentClaimedTwice() {
     const QString name = QString::fromStdString(info->student(student)->user->name);
     QCOMPARE(loserTold.first().at(0).toString(),
              name + " is now claimed by " + QString::fromStdString(info->ta(winner)->user->name));
+}
+
+void TestConfigSync::staleClaimLeavesAColleaguesClaim_data() {
+    QTest::addColumn<int>("claiming");
+    QTest::addColumn<int>("others"); // further unclaimed students in the same change
+    QTest::newRow("split of unclaimed students") << int(ConfigSync::Claiming::ifUnchanged) << 4;
+    QTest::newRow("single claim") << int(ConfigSync::Claiming::single) << 0;
+}
+
+// The teacher's copy still shows a student unclaimed whom the assistant
+// claimed a moment ago; the teacher's change, later by the clock, leaves that
+// claim alone. A single claim asks, and taking over then wins.
+void TestConfigSync::staleClaimLeavesAColleaguesClaim() {
+    QFETCH(int, claiming);
+    QFETCH(int, others);
+    const bool single = ConfigSync::Claiming(claiming) == ConfigSync::Claiming::single;
+    SyncCopy teacher(m_server, m_server.token());
+    SyncCopy assistant(m_server, m_server.tokenFor(ta));
+    const auto info = teacher.open(bigCourse);
+    assistant.open(bigCourse);
+    const std::vector<std::string> free = unclaimed(*info);
+    QVERIFY(free.size() > std::size_t(others));
+    const std::string student = free.front();
+
+    assistant.sync.setStudentGrading(bigCourse, student, {student, ta});
+    QTRY_VERIFY_WITH_TIMEOUT(!assistant.sync.hasUnsavedConfig(bigCourse), 10000);
+    QSignalSpy teacherTold(&teacher.work, &BackgroundWork::failed);
+    QSignalSpy assistantTold(&assistant.work, &BackgroundWork::failed);
+    QSignalSpy offered(&teacher.sync, &ConfigSync::takeoverOffered);
+
+    std::vector<ConfigSync::Claim> claims;
+    for (int i = 0; i <= others; ++i)
+        claims.push_back({free[std::size_t(i)], std::string("50412")});
+    std::vector<ConfigSync::Claim> before =
+        teacher.sync.setStudentClaims(bigCourse, claims, ConfigSync::Claiming(claiming));
+    QTRY_VERIFY_WITH_TIMEOUT(!teacher.sync.hasUnsavedConfig(bigCourse), 10000);
+    QVERIFY(settle({&teacher, &assistant}, m_server));
+    Json onServer = serverConfig(m_server);
+    QCOMPARE(onServer["students"][student]["graderId"], Json(ta));
+    for (int i = 1; i <= others; ++i)
+        QCOMPARE(onServer["students"][free[std::size_t(i)]]["graderId"], "50412");
+    QCOMPARE(info->configFile().students.at(student).graderId, std::optional<std::string>(ta));
+    QCOMPARE(assistantTold.count(), 0); // nothing was taken from the assistant
+
+    const QString name = QString::fromStdString(info->student(student)->user->name);
+    const QString taName = QString::fromStdString(info->ta(ta)->user->name);
+    if (!single) {
+        QCOMPARE(offered.count(), 0);
+        QCOMPARE(teacherTold.count(), 1);
+        QCOMPARE(teacherTold.first().at(0).toString(),
+                 name + " was claimed by " + taName + " meanwhile and stays theirs");
+        // Undone, the change takes back its own claims only.
+        teacher.sync.undoClaims(bigCourse, std::move(before), claims, false);
+        QVERIFY(settle({&teacher, &assistant}, m_server));
+        onServer = serverConfig(m_server);
+        QCOMPARE(onServer["students"][student]["graderId"], Json(ta));
+        for (int i = 1; i <= others; ++i)
+            QCOMPARE(onServer["students"][free[std::size_t(i)]]["graderId"], Json(nullptr));
+        QCOMPARE(info->configFile().students.at(student).graderId, std::optional<std::string>(ta));
+        return;
+    }
+    QCOMPARE(teacherTold.count(), 0);
+    QCOMPARE(offered.count(), 1);
+    QCOMPARE(offered.first().at(0).value<std::string>(), std::string(bigCourse));
+    QCOMPARE(offered.first().at(1).toBool(), false);
+    QCOMPARE(offered.first().at(2).value<std::string>(), student);
+    QCOMPARE(offered.first().at(3).toString(),
+             name + " was claimed by " + taName + " a moment ago");
+
+    // "Take over": claimed again, with the assistant's claim seen, it wins.
+    teacher.sync.setStudentClaims(bigCourse, {{student, std::string("50412")}},
+                                  ConfigSync::Claiming::single);
+    QVERIFY(settle({&teacher, &assistant}, m_server));
+    onServer = serverConfig(m_server);
+    QCOMPARE(onServer["students"][student]["graderId"], "50412");
+    QCOMPARE(offered.count(), 1);
+    QCOMPARE(assistantTold.count(), 1);
+}
+
+// Offline, before Canvas has said who the user is, nothing is stamped by nobody.
+void TestConfigSync::changesNeedAKnownUser() {
+    SyncCopy teacher(m_server, m_server.token());
+    const auto info = teacher.canvas.know(bigCourse);
+    QVERIFY(!teacher.canvas.loader.user());
+    QSignalSpy told(&teacher.work, &BackgroundWork::failed);
+    QSignalSpy changed(&teacher.sync, &ConfigSync::configChanged);
+    m_server.clearRequests();
+    QVERIFY(teacher.sync.setStudentClaims(bigCourse, {{"71001", std::nullopt}}).empty());
+    teacher.sync.setGrading(bigCourse, "183348", {"183348", Grading::single, "50424"});
+    teacher.sync.setGroupGrading(bigCourse, "7302", {"7302", std::nullopt});
+    QCOMPARE(told.count(), 3);
+    for (const auto& message : told)
+        QVERIFY(message.at(0).toString().contains(u"which user you are"));
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(info->configFile() == ConfigFile{});
+    QVERIFY(!teacher.sync.hasUnsavedConfig(bigCourse));
+    QTest::qWait(100);
+    QCOMPARE(uploadsStarted(m_server), 0);
 }
 
 void TestConfigSync::clockSkewFollowsTheServer() {

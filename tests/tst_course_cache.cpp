@@ -93,6 +93,7 @@ Snapshot sampleCourse() {
     snapshot.config.groups.insert_or_assign("7302", GroupGrading{"7302", std::nullopt});
     snapshot.ungraded = {submission("98000002", "210002", "45002", "7302"),
                          submission("98000001", "210001", "45001", std::nullopt)};
+    snapshot.user = user("190001", "Åsa Lindqvist");
     return snapshot;
 }
 
@@ -120,6 +121,9 @@ void verifySame(const Snapshot& loaded, const Snapshot& saved, const std::vector
     QVERIFY(sameValues(loaded.assignmentGroups, saved.assignmentGroups));
     QVERIFY(loaded.config == saved.config);
     QVERIFY(sameValues(loaded.ungraded, saved.ungraded));
+    QCOMPARE(bool(loaded.user), bool(saved.user));
+    if (saved.user)
+        QCOMPARE(*loaded.user, *saved.user);
 }
 
 QByteArray readFile(const QString& path) {
@@ -183,6 +187,20 @@ void TestCourseCache::loadGivesWhatWasSaved() {
     QVERIFY(loaded);
     verifySame(*loaded, saved, groups);
     QVERIFY(!QCoro::waitFor(cache.load("4822")));
+
+    // A course kept while the user was not known, or before the user was
+    // kept with it, opens without one.
+    Snapshot anonymous = sampleCourse();
+    anonymous.user = nullptr;
+    QCoro::waitFor(cache.save("4822", anonymous));
+    const QString path = cache.filePath("4822");
+    QVERIFY(readFile(path).contains(R"("user":null)"));
+    Json older = Json::parse(readFile(path).toStdString());
+    older.erase("user");
+    writeFile(path, QByteArray::fromStdString(older.dump()));
+    const std::optional<Snapshot> unknown = QCoro::waitFor(cache.load("4822"));
+    QVERIFY(unknown);
+    verifySame(*unknown, anonymous, groupValues(anonymous));
 }
 
 void TestCourseCache::workRunsInOrder() {
@@ -282,6 +300,7 @@ void TestCourseCache::unusableFile_data() {
         return QByteArray::fromStdString(file.dump());
     }) << true;
     QTest::newRow("configuration that does not read") << setMember("config", Json::array()) << true;
+    QTest::newRow("user that does not read") << setMember("user", Json::array()) << true;
     // What a save puts in place before it writes: that save is under way.
     QTest::newRow("empty") << FileEdit([](const QByteArray&) { return QByteArray(); }) << false;
 }

@@ -111,6 +111,8 @@ private Q_SLOTS:
     void twoGraders();
     void unsavedChangeSurvivesRestart();
     void keptCourseOpensAtOnce();
+    void offlineCourseActsAsItsUser_data();
+    void offlineCourseActsAsItsUser();
     void faultsKeepData_data();
     void faultsKeepData();
 
@@ -327,6 +329,75 @@ void TestCourseLoading::keptCourseOpensAtOnce() {
     // Another Canvas host: what was kept for the old one is gone.
     awaitTask(teacher->setPrefs(QString("canvas.example.edu"), m_server.token()));
     QTRY_VERIFY(!QFile::exists(kept));
+}
+
+void TestCourseLoading::offlineCourseActsAsItsUser_data() {
+    QTest::addColumn<bool>("userKept");
+    QTest::newRow("kept with the course") << true;
+    QTest::newRow("kept before the user was") << false;
+}
+
+// Started without a connection, the course opens from what was kept; claims
+// name the user it was read as, or are refused while nobody is known.
+void TestCourseLoading::offlineCourseActsAsItsUser() {
+    QFETCH(bool, userKept);
+    Staff teacher(m_server, m_server.token());
+    awaitTask(teacher->getCourses());
+    awaitTask(teacher->populateCourse(bigCourse));
+    const std::string me = teacher->user()->id;
+    const auto info = teacher->courseInfo(bigCourse);
+    std::string student;
+    for (const auto& enrollment : info->students())
+        if (!info->configFile().students.contains(enrollment->userId)) {
+            student = enrollment->userId;
+            break;
+        }
+    QVERIFY(!student.empty());
+    const QString kept = teacher.dir.filePath(QString("courses/") + bigCourse + ".json");
+    QTRY_VERIFY(QFileInfo(kept).size() > 0);
+    QTest::qWait(100); // the save is whole
+    if (!userKept) {
+        QFile file(kept);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        Json text = Json::parse(file.readAll().toStdString());
+        file.close();
+        QVERIFY(text.contains("user"));
+        text.erase("user");
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray::fromStdString(text.dump()));
+    }
+
+    teacher.restart();
+    m_server.failNext(".*", Failure::serverError(), -1);
+    QVERIFY(awaitTask(teacher->openCached(bigCourse)));
+    QCOMPARE(bool(teacher->user()), userKept);
+    QSignalSpy told(&teacher->work(), &BackgroundWork::failed);
+    const auto before =
+        teacher->sync().setStudentClaims(bigCourse, {{student, me}}, ConfigSync::Claiming::single);
+    const auto& held = teacher->courseInfo(bigCourse)->configFile().students;
+    if (!userKept) {
+        QVERIFY(before.empty());
+        QVERIFY(!held.contains(student));
+        QVERIFY(!teacher->hasUnsavedConfig(bigCourse));
+        QCOMPARE(told.count(), 1);
+        QVERIFY(told.first().at(0).toString().contains(u"which user you are"));
+        return;
+    }
+    QCOMPARE(held.at(student).stamp->changedBy, me);
+    QTRY_COMPARE_WITH_TIMEOUT(teacher->sync().syncState(bigCourse).status,
+                              ConfigSync::Status::notSaved, 10000);
+
+    // Back online: the claim goes out under the user's name, and Canvas is
+    // asked who the user is all the same.
+    m_server.clearFailures();
+    m_server.clearRequests();
+    awaitTask(teacher->populateCourse(bigCourse));
+    QCOMPARE(paths(m_server.requests()).filter(u"/users/self").size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!teacher->hasUnsavedConfig(bigCourse), 10000);
+    const Json onServer =
+        Json::parse(m_server.fileContent(31207, "velmora_config.json").toStdString());
+    QCOMPARE(onServer["students"][student]["graderId"], Json(me));
+    QCOMPARE(onServer["students"][student]["changedBy"], Json(me));
 }
 
 void TestCourseLoading::reloadAsksMembershipsOfVanishedGroups() {

@@ -277,7 +277,7 @@ void TestGradingModels::start(bool signedIn) {
 }
 
 void TestGradingModels::assignmentsTree() {
-    start(false);
+    start(true); // changes are stamped with the user
     AssignmentsTreeModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.setCourseId(QString::fromStdString(course));
@@ -387,7 +387,7 @@ void TestGradingModels::assignmentPageControls() {
     QFETCH(QString, graderId);
     QFETCH(int, marked);
 
-    start(false);
+    start(true); // changes are stamped with the user
     AssignmentPageState page;
     page.setCourseId(QString::fromStdString(course));
     page.setAssignmentId(assignment);
@@ -439,7 +439,7 @@ void TestGradingModels::groupSetNote() {
 }
 
 void TestGradingModels::nobodysWorkNamesTheMissingGroupSet() {
-    start(false);
+    start(true); // changes are stamped with the user
     m_notifier->setGrading(course, "11", {"11", Grading::byGroup, std::nullopt});
     // As Canvas sends them with their group: none for individual work, the
     // released group 2 for Cara's final.
@@ -562,7 +562,7 @@ void TestGradingModels::claimAndRelease_data() {
     QTest::newRow("claim a student without entry")
         << false << true << "105" << true << "50412"
         << QStringList{"Eve (eve) [claimed]", "  groups: Solo", "  graded by: Ada Teacher"};
-    QTest::newRow("claim without a current user stores no grader")
+    QTest::newRow("claim without a current user is refused")
         << false << true << "105" << false << ""
         << QStringList{"Eve (eve) [claim]", "  groups: Solo"};
     QTest::newRow("release my student")
@@ -600,6 +600,7 @@ void TestGradingModels::claimAndRelease() {
     model->setCourseId(QString::fromStdString(course));
     model->setExpanded(id, true);
     QSignalSpy notified(m_notifier.get(), &ServerInfoNotifier::changed);
+    QSignalSpy told(&m_notifier->work(), &BackgroundWork::failed);
 
     auto* students = qobject_cast<StudentsTreeModel*>(model.get());
     auto* groupsModel = qobject_cast<GroupsTreeModel*>(model.get());
@@ -607,6 +608,16 @@ void TestGradingModels::claimAndRelease() {
         claim ? students->claim(id) : students->release(id);
     else
         claim ? groupsModel->claim(id) : groupsModel->release(id);
+    if (!signedIn) {
+        // Nobody to stamp the change with: nothing is stored, and the user is told why.
+        QCOMPARE(notified.size(), 0);
+        QVERIFY(!info().configFile().students.contains(id.toStdString()));
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.at(0).at(0).toString().contains("which user you are"),
+                 qPrintable(told.at(0).at(0).toString()));
+        QCOMPARE(::rows(*model, true).mid(model->rowOf(id), node.size()), node);
+        return;
+    }
     QCOMPARE(notified.size(), 1);
 
     // The entry stays, filed under the id, with the grader or none.

@@ -106,6 +106,39 @@ void collectTakeovers(const IdMap<Record>& held, const IdMap<Record>& merged, co
     }
 }
 
+// The server's entry, stamped, when the pending claim gives way to it.
+template <typename Record>
+std::optional<Record> givesWayTo(const IdMap<Record>& held, const IdMap<Record>& server,
+                                 const ConfigMerge::PendingClaim& claim,
+                                 const ChangeStamp& fileStamp, const std::string& me) {
+    const auto mine = held.find(claim.id);
+    const auto theirs = server.find(claim.id);
+    if (mine == held.end() || theirs == server.end() || mine->second.stamp != claim.made)
+        return std::nullopt;
+    const Record& entry = theirs->second;
+    // The server has the claim, or an entry that does not differ from it.
+    if (entry.sameValue(mine->second))
+        return std::nullopt;
+    // Unchanged since the claim replaced it, as a plain copy writes it back.
+    if (entry.graderId == claim.replacedGrader)
+        return std::nullopt;
+    const ChangeStamp stamp = entry.stamp.value_or(fileStamp);
+    // Not newer than what the claim replaced: not a change made meanwhile.
+    if (claim.replacedStamp && stamp <= *claim.replacedStamp)
+        return std::nullopt;
+    // One's own change. A colleague's is withdrawn to even when its stamp is
+    // later: clocks of copies differ by a second or so, and the user hears
+    // the same either way.
+    if (stamp.changedBy == me)
+        return std::nullopt;
+    // A single claim of an entry let go meanwhile takes over nobody.
+    if (claim.single && (!entry.graderId || *entry.graderId == me))
+        return std::nullopt;
+    Record taken = entry;
+    taken.stamp = stamp;
+    return taken;
+}
+
 } // namespace
 
 ConfigFile ConfigMerge::join(const ConfigFile& a, const ConfigFile& b) {
@@ -121,23 +154,50 @@ namespace {
 
 ConfigMerge::Result mergeCopy(const ConfigFile& held, const ConfigFile& server,
                               std::int64_t fileTimeMicros, std::optional<std::int64_t> latestMicros,
-                              const std::string& me) {
+                              const std::string& me,
+                              const std::vector<ConfigMerge::PendingClaim>& pending) {
     using Takeover = ConfigMerge::Takeover;
     const ChangeStamp fileStamp{fileTimeMicros, ""};
     ConfigMerge::Result result;
+    // Withdrawn claims are taken out of a copy of the held configuration,
+    // made only when one is.
+    std::optional<ConfigFile> adjusted;
+    for (const ConfigMerge::PendingClaim& claim : pending) {
+        std::optional<std::string> graderId;
+        bool taken = false;
+        if (claim.kind == Takeover::Kind::student) {
+            if (auto entry = givesWayTo(held.students, server.students, claim, fileStamp, me)) {
+                graderId = entry->graderId;
+                taken = true;
+                if (!adjusted)
+                    adjusted = held;
+                adjusted->students.insert_or_assign(claim.id, std::move(*entry));
+            }
+        } else if (auto entry = givesWayTo(held.groups, server.groups, claim, fileStamp, me)) {
+            graderId = entry->graderId;
+            taken = true;
+            if (!adjusted)
+                adjusted = held;
+            adjusted->groups.insert_or_assign(claim.id, std::move(*entry));
+        }
+        if (taken)
+            result.withdrawn.push_back({claim.kind, claim.id, graderId, claim.single});
+    }
+    const ConfigFile& base = adjusted ? *adjusted : held;
     result.merged.assignments =
-        mergeMap(held.assignments, server.assignments, fileStamp, latestMicros, result);
+        mergeMap(base.assignments, server.assignments, fileStamp, latestMicros, result);
     result.merged.students =
-        mergeMap(held.students, server.students, fileStamp, latestMicros, result);
-    result.merged.groups = mergeMap(held.groups, server.groups, fileStamp, latestMicros, result);
+        mergeMap(base.students, server.students, fileStamp, latestMicros, result);
+    result.merged.groups = mergeMap(base.groups, server.groups, fileStamp, latestMicros, result);
     // The server's top-level members are the latest writer's; those only held
     // here are kept too.
-    result.merged.unknown = server.unknown.with(held.unknown);
-    result.heldChanged = result.heldChanged || !(result.merged.unknown == held.unknown);
+    result.merged.unknown = server.unknown.with(base.unknown);
+    result.heldChanged = result.heldChanged || !result.withdrawn.empty() ||
+                         !(result.merged.unknown == held.unknown);
     result.serverLacks = result.serverLacks || !(result.merged.unknown == server.unknown);
-    collectTakeovers(held.students, result.merged.students, me, Takeover::Kind::student,
+    collectTakeovers(base.students, result.merged.students, me, Takeover::Kind::student,
                      result.takeovers);
-    collectTakeovers(held.groups, result.merged.groups, me, Takeover::Kind::group,
+    collectTakeovers(base.groups, result.merged.groups, me, Takeover::Kind::group,
                      result.takeovers);
     return result;
 }
@@ -145,12 +205,14 @@ ConfigMerge::Result mergeCopy(const ConfigFile& held, const ConfigFile& server,
 } // namespace
 
 ConfigMerge::Result ConfigMerge::mergeDownload(const ConfigFile& held, const ConfigFile& server,
-                                               std::int64_t fileTimeMicros, const std::string& me) {
-    return mergeCopy(held, server, fileTimeMicros, fileTimeMicros + stampMarginMicros, me);
+                                               std::int64_t fileTimeMicros, const std::string& me,
+                                               const std::vector<PendingClaim>& pending) {
+    return mergeCopy(held, server, fileTimeMicros, fileTimeMicros + stampMarginMicros, me,
+                     pending);
 }
 
 ConfigMerge::Result ConfigMerge::mergeKept(const ConfigFile& held, const ConfigFile& kept) {
-    return mergeCopy(held, kept, 0, std::nullopt, std::string());
+    return mergeCopy(held, kept, 0, std::nullopt, std::string(), {});
 }
 
 namespace {

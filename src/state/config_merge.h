@@ -20,11 +20,32 @@ public:
         std::string id; // student user id or group id
         std::string newGraderId;
     };
+    // A claim made here and not yet on the server, with the claim it
+    // replaced as this copy showed it. It stands only while that entry has
+    // not been changed meanwhile, by someone else, to another grader.
+    struct PendingClaim {
+        Takeover::Kind kind;
+        std::string id;
+        ChangeStamp made; // the claim's own stamp
+        std::optional<std::string> replacedGrader;
+        std::optional<ChangeStamp> replacedStamp;
+        // A single claim: it gives way only to a colleague's claim (and the
+        // user is asked); otherwise to any change by someone else.
+        bool single = false;
+    };
+    // A pending claim that gave way to the server's newer entry.
+    struct Withdrawn {
+        Takeover::Kind kind;
+        std::string id;
+        std::optional<std::string> graderId; // the server's
+        bool single = false;
+    };
     struct Result {
         ConfigFile merged;
         bool heldChanged = false; // merged differs from held (value, stamp or key order)
         bool serverLacks = false; // merged differs from the server's copy in some entry
         std::vector<Takeover> takeovers;
+        std::vector<Withdrawn> withdrawn;
     };
 
     // Per key of each map the entry with the later stamp; an unstamped entry
@@ -47,8 +68,16 @@ public:
     // members this copy does not know are the server's, then those only held
     // here. The server lacks something only when it lacks a key or a value
     // held here, never for stamps alone.
+    //
+    // A pending claim whose entry the server shows changed since the claim
+    // it replaced, by another user and to another grader, is withdrawn
+    // (whichever stamp is later): the held entry becomes the server's, and
+    // it counts in `withdrawn`, not in `takeovers`. One the held
+    // configuration no longer carries (a later change replaced it) is
+    // passed over.
     static Result mergeDownload(const ConfigFile& held, const ConfigFile& server,
-                                std::int64_t fileTimeMicros, const std::string& me);
+                                std::int64_t fileTimeMicros, const std::string& me,
+                                const std::vector<PendingClaim>& pending = {});
     // Merges a copy kept on this computer: as a download, but its stamps are
     // taken as they stand and its unstamped entries count as the earliest.
     static Result mergeKept(const ConfigFile& held, const ConfigFile& kept);

@@ -30,6 +30,12 @@ QString coursePath(const std::string& courseId, const char* tail) {
 
 const QString savingWhat = QStringLiteral("saving the grading configuration to Canvas");
 
+// Offline, a course opens from what was kept before the user was kept with
+// it; a change then would name nobody.
+const QString userUnknown =
+    QStringLiteral("Grading changes wait until Canvas has said which user you are: connect "
+                   "to Canvas and reload the course");
+
 QString uploadKey(const std::string& courseId) {
     return QStringLiteral("upload:") + QString::fromStdString(courseId);
 }
@@ -69,6 +75,20 @@ void ConfigSync::observe(const CanvasReply& reply) {
 
 ChangeStamp ConfigSync::stamp() const {
     return {m_clock.nowMicros(), m_options.currentUser ? m_options.currentUser() : std::string()};
+}
+
+bool ConfigSync::mayChange(const std::string& courseId) {
+    if (const auto unreadable = m_unreadable.find(courseId); unreadable != m_unreadable.end()) {
+        m_work.announce(QStringLiteral("Grading changes are disabled: the shared grading "
+                                       "configuration on Canvas cannot be read (%1)")
+                            .arg(unreadable->second));
+        return false;
+    }
+    if (!m_options.currentUser || m_options.currentUser().empty()) {
+        m_work.announce(userUnknown);
+        return false;
+    }
+    return true;
 }
 
 // The held configuration is returned as an explicit copy: QCoro's co_return
@@ -280,14 +300,15 @@ QCoro::Task<ConfigSync::CopyMerge> ConfigSync::mergeCopy(std::string courseId, C
         Q_EMIT syncStateChanged(courseId);
 
     const std::string me = m_options.currentUser ? m_options.currentUser() : std::string();
-    ConfigMerge::Result merge =
-        ConfigMerge::mergeDownload(info->configFile(), server, contentTime.toEpochMicros(), me);
+    ConfigMerge::Result merge = ConfigMerge::mergeDownload(
+        info->configFile(), server, contentTime.toEpochMicros(), me, pendingClaims(courseId));
     const bool heldChanged = merge.heldChanged;
     if (merge.heldChanged) {
         info->setConfigFile(std::move(merge.merged));
         info->assignUngradedSubmissions();
         keep(courseId);
         announceTakeovers(*info, merge.takeovers);
+        announceWithdrawn(courseId, *info, merge.withdrawn);
     }
     if ((heldChanged || wasUnreadable) && announce)
         Q_EMIT configChanged(courseId);
@@ -340,6 +361,76 @@ void ConfigSync::announceTakeovers(const CourseInfo& info,
     }
 }
 
+namespace {
+
+QString entryName(const CourseInfo& info, ConfigMerge::Takeover::Kind kind, const std::string& id) {
+    if (kind == ConfigMerge::Takeover::Kind::student) {
+        if (const EnrollmentPtr student = info.student(id); student && student->user)
+            return QString::fromStdString(student->user->name);
+    } else if (const GroupPtr group = info.group(id)) {
+        return QString::fromStdString(group->name);
+    }
+    return QString::fromStdString(id);
+}
+
+QString staffName(const CourseInfo& info, const std::string& id) {
+    if (const EnrollmentPtr staff = info.ta(id); staff && staff->user)
+        return QString::fromStdString(staff->user->name);
+    return QString::fromStdString(id);
+}
+
+} // namespace
+
+void ConfigSync::announceWithdrawn(const std::string& courseId, const CourseInfo& info,
+                                   const std::vector<ConfigMerge::Withdrawn>& withdrawn) {
+    if (withdrawn.empty())
+        return;
+    auto& pending = m_pending[courseId];
+    std::vector<const ConfigMerge::Withdrawn*> others;
+    for (const ConfigMerge::Withdrawn& entry : withdrawn) {
+        std::erase_if(pending, [&](const Pending& held) {
+            return held.claim.kind == entry.kind && held.claim.id == entry.id;
+        });
+        if (entry.single && entry.graderId)
+            Q_EMIT takeoverOffered(
+                courseId, entry.kind == ConfigMerge::Takeover::Kind::group, entry.id,
+                QStringLiteral("%1 was claimed by %2 a moment ago")
+                    .arg(entryName(info, entry.kind, entry.id), staffName(info, *entry.graderId)));
+        else
+            others.push_back(&entry);
+    }
+    if (others.size() == 1) {
+        const ConfigMerge::Withdrawn& entry = *others.front();
+        const QString name = entryName(info, entry.kind, entry.id);
+        m_work.announce(entry.graderId
+                            ? QStringLiteral("%1 was claimed by %2 meanwhile and stays theirs")
+                                  .arg(name, staffName(info, *entry.graderId))
+                            : QStringLiteral("%1 was released meanwhile and stays so").arg(name));
+    } else if (others.size() > 1) {
+        m_work.announce(QStringLiteral("%1 entries were changed by others meanwhile and keep "
+                                       "their change")
+                            .arg(others.size()));
+    }
+}
+
+std::vector<ConfigMerge::PendingClaim>
+ConfigSync::pendingClaims(const std::string& courseId) const {
+    std::vector<ConfigMerge::PendingClaim> claims;
+    if (const auto it = m_pending.find(courseId); it != m_pending.end())
+        for (const Pending& pending : it->second)
+            claims.push_back(pending.claim);
+    return claims;
+}
+
+void ConfigSync::landed(const std::string& courseId, ConfigUploads::Revision revision) {
+    const auto it = m_pending.find(courseId);
+    if (it == m_pending.end())
+        return;
+    std::erase_if(it->second, [&](const Pending& pending) { return pending.revision <= revision; });
+    if (it->second.empty())
+        m_pending.erase(it);
+}
+
 QCoro::Task<> ConfigSync::setConfigFile(std::string courseId) {
     if (!m_courses(courseId) || m_unreadable.contains(courseId))
         co_return;
@@ -353,6 +444,7 @@ QCoro::Task<> ConfigSync::setConfigFile(std::string courseId) {
             if (!self)
                 co_return;
             m_uploads.confirmed(courseId, revision);
+            landed(courseId, revision);
         } while (m_uploads.unconfirmed(courseId));
     } catch (...) {
         if (self) {
@@ -502,6 +594,7 @@ void ConfigSync::settled(const std::string& courseId) {
         (!m_uploads.unconfirmed(courseId) && !m_failures.contains(courseId)))
         return;
     m_uploads.confirmed(courseId, m_uploads.revision(courseId));
+    landed(courseId, m_uploads.revision(courseId));
     m_failures.erase(courseId);
     m_unsavedSince.erase(courseId);
     keep(courseId);
@@ -513,13 +606,11 @@ void ConfigSync::startUpload(const std::string& courseId) {
 }
 
 void ConfigSync::change(const std::string& courseId, const std::function<void(ConfigFile&)>& edit) {
-    if (const auto unreadable = m_unreadable.find(courseId); unreadable != m_unreadable.end()) {
-        m_work.announce(QStringLiteral("Grading changes are disabled: the shared grading "
-                                       "configuration on Canvas cannot be read (%1)")
-                            .arg(unreadable->second));
+    const auto info = m_courses(courseId);
+    // Every change is stamped with the user it is made by.
+    if (info && !mayChange(courseId))
         return;
-    }
-    if (const auto info = m_courses(courseId)) {
+    if (info) {
         // Stamps of this change were taken just now, in the same call, on
         // the same clock: only the local clock's own steps lie between.
         constexpr std::int64_t slackMicros = 50'000;
@@ -568,17 +659,30 @@ void ConfigSync::setGroupGrading(const std::string& courseId, const std::string&
 
 namespace {
 
+// Gives the claims as they were; `replaced` gets the stamps they had, `made`
+// the new ones. A change made on an entry shown is later than that entry's
+// change, though the copy that made that one may run a second ahead.
 template <typename Record, typename Entries>
-std::vector<ConfigSync::Claim> replaceClaims(Entries& entries,
-                                             const std::vector<ConfigSync::Claim>& claims,
-                                             const ChangeStamp& stamp) {
+std::vector<ConfigSync::Claim>
+replaceClaims(Entries& entries, const std::vector<ConfigSync::Claim>& claims,
+              const ChangeStamp& stamp, std::vector<std::optional<ChangeStamp>>& replaced,
+              std::vector<ChangeStamp>& made) {
     std::vector<ConfigSync::Claim> before;
     before.reserve(claims.size());
+    replaced.reserve(claims.size());
+    made.reserve(claims.size());
     for (const ConfigSync::Claim& claim : claims) {
         const auto held = entries.find(claim.id);
-        before.push_back({claim.id, held == entries.end() ? std::nullopt : held->second.graderId});
-        Record record{claim.id, claim.graderId, stamp};
-        if (held != entries.end())
+        const bool isHeld = held != entries.end();
+        before.push_back({claim.id, isHeld ? held->second.graderId : std::nullopt});
+        replaced.push_back(isHeld ? held->second.stamp : std::nullopt);
+        ChangeStamp now = stamp;
+        if (isHeld && held->second.stamp &&
+            held->second.stamp->changedAtMicros >= now.changedAtMicros)
+            now.changedAtMicros = held->second.stamp->changedAtMicros + 1;
+        made.push_back(now);
+        Record record{claim.id, claim.graderId, std::move(now)};
+        if (isHeld)
             record.unknown = held->second.unknown;
         entries.insert_or_assign(claim.id, std::move(record));
     }
@@ -587,27 +691,108 @@ std::vector<ConfigSync::Claim> replaceClaims(Entries& entries,
 
 } // namespace
 
-std::vector<ConfigSync::Claim>
-ConfigSync::setClaims(const std::string& courseId, const std::vector<Claim>& claims, bool groups) {
+std::vector<ConfigSync::Claim> ConfigSync::setClaims(const std::string& courseId,
+                                                     const std::vector<Claim>& claims, bool groups,
+                                                     Claiming claiming) {
     std::vector<Claim> before;
     if (claims.empty() || !m_courses(courseId))
         return before;
     const ChangeStamp stamped = stamp();
+    std::vector<std::optional<ChangeStamp>> replaced;
+    std::vector<ChangeStamp> made;
     change(courseId, [&](ConfigFile& config) {
-        before = groups ? replaceClaims<GroupGrading>(config.groups, claims, stamped)
-                        : replaceClaims<StudentGrading>(config.students, claims, stamped);
+        before =
+            groups
+                ? replaceClaims<GroupGrading>(config.groups, claims, stamped, replaced, made)
+                : replaceClaims<StudentGrading>(config.students, claims, stamped, replaced, made);
+        // Noted before change() starts the upload, whose merge must see it.
+        notePending(courseId, claims, before, replaced, made, groups, claiming);
     });
     return before;
 }
 
+void ConfigSync::notePending(const std::string& courseId, const std::vector<Claim>& claims,
+                             const std::vector<Claim>& before,
+                             const std::vector<std::optional<ChangeStamp>>& replacedStamps,
+                             const std::vector<ChangeStamp>& made, bool groups, Claiming claiming) {
+    const auto kind =
+        groups ? ConfigMerge::Takeover::Kind::group : ConfigMerge::Takeover::Kind::student;
+    auto& pending = m_pending[courseId];
+    // change() counts this change after the edit: its revision is the next.
+    const ConfigUploads::Revision revision = m_uploads.revision(courseId) + 1;
+    std::unordered_map<std::string, std::size_t> at;
+    for (std::size_t i = 0; i < pending.size(); ++i)
+        if (pending[i].claim.kind == kind)
+            at.emplace(pending[i].claim.id, i);
+    std::vector<bool> dropped(pending.size(), false);
+    for (std::size_t i = 0; i < claims.size(); ++i) {
+        const auto earlier = at.find(claims[i].id);
+        if (claiming == Claiming::anyway) {
+            if (earlier != at.end())
+                dropped[earlier->second] = true;
+            continue;
+        }
+        ConfigMerge::PendingClaim claim{kind,
+                                        claims[i].id,
+                                        made[i],
+                                        before[i].graderId,
+                                        replacedStamps[i],
+                                        claiming == Claiming::single};
+        if (earlier != at.end()) {
+            // The server never had the earlier claim: what it replaced is
+            // what the server may have changed since.
+            Pending& kept = pending[earlier->second];
+            claim.replacedGrader = kept.claim.replacedGrader;
+            claim.replacedStamp = kept.claim.replacedStamp;
+            kept = {std::move(claim), revision};
+        } else {
+            at.emplace(claims[i].id, pending.size());
+            pending.push_back({std::move(claim), revision});
+            dropped.push_back(false);
+        }
+    }
+    std::size_t index = 0;
+    std::erase_if(pending, [&](const Pending&) { return dropped[index++]; });
+    if (pending.empty())
+        m_pending.erase(courseId);
+}
+
 std::vector<ConfigSync::Claim> ConfigSync::setStudentClaims(const std::string& courseId,
-                                                            std::vector<Claim> claims) {
-    return setClaims(courseId, claims, false);
+                                                            std::vector<Claim> claims,
+                                                            Claiming claiming) {
+    return setClaims(courseId, claims, false, claiming);
 }
 
 std::vector<ConfigSync::Claim> ConfigSync::setGroupClaims(const std::string& courseId,
-                                                          std::vector<Claim> claims) {
-    return setClaims(courseId, claims, true);
+                                                          std::vector<Claim> claims,
+                                                          Claiming claiming) {
+    return setClaims(courseId, claims, true, claiming);
+}
+
+std::vector<ConfigSync::Claim> ConfigSync::undoClaims(const std::string& courseId,
+                                                      std::vector<Claim> before,
+                                                      const std::vector<Claim>& made,
+                                                      bool groups) {
+    const auto info = m_courses(courseId);
+    if (!info || before.size() != made.size())
+        return {};
+    const ConfigFile& config = info->configFile();
+    const auto holds = [&](const Claim& claim) {
+        if (groups) {
+            const auto held = config.groups.find(claim.id);
+            return held != config.groups.end() ? held->second.graderId == claim.graderId
+                                               : !claim.graderId;
+        }
+        const auto held = config.students.find(claim.id);
+        return held != config.students.end() ? held->second.graderId == claim.graderId
+                                             : !claim.graderId;
+    };
+    std::vector<Claim> undone;
+    undone.reserve(before.size());
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (holds(made[i]))
+            undone.push_back(std::move(before[i]));
+    return setClaims(courseId, undone, groups, Claiming::ifUnchanged);
 }
 
 void ConfigSync::setStudentGrading(const std::string& courseId, const std::string& userId,

@@ -112,17 +112,44 @@ public:
         std::optional<std::string> graderId;
         bool operator==(const Claim&) const = default;
     };
+    // What a claim means to do when another user changed its entry on the
+    // server after the claim this copy showed (and the claim replaced).
+    enum class Claiming {
+        // The later change wins, as for every entry.
+        anyway,
+        // The claim was made on entries as shown: one changed meanwhile by
+        // someone else keeps that change, and the user is told.
+        ifUnchanged,
+        // One claim the user tapped: a colleague's claim made meanwhile
+        // stays theirs, and the user is asked whether to take it over
+        // (takeoverOffered()).
+        single,
+    };
     // Claims or releases many students (or groups) in one change and one
     // upload. Gives back the claims as they were, in the same order, so that
     // passing them here again undoes the change (itself a change like any
     // other). While changes are refused the user is told so, as by change(),
-    // and nothing is given back.
-    std::vector<Claim> setStudentClaims(const std::string& courseId, std::vector<Claim> claims);
-    std::vector<Claim> setGroupClaims(const std::string& courseId, std::vector<Claim> claims);
+    // and nothing is given back. Each claim remembers the claim it replaced
+    // until its upload has landed.
+    std::vector<Claim> setStudentClaims(const std::string& courseId, std::vector<Claim> claims,
+                                        Claiming claiming = Claiming::anyway);
+    std::vector<Claim> setGroupClaims(const std::string& courseId, std::vector<Claim> claims,
+                                      Claiming claiming = Claiming::anyway);
+    // Takes back a change of claims: `before` as the change gave it back,
+    // `made` the claims it was given. An entry that no longer holds the claim
+    // made (changed here since, or left to a colleague who changed it
+    // meanwhile) keeps what it holds, and so does one the server shows
+    // changed by someone else before this undo lands.
+    std::vector<Claim> undoClaims(const std::string& courseId, std::vector<Claim> before,
+                                  const std::vector<Claim>& made, bool groups);
     void setStudentGrading(const std::string& courseId, const std::string& userId,
                            StudentGrading grading);
     // Now on the server's clock, by the current user.
     ChangeStamp stamp() const;
+    // True when the course's configuration may be changed now; otherwise
+    // tells the user why, as change() does: the file on Canvas cannot be
+    // read, or this copy does not know which user it acts as.
+    bool mayChange(const std::string& courseId);
 
     // True while some local change of the course's configuration is not yet
     // on the server.
@@ -159,10 +186,29 @@ public:
 Q_SIGNALS:
     void configChanged(const std::string& courseId);
     void syncStateChanged(const std::string& courseId);
+    // A claim of the user's gave way to a colleague's claim made meanwhile:
+    // `message` says so ("Emil Fischer was claimed by Pedro Silva a moment
+    // ago"); claiming the entry again takes it over.
+    void takeoverOffered(const std::string& courseId, bool group, const std::string& entryId,
+                         const QString& message);
 
 private:
+    struct Pending {
+        ConfigMerge::PendingClaim claim;
+        ConfigUploads::Revision revision; // the change that made it
+    };
+    void notePending(const std::string& courseId, const std::vector<Claim>& claims,
+                     const std::vector<Claim>& before,
+                     const std::vector<std::optional<ChangeStamp>>& replacedStamps,
+                     const std::vector<ChangeStamp>& made, bool groups, Claiming claiming);
+    // Forgets the pending claims that an upload carrying `revision` landed.
+    void landed(const std::string& courseId, ConfigUploads::Revision revision);
+    std::vector<ConfigMerge::PendingClaim> pendingClaims(const std::string& courseId) const;
+    // Tells the user about claims of theirs that gave way to a newer entry.
+    void announceWithdrawn(const std::string& courseId, const CourseInfo& info,
+                           const std::vector<ConfigMerge::Withdrawn>& withdrawn);
     std::vector<Claim> setClaims(const std::string& courseId, const std::vector<Claim>& claims,
-                                 bool groups);
+                                 bool groups, Claiming claiming);
     // Lists every copy of the file in the course (this application's own in
     // its folder, and any a plain writer left elsewhere), downloads those not
     // merged yet and merges them in, and locks the copies outside the locked
@@ -223,6 +269,8 @@ private:
     // Per course with unsaved changes, a time on the server's clock before
     // the stamp of any of them.
     std::unordered_map<std::string, std::int64_t> m_unsavedSince;
+    // Per course, claims made here that the server does not hold yet.
+    std::unordered_map<std::string, std::vector<Pending>> m_pending;
     // The delay of each course's next arrival check.
     std::unordered_map<std::string, std::chrono::milliseconds> m_checkDelays;
     // Writes the kept copies one after the other, away from the UI thread; it

@@ -44,8 +44,9 @@ void appendList(std::string& out, const char* key, const List& list, ToJson&& to
 
 // One object: "format_version", "host", "saved_at", then the lists
 // "enrollments", "groups", "assignment_groups", the configuration file's own
-// JSON as "config", and "ungraded". Records keep Canvas's member names.
-std::string fileText(const std::string& host, const QDateTime& savedAt,
+// JSON as "config", "ungraded" and the acting "user" (null when not known).
+// Records keep Canvas's member names.
+std::string fileText(const std::string& host, const QDateTime& savedAt, const UserPtr& user,
                      const std::vector<EnrollmentPtr>& enrollments,
                      const std::vector<Group>& groups,
                      const std::vector<AssignmentGroupPtr>& assignmentGroups,
@@ -64,6 +65,7 @@ std::string fileText(const std::string& host, const QDateTime& savedAt,
                [](const AssignmentGroupPtr& g) { return g->toJson(); });
     out += ",\"config\":" + config.toText();
     appendList(out, "ungraded", ungraded, [](const SubmissionPtr& s) { return s->toJson(); });
+    out += ",\"user\":" + (user ? dumped(user->toJson()) : std::string("null"));
     out += '}';
     return out;
 }
@@ -128,6 +130,11 @@ std::shared_ptr<Snapshot> readSnapshot(const QByteArray& text, const std::string
     snapshot->ungraded = readList(file, "ungraded", [](const Json& element) {
         return std::make_shared<const Submission>(Submission::fromJson(element));
     });
+    // Files kept before the user was kept with them have none.
+    if (const Json* user = json::member(file, "user"); user && !user->is_null())
+        snapshot->user = json::readNested(*user, "user", [](const Json& json) {
+            return std::make_shared<const User>(User::fromJson(json));
+        });
     return snapshot;
 }
 
@@ -193,11 +200,11 @@ QCoro::Task<> CourseCache::save(std::string courseId, Snapshot snapshot) {
                   savedAt = snapshot.savedAt, enrollments = std::move(snapshot.enrollments),
                   groups = std::move(groups),
                   assignmentGroups = std::move(snapshot.assignmentGroups),
-                  config = std::move(snapshot.config),
-                  ungraded = std::move(snapshot.ungraded)]() -> QString {
+                  config = std::move(snapshot.config), ungraded = std::move(snapshot.ungraded),
+                  user = std::move(snapshot.user)]() -> QString {
         try {
-            const std::string text =
-                fileText(host, savedAt, enrollments, groups, assignmentGroups, config, ungraded);
+            const std::string text = fileText(host, savedAt, user, enrollments, groups,
+                                              assignmentGroups, config, ungraded);
             makePrivateFolder(folder);
             AtomicFile::write(path, QByteArray::fromStdString(text));
             return {};

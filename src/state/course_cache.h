@@ -4,6 +4,7 @@
 #include "canvas_api/enrollment.h"
 #include "canvas_api/group.h"
 #include "canvas_api/submission.h"
+#include "canvas_api/user.h"
 #include "config_file.h"
 
 #include <QCoroTask>
@@ -39,6 +40,9 @@ public:
         std::vector<AssignmentGroupPtr> assignmentGroups;
         ConfigFile config;
         std::vector<SubmissionPtr> ungraded; // in order
+        // The user the data was read as: the one this copy acts as when the
+        // course opens from here, before Canvas answers. Null when not known.
+        UserPtr user;
     };
 
     // `directory` is the application's data directory; `host` the Canvas

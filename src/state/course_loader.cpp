@@ -178,6 +178,11 @@ void CourseLoader::addCourseInfo(const Course& course) {
         m_courseInfo.emplace(course.id, std::make_shared<CourseInfo>(course.name));
 }
 
+void CourseLoader::adoptKeptUser(UserPtr user) {
+    if (!m_user)
+        m_user = std::move(user);
+}
+
 QCoro::Task<CanvasReply> CourseLoader::getSelf() {
     QPointer<CourseLoader> self(this);
     CanvasReply reply = co_await m_session.get(QStringLiteral("/api/v1/users/self"));
@@ -187,6 +192,7 @@ QCoro::Task<CanvasReply> CourseLoader::getSelf() {
     if (!json.is_object())
         throw FormatError({}, std::string("expected a JSON object, got ") + json.type_name());
     m_user = std::make_shared<const User>(User::fromJson(json));
+    m_userFromCanvas = true;
     co_return reply;
 }
 
@@ -196,7 +202,7 @@ QCoro::Task<std::vector<Course>> CourseLoader::getCourses() {
     // unknown, it spares that opening a round trip. A failure here is left
     // to requireUser, which asks again when a course is opened.
     std::optional<QCoro::Task<CanvasReply>> user;
-    if (!m_user)
+    if (!m_userFromCanvas)
         user.emplace(getSelf());
     std::vector<Json> elements;
     std::exception_ptr failure;
@@ -244,7 +250,7 @@ int CourseLoader::parallelLists() const {
 }
 
 QCoro::Task<> CourseLoader::requireUser() {
-    if (m_user)
+    if (m_userFromCanvas)
         co_return;
     const CanvasReply reply = co_await getSelf();
     if (reply.status < 200 || reply.status >= 300)

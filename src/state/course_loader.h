@@ -75,6 +75,10 @@ public:
     ~CourseLoader() override;
 
     const UserPtr& user() const { return m_user; }
+    // Takes the user a course was kept as while Canvas has not said who the
+    // user is (started without a connection). Canvas is still asked, as while
+    // none is known, and its answer replaces it.
+    void adoptKeptUser(UserPtr user);
     const IdMap<std::shared_ptr<CourseInfo>>& courseInfo() const { return m_courseInfo; }
     // Null when the course is not known.
     std::shared_ptr<CourseInfo> courseInfo(const std::string& courseId) const;
@@ -153,6 +157,7 @@ private:
 
     const CanvasSession& m_session;
     UserPtr m_user;
+    bool m_userFromCanvas = false; // else kept from an earlier run
     IdMap<std::shared_ptr<CourseInfo>> m_courseInfo;
     std::unordered_map<std::string, UngradedMark> m_ungradedMarks;
     QString m_progress;

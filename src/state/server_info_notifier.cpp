@@ -26,6 +26,12 @@ ServerInfoNotifier::ServerInfoNotifier(Options options, QObject* parent)
     connect(m_sync, &ConfigSync::configChanged, this, &ServerInfoNotifier::changed);
     connect(m_sync, &ConfigSync::syncStateChanged, this,
             [this](const std::string& id) { Q_EMIT syncStateChanged(QString::fromStdString(id)); });
+    connect(m_sync, &ConfigSync::takeoverOffered, this,
+            [this](const std::string& courseId, bool group, const std::string& entryId,
+                   const QString& message) {
+                Q_EMIT takeoverOffered(QString::fromStdString(courseId), group,
+                                       QString::fromStdString(entryId), message);
+            });
     // Nobody waits for the load: its end is announced by startupFinished(),
     // its failure by startupError().
     QMetaObject::invokeMethod(
@@ -104,6 +110,9 @@ QCoro::Task<bool> ServerInfoNotifier::openCached(std::string courseId) {
     info->fileAssignmentGroups(snapshot->assignmentGroups);
     m_sync->fileKept(courseId, std::move(snapshot->config));
     info->setUngradedSubmissions(std::move(snapshot->ungraded));
+    // Claims made now name the user the course was read as.
+    if (snapshot->user)
+        m_loader->adoptKeptUser(std::move(snapshot->user));
     m_cachedAt[courseId] = snapshot->savedAt;
     Q_EMIT changed();
     co_return true;
@@ -139,6 +148,7 @@ QCoro::Task<> ServerInfoNotifier::saveToCache(std::string courseId) {
     snapshot.assignmentGroups = info->assignmentGroups();
     snapshot.config = info->configFile();
     snapshot.ungraded = info->ungradedSubmissions();
+    snapshot.user = user();
     co_await kept->save(std::move(courseId), std::move(snapshot));
 }
 

@@ -195,6 +195,9 @@ Q_SIGNALS:
     void startupFinished();
     // A course's upload state changed (see ConfigSync::syncState).
     void syncStateChanged(const QString& courseId);
+    // See ConfigSync::takeoverOffered.
+    void takeoverOffered(const QString& courseId, bool group, const QString& entryId,
+                         const QString& message);
 
 private:
     // Throws the keyring's failure at start-up, else NoCredentials, while

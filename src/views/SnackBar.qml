@@ -12,10 +12,17 @@ Popup {
     // The action button's label; no button when empty.
     property string actionText
     signal actionTriggered
+    // A second button's label, which only closes the bar; none when empty.
+    property string dismissText
 
     function show(message: string, duration: int, action: string) {
+        showWithDismiss(message, duration, action, "")
+    }
+
+    function showWithDismiss(message: string, duration: int, action: string, dismiss: string) {
         bar.text = message
         bar.actionText = action
+        bar.dismissText = dismiss
         hideTimer.interval = duration
         hideTimer.restart()
         open()
@@ -39,7 +46,7 @@ Popup {
     contentItem: Row {
         Label {
             objectName: "snackBarText"
-            width: Math.min(implicitWidth, bar.parent.width - 48 - action.width)
+            width: Math.min(implicitWidth, bar.parent.width - 48 - action.width - dismiss.width)
             anchors.verticalCenter: parent.verticalCenter
             text: bar.text
             leftPadding: 16
@@ -63,6 +70,17 @@ Popup {
                 bar.close()
                 bar.actionTriggered()
             }
+        }
+        Button {
+            id: dismiss
+            objectName: "snackBarDismiss"
+            visible: bar.dismissText !== ""
+            width: visible ? implicitWidth : 0
+            anchors.verticalCenter: parent.verticalCenter
+            text: bar.dismissText
+            flat: true
+            Material.foreground: Theme.inversePrimary
+            onClicked: bar.close()
         }
     }
 

@@ -71,6 +71,12 @@ ApplicationWindow {
         function onFailed(message: string) {
             window.showSnackBar(message)
         }
+        // Left alone, the colleague keeps the claim.
+        function onTakeoverOffered(message: string, courseId: string, group: bool,
+                                   entryId: string) {
+            window.snackAction = () => AppState.takeOver(courseId, group, entryId)
+            snackBar.showWithDismiss(message, 2 * AppState.snackBarDuration, "Take over", "Leave")
+        }
     }
 
     // Keys that work on every page: back, reload what the page shows, quit

@@ -25,6 +25,27 @@ AppState::AppState(ServerInfoNotifier* notifier, QObject* parent)
     connect(notifier, &ServerInfoNotifier::startupFinished, this, &AppState::startupFinished);
     connect(&notifier->work(), &BackgroundWork::failed, this, &AppState::failed);
     connect(&notifier->client(), &CanvasTransport::busyChanged, this, &AppState::busyChanged);
+    connect(notifier, &ServerInfoNotifier::takeoverOffered, this,
+            [this](const QString& courseId, bool group, const QString& entryId,
+                   const QString& message) {
+                Q_EMIT takeoverOffered(message, courseId, group, entryId);
+            });
+}
+
+void AppState::takeOver(const QString& courseId, bool group, const QString& entryId) {
+    const UserPtr& me = m_notifier->user();
+    if (!me) {
+        m_notifier->sync().mayChange(courseId.toStdString());
+        return;
+    }
+    // Asked again should the entry change once more before this lands.
+    std::vector<ConfigSync::Claim> claim{{entryId.toStdString(), me->id}};
+    if (group)
+        m_notifier->sync().setGroupClaims(courseId.toStdString(), std::move(claim),
+                                          ConfigSync::Claiming::single);
+    else
+        m_notifier->sync().setStudentClaims(courseId.toStdString(), std::move(claim),
+                                            ConfigSync::Claiming::single);
 }
 
 AppState::~AppState() {

@@ -57,6 +57,9 @@ public:
     Q_INVOKABLE int unsavedChanges() const;
     // "2 changes are not saved to Canvas yet".
     Q_INVOKABLE QString unsavedText() const;
+    // Claims the student (or group) for the user after a colleague's claim
+    // made meanwhile was left to them (takeoverOffered).
+    Q_INVOKABLE void takeOver(const QString& courseId, bool group, const QString& entryId);
     // Restores the main window's size, position and maximised state from the
     // last run and keeps them for the next; lets Enter press buttons.
     void setUpWindow(QQuickWindow* window);
@@ -72,6 +75,10 @@ Q_SIGNALS:
     void busyChanged();
     // A failure of work nobody waited for, to show once.
     void failed(const QString& message);
+    // A claim of the user's was left to a colleague who claimed the entry a
+    // moment before: `message` says so, takeOver() claims it all the same.
+    void takeoverOffered(const QString& message, const QString& courseId, bool group,
+                         const QString& entryId);
 
 private:
     ServerInfoNotifier* m_notifier;

@@ -56,9 +56,8 @@ int GroupsTreeModel::build(const CourseInfo* course, std::vector<Node>& nodes) c
 void GroupsTreeModel::claim(const QString& groupId) {
     if (!notifier())
         return;
-    const std::string id = groupId.toStdString();
-    const UserPtr& user = notifier()->user();
-    changeClaim(id, user ? std::optional(user->id) : std::nullopt, true);
+    if (const std::optional<std::string> me = actingUser())
+        changeClaim(groupId.toStdString(), *me, true);
 }
 
 void GroupsTreeModel::release(const QString& groupId) {
@@ -69,10 +68,10 @@ void GroupsTreeModel::release(const QString& groupId) {
 }
 
 void GroupsTreeModel::claimSelected() {
-    if (!notifier() || !notifier()->user())
+    const std::optional<std::string> me = actingUser();
+    if (!me)
         return;
-    changeSelectedClaims(notifier()->user()->id, true, QStringLiteral("group"),
-                         QStringLiteral("groups"));
+    changeSelectedClaims(*me, true, QStringLiteral("group"), QStringLiteral("groups"));
 }
 
 void GroupsTreeModel::assignSelected(const QString& graderId) {

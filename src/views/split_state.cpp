@@ -26,6 +26,7 @@ void SplitState::setCourseId(const QString& courseId) {
         return;
     m_courseId = courseId;
     m_undo.clear();
+    m_made.clear();
     Q_EMIT courseChanged();
     Q_EMIT undoChanged();
 }
@@ -111,8 +112,12 @@ QString SplitState::apply(const QVariantList& weights, bool onlyUnclaimed) {
     for (const WorkSplit::Claim& claim : split.result.claims)
         claims.push_back({claim.entryId, claim.graderId});
     const std::string course = m_courseId.toStdString();
-    m_undo = m_groups ? m_notifier->sync().setGroupClaims(course, std::move(claims))
-                      : m_notifier->sync().setStudentClaims(course, std::move(claims));
+    // Meant for entries nobody had claimed: one claimed meanwhile stays so.
+    const auto claiming =
+        onlyUnclaimed ? ConfigSync::Claiming::ifUnchanged : ConfigSync::Claiming::anyway;
+    m_made = claims;
+    m_undo = m_groups ? m_notifier->sync().setGroupClaims(course, std::move(claims), claiming)
+                      : m_notifier->sync().setStudentClaims(course, std::move(claims), claiming);
     Q_EMIT undoChanged();
     if (m_undo.empty())
         return {};
@@ -128,10 +133,9 @@ void SplitState::undo() {
     const std::string course = m_courseId.toStdString();
     std::vector<ConfigSync::Claim> claims = std::move(m_undo);
     m_undo.clear();
-    if (m_groups)
-        m_notifier->sync().setGroupClaims(course, std::move(claims));
-    else
-        m_notifier->sync().setStudentClaims(course, std::move(claims));
+    // A student the split left to a colleague stays the colleague's.
+    m_notifier->sync().undoClaims(course, std::move(claims), m_made, m_groups);
+    m_made.clear();
     Q_EMIT undoChanged();
 }
 

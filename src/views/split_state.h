@@ -58,6 +58,8 @@ private:
     QString m_courseId;
     bool m_groups = false;
     std::vector<ConfigSync::Claim> m_undo;
+    // The claims the split made, beside what they replaced.
+    std::vector<ConfigSync::Claim> m_made;
 };
 
 } // namespace velmora

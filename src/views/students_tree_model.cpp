@@ -82,9 +82,8 @@ int StudentsTreeModel::build(const CourseInfo* course, std::vector<Node>& nodes)
 void StudentsTreeModel::claim(const QString& studentId) {
     if (!notifier())
         return;
-    const std::string id = studentId.toStdString();
-    const UserPtr& user = notifier()->user();
-    changeClaim(id, user ? std::optional(user->id) : std::nullopt, false);
+    if (const std::optional<std::string> me = actingUser())
+        changeClaim(studentId.toStdString(), *me, false);
 }
 
 void StudentsTreeModel::release(const QString& studentId) {
@@ -95,10 +94,10 @@ void StudentsTreeModel::release(const QString& studentId) {
 }
 
 void StudentsTreeModel::claimSelected() {
-    if (!notifier() || !notifier()->user())
+    const std::optional<std::string> me = actingUser();
+    if (!me)
         return;
-    changeSelectedClaims(notifier()->user()->id, false, QStringLiteral("student"),
-                         QStringLiteral("students"));
+    changeSelectedClaims(*me, false, QStringLiteral("student"), QStringLiteral("students"));
 }
 
 void StudentsTreeModel::assignSelected(const QString& graderId) {

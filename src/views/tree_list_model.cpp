@@ -380,6 +380,16 @@ QVariantList TreeListModel::staff() const {
     return rows;
 }
 
+std::optional<std::string> TreeListModel::actingUser() const {
+    if (!m_notifier)
+        return std::nullopt;
+    if (const UserPtr& user = m_notifier->user())
+        return user->id;
+    // Refused, and the user is told why.
+    m_notifier->sync().mayChange(courseKey());
+    return std::nullopt;
+}
+
 void TreeListModel::changeClaim(const std::string& id, std::optional<std::string> grader,
                                 bool groups) {
     if (!m_notifier)
@@ -387,13 +397,18 @@ void TreeListModel::changeClaim(const std::string& id, std::optional<std::string
     const std::string course = courseKey();
     const auto info = m_notifier->courseInfo(course);
     std::vector<ConfigSync::Claim> claim{{id, grader}};
+    std::vector<ConfigSync::Claim> made = claim;
+    // A claim that meets a colleague's made meanwhile asks first; a release
+    // leaves alone an entry somebody else changed since.
+    const auto claiming = grader ? ConfigSync::Claiming::single : ConfigSync::Claiming::ifUnchanged;
     std::vector<ConfigSync::Claim> before =
-        groups ? m_notifier->sync().setGroupClaims(course, std::move(claim))
-               : m_notifier->sync().setStudentClaims(course, std::move(claim));
+        groups ? m_notifier->sync().setGroupClaims(course, std::move(claim), claiming)
+               : m_notifier->sync().setStudentClaims(course, std::move(claim), claiming);
     if (before.empty() || !info)
         return;
     const std::optional<std::string> was = before.front().graderId;
     m_undo = std::move(before);
+    m_made = std::move(made);
     m_undoGroups = groups;
 
     const auto personName = [&info](const std::string& userId, bool staff) {
@@ -445,13 +460,17 @@ void TreeListModel::changeSelectedClaims(std::optional<std::string> grader, bool
         return;
     }
     const size_t count = claims.size();
+    // Made on the entries as shown: one somebody else changed since keeps that change.
+    const auto claiming = ConfigSync::Claiming::ifUnchanged;
+    std::vector<ConfigSync::Claim> made = claims;
     std::vector<ConfigSync::Claim> before =
-        groups ? m_notifier->sync().setGroupClaims(course, std::move(claims))
-               : m_notifier->sync().setStudentClaims(course, std::move(claims));
+        groups ? m_notifier->sync().setGroupClaims(course, std::move(claims), claiming)
+               : m_notifier->sync().setStudentClaims(course, std::move(claims), claiming);
     // Refused: the user has been told why, and the selection stays.
     if (before.empty())
         return;
     m_undo = std::move(before);
+    m_made = std::move(made);
     m_undoGroups = groups;
     clearSelection();
 
@@ -472,10 +491,9 @@ void TreeListModel::undoClaim() {
         return;
     std::vector<ConfigSync::Claim> claims = std::move(m_undo);
     m_undo.clear();
-    if (m_undoGroups)
-        m_notifier->sync().setGroupClaims(courseKey(), std::move(claims));
-    else
-        m_notifier->sync().setStudentClaims(courseKey(), std::move(claims));
+    // An entry left to a colleague who changed it meanwhile stays theirs.
+    m_notifier->sync().undoClaims(courseKey(), std::move(claims), m_made, m_undoGroups);
+    m_made.clear();
 }
 
 } // namespace velmora

@@ -164,6 +164,9 @@ protected:
     virtual QString headingFor(int count) const = 0;
 
     ServerInfoNotifier* notifier() const { return m_notifier; }
+    // The id of the user claims are made for; while it is not known, none,
+    // and the user is told that changes wait for it.
+    std::optional<std::string> actingUser() const;
     // Gives the student (or group) `id` the grader, or none, as one change;
     // keeps what it replaced for undoClaim() and says what happened.
     void changeClaim(const std::string& id, std::optional<std::string> grader, bool groups);
@@ -200,6 +203,8 @@ private:
     QString m_anchor;
     // What the last tap or action on the selection replaced, for undoClaim().
     std::vector<ConfigSync::Claim> m_undo;
+    // The claims the change to undo made.
+    std::vector<ConfigSync::Claim> m_made;
     bool m_undoGroups = false;
     std::vector<Node> m_nodes;
     // Indexes into m_nodes, one per listed row.
