@@ -1300,6 +1300,14 @@ void TestCanvasTransport::uploadSequence() {
     QFETCH(int, mode);
     m_sandbox.setUploadMode(CanvasSandbox::UploadMode(mode));
     auto client = transport();
+    // Every step is logged; none of the keys it passes may be.
+    QLoggingCategory::setFilterRules("velmora.network.debug=true");
+    messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    const auto restore = qScopeGuard([previous] {
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules("velmora.network.debug=false");
+    });
 
     const CanvasReply announced =
         awaitTask(client->postMultipart(canvas("/api/v1/courses/31188/files"),
@@ -1332,6 +1340,24 @@ void TestCanvasTransport::uploadSequence() {
     const CanvasReply confirmed = awaitTask(client->get(location, login()));
     QVERIFY2(confirmed.status < 300, confirmed.body.constData());
     QCOMPARE(m_sandbox.fileContent(31188, "velmora_config.json"), content);
+
+    // Downloaded again through its verifier, which the storage address
+    // carries in its path.
+    const Json file = confirmed.json();
+    const QString verifier = QString::fromStdString(file["uuid"].get<std::string>());
+    const CanvasReply downloaded = awaitTask(
+        client->get(QUrl(QString::fromStdString(file["url"].get<std::string>())), login()));
+    QCOMPARE(downloaded.body, content);
+    QVERIFY2(downloaded.url.path().contains(verifier), qPrintable(downloaded.url.toString()));
+
+    const QStringList keys{uploadUrl.path().section('/', -1), verifier,
+                           QUrlQuery(downloaded.url).queryItemValue("signature")};
+    QVERIFY2(messages.size() >= 4, "every step is logged");
+    for (const QString& key : keys) {
+        QVERIFY(key.size() >= 20);
+        for (const QString& message : std::as_const(messages))
+            QVERIFY2(!message.contains(key), qPrintable(message));
+    }
 }
 
 void TestCanvasTransport::notifierWithoutCredentialsSendsNothing() {

@@ -610,12 +610,12 @@ std::optional<QUrl> CanvasTransport::nextPage(const CanvasReply& reply, const QU
         return std::nullopt;
     const QUrl candidate(*next, QUrl::StrictMode);
     if (!candidate.isValid())
-        throw FormatError("link", "malformed next URL: " + next->toStdString());
+        throw FormatError("link", "malformed next URL: " + shown(QUrl(*next)).toStdString());
     // The same query text again would fetch the same page for ever.
     if (candidate.query(QUrl::FullyEncoded) == current.query(QUrl::FullyEncoded))
         return std::nullopt;
     if (candidate.isRelative() || candidate.host().isEmpty())
-        throw FormatError("link", "next URL is not absolute: " + next->toStdString());
+        throw FormatError("link", "next URL is not absolute: " + shown(candidate).toStdString());
     return candidate;
 }
 
