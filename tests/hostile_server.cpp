@@ -18,6 +18,10 @@ const char* const sentProperty = "hostileSent";
 HostileServer::HostileServer(Options options, QObject* parent)
     : QObject(parent)
     , m_options(options) {
+    // Made once, before any request: qCompress puts the length in front of
+    // a zlib stream, which is what "deflate" means on the web.
+    if (options.reply == Reply::compressed)
+        m_compressed = qCompress(pageBytes(options.size, 0, options.size), 9).mid(4);
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* socket = m_server.nextPendingConnection()) {
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -55,48 +59,52 @@ QByteArray HostileServer::pageBytes(qint64 size, qint64 offset, qint64 count) {
     return bytes;
 }
 
+qint64 HostileServer::bytesSent() const {
+    return m_sent.load();
+}
+
+void HostileServer::send(QTcpSocket* socket, const QByteArray& bytes) {
+    m_sent += socket->write(bytes);
+}
+
 void HostileServer::serve(QTcpSocket* socket, const QByteArray& target) {
     const qint64 size = m_options.size;
     switch (m_options.reply) {
     case Reply::page:
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+        send(socket, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
                       QByteArray::number(size) + "\r\n\r\n");
         if (m_options.holdBody)
             return;
         break;
     case Reply::endlessBody:
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+        send(socket, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
                       "Connection: close\r\n\r\n");
         break;
     case Reply::endlessChunks:
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+        send(socket, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
                       "Transfer-Encoding: chunked\r\n\r\n");
         break;
-    case Reply::compressed: {
-        // qCompress puts the length in front of a zlib stream, which is
-        // what "deflate" means on the web.
-        const QByteArray body = qCompress(pageBytes(size, 0, size), 9).mid(4);
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
-                      "Content-Encoding: deflate\r\nContent-Length: " +
-                      QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    case Reply::compressed:
+        send(socket, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                     "Content-Encoding: deflate\r\nContent-Length: " +
+                         QByteArray::number(m_compressed.size()) + "\r\n\r\n" + m_compressed);
         return;
-    }
     case Reply::brokenCompressed:
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+        send(socket, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
                       "Content-Encoding: deflate\r\nContent-Length: 7\r\n\r\n[1,2,3]");
         return;
     case Reply::trickledHead:
-        socket->write("HTTP/1.1 200 OK\r\n");
+        send(socket, "HTTP/1.1 200 OK\r\n");
         trickle(socket, QByteArray("X-Slow: 1\r\n").repeated(100'000));
         return;
     case Reply::trickledBody:
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+        send(socket, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
                       QByteArray::number(size) + "\r\n\r\n");
         trickle(socket, pageBytes(size, 0, size));
         return;
     case Reply::trickledRedirects: {
         const int hop = target.startsWith("/hop/") ? target.mid(5).toInt() : 0;
-        socket->write("HTTP/1.1 302 Found\r\nLocation: /hop/" + QByteArray::number(hop + 1) +
+        send(socket, "HTTP/1.1 302 Found\r\nLocation: /hop/" + QByteArray::number(hop + 1) +
                       "\r\nContent-Length: " + QByteArray::number(size) + "\r\n\r\n");
         trickle(socket, QByteArray(size, ' '));
         return;
@@ -115,16 +123,16 @@ void HostileServer::pump(QTcpSocket* socket) {
             const qint64 count = std::min(pieceSize, m_options.size - sent);
             if (count <= 0)
                 return;
-            socket->write(pageBytes(m_options.size, sent, count));
+            send(socket, pageBytes(m_options.size, sent, count));
             sent += count;
             break;
         }
         case Reply::endlessBody:
-            socket->write(pageBytes(-1, sent, pieceSize));
+            send(socket, pageBytes(-1, sent, pieceSize));
             sent += pieceSize;
             break;
         default: // endlessChunks
-            socket->write(QByteArray::number(pieceSize, 16) + "\r\n" +
+            send(socket, QByteArray::number(pieceSize, 16) + "\r\n" +
                           pageBytes(-1, sent, pieceSize) + "\r\n");
             sent += pieceSize;
             break;
@@ -135,10 +143,11 @@ void HostileServer::pump(QTcpSocket* socket) {
 
 void HostileServer::trickle(QTcpSocket* socket, QByteArray text) {
     auto* timer = new QTimer(socket);
-    connect(timer, &QTimer::timeout, socket, [socket, timer, text, at = qsizetype(0)]() mutable {
+    connect(timer, &QTimer::timeout, socket,
+            [this, socket, timer, text, at = qsizetype(0)]() mutable {
         if (at >= text.size())
             return timer->stop();
-        socket->write(text.mid(at++, 1));
+        send(socket, text.mid(at++, 1));
     });
     timer->start(m_options.step);
 }

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QTcpServer>
 #include <QUrl>
+#include <atomic>
 #include <chrono>
 
 class QTcpSocket;
@@ -50,18 +51,23 @@ public:
 
     bool listen();
     QUrl url(const QString& path = QStringLiteral("/")) const;
+    // What was handed to the sockets so far; safe from any thread.
+    qint64 bytesSent() const;
 
     // Body text of a page of `size` bytes from `offset` on: a JSON array
     // of blanks ("[  ...  ]"), so that a whole one parses.
     static QByteArray pageBytes(qint64 size, qint64 offset, qint64 count);
 
 private:
+    void send(QTcpSocket* socket, const QByteArray& bytes);
     void serve(QTcpSocket* socket, const QByteArray& target);
     void pump(QTcpSocket* socket);
     void trickle(QTcpSocket* socket, QByteArray text);
 
     Options m_options;
     QTcpServer m_server;
+    QByteArray m_compressed;
+    std::atomic<qint64> m_sent{0};
 };
 
 } // namespace velmora::test
