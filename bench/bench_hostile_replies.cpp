@@ -1,9 +1,9 @@
 // Replies that never end, against a loopback HTTP server of this benchmark's
 // own running on a thread of its own: a 500 MB page, a body without a length
 // that never ends, chunks that never end, and a reply that sends one byte
-// every 5 s; besides, a compressed body that expands to 1 GB. The transport runs with its real limits (64 MB per reply, 80 s
-// per request, 60 s transfer time-out); each case must end with the message
-// the user sees within 90 s, and the process must stay under 600 MB.
+// every 5 s; besides, a compressed body that expands to 1 GB. The transport runs with its real
+// limits (64 MB per reply, 80 s per request, 60 s transfer time-out); each case must end with the
+// message the user sees within 90 s, and the process must stay under 600 MB.
 //
 // Reported per case:
 //   seconds          from the request to the message
@@ -61,7 +61,9 @@ void measure(benchmark::State& state, const char* what, HostileServer::Options o
         HostileServer server(options);
         QEventLoop loop;
         server.listen();
-        ready.set_value({server.url(), &loop, [&server] { return server.bytesSent(); }});
+        ready.set_value({server.url(), &loop, [&server] {
+                             return server.bytesSent();
+                         }});
         loop.exec();
     }));
     thread->start();
@@ -92,8 +94,8 @@ void measure(benchmark::State& state, const char* what, HostileServer::Options o
         state.counters["peak_MB"] = peak;
         state.counters["peak_rise_MB"] = peak - before;
         state.counters["sent_MB"] = double(serving.sent()) / (1024.0 * 1024.0);
-        std::printf("%s: \"%s\" after %.2f s, peak %.0f MB (%.0f MB more than before)\n",
-                    what, qPrintable(message), seconds, peak, peak - before);
+        std::printf("%s: \"%s\" after %.2f s, peak %.0f MB (%.0f MB more than before)\n", what,
+                    qPrintable(message), seconds, peak, peak - before);
         if (message != expected)
             state.SkipWithError("not the expected message");
         else if (seconds > 90 || peak > 600)

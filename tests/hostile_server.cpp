@@ -72,17 +72,17 @@ void HostileServer::serve(QTcpSocket* socket, const QByteArray& target) {
     switch (m_options.reply) {
     case Reply::page:
         send(socket, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                      QByteArray::number(size) + "\r\n\r\n");
+                         QByteArray::number(size) + "\r\n\r\n");
         if (m_options.holdBody)
             return;
         break;
     case Reply::endlessBody:
         send(socket, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
-                      "Connection: close\r\n\r\n");
+                     "Connection: close\r\n\r\n");
         break;
     case Reply::endlessChunks:
         send(socket, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
-                      "Transfer-Encoding: chunked\r\n\r\n");
+                     "Transfer-Encoding: chunked\r\n\r\n");
         break;
     case Reply::compressed:
         send(socket, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
@@ -91,7 +91,7 @@ void HostileServer::serve(QTcpSocket* socket, const QByteArray& target) {
         return;
     case Reply::brokenCompressed:
         send(socket, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
-                      "Content-Encoding: deflate\r\nContent-Length: 7\r\n\r\n[1,2,3]");
+                     "Content-Encoding: deflate\r\nContent-Length: 7\r\n\r\n[1,2,3]");
         return;
     case Reply::trickledHead:
         send(socket, "HTTP/1.1 200 OK\r\n");
@@ -99,13 +99,13 @@ void HostileServer::serve(QTcpSocket* socket, const QByteArray& target) {
         return;
     case Reply::trickledBody:
         send(socket, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                      QByteArray::number(size) + "\r\n\r\n");
+                         QByteArray::number(size) + "\r\n\r\n");
         trickle(socket, pageBytes(size, 0, size));
         return;
     case Reply::trickledRedirects: {
         const int hop = target.startsWith("/hop/") ? target.mid(5).toInt() : 0;
         send(socket, "HTTP/1.1 302 Found\r\nLocation: /hop/" + QByteArray::number(hop + 1) +
-                      "\r\nContent-Length: " + QByteArray::number(size) + "\r\n\r\n");
+                         "\r\nContent-Length: " + QByteArray::number(size) + "\r\n\r\n");
         trickle(socket, QByteArray(size, ' '));
         return;
     }
@@ -133,7 +133,7 @@ void HostileServer::pump(QTcpSocket* socket) {
             break;
         default: // endlessChunks
             send(socket, QByteArray::number(pieceSize, 16) + "\r\n" +
-                          pageBytes(-1, sent, pieceSize) + "\r\n");
+                             pageBytes(-1, sent, pieceSize) + "\r\n");
             sent += pieceSize;
             break;
         }
@@ -145,10 +145,10 @@ void HostileServer::trickle(QTcpSocket* socket, QByteArray text) {
     auto* timer = new QTimer(socket);
     connect(timer, &QTimer::timeout, socket,
             [this, socket, timer, text, at = qsizetype(0)]() mutable {
-        if (at >= text.size())
-            return timer->stop();
-        send(socket, text.mid(at++, 1));
-    });
+                if (at >= text.size())
+                    return timer->stop();
+                send(socket, text.mid(at++, 1));
+            });
     timer->start(m_options.step);
 }
 

@@ -24,8 +24,8 @@ Q_DECLARE_METATYPE(velmora::test::HostileServer::Options)
 using namespace velmora;
 using velmora::sandbox::CanvasSandbox;
 using velmora::sandbox::Failure;
-using velmora::test::HostileServer;
 using velmora::test::awaitTask;
+using velmora::test::HostileServer;
 using namespace std::chrono_literals;
 
 namespace {
@@ -854,10 +854,10 @@ void TestCanvasTransport::repliesThatNeverEnd_data() {
            "Content-Encoding says)";
     // A byte every 40 ms keeps clear of the transfer time-out; only the
     // deadline ends these.
-    QTest::newRow("head trickles in") << HostileServer::Options{Reply::trickledHead, 0, 40ms}
-                                      << late;
-    QTest::newRow("body trickles in") << HostileServer::Options{Reply::trickledBody, 1000, 40ms}
-                                      << late;
+    QTest::newRow("head trickles in")
+        << HostileServer::Options{Reply::trickledHead, 0, 40ms} << late;
+    QTest::newRow("body trickles in")
+        << HostileServer::Options{Reply::trickledBody, 1000, 40ms} << late;
     // Each hop is whole in 360 ms, within the deadline; together they are not.
     QTest::newRow("redirects trickle in")
         << HostileServer::Options{Reply::trickledRedirects, 9, 40ms} << late;
@@ -879,7 +879,9 @@ void TestCanvasTransport::repliesThatNeverEnd() {
     clock.start();
     try {
         const CanvasReply reply = awaitTask(client.get(hostile.url("/hop/0"), std::nullopt));
-        QVERIFY2(message.isEmpty(), qPrintable(QString("the reply was taken whole: %1 %2 bytes").arg(reply.status).arg(reply.body.size())));
+        QVERIFY2(message.isEmpty(), qPrintable(QString("the reply was taken whole: %1 %2 bytes")
+                                                   .arg(reply.status)
+                                                   .arg(reply.body.size())));
         QCOMPARE(reply.status, 200);
         QCOMPARE(reply.body, HostileServer::pageBytes(server.size, 0, server.size));
     } catch (const std::exception&) {

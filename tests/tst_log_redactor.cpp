@@ -223,9 +223,11 @@ void TestLogRedactor::redactedUrl_data() {
         << "https://canvas.test/api/v1/files/12/create_success?uuid=[redacted]";
     QTest::newRow("ids, words and names kept")
         << "https://canvas.test/api/v1/courses/31207/assignment_groups/"
-           "12345678901234567890123/velmora_config_2024_backup.json/sis_course_id:AB123456789012345678"
+           "12345678901234567890123/velmora_config_2024_backup.json/"
+           "sis_course_id:AB123456789012345678"
         << "https://canvas.test/api/v1/courses/31207/assignment_groups/"
-           "12345678901234567890123/velmora_config_2024_backup.json/sis_course_id:AB123456789012345678";
+           "12345678901234567890123/velmora_config_2024_backup.json/"
+           "sis_course_id:AB123456789012345678";
 }
 
 void TestLogRedactor::redactedUrl() {

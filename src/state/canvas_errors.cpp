@@ -26,8 +26,9 @@ TimeoutError::TimeoutError(const QString& description)
     : NetworkError(QNetworkReply::TimeoutError, description) {}
 
 ReplyTooLarge::ReplyTooLarge(qint64 limit, const QString& shownUrl)
-    : NetworkError(QNetworkReply::UnknownContentError,
-                   QStringLiteral("the reply from %1 is larger than %2 bytes").arg(shownUrl).arg(limit))
+    : NetworkError(
+          QNetworkReply::UnknownContentError,
+          QStringLiteral("the reply from %1 is larger than %2 bytes").arg(shownUrl).arg(limit))
     , m_limit(limit) {}
 
 KeychainError::KeychainError(int code, const QString& description)

@@ -448,8 +448,8 @@ QCoro::Task<CanvasReply> CanvasTransport::complete(QNetworkReply* networkReply, 
 
     const QVariant status = networkReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (cut == Cut::tooLarge) {
-        qCDebug(lcNetwork).noquote() << method << shown(networkReply->url()) << "cut off: over"
-                                     << cap << "bytes";
+        qCDebug(lcNetwork).noquote()
+            << method << shown(networkReply->url()) << "cut off: over" << cap << "bytes";
         throw ReplyTooLarge(cap, shown(networkReply->url()));
     }
     if (cut == Cut::pastDeadline) {

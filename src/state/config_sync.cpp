@@ -367,8 +367,8 @@ QCoro::Task<ConfigUploads::Revision> ConfigSync::uploadConfig(std::string course
     const QUrl target(QString::fromStdString(ticket.uploadUrl));
     // The configuration goes nowhere in clear text.
     if (!target.isValid() || target.scheme() != QLatin1String("https") || target.host().isEmpty())
-        throw FormatError("upload_url",
-                          "not an https address: " + LogRedactor::redactedUrl(target).toStdString());
+        throw FormatError("upload_url", "not an https address: " +
+                                            LogRedactor::redactedUrl(target).toStdString());
     std::vector<CanvasTransport::FilePart> parts;
     parts.push_back({QString::fromStdString(ticket.fileParam), QString::fromLatin1(fileName),
                      "application/json; charset=utf-8", content});

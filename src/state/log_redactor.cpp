@@ -100,7 +100,8 @@ QString redactedPairs(const QString& pairs) {
 // ("/upload/<ticket>"), a signed token. Such keys are long random runs of
 // letters and digits; ids, words and file names (with their dot) are kept.
 bool isKeySegment(const QString& segment) {
-    static const QRegularExpression key(QStringLiteral("^(?=.*[0-9])(?=.*[A-Za-z])[A-Za-z0-9_-]{20,}$"));
+    static const QRegularExpression key(
+        QStringLiteral("^(?=.*[0-9])(?=.*[A-Za-z])[A-Za-z0-9_-]{20,}$"));
     static const QRegularExpression jwt(
         QStringLiteral("^eyJ[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]*$"));
     return key.match(segment).hasMatch() || jwt.match(segment).hasMatch();
