@@ -2,6 +2,8 @@
 #include "canvas_errors.h"
 #include "canvas_sandbox.h"
 #include "canvas_transport.h"
+#include "failure_text.h"
+#include "hostile_server.h"
 #include "request_gate.h"
 #include "server_info_notifier.h"
 
@@ -17,11 +19,13 @@
 
 Q_DECLARE_METATYPE(velmora::QueryParams)
 Q_DECLARE_METATYPE(velmora::sandbox::Failure)
+Q_DECLARE_METATYPE(velmora::test::HostileServer::Options)
 
 using namespace velmora;
 using velmora::sandbox::CanvasSandbox;
 using velmora::sandbox::Failure;
 using velmora::test::awaitTask;
+using velmora::test::HostileServer;
 using namespace std::chrono_literals;
 
 namespace {
@@ -124,6 +128,8 @@ private Q_SLOTS:
     void brokenReplies_data();
     void brokenReplies();
     void timeOut();
+    void repliesThatNeverEnd_data();
+    void repliesThatNeverEnd();
 
     void redirectsDecideTheTokenAtEveryHop();
     void redirectLimit();
@@ -818,6 +824,81 @@ void TestCanvasTransport::timeOut() {
     QCOMPARE(CanvasTransport().transferTimeout(), 60s);
 }
 
+void TestCanvasTransport::repliesThatNeverEnd_data() {
+    using Reply = HostileServer::Reply;
+    QTest::addColumn<HostileServer::Options>("server");
+    // Empty: the reply is taken whole.
+    QTest::addColumn<QString>("message");
+
+    constexpr qint64 cap = 64 * 1024;
+    const QString tooLarge = "the server's reply was too large (more than 64 kB)";
+    const QString late = "the server did not answer in time";
+    // Held back, the body would reach no size: only the length tells.
+    QTest::newRow("announced past the cap")
+        << HostileServer::Options{Reply::page, cap + 1, 0ms, true} << tooLarge;
+    QTest::newRow("at the cap") << HostileServer::Options{Reply::page, cap} << QString();
+    QTest::newRow("no length, body never ends")
+        << HostileServer::Options{Reply::endlessBody} << tooLarge;
+    QTest::newRow("chunks never end") << HostileServer::Options{Reply::endlessChunks} << tooLarge;
+    QTest::newRow("compressed, expands past the cap")
+        << HostileServer::Options{Reply::compressed, cap + 1} << tooLarge;
+    QTest::newRow("compressed, expands to the cap")
+        << HostileServer::Options{Reply::compressed, cap} << QString();
+    // Far past the point where Qt starts to check the expansion itself.
+    QTest::newRow("compressed, expands to 32 MB")
+        << HostileServer::Options{Reply::compressed, 32 * 1024 * 1024} << tooLarge;
+    // Qt's error for it comes with the status 200.
+    QTest::newRow("not what it says it is")
+        << HostileServer::Options{Reply::brokenCompressed}
+        << "the server's reply cannot be read (the body does not expand as its "
+           "Content-Encoding says)";
+    // A byte every 40 ms keeps clear of the transfer time-out; only the
+    // deadline ends these.
+    QTest::newRow("head trickles in")
+        << HostileServer::Options{Reply::trickledHead, 0, 40ms} << late;
+    QTest::newRow("body trickles in")
+        << HostileServer::Options{Reply::trickledBody, 1000, 40ms} << late;
+    // Each hop is whole in 360 ms, within the deadline; together they are not.
+    QTest::newRow("redirects trickle in")
+        << HostileServer::Options{Reply::trickledRedirects, 9, 40ms} << late;
+    QTest::newRow("quick trickle within the deadline")
+        << HostileServer::Options{Reply::trickledBody, 5, 40ms} << QString();
+}
+
+void TestCanvasTransport::repliesThatNeverEnd() {
+    QFETCH(HostileServer::Options, server);
+    QFETCH(QString, message);
+    HostileServer hostile(server);
+    QVERIFY(hostile.listen());
+    CanvasTransport::Options options{m_sandbox.caFile(), 3s, 3, 5ms};
+    options.requestDeadline = 600ms;
+    options.maxReplyBytes = 64 * 1024;
+    CanvasTransport client(options);
+
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        const CanvasReply reply = awaitTask(client.get(hostile.url("/hop/0"), std::nullopt));
+        QVERIFY2(message.isEmpty(), qPrintable(QString("the reply was taken whole: %1 %2 bytes")
+                                                   .arg(reply.status)
+                                                   .arg(reply.body.size())));
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.body, HostileServer::pageBytes(server.size, 0, server.size));
+    } catch (const std::exception&) {
+        QCOMPARE(failureText(std::current_exception()), message);
+    }
+    // Ended by the cap or the deadline, never by the 3 s transfer time-out.
+    QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+    // The size is known before the reply would be whole.
+    if (message.startsWith("the server's reply was too large"))
+        QVERIFY2(clock.elapsed() < 600, qPrintable(QString::number(clock.elapsed())));
+
+    // The defaults.
+    const CanvasTransport plain;
+    QCOMPARE(plain.requestDeadline(), 80s);
+    QCOMPARE(plain.maxReplyBytes(), 64 * 1024 * 1024);
+}
+
 void TestCanvasTransport::redirectsDecideTheTokenAtEveryHop() {
     const QString storage = "https://" + m_sandbox.uploadHost();
     // Canvas -> storage -> storage -> Canvas.
@@ -1221,6 +1302,14 @@ void TestCanvasTransport::uploadSequence() {
     QFETCH(int, mode);
     m_sandbox.setUploadMode(CanvasSandbox::UploadMode(mode));
     auto client = transport();
+    // Every step is logged; none of the keys it passes may be.
+    QLoggingCategory::setFilterRules("velmora.network.debug=true");
+    messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    const auto restore = qScopeGuard([previous] {
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules("velmora.network.debug=false");
+    });
 
     const CanvasReply announced =
         awaitTask(client->postMultipart(canvas("/api/v1/courses/31188/files"),
@@ -1253,6 +1342,24 @@ void TestCanvasTransport::uploadSequence() {
     const CanvasReply confirmed = awaitTask(client->get(location, login()));
     QVERIFY2(confirmed.status < 300, confirmed.body.constData());
     QCOMPARE(m_sandbox.fileContent(31188, "velmora_config.json"), content);
+
+    // Downloaded again through its verifier, which the storage address
+    // carries in its path.
+    const Json file = confirmed.json();
+    const QString verifier = QString::fromStdString(file["uuid"].get<std::string>());
+    const CanvasReply downloaded = awaitTask(
+        client->get(QUrl(QString::fromStdString(file["url"].get<std::string>())), login()));
+    QCOMPARE(downloaded.body, content);
+    QVERIFY2(downloaded.url.path().contains(verifier), qPrintable(downloaded.url.toString()));
+
+    const QStringList keys{uploadUrl.path().section('/', -1), verifier,
+                           QUrlQuery(downloaded.url).queryItemValue("signature")};
+    QVERIFY2(messages.size() >= 4, "every step is logged");
+    for (const QString& key : keys) {
+        QVERIFY(key.size() >= 20);
+        for (const QString& message : std::as_const(messages))
+            QVERIFY2(!message.contains(key), qPrintable(message));
+    }
 }
 
 void TestCanvasTransport::notifierWithoutCredentialsSendsNothing() {

@@ -350,7 +350,10 @@ void TestConfigSync::unreadableConfigBlocksNobody() {
 void TestConfigSync::uploadGoesOnlyToHttps() {
     SyncCopy teacher(m_server, m_server.token());
     const auto info = teacher.open(bigCourse);
-    const QByteArray plain = "http://" + m_server.uploadHost().toUtf8() + "/files_api/upload";
+    // The ticket in the refused address is a key: the reason leaves it out.
+    const QByteArray ticket = "Tk4x0Qm7Zr2Pw9Lc5Vb8Hn3Jd6Sg1Fa0";
+    const QByteArray plain =
+        "http://" + m_server.uploadHost().toUtf8() + "/files_api/upload/" + ticket;
     m_server.failNext("/courses/31207/files$", Failure::delayed(0));
     m_server.failNext("/courses/31207/files$",
                       Failure::withStatus(200, R"({"upload_url":")" + plain +
@@ -360,6 +363,8 @@ void TestConfigSync::uploadGoesOnlyToHttps() {
     QTRY_COMPARE_WITH_TIMEOUT(teacher.sync.syncState(bigCourse).status,
                               ConfigSync::Status::notSaved, 10000);
     QVERIFY2(teacher.sync.syncState(bigCourse).reason.contains("https"),
+             qPrintable(teacher.sync.syncState(bigCourse).reason));
+    QVERIFY2(!teacher.sync.syncState(bigCourse).reason.contains(ticket),
              qPrintable(teacher.sync.syncState(bigCourse).reason));
     // Only the announcement was sent; the configuration went nowhere.
     int announced = 0;

@@ -203,6 +203,31 @@ void TestLogRedactor::redactedUrl_data() {
                                        << "https://canvas.test/x?page=2";
     QTest::newRow("relative") << "files/1?verifier=v"
                               << "files/1?verifier=[redacted]";
+    // Path segments that are keys by themselves.
+    QTest::newRow("storage path with the file's verifier")
+        << "https://files.test/files_api/files/12/c12Sandbox0000000000000000000000/"
+           "velmora_config.json?expires=1&signature=ab"
+        << "https://files.test/files_api/files/12/[redacted]/velmora_config.json?expires=1&"
+           "signature=[redacted]";
+    QTest::newRow("upload ticket")
+        << "https://files.test/files_api/upload/Q2hhbmdlZCBpbiB0aGUgbW9ybmluZy4K9x"
+        << "https://files.test/files_api/upload/[redacted]";
+    QTest::newRow("uuid with hyphens")
+        << "https://files.test/f/123e4567-e89b-12d3-a456-426614174000/a.pdf"
+        << "https://files.test/f/[redacted]/a.pdf";
+    QTest::newRow("signed token in the path")
+        << "https://inst-fs.test/files/eyJhbGciOiJIUzUxMiJ9.eyJ1c2VyIjoxfQ.c2ln/a.pdf"
+        << "https://inst-fs.test/files/[redacted]/a.pdf";
+    QTest::newRow("upload confirmation")
+        << "https://canvas.test/api/v1/files/12/create_success?uuid=c12Sandbox00000"
+        << "https://canvas.test/api/v1/files/12/create_success?uuid=[redacted]";
+    QTest::newRow("ids, words and names kept")
+        << "https://canvas.test/api/v1/courses/31207/assignment_groups/"
+           "12345678901234567890123/velmora_config_2024_backup.json/"
+           "sis_course_id:AB123456789012345678"
+        << "https://canvas.test/api/v1/courses/31207/assignment_groups/"
+           "12345678901234567890123/velmora_config_2024_backup.json/"
+           "sis_course_id:AB123456789012345678";
 }
 
 void TestLogRedactor::redactedUrl() {

@@ -25,6 +25,12 @@ NetworkError::NetworkError(QNetworkReply::NetworkError code, const QString& desc
 TimeoutError::TimeoutError(const QString& description)
     : NetworkError(QNetworkReply::TimeoutError, description) {}
 
+ReplyTooLarge::ReplyTooLarge(qint64 limit, const QString& shownUrl)
+    : NetworkError(
+          QNetworkReply::UnknownContentError,
+          QStringLiteral("the reply from %1 is larger than %2 bytes").arg(shownUrl).arg(limit))
+    , m_limit(limit) {}
+
 KeychainError::KeychainError(int code, const QString& description)
     : std::runtime_error(description.toStdString())
     , m_code(code) {}

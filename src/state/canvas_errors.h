@@ -68,10 +68,24 @@ private:
     QNetworkReply::NetworkError m_code;
 };
 
-// Nothing was received for the transfer time-out (60 s unless configured).
+// Nothing was received for the transfer time-out (60 s unless configured),
+// or the reply was not whole by the request deadline (80 s).
 class TimeoutError : public NetworkError {
 public:
     explicit TimeoutError(const QString& description);
+};
+
+// A reply body larger than the transport's cap, announced by its
+// "Content-Length" or counted as it arrived (after decompression). The reply
+// was cut off there; nothing of it is used.
+class ReplyTooLarge : public NetworkError {
+public:
+    ReplyTooLarge(qint64 limit, const QString& shownUrl);
+
+    qint64 limit() const { return m_limit; }
+
+private:
+    qint64 m_limit;
 };
 
 // The secure credential store failed or cannot be reached. Nothing was stored

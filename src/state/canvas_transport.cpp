@@ -1,10 +1,12 @@
 #include "canvas_transport.h"
 
+#include "canvas_api/format_error.h"
 #include "canvas_errors.h"
 #include "log_redactor.h"
 
 #include <QCoroNetworkReply>
 #include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
@@ -12,8 +14,11 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSslConfiguration>
+#include <QTimer>
+#include <array>
 #include <memory>
 
 #ifndef VELMORA_VERSION
@@ -137,6 +142,8 @@ CanvasTransport::CanvasTransport(Options options, QObject* parent)
     : QObject(parent)
     , m_network(new QNetworkAccessManager(this))
     , m_transferTimeout(options.transferTimeout)
+    , m_requestDeadline(options.requestDeadline)
+    , m_maxReplyBytes(options.maxReplyBytes)
     , m_throttleRetries(options.throttleRetries)
     , m_throttleDelay(options.throttleDelay)
     , m_lowRateLimit(options.lowRateLimit)
@@ -358,6 +365,10 @@ QNetworkRequest CanvasTransport::makeRequest(const QUrl& url,
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
     request.setTransferTimeout(int(m_transferTimeout.count()));
+    // The size cap bounds what a compressed body expands to; Qt's own check
+    // would refuse some bodies under it and others past it, with a message
+    // that does not say why.
+    request.setDecompressedSafetyCheckThreshold(-1);
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray("Velmora/" VELMORA_VERSION));
     if (m_ssl)
         request.setSslConfiguration(*m_ssl);
@@ -374,16 +385,94 @@ QNetworkRequest CanvasTransport::makeRequest(const QUrl& url,
     return request;
 }
 
-QCoro::Task<CanvasReply> CanvasTransport::complete(QNetworkReply* networkReply, QByteArray method) {
+QCoro::Task<CanvasReply> CanvasTransport::complete(QNetworkReply* networkReply, QByteArray method,
+                                                   std::chrono::milliseconds allowed) {
     const std::unique_ptr<QNetworkReply, DeleteLater> owned(networkReply);
-    co_await networkReply;
+    enum class Cut { none, tooLarge, pastDeadline };
+    Cut cut = Cut::none;
+    CanvasReply reply;
+    const qint64 cap = m_maxReplyBytes;
+
+    // The body is taken as it arrives, so that it is counted after Qt has
+    // decompressed it and the reply is cut off the moment it passes the cap.
+    // The abort waits for the event loop: aborting finishes the reply, which
+    // would resume this coroutine from inside the handler that is cutting off.
+    const auto cutOff = [networkReply, &cut](Cut why) {
+        if (cut != Cut::none)
+            return;
+        cut = why;
+        QMetaObject::invokeMethod(networkReply, &QNetworkReply::abort, Qt::QueuedConnection);
+    };
+    const auto announced = [networkReply, cap, &reply, &cutOff] {
+        const QVariant length = networkReply->header(QNetworkRequest::ContentLengthHeader);
+        if (!length.isValid())
+            return;
+        if (length.toLongLong() > cap)
+            cutOff(Cut::tooLarge);
+        else if (reply.body.isEmpty())
+            reply.body.reserve(length.toLongLong());
+    };
+    const auto take = [networkReply, cap, &reply, &cut, &cutOff] {
+        if (cut != Cut::none)
+            return;
+        const qint64 available = networkReply->bytesAvailable();
+        if (reply.body.size() + available > cap) {
+            cutOff(Cut::tooLarge);
+            return;
+        }
+        const qsizetype start = reply.body.size();
+        reply.body.resize(start + available);
+        const qint64 read = networkReply->read(reply.body.data() + start, available);
+        reply.body.truncate(start + std::max<qint64>(read, 0));
+    };
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    const std::array connections{
+        connect(networkReply, &QNetworkReply::metaDataChanged, networkReply, announced),
+        connect(networkReply, &QIODevice::readyRead, networkReply, take),
+        connect(&deadline, &QTimer::timeout, networkReply,
+                [&cutOff] { cutOff(Cut::pastDeadline); }),
+    };
+    // Nothing may reach this frame once it is gone.
+    const auto disconnectAll = qScopeGuard([&connections] {
+        for (const QMetaObject::Connection& connection : connections)
+            QObject::disconnect(connection);
+    });
+    if (m_requestDeadline.count() > 0)
+        deadline.start(std::max(allowed, std::chrono::milliseconds(1)));
+    if (!networkReply->isFinished())
+        co_await networkReply;
+    deadline.stop();
+    if (cut == Cut::none)
+        take();
 
     const QVariant status = networkReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (cut == Cut::tooLarge) {
+        qCDebug(lcNetwork).noquote()
+            << method << shown(networkReply->url()) << "cut off: over" << cap << "bytes";
+        throw ReplyTooLarge(cap, shown(networkReply->url()));
+    }
+    if (cut == Cut::pastDeadline) {
+        qCDebug(lcNetwork).noquote()
+            << method << shown(networkReply->url()) << "cut off: not whole within"
+            << m_requestDeadline.count() << "ms";
+        throw TimeoutError(QStringLiteral("the reply from %1 was not whole within %2 ms")
+                               .arg(shown(networkReply->url()))
+                               .arg(m_requestDeadline.count()));
+    }
     const QNetworkReply::NetworkError error = networkReply->error();
+    // Qt reports a body it could not expand with the codes it derives from
+    // an HTTP error status, while the status itself is a success.
+    if (error != QNetworkReply::NoError && status.isValid() && status.toInt() < 400 &&
+        isHttpStatusError(error)) {
+        qCDebug(lcNetwork).noquote()
+            << method << shown(networkReply->url()) << "failed:" << networkReply->errorString();
+        throw FormatError({}, "the body does not expand as its Content-Encoding says");
+    }
     if (error != QNetworkReply::NoError && !(status.isValid() && isHttpStatusError(error))) {
         qCDebug(lcNetwork).noquote()
             << method << shown(networkReply->url()) << "failed:" << networkReply->errorString();
-        // Nothing here aborts a reply: a cancelled one ran into the transfer time-out.
+        // Nothing else aborts a reply: a cancelled one ran into the transfer time-out.
         if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
             throw TimeoutError(QStringLiteral("no reply from %1 within %2 ms")
                                    .arg(shown(networkReply->url()))
@@ -391,7 +480,6 @@ QCoro::Task<CanvasReply> CanvasTransport::complete(QNetworkReply* networkReply, 
         throw NetworkError(error, networkReply->errorString());
     }
 
-    CanvasReply reply;
     reply.status = status.toInt();
     reply.reason =
         networkReply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
@@ -400,11 +488,7 @@ QCoro::Task<CanvasReply> CanvasTransport::complete(QNetworkReply* networkReply, 
     reply.headers.reserve(pairs.size());
     for (const auto& [name, value] : pairs)
         reply.headers.emplace_back(name.toLower(), value);
-    // The whole body is there by now: read it in one go at its final size.
-    reply.body.resize(networkReply->bytesAvailable());
-    const qint64 read = networkReply->read(reply.body.data(), reply.body.size());
-    reply.body.truncate(std::max<qint64>(read, 0));
-    reply.body += networkReply->readAll();
+    reply.body.squeeze();
     qCDebug(lcNetwork).noquote() << method << shown(reply.url) << reply.status;
     co_return reply;
 }
@@ -436,6 +520,9 @@ QCoro::Task<CanvasReply> CanvasTransport::get(QUrl url, std::optional<Credential
 
 QCoro::Task<CanvasReply>
 CanvasTransport::getFollowingRedirects(QUrl url, std::optional<Credentials> credentials) {
+    // One deadline for the whole chain, so that redirects do not lengthen it;
+    // waiting for a place in the gate does not count against it.
+    std::chrono::milliseconds left = m_requestDeadline;
     for (int hop = 0;; ++hop) {
         if (!url.isValid() || url.isRelative() || url.host().isEmpty())
             throw NetworkError(QNetworkReply::ProtocolUnknownError,
@@ -446,7 +533,10 @@ CanvasTransport::getFollowingRedirects(QUrl url, std::optional<Credentials> cred
         std::optional<RequestGate::Pass> pass;
         if (toCanvas)
             pass = co_await m_gate.enter();
-        CanvasReply reply = co_await complete(m_network->get(request), "GET");
+        QElapsedTimer exchange;
+        exchange.start();
+        CanvasReply reply = co_await complete(m_network->get(request), "GET", left);
+        left -= std::chrono::milliseconds(exchange.elapsed());
         // The server's word on its quota counts before the place goes to the next request.
         if (toCanvas)
             noteRateLimit(reply);
@@ -520,12 +610,12 @@ std::optional<QUrl> CanvasTransport::nextPage(const CanvasReply& reply, const QU
         return std::nullopt;
     const QUrl candidate(*next, QUrl::StrictMode);
     if (!candidate.isValid())
-        throw FormatError("link", "malformed next URL: " + next->toStdString());
+        throw FormatError("link", "malformed next URL: " + shown(QUrl(*next)).toStdString());
     // The same query text again would fetch the same page for ever.
     if (candidate.query(QUrl::FullyEncoded) == current.query(QUrl::FullyEncoded))
         return std::nullopt;
     if (candidate.isRelative() || candidate.host().isEmpty())
-        throw FormatError("link", "next URL is not absolute: " + next->toStdString());
+        throw FormatError("link", "next URL is not absolute: " + shown(candidate).toStdString());
     return candidate;
 }
 
@@ -573,7 +663,7 @@ QCoro::Task<CanvasReply> CanvasTransport::sendMultipart(QByteArray verb, QUrl ur
     QNetworkReply* reply = verb == "POST" ? m_network->post(request, multipart)
                                           : m_network->sendCustomRequest(request, verb, multipart);
     multipart->setParent(reply);
-    CanvasReply result = co_await complete(reply, verb);
+    CanvasReply result = co_await complete(reply, verb, m_requestDeadline);
     pass.reset();
     if (toCanvas)
         noteRateLimit(result);

@@ -40,6 +40,12 @@ class CanvasTransport : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds defaultTransferTimeout{60'000};
+    // A reply still arriving after this long is cut off, however steadily
+    // it trickles in.
+    static constexpr std::chrono::milliseconds defaultRequestDeadline{80'000};
+    // The most one reply body may hold, decompressed. The largest Canvas
+    // page or configuration file the application reads is a few megabytes.
+    static constexpr qint64 defaultMaxReplyBytes = 64 * 1024 * 1024;
     static constexpr int maxRedirects = 5;
     // No Canvas list the application reads is longer.
     static constexpr int maxPages = 10'000;
@@ -60,6 +66,12 @@ public:
         // its "X-Rate-Limit-Remaining" is under lowRateLimit.
         int requestsInFlight = defaultRequestsInFlight;
         double lowRateLimit = 100.0;
+        // A reply not whole within this long after it was sent fails with
+        // TimeoutError; a GET's redirects share it. Zero turns it off.
+        std::chrono::milliseconds requestDeadline = defaultRequestDeadline;
+        // A reply whose body (decompressed) is announced or found to be
+        // larger fails with ReplyTooLarge as soon as that is known.
+        qint64 maxReplyBytes = defaultMaxReplyBytes;
     };
 
     // The Canvas host ("canvas.example.edu", "localhost:8443"; see
@@ -112,9 +124,9 @@ public:
     static std::optional<QString> nextLink(const QByteArray& header);
 
     // GET, following up to five redirects. Any status is returned; errors
-    // below HTTP (connection, TLS, dropped body, time-out) throw. Without
-    // credentials nothing carries a token. Throttling is waited out (see
-    // Options) before its reply is returned.
+    // below HTTP (connection, TLS, dropped body, time-out, a body past
+    // maxReplyBytes) throw. Without credentials nothing carries a token.
+    // Throttling is waited out (see Options) before its reply is returned.
     //
     // All requests: credentials whose host or token does not pass canvasHost
     // or canvasToken throw InvalidCredentials before anything is sent.
@@ -151,6 +163,8 @@ public:
 
     const QList<QSslCertificate>& extraCaCertificates() const { return m_extraCa; }
     std::chrono::milliseconds transferTimeout() const { return m_transferTimeout; }
+    std::chrono::milliseconds requestDeadline() const { return m_requestDeadline; }
+    qint64 maxReplyBytes() const { return m_maxReplyBytes; }
 
 Q_SIGNALS:
     // busy() changed. The first request after a quiet spell tells at once; the
@@ -190,8 +204,11 @@ private:
     QCoro::Task<CanvasReply> sendMultipart(QByteArray verb, QUrl url, FormFields fields,
                                            std::vector<FilePart> files,
                                            std::optional<Credentials> credentials);
-    // Waits for the reply, then turns it into a CanvasReply or throws.
-    QCoro::Task<CanvasReply> complete(QNetworkReply* reply, QByteArray method);
+    // Waits for the reply, reading its body as it arrives, then turns it into
+    // a CanvasReply or throws. The size cap is kept here, and the request
+    // deadline: `allowed` is what is left of it.
+    QCoro::Task<CanvasReply> complete(QNetworkReply* reply, QByteArray method,
+                                      std::chrono::milliseconds allowed);
     // Reads the server's remaining rate limit from a Canvas reply.
     void noteRateLimit(const CanvasReply& reply);
 
@@ -199,6 +216,8 @@ private:
     QList<QSslCertificate> m_extraCa;
     std::optional<QSslConfiguration> m_ssl;
     std::chrono::milliseconds m_transferTimeout;
+    std::chrono::milliseconds m_requestDeadline;
+    qint64 m_maxReplyBytes;
     int m_throttleRetries;
     std::chrono::milliseconds m_throttleDelay;
     double m_lowRateLimit;

@@ -9,6 +9,7 @@
 #include "canvas_session.h"
 #include "config_locks.h"
 #include "course_info.h"
+#include "log_redactor.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -504,7 +505,8 @@ QCoro::Task<ConfigUploads::Revision> ConfigSync::uploadConfig(std::string course
     const QUrl target(QString::fromStdString(ticket.uploadUrl));
     // The configuration goes nowhere in clear text.
     if (!target.isValid() || target.scheme() != QLatin1String("https") || target.host().isEmpty())
-        throw FormatError("upload_url", "not an https address: " + ticket.uploadUrl);
+        throw FormatError("upload_url", "not an https address: " +
+                                            LogRedactor::redactedUrl(target).toStdString());
     std::vector<CanvasTransport::FilePart> parts;
     parts.push_back({QString::fromStdString(ticket.fileParam), QString::fromLatin1(fileName),
                      "application/json; charset=utf-8", content});

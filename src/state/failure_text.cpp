@@ -3,6 +3,8 @@
 #include "canvas_api/format_error.h"
 #include "canvas_errors.h"
 
+#include <QLocale>
+
 namespace velmora {
 
 bool isTokenRefused(std::exception_ptr error) {
@@ -28,6 +30,9 @@ QString failureText(std::exception_ptr error) {
         return QStringLiteral("the server answered with status %1: %2")
             .arg(e.status())
             .arg(e.message());
+    } catch (const ReplyTooLarge& e) {
+        return QStringLiteral("the server's reply was too large (more than %1)")
+            .arg(QLocale::c().formattedDataSize(e.limit(), 0, QLocale::DataSizeTraditionalFormat));
     } catch (const TimeoutError&) {
         return QStringLiteral("the server did not answer in time");
     } catch (const NetworkError& e) {

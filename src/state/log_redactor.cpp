@@ -71,6 +71,7 @@ bool grantsAccess(QStringView parameter) {
         QStringLiteral("signature"),
         QStringLiteral("access_token"),
         QStringLiteral("token"),
+        QStringLiteral("uuid"),
         QStringLiteral("X-Amz-Signature"),
         QStringLiteral("X-Amz-Credential"),
         QStringLiteral("X-Amz-Security-Token"),
@@ -92,6 +93,27 @@ QString redactedPairs(const QString& pairs) {
             part = part.first(equals + 1) + LogRedactor::valueMark;
     }
     return parts.join(QLatin1Char('&'));
+}
+
+// A path segment that works as a key by itself: a file's verifier in a
+// storage path ("/files/12/<verifier>/name"), an upload ticket
+// ("/upload/<ticket>"), a signed token. Such keys are long random runs of
+// letters and digits; ids, words and file names (with their dot) are kept.
+bool isKeySegment(const QString& segment) {
+    static const QRegularExpression key(
+        QStringLiteral("^(?=.*[0-9])(?=.*[A-Za-z])[A-Za-z0-9_-]{20,}$"));
+    static const QRegularExpression jwt(
+        QStringLiteral("^eyJ[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]*$"));
+    return key.match(segment).hasMatch() || jwt.match(segment).hasMatch();
+}
+
+QString redactedPath(const QString& path) {
+    QStringList segments = path.split(QLatin1Char('/'));
+    for (QString& segment : segments) {
+        if (isKeySegment(segment))
+            segment = LogRedactor::valueMark;
+    }
+    return segments.join(QLatin1Char('/'));
 }
 
 } // namespace
@@ -124,8 +146,10 @@ void LogRedactor::clearSecret() {
 QString LogRedactor::redactedUrl(const QUrl& url) {
     if (!url.isValid())
         return {};
-    QString shown = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment)
-                        .toDisplayString();
+    QString shown = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
+                                 QUrl::RemoveFragment)
+                        .toDisplayString() +
+                    redactedPath(url.path(QUrl::PrettyDecoded));
     if (url.hasQuery())
         shown += QLatin1Char('?') + redactedPairs(url.query());
     if (url.hasFragment())

@@ -28,7 +28,8 @@ public:
 
     // `url` as shown to people, without user name and password and with the
     // values of access-granting query (and fragment) parameters replaced by
-    // valueMark.
+    // valueMark, and so are path segments that grant access on their own: a
+    // file's verifier in a storage path, an upload ticket.
     static QString redactedUrl(const QUrl& url);
 };
 
