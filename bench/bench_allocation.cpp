@@ -5,8 +5,8 @@
 // Bounds: the split, entries built from the course included, 50 ms; the
 // import 100 ms (Release).
 
-#include "allocation_csv.h"
-#include "work_split.h"
+#include "allocation/allocation_csv.h"
+#include "allocation/work_split.h"
 
 #include <benchmark/benchmark.h>
 #include <string>

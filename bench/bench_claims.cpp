@@ -9,11 +9,11 @@
 // upload. Agreement: every copy holds exactly the server's file and has
 // nothing left to send.
 
-#include "background_work.h"
-#include "canvas_session.h"
-#include "canvas_transport.h"
-#include "config_sync.h"
-#include "course_loader.h"
+#include "support/background_work.h"
+#include "canvas/canvas_session.h"
+#include "canvas/canvas_transport.h"
+#include "sync/config_sync.h"
+#include "course/course_loader.h"
 #include "sandbox_thread.h"
 
 #include <QElapsedTimer>

@@ -20,7 +20,7 @@
 //
 // Needs a display and a keyring:
 //   dbus-run-session -- bash tools/in_session build/bench/bench_color_scheme
-#include "color_scheme_state.h"
+#include "views/shell/color_scheme_state.h"
 #include "sandbox_thread.h"
 #include "screen_bench.h"
 #include "screen_harness.h"

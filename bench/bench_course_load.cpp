@@ -38,11 +38,11 @@
 //
 // Needs a keyring: dbus-run-session -- bash tools/in_session bench/bench_course_load
 #include "canvas_sandbox.h"
-#include "course_info.h"
+#include "course/course_info.h"
 #include "large_course.h"
 #include "sandbox_thread.h"
 #include "seed_loader.h"
-#include "server_info_notifier.h"
+#include "app/server_info_notifier.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

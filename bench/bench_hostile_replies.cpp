@@ -11,8 +11,8 @@
 //                    (VmHWM, reset before it through /proc/self/clear_refs)
 //   peak_rise_MB     the same less the resident memory before the case
 //   sent_MB          what the server had handed to its socket by then
-#include "canvas_transport.h"
-#include "failure_text.h"
+#include "canvas/canvas_transport.h"
+#include "support/failure_text.h"
 #include "hostile_server.h"
 
 #include <QCoreApplication>

@@ -4,9 +4,9 @@
 // The figures and their bounds are printed after the table; the counters
 // carry the same numbers for --benchmark_format=json.
 
-#include "config_merge.h"
-#include "course_cache.h"
-#include "course_info.h"
+#include "grading/config_merge.h"
+#include "course/course_cache.h"
+#include "course/course_info.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

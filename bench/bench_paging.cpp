@@ -33,7 +33,7 @@
 //                    HTTP thread (socket reads, TLS) is counted as the network
 //                    rather than as the client. Shown for comparison only; the
 //                    target above is for client_share_%.
-#include "canvas_transport.h"
+#include "canvas/canvas_transport.h"
 #include "sandbox_thread.h"
 
 #include <QCoreApplication>

@@ -10,11 +10,11 @@
 // setStudentGrading / setGroupGrading (file, start the upload, redistribute,
 // notify) with the model's rebuild on the change report.
 // Bound: every rebuild under 16 ms (one frame at 60 Hz).
-#include "app_state.h"
-#include "course_info.h"
-#include "groups_tree_model.h"
-#include "server_info_notifier.h"
-#include "students_tree_model.h"
+#include "views/shell/app_state.h"
+#include "course/course_info.h"
+#include "views/grading/groups_tree_model.h"
+#include "app/server_info_notifier.h"
+#include "views/grading/students_tree_model.h"
 
 #include <QCoreApplication>
 #include <QDir>

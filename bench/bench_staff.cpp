@@ -11,10 +11,10 @@
 // The figures and their bounds are printed after the table. Runs without a
 // display (offscreen) and without a keyring: the application state is made
 // from a preferences file and filled directly.
-#include "app_state.h"
-#include "report_writer.h"
-#include "server_info_notifier.h"
-#include "staff_list_model.h"
+#include "views/shell/app_state.h"
+#include "views/report/report_writer.h"
+#include "app/server_info_notifier.h"
+#include "views/staff/staff_list_model.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -9,12 +9,12 @@
 //
 // One copy runs per user and profile: a second start brings the running
 // window to the front and exits.
-#include "app_state.h"
-#include "color_scheme_state.h"
-#include "log_redactor.h"
-#include "scene_graph_backend.h"
-#include "server_info_notifier.h"
-#include "single_instance_guard.h"
+#include "views/shell/app_state.h"
+#include "views/shell/color_scheme_state.h"
+#include "canvas/log_redactor.h"
+#include "views/shell/scene_graph_backend.h"
+#include "app/server_info_notifier.h"
+#include "app/single_instance_guard.h"
 
 #include <QCoroSignal>
 #include <QDateTime>

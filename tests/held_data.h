@@ -4,7 +4,7 @@
 // members and each configuration entry, so a test can tell that a failed load
 // changed nothing.
 
-#include "course_info.h"
+#include "course/course_info.h"
 
 #include <QStringList>
 

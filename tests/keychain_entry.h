@@ -3,7 +3,7 @@
 // Test helpers around the token's keyring entry: every test run uses a
 // service name of its own and removes it afterwards.
 
-#include "server_info_notifier.h"
+#include "app/server_info_notifier.h"
 
 #include <QCoroSignal>
 #include <QCoroTask>

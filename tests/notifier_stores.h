@@ -6,7 +6,7 @@
 
 #include "await_task.h"
 #include "keychain_entry.h"
-#include "server_info_notifier.h"
+#include "app/server_info_notifier.h"
 
 #include <QCoreApplication>
 #include <QDir>

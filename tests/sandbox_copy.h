@@ -5,9 +5,9 @@
 // host and token, and a course loader over them.
 
 #include "canvas_sandbox.h"
-#include "canvas_session.h"
-#include "canvas_transport.h"
-#include "course_loader.h"
+#include "canvas/canvas_session.h"
+#include "canvas/canvas_transport.h"
+#include "course/course_loader.h"
 
 #include <chrono>
 

@@ -2,7 +2,7 @@
 
 #include "await_task.h"
 #include "keychain_entry.h"
-#include "scene_graph_backend.h"
+#include "views/shell/scene_graph_backend.h"
 
 #include <QQuickStyle>
 #include <QSignalSpy>

@@ -5,8 +5,8 @@
 // the AppState over it and the QML root "Velmora", against a Canvas sandbox.
 // Items are found by objectName and used with mouse and key events.
 
-#include "app_state.h"
-#include "server_info_notifier.h"
+#include "views/shell/app_state.h"
+#include "app/server_info_notifier.h"
 
 #include <QAbstractItemModelTester>
 #include <QQmlApplicationEngine>

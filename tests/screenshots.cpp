@@ -3,9 +3,9 @@
 // NAME-dark.png in the dark one. Run it through tools/screenshots (a display
 // and a keyring are needed).
 #include "canvas_sandbox.h"
-#include "color_scheme_state.h"
-#include "course_info.h"
-#include "scene_graph_backend.h"
+#include "views/shell/color_scheme_state.h"
+#include "course/course_info.h"
+#include "views/shell/scene_graph_backend.h"
 #include "screen_harness.h"
 
 #include <QDir>

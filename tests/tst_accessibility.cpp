@@ -4,7 +4,7 @@
 // The pages are opened as a user does, against the Canvas sandbox; on each
 // the accessibility tree of the window is walked from its root.
 #include "canvas_sandbox.h"
-#include "scene_graph_backend.h"
+#include "views/shell/scene_graph_backend.h"
 #include "screen_harness.h"
 
 #include <QAccessible>

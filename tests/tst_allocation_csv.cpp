@@ -1,4 +1,4 @@
-#include "allocation_csv.h"
+#include "allocation/allocation_csv.h"
 
 #include <QtTest>
 

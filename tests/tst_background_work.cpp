@@ -1,5 +1,5 @@
-#include "background_work.h"
-#include "canvas_errors.h"
+#include "support/background_work.h"
+#include "canvas/canvas_errors.h"
 
 #include <QSignalSpy>
 #include <QtTest>

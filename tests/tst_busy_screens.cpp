@@ -2,8 +2,8 @@
 // bar's progress bar soon after a press, controls that would send the same
 // request again held back until the reply, against a slow Canvas sandbox.
 #include "canvas_sandbox.h"
-#include "course_info.h"
-#include "scene_graph_backend.h"
+#include "course/course_info.h"
+#include "views/shell/scene_graph_backend.h"
 #include "screen_harness.h"
 
 #include <QElapsedTimer>

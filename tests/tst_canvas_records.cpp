@@ -1,10 +1,10 @@
-#include "canvas_api/assignment_group.h"
-#include "canvas_api/canvas_file.h"
-#include "canvas_api/course.h"
-#include "canvas_api/group.h"
-#include "canvas_api/membership.h"
-#include "canvas_api/submission.h"
-#include "canvas_api/upload_ticket.h"
+#include "canvas/records/assignment_group.h"
+#include "canvas/records/canvas_file.h"
+#include "canvas/records/course.h"
+#include "canvas/records/group.h"
+#include "canvas/records/membership.h"
+#include "canvas/records/submission.h"
+#include "canvas/records/upload_ticket.h"
 
 #include <QtTest>
 #include <functional>

@@ -1,11 +1,11 @@
 #include "await_task.h"
-#include "canvas_errors.h"
+#include "canvas/canvas_errors.h"
 #include "canvas_sandbox.h"
-#include "canvas_transport.h"
-#include "failure_text.h"
+#include "canvas/canvas_transport.h"
+#include "support/failure_text.h"
 #include "hostile_server.h"
-#include "request_gate.h"
-#include "server_info_notifier.h"
+#include "canvas/request_gate.h"
+#include "app/server_info_notifier.h"
 
 #include <QCoroTimer>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 // Light and dark: the user's choice, kept in the settings file, and the
 // desktop's colour scheme read from a fake XDG desktop portal that this test
 // owns on its D-Bus session; then the real window following both.
-#include "color_scheme_state.h"
-#include "credential_store.h"
+#include "views/shell/color_scheme_state.h"
+#include "app/credential_store.h"
 #include "screen_harness.h"
 
 #include <QDBusConnection>

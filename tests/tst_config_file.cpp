@@ -1,6 +1,6 @@
-#include "canvas_api/json_body_reader.h"
-#include "config_file.h"
-#include "config_file_reader.h"
+#include "json/json_body_reader.h"
+#include "grading/config_file.h"
+#include "grading/config_file_reader.h"
 
 #include <QtTest>
 #include <iterator>

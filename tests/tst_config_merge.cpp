@@ -1,4 +1,4 @@
-#include "config_merge.h"
+#include "grading/config_merge.h"
 
 #include <QtTest>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "await_task.h"
-#include "background_work.h"
-#include "config_sync.h"
+#include "support/background_work.h"
+#include "sync/config_sync.h"
 #include "sandbox_copy.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "await_task.h"
-#include "canvas_errors.h"
-#include "course_cache.h"
+#include "canvas/canvas_errors.h"
+#include "course/course_cache.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

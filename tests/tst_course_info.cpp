@@ -1,4 +1,4 @@
-#include "course_info.h"
+#include "course/course_info.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 #include "await_task.h"
-#include "canvas_errors.h"
-#include "failure_text.h"
+#include "canvas/canvas_errors.h"
+#include "support/failure_text.h"
 #include "held_data.h"
 #include "sandbox_copy.h"
 

@@ -1,9 +1,9 @@
 #include "await_task.h"
-#include "canvas_errors.h"
+#include "canvas/canvas_errors.h"
 #include "canvas_sandbox.h"
 #include "held_data.h"
 #include "seed_loader.h"
-#include "server_info_notifier.h"
+#include "app/server_info_notifier.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

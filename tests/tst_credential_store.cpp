@@ -1,7 +1,7 @@
 #include "await_task.h"
-#include "canvas_errors.h"
-#include "credential_store.h"
-#include "server_info_notifier.h"
+#include "canvas/canvas_errors.h"
+#include "app/credential_store.h"
+#include "app/server_info_notifier.h"
 
 #include <QDir>
 #include <QFile>

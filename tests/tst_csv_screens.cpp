@@ -4,8 +4,8 @@
 // in one upload and undone; and files that cannot be read. The file dialogs
 // themselves are not driven: the state is handed the paths they would give.
 #include "canvas_sandbox.h"
-#include "course_info.h"
-#include "csv_exchange_state.h"
+#include "course/course_info.h"
+#include "views/course/csv_exchange_state.h"
 #include "screen_harness.h"
 
 #include <QQuickStyle>

@@ -1,4 +1,4 @@
-#include "canvas_api/date_time.h"
+#include "json/date_time.h"
 
 #include <QtTest>
 

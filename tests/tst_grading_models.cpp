@@ -5,18 +5,18 @@
 //
 // One small course is filed straight into the application state. The current
 // user, where a case needs one, is the sandbox's default teacher (users/self).
-#include "app_state.h"
-#include "assignment_page_state.h"
-#include "assignments_tree_model.h"
+#include "views/shell/app_state.h"
+#include "views/grading/assignment_page_state.h"
+#include "views/grading/assignments_tree_model.h"
 #include "await_task.h"
 #include "canvas_sandbox.h"
-#include "groups_tree_model.h"
+#include "views/grading/groups_tree_model.h"
 #include "keychain_entry.h"
 #include "notifier_stores.h"
-#include "rebalance_state.h"
-#include "server_info_notifier.h"
-#include "single_course_page_state.h"
-#include "students_tree_model.h"
+#include "views/staff/rebalance_state.h"
+#include "app/server_info_notifier.h"
+#include "views/course/single_course_page_state.h"
+#include "views/grading/students_tree_model.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

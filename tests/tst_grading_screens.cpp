@@ -2,10 +2,10 @@
 // of the seeded course 31207, driven like a user does: real QML, mouse clicks,
 // against the Canvas sandbox, down to the configuration file uploaded there.
 #include "canvas_sandbox.h"
-#include "course_info.h"
-#include "scene_graph_backend.h"
+#include "course/course_info.h"
+#include "views/shell/scene_graph_backend.h"
 #include "screen_harness.h"
-#include "tree_list_model.h"
+#include "views/components/tree_list_model.h"
 
 #include <QQuickStyle>
 #include <QtQml/QQmlExtensionPlugin>

@@ -3,7 +3,7 @@
 // focus ring shown; Enter or Space acts on it; Escape and Alt+Left go back.
 // Seeded course 31207, against the Canvas sandbox.
 #include "canvas_sandbox.h"
-#include "config_sync.h"
+#include "sync/config_sync.h"
 #include "screen_harness.h"
 #include "url_catcher.h"
 

@@ -4,9 +4,9 @@
 // changes, and the tabs from the keyboard. Seeded course 31207, against the
 // Canvas sandbox.
 #include "canvas_sandbox.h"
-#include "scene_graph_backend.h"
+#include "views/shell/scene_graph_backend.h"
 #include "screen_harness.h"
-#include "tree_list_model.h"
+#include "views/components/tree_list_model.h"
 
 #include <QAccessible>
 #include <QPointer>

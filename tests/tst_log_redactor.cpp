@@ -1,4 +1,4 @@
-#include "log_redactor.h"
+#include "canvas/log_redactor.h"
 
 #include <QLoggingCategory>
 #include <QMutex>

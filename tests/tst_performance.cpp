@@ -3,8 +3,8 @@
 // frame gap while the large seeded course loads behind the progress dialog
 // (must stay under 100 ms).
 #include "canvas_sandbox.h"
-#include "course_list_model.h"
-#include "scene_graph_backend.h"
+#include "views/home/course_list_model.h"
+#include "views/shell/scene_graph_backend.h"
 #include "screen_harness.h"
 
 #include <QElapsedTimer>

@@ -3,12 +3,12 @@
 // the Canvas sandbox.
 #include "await_task.h"
 #include "canvas_sandbox.h"
-#include "course_info.h"
-#include "failure_text.h"
+#include "course/course_info.h"
+#include "support/failure_text.h"
 #include "held_data.h"
-#include "scene_graph_backend.h"
+#include "views/shell/scene_graph_backend.h"
 #include "screen_harness.h"
-#include "single_course_page_state.h"
+#include "views/course/single_course_page_state.h"
 
 #include <QElapsedTimer>
 #include <QQuickStyle>

@@ -1,4 +1,4 @@
-#include "server_clock.h"
+#include "canvas/server_clock.h"
 
 #include <QDateTime>
 #include <QLocale>

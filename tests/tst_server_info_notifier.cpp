@@ -1,7 +1,7 @@
 #include "await_task.h"
-#include "canvas_errors.h"
-#include "failure_text.h"
-#include "server_info_notifier.h"
+#include "canvas/canvas_errors.h"
+#include "support/failure_text.h"
+#include "app/server_info_notifier.h"
 
 #include <QCoroSignal>
 #include <QDirIterator>

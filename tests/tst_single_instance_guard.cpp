@@ -1,4 +1,4 @@
-#include "single_instance_guard.h"
+#include "app/single_instance_guard.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,18 +1,18 @@
 // The staff panel's rows, a grader's queue page, the SpeedGrader address and
 // the grader report with its PDF file, over an application state whose course
 // data is filed directly. Documents go to a temporary home directory.
-#include "age_level.h"
-#include "app_state.h"
+#include "views/components/age_level.h"
+#include "views/shell/app_state.h"
 #include "await_task.h"
 #include "canvas_sandbox.h"
 #include "keychain_entry.h"
 #include "notifier_stores.h"
-#include "report_figures.h"
-#include "report_page_state.h"
-#include "report_writer.h"
-#include "server_info_notifier.h"
-#include "staff_list_model.h"
-#include "staff_page_state.h"
+#include "views/report/report_figures.h"
+#include "views/report/report_page_state.h"
+#include "views/report/report_writer.h"
+#include "app/server_info_notifier.h"
+#include "views/staff/staff_list_model.h"
+#include "views/staff/staff_page_state.h"
 #include "url_catcher.h"
 
 #include <QAbstractItemModelTester>

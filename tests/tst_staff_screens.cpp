@@ -3,7 +3,7 @@
 // course. Browser addresses are caught, never opened; documents go to a
 // temporary home directory.
 #include "canvas_sandbox.h"
-#include "scene_graph_backend.h"
+#include "views/shell/scene_graph_backend.h"
 #include "screen_harness.h"
 #include "url_catcher.h"
 

@@ -1,19 +1,19 @@
 // The screens' rules that live in C++: the course list's rows, stars and
 // filter, the messages of failed loads, form validation, the credential check,
 // the course page's title and cell size.
-#include "app_state.h"
+#include "views/shell/app_state.h"
 #include "await_task.h"
-#include "canvas_api/format_error.h"
-#include "canvas_errors.h"
+#include "json/format_error.h"
+#include "canvas/canvas_errors.h"
 #include "canvas_sandbox.h"
-#include "course_list_model.h"
-#include "failure_text.h"
+#include "views/home/course_list_model.h"
+#include "support/failure_text.h"
 #include "keychain_entry.h"
 #include "notifier_stores.h"
-#include "server_info_notifier.h"
-#include "server_prefs_state.h"
-#include "single_course_page_state.h"
-#include "window_placement.h"
+#include "app/server_info_notifier.h"
+#include "views/settings/server_prefs_state.h"
+#include "views/course/single_course_page_state.h"
+#include "views/shell/window_placement.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

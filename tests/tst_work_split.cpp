@@ -1,4 +1,4 @@
-#include "work_split.h"
+#include "allocation/work_split.h"
 
 #include <QtTest>
 #include <algorithm>

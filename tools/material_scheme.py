@@ -29,7 +29,7 @@ property:
 Usage:
     tools/material_scheme.py                  check, then print both tables and the QML lines
     tools/material_scheme.py --qml            check, then print only the QML lines
-    tools/material_scheme.py --write src/views/Theme.qml
+    tools/material_scheme.py --write src/views/shell/Theme.qml
                                               check, then replace the generated block of
                                               that file (between the BEGIN/END markers)
     tools/material_scheme.py --seed 0xFF2196F3 ...   another seed (default 0xFF673AB7)

@@ -1,7 +1,7 @@
 // Any bytes through the reply body reader and through json::parse: both give
 // the same value, down to number types and member order, or both refuse.
 
-#include "canvas_api/json_body_reader.h"
+#include "json/json_body_reader.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -4,9 +4,9 @@
 // the strings of a configuration, whose text must be the dump of its document
 // whatever bytes they hold.
 
-#include "canvas_api/json_body_reader.h"
-#include "config_file.h"
-#include "config_file_reader.h"
+#include "json/json_body_reader.h"
+#include "grading/config_file.h"
+#include "grading/config_file_reader.h"
 
 #include <cstdint>
 #include <cstdio>

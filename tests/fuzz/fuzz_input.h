@@ -4,7 +4,7 @@
 // given; nothing for bytes that are not JSON or are nested too deep, which
 // are refused before any reader sees them.
 
-#include "canvas_api/json_fields.h"
+#include "json/json_fields.h"
 
 #include <cstdint>
 #include <optional>

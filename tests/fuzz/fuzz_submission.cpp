@@ -1,7 +1,7 @@
 // Any bytes as one element of a submission list reply: reading either fails
 // with FormatError or gives a whole Submission.
 
-#include "canvas_api/submission.h"
+#include "canvas/records/submission.h"
 #include "fuzz_input.h"
 
 #include <cstdint>

@@ -1,0 +1,33 @@
+#include "app/preferences.h"
+
+namespace velmora {
+
+Preferences Preferences::fromJson(const Json& json) {
+    json::requireObject(json);
+    const Json* courses = json::member(json, "courses");
+    if (!courses)
+        throw FormatError("courses", "required array is missing");
+    const Json* favorites = json::member(json, "favorites");
+    if (!favorites)
+        throw FormatError("favorites", "required array is missing");
+
+    Preferences prefs;
+    prefs.courses = json::readArray(*courses, "courses", Course::fromJson);
+    prefs.favorites = json::readArray(*favorites, "favorites", [](const Json& id) {
+        if (!id.is_string())
+            throw FormatError({}, std::string("expected a string, got ") + id.type_name());
+        return id.get<std::string>();
+    });
+    return prefs;
+}
+
+Json Preferences::toJson() const {
+    Json json = Json::object();
+    Json& courseList = json["courses"] = Json::array();
+    for (const Course& course : courses)
+        courseList.push_back(course.toJson());
+    json["favorites"] = favorites;
+    return json;
+}
+
+} // namespace velmora

@@ -1,0 +1,235 @@
+#pragma once
+
+#include "support/background_work.h"
+#include "canvas/records/user.h"
+#include "canvas/canvas_session.h"
+#include "canvas/canvas_transport.h"
+#include "sync/config_sync.h"
+#include "course/course_cache.h"
+#include "course/course_info.h"
+#include "course/course_loader.h"
+#include "app/credential_store.h"
+#include "support/id_map.h"
+#include "app/preferences.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace velmora {
+
+// The one application state object the screens see. It is a thin front over
+// the credential and preferences store, the course loader and the
+// configuration sync; every operation that changes what screens show ends
+// with exactly one `changed()`; reading, the transport and saving never
+// notify. Work it starts without waiting reports its failures through
+// `work()`.
+class ServerInfoNotifier : public QObject {
+    Q_OBJECT
+public:
+    // Where the state is kept and how Canvas is reached. The defaults are
+    // the application's; tests point every store somewhere of their own.
+    struct Options : CredentialStore::Options {
+        CanvasTransport::Options transport;
+        // How soon an upload's arrival is checked; zero: the sync's default.
+        std::chrono::milliseconds configCheckDelay{0};
+        // The local clock; empty: the system's (tests set one that is off).
+        ServerClock::LocalClock localClock;
+        // How long after a load the course is kept on disk; zero: a second
+        // and a half, so that the loads of one opening make one save.
+        std::chrono::milliseconds cacheSaveDelay{0};
+    };
+
+    static constexpr const char* serverKey = CredentialStore::serverKey;
+    static constexpr const char* tokenKey = CredentialStore::tokenKey;
+    static constexpr const char* preferencesFileName = CredentialStore::preferencesFileName;
+
+    // Starts readPrefs() once the event loop runs; all fields are empty until
+    // then, and startupFinished() tells when it has ended.
+    explicit ServerInfoNotifier(QObject* parent = nullptr);
+    explicit ServerInfoNotifier(Options options, QObject* parent = nullptr);
+    ~ServerInfoNotifier() override;
+
+    const std::optional<QString>& token() const { return m_store->token(); }
+    const std::optional<QString>& server() const { return m_store->server(); }
+    CanvasTransport& client() { return *m_client; }
+    const std::optional<Preferences>& prefs() const { return m_store->prefs(); }
+    const UserPtr& user() const { return m_loader->user(); }
+    const IdMap<std::shared_ptr<CourseInfo>>& courseInfo() const { return m_loader->courseInfo(); }
+    // Null when the course is not known.
+    std::shared_ptr<CourseInfo> courseInfo(const std::string& courseId) const {
+        return m_loader->courseInfo(courseId);
+    }
+
+    CredentialStore& store() const { return *m_store; }
+    CourseLoader& loader() const { return *m_loader; }
+    ConfigSync& sync() const { return *m_sync; }
+    BackgroundWork& work() const { return *m_work; }
+
+    // True once the start-up load has ended, well or not.
+    bool ready() const { return m_ready; }
+    // Why the start-up load failed; empty when it did not.
+    const QString& startupError() const { return m_startupError; }
+
+    // Restores the preferences record, the host name and the token, creates a
+    // CourseInfo for each known course that has none, notifies, and reports
+    // the end of start-up. A preferences file that cannot be read counts as
+    // missing and is moved aside to "preferences.json.bad". That, and a data
+    // directory that cannot be written, are published once through work().
+    // Throws what the stores threw; startupError() then says it.
+    QCoro::Task<> readPrefs();
+
+    // The record's course list; empty while no record is held.
+    const std::vector<Course>& courses() const;
+
+    // --- Local preferences and credentials ---
+
+    QString localPath() const { return m_store->localPath(); }
+    QString localFile() const { return m_store->localFile(); }
+    // Writes the record as it is at the call, atomically, before returning:
+    // saves land in the order they were called. A failed save keeps the
+    // previous file and the record in memory; the next save writes it whole.
+    QCoro::Task<> saveCourseData();
+
+    bool isFavorite(const std::string& courseId) const { return m_store->isFavorite(courseId); }
+    // Adds the id, starts a save and notifies; does nothing for a favourite.
+    void setFavorite(const std::string& courseId);
+    // Removes the first occurrence of the id, starts a save, notifies.
+    void clearFavorite(const std::string& courseId);
+
+    // Takes both values at once (null included), then stores those that are
+    // not null: the host in the settings, the token in the system keyring;
+    // saves the record and notifies. Throws KeychainError when the keyring
+    // cannot be used; the token is then stored nowhere.
+    QCoro::Task<> setPrefs(std::optional<QString> host, std::optional<QString> token);
+
+    // Requests in flight to Canvas at once (CanvasTransport's range): the
+    // stored choice, else the transport's default.
+    int requestsInFlight() const { return m_client->gate().limit(); }
+    // Applies the choice at once and keeps it. Throws StorageError when it
+    // cannot be kept; it applies all the same.
+    void setRequestsInFlight(int count);
+
+    // --- Requests; each fails with NoCredentials before sending anything
+    // while host or token is missing, or with the KeychainError of start-up
+    // when the keyring could not give the token ---
+
+    // {"Authorization": "Bearer " + trimmed token}. Throws NoCredentials
+    // without a token.
+    HeaderList headers() const;
+    QCoro::Task<CanvasReply> get(QString path) { return m_session.get(std::move(path)); }
+    QCoro::Task<CanvasReply> getUri(QUrl uri) { return m_session.getUri(std::move(uri)); }
+    QCoro::Task<std::vector<Json>> getPaginated(QString path,
+                                                std::optional<QueryParams> queryParams = {}) {
+        return m_session.getPaginated(std::move(path), queryParams.value_or(QueryParams{}));
+    }
+    QCoro::Task<CanvasReply> postMultipart(FormFields fields, QUrl uri,
+                                           std::vector<CanvasTransport::FilePart> files = {}) {
+        return m_session.postMultipart(std::move(fields), std::move(uri), std::move(files));
+    }
+
+    // --- Course loading ---
+
+    // GET users/self; a successful reply is stored as the user. The caller
+    // judges the status.
+    QCoro::Task<CanvasReply> getSelf() { return m_loader->getSelf(); }
+    // The courses the user teaches or assists in, sorted by id text
+    // descending; stored in the preferences record, which is saved.
+    QCoro::Task<std::vector<Course>> getCourses();
+    // Enrollments, groups with their members, assignment groups, and the
+    // configuration file, read side by side; one notification.
+    QCoro::Task<> populateCourse(std::string courseId);
+    // The submitted, ungraded work, distributed into the graders' queues;
+    // see CourseLoader::getUngraded.
+    QCoro::Task<> getUngraded(std::string courseId,
+                              CourseLoader::Refresh refresh = CourseLoader::Refresh::full);
+
+    // --- Courses kept on this computer ---
+
+    // True when the course can be shown before anything is read from Canvas:
+    // it was read in this run, its kept copy is shown already, or a copy is
+    // kept on this computer (which openCached may still find unreadable).
+    bool holdsData(const std::string& courseId);
+    // Shows what is held for the course so that it opens at once, to be
+    // refreshed in the background: the data read from Canvas in this run as
+    // it is, else the kept copy shown already, else the copy last kept on
+    // disk, filed now. Notifies and returns true when there is any. A cache
+    // that cannot be read counts as none: this never throws.
+    QCoro::Task<bool> openCached(std::string courseId);
+    // When the data shown for the course was read, while openCached showed
+    // it and no fresh load of its lists has replaced it; nullopt otherwise.
+    std::optional<QDateTime> cachedAt(const std::string& courseId) const;
+
+    // --- Grading configuration sync ---
+
+    QCoro::Task<ConfigFile> getConfigFile(std::string courseId) {
+        return m_sync->getConfigFile(std::move(courseId));
+    }
+    QCoro::Task<> setConfigFile(std::string courseId) {
+        return m_sync->setConfigFile(std::move(courseId));
+    }
+    // File the record, start the upload, redistribute, notify.
+    void setGrading(const std::string& courseId, const std::string& assignmentId,
+                    AssignmentGrading grading) {
+        m_sync->setGrading(courseId, assignmentId, std::move(grading));
+    }
+    void setGroupGrading(const std::string& courseId, const std::string& groupId,
+                         GroupGrading grading) {
+        m_sync->setGroupGrading(courseId, groupId, std::move(grading));
+    }
+    void setStudentGrading(const std::string& courseId, const std::string& userId,
+                           StudentGrading grading) {
+        m_sync->setStudentGrading(courseId, userId, std::move(grading));
+    }
+    bool hasUnsavedConfig(const std::string& courseId) const {
+        return m_sync->hasUnsavedConfig(courseId);
+    }
+
+Q_SIGNALS:
+    void changed();
+    // The start-up load has ended; startupError() says whether it failed.
+    void startupFinished();
+    // A course's upload state changed (see ConfigSync::syncState).
+    void syncStateChanged(const QString& courseId);
+    // See ConfigSync::takeoverOffered.
+    void takeoverOffered(const QString& courseId, bool group, const QString& entryId,
+                         const QString& message);
+
+private:
+    // Throws the keyring's failure at start-up, else NoCredentials, while
+    // no token is held.
+    void requireToken() const;
+    CanvasTransport::Credentials credentials() const;
+    // The cache of the current Canvas host; null without one. A new host
+    // empties the cache of the previous one.
+    CourseCache* cache();
+    // Keeps the course once the loads that are under way settle: opening a
+    // course reads its lists and its ungraded work one after the other.
+    void scheduleCacheSave(const std::string& courseId);
+    QCoro::Task<> saveToCache(std::string courseId);
+    ConfigSync::Options syncOptions();
+    void startSave();
+
+    Options m_options;
+    CanvasTransport* m_client;
+    BackgroundWork* m_work;
+    CredentialStore* m_store;
+    CanvasSession m_session;
+    CourseLoader* m_loader;
+    ConfigSync* m_sync;
+    std::unique_ptr<CourseCache> m_cache;
+    QString m_cacheHost;
+    // Courses read from Canvas in this run, only they worth keeping, with
+    // when a load last brought anything of theirs.
+    std::unordered_map<std::string, QDateTime> m_readAt;
+    std::unordered_map<std::string, QDateTime> m_cachedAt;
+    std::unordered_set<std::string> m_savesDue;
+    bool m_ready = false;
+    QString m_startupError;
+};
+
+} // namespace velmora

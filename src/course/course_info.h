@@ -1,0 +1,129 @@
+#pragma once
+
+#include "canvas/records/assignment_group.h"
+#include "canvas/records/enrollment.h"
+#include "canvas/records/group.h"
+#include "canvas/records/submission.h"
+#include "grading/config_file.h"
+#include "support/id_map.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace velmora {
+
+using SubmissionList = std::vector<SubmissionPtr>;
+// A grader's queue. Shared so that a screen holding a queue keeps a valid
+// list after the next distribution replaces it.
+using SubmissionQueue = std::shared_ptr<SubmissionList>;
+
+// Everything known about one course: people, groups, assignments, ungraded
+// work with every grader's queue, and the grading configuration. Entries are
+// added or replaced, never removed, and keep the order in which they were
+// first filed.
+class CourseInfo {
+public:
+    explicit CourseInfo(std::string name);
+
+    const std::string& name() const { return m_name; }
+
+    // Setters take the decoded elements of the server's list replies. Each
+    // element is read and filed before the next is read, so an unreadable
+    // element throws FormatError with the earlier ones already filed.
+    void setEnrollments(const std::vector<Json>& elements);
+    void setGroups(const std::vector<Json>& elements);
+    void setAssignmentGroups(const std::vector<Json>& elements);
+    // The same for records already read: filing them cannot fail.
+    void fileEnrollments(const std::vector<EnrollmentPtr>& enrollments);
+    void fileGroups(const std::vector<GroupPtr>& groups);
+    void fileAssignmentGroups(const std::vector<AssignmentGroupPtr>& groups);
+    // Replaces the ungraded submissions and redistributes them.
+    void setUngradedSubmissions(std::vector<SubmissionPtr> submissions);
+
+    // Fresh lists of the map values in map order.
+    std::vector<EnrollmentPtr> staff() const;
+    std::vector<EnrollmentPtr> students() const;
+    std::vector<GroupPtr> groups() const;
+    std::vector<AssignmentGroupPtr> assignmentGroups() const;
+
+    // Null when nothing is filed under the id.
+    EnrollmentPtr ta(const std::string& userId) const;
+    EnrollmentPtr student(const std::string& userId) const;
+    GroupPtr group(const std::string& groupId) const;
+    AssignmentPtr assignment(const std::string& assignmentId) const;
+    // The grader's stored queue; for an id without a queue a new empty list
+    // that is not stored.
+    SubmissionQueue ungraded(const std::string& graderId) const;
+
+    // Sorts the ungraded submissions into one queue per staff member by the
+    // grading mode of each submission's assignment and the claims. The work
+    // of an assignment graded once per group is one entry per group in a
+    // queue (and among nobody's work): its oldest member submission.
+    void assignUngradedSubmissions();
+    // The group whose members' work is graded as one, for a submission of an
+    // assignment graded once per group; null otherwise.
+    std::optional<std::string> gradedGroupOf(const Submission& submission) const;
+
+    const ConfigFile& configFile() const { return m_configFile; }
+    // Replaces the configuration whole. The application changes it only
+    // through ConfigSync, which also uploads and redistributes.
+    void setConfigFile(ConfigFile file) { m_configFile = std::move(file); }
+
+    const std::optional<DateTime>& configUpdatedAt() const { return m_configUpdatedAt; }
+    void setConfigUpdatedAt(std::optional<DateTime> time) { m_configUpdatedAt = time; }
+
+    const IdMap<EnrollmentPtr>& studentsById() const { return m_studentsById; }
+    const IdMap<GroupPtr>& groupsById() const { return m_groupsById; }
+    const IdMap<EnrollmentPtr>& staffById() const { return m_staffById; }
+    const IdMap<AssignmentGroupPtr>& assignmentGroupsByName() const {
+        return m_assignmentGroupsByName;
+    }
+    const IdMap<AssignmentPtr>& assignmentsById() const { return m_assignmentsById; }
+    const SubmissionList& ungradedSubmissions() const { return m_ungradedSubmissions; }
+    // Counts the replacements of the ungraded submissions.
+    std::uint64_t ungradedReplaced() const { return m_ungradedReplaced; }
+    const IdMap<SubmissionQueue>& ungradedByGrader() const { return m_ungradedByGrader; }
+    // The ungraded work of the last distribution as the screens count it: a
+    // group graded as one counts once.
+    std::size_t ungradedEntries() const { return m_ungradedEntries; }
+
+    // Why an ungraded submission goes to nobody's queue.
+    enum class NoGrader {
+        modeNotSet,       // its assignment has no grading mode
+        noSingleGrader,   // one grader, but none chosen
+        studentUnclaimed, // a grader per student; nobody claimed the student
+        groupUnclaimed,   // a grader per group; nobody claimed the group
+        noGroup,          // a grader per group, but the student is in none
+        notOnStaff,       // claimed by someone who is not (or no longer) on the staff
+        noGroupSet,       // a grader per group, but the assignment has no group set in Canvas
+    };
+    struct Unassigned {
+        SubmissionPtr submission;
+        NoGrader why;
+    };
+    // The ungraded work of the last distribution that went to nobody, in
+    // list order. Autograded work is not counted: no person grades it.
+    const std::vector<Unassigned>& unassigned() const { return m_unassigned; }
+
+private:
+    friend class ConfigSync;
+    // For the one place that changes a held configuration in place.
+    ConfigFile& editableConfigFile() { return m_configFile; }
+
+    std::string m_name;
+    IdMap<EnrollmentPtr> m_studentsById;
+    IdMap<GroupPtr> m_groupsById;
+    IdMap<EnrollmentPtr> m_staffById;
+    IdMap<AssignmentGroupPtr> m_assignmentGroupsByName;
+    IdMap<AssignmentPtr> m_assignmentsById;
+    SubmissionList m_ungradedSubmissions;
+    std::uint64_t m_ungradedReplaced = 0;
+    IdMap<SubmissionQueue> m_ungradedByGrader;
+    std::vector<Unassigned> m_unassigned;
+    std::size_t m_ungradedEntries = 0;
+    ConfigFile m_configFile;
+    std::optional<DateTime> m_configUpdatedAt;
+};
+
+} // namespace velmora

@@ -1,0 +1,242 @@
+#include "json/json_text_cursor.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace velmora {
+
+namespace {
+
+// True when none of the eight bytes is a quote, a backslash, a control
+// character or part of a multi-byte character.
+bool plainBlock(const char* p) {
+    constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    const std::uint64_t quote = w ^ (ones * '"');
+    const std::uint64_t backslash = w ^ (ones * '\\');
+    const std::uint64_t special = ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) |
+                                  ((w - ones * 0x20) & ~w) | w;
+    return (special & highs) == 0;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+JsonTextCursor::JsonTextCursor(std::string_view text)
+    : m_p(text.data())
+    , m_end(text.data() + text.size()) {}
+
+void JsonTextCursor::skipBlanks() {
+    while (m_p != m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+        ++m_p;
+}
+
+bool JsonTextCursor::word(std::string_view text) {
+    if (std::size_t(m_end - m_p) < text.size() || std::memcmp(m_p, text.data(), text.size()))
+        return false;
+    m_p += text.size();
+    return true;
+}
+
+// The rest of a string after its opening quote.
+bool JsonTextCursor::string(std::string& out) {
+    const char* start = m_p;
+    for (;;) {
+        while (m_end - m_p >= 8 && plainBlock(m_p))
+            m_p += 8;
+        if (m_p == m_end)
+            return false;
+        const auto c = static_cast<unsigned char>(*m_p);
+        if (c == '"') {
+            out = std::string(start, m_p);
+            ++m_p;
+            return true;
+        }
+        if (c == '\\' || c < 0x20 || c >= 0x80) {
+            out = std::string(start, m_p);
+            return escapedString(out);
+        }
+        ++m_p;
+    }
+}
+
+// The rest of a string with escapes or multi-byte characters.
+bool JsonTextCursor::escapedString(std::string& out) {
+    for (;;) {
+        if (m_p == m_end)
+            return false;
+        const auto c = static_cast<unsigned char>(*m_p);
+        if (c == '"') {
+            ++m_p;
+            return true;
+        }
+        if (c == '\\') {
+            if (m_end - m_p < 2)
+                return false;
+            const char escaped = m_p[1];
+            m_p += 2;
+            switch (escaped) {
+            case '"':
+            case '\\':
+            case '/':
+                out += escaped;
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'u':
+                if (!unicodeEscape(out))
+                    return false;
+                break;
+            default:
+                return false;
+            }
+        } else if (c < 0x20) {
+            return false;
+        } else if (c < 0x80) {
+            out += char(c);
+            ++m_p;
+        } else {
+            const int length = utf8Sequence();
+            if (length == 0)
+                return false;
+            out.append(m_p, std::size_t(length));
+            m_p += length;
+        }
+    }
+}
+
+// Four hex digits; -1 when they are not.
+int JsonTextCursor::hex4() {
+    if (m_end - m_p < 4)
+        return -1;
+    int value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const char c = m_p[i];
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return -1;
+        value = value * 16 + digit;
+    }
+    m_p += 4;
+    return value;
+}
+
+// After a backslash and "u": the code point, a surrogate pair taken whole, as UTF-8.
+bool JsonTextCursor::unicodeEscape(std::string& out) {
+    int code = hex4();
+    if (code < 0 || (code >= 0xDC00 && code <= 0xDFFF))
+        return false;
+    if (code >= 0xD800 && code <= 0xDBFF) {
+        if (m_end - m_p < 2 || m_p[0] != '\\' || m_p[1] != 'u')
+            return false;
+        m_p += 2;
+        const int low = hex4();
+        if (low < 0xDC00 || low > 0xDFFF)
+            return false;
+        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+    }
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xC0 | (code >> 6));
+        out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += char(0xE0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    } else {
+        out += char(0xF0 | (code >> 18));
+        out += char(0x80 | ((code >> 12) & 0x3F));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
+    return true;
+}
+
+// The length of the well-formed UTF-8 character at m_p (RFC 3629: no overlong
+// forms, surrogates or code points above U+10FFFF), else 0.
+int JsonTextCursor::utf8Sequence() const {
+    const auto byte = [this](int i) {
+        return m_end - m_p > i ? static_cast<unsigned char>(m_p[i]) : 0u;
+    };
+    const auto in = [&byte](int i, unsigned low, unsigned high) {
+        return byte(i) >= low && byte(i) <= high;
+    };
+    const unsigned lead = byte(0);
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return in(1, 0x80, 0xBF) ? 2 : 0;
+    if (lead == 0xE0)
+        return in(1, 0xA0, 0xBF) && in(2, 0x80, 0xBF) ? 3 : 0;
+    if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF)
+        return in(1, 0x80, 0xBF) && in(2, 0x80, 0xBF) ? 3 : 0;
+    if (lead == 0xED)
+        return in(1, 0x80, 0x9F) && in(2, 0x80, 0xBF) ? 3 : 0;
+    if (lead == 0xF0)
+        return in(1, 0x90, 0xBF) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
+    if (lead >= 0xF1 && lead <= 0xF3)
+        return in(1, 0x80, 0xBF) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
+    if (lead == 0xF4)
+        return in(1, 0x80, 0x8F) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
+    return 0;
+}
+
+JsonTextCursor::NumberKind JsonTextCursor::scanNumber() {
+    const bool negative = at('-');
+    if (negative)
+        ++m_p;
+    if (at('0')) {
+        ++m_p;
+    } else if (m_p != m_end && isDigit(*m_p)) {
+        while (m_p != m_end && isDigit(*m_p))
+            ++m_p;
+    } else {
+        return NumberKind::bad;
+    }
+    bool integral = true;
+    if (at('.')) {
+        ++m_p;
+        if (m_p == m_end || !isDigit(*m_p))
+            return NumberKind::bad;
+        while (m_p != m_end && isDigit(*m_p))
+            ++m_p;
+        integral = false;
+    }
+    if (at('e') || at('E')) {
+        ++m_p;
+        if (at('+') || at('-'))
+            ++m_p;
+        if (m_p == m_end || !isDigit(*m_p))
+            return NumberKind::bad;
+        while (m_p != m_end && isDigit(*m_p))
+            ++m_p;
+        integral = false;
+    }
+    if (!integral)
+        return NumberKind::floating;
+    return negative ? NumberKind::signedInteger : NumberKind::unsignedInteger;
+}
+
+} // namespace velmora

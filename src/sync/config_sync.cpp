@@ -1,0 +1,944 @@
+#include "sync/config_sync.h"
+
+#include "support/atomic_file.h"
+#include "support/background_work.h"
+#include "canvas/records/canvas_file.h"
+#include "json/json_body_reader.h"
+#include "canvas/records/upload_ticket.h"
+#include "canvas/canvas_errors.h"
+#include "canvas/canvas_session.h"
+#include "sync/config_locks.h"
+#include "course/course_info.h"
+#include "canvas/log_redactor.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrentRun>
+
+namespace velmora {
+
+namespace {
+
+QString coursePath(const std::string& courseId, const char* tail) {
+    return QStringLiteral("/api/v1/courses/") + QString::fromStdString(courseId) +
+           QLatin1String(tail);
+}
+
+const QString savingWhat = QStringLiteral("saving the grading configuration to Canvas");
+
+// Offline, a course opens from what was kept before the user was kept with
+// it; a change then would name nobody.
+const QString userUnknown =
+    QStringLiteral("Grading changes wait until Canvas has said which user you are: connect "
+                   "to Canvas and reload the course");
+
+QString uploadKey(const std::string& courseId) {
+    return QStringLiteral("upload:") + QString::fromStdString(courseId);
+}
+
+constexpr std::chrono::milliseconds longestCheckDelay{60'000};
+
+} // namespace
+
+ConfigSync::ConfigSync(const CanvasSession& session, CourseLookup courses, BackgroundWork& work,
+                       QObject* parent)
+    : ConfigSync(session, std::move(courses), work, Options{}, parent) {}
+
+ConfigSync::ConfigSync(const CanvasSession& session, CourseLookup courses, BackgroundWork& work,
+                       Options options, QObject* parent)
+    : QObject(parent)
+    , m_session(session)
+    , m_courses(std::move(courses))
+    , m_work(work)
+    , m_options(std::move(options))
+    , m_clock(m_options.localClock)
+    , m_locks(new ConfigLocks(
+          m_session, [this](const CanvasReply& reply) { observe(reply); }, this))
+    , m_keeper(std::make_unique<QThreadPool>()) {
+    m_keeper->setMaxThreadCount(1);
+    connect(m_locks, &ConfigLocks::exposureChanged, this, &ConfigSync::syncStateChanged);
+}
+
+ConfigSync::~ConfigSync() = default;
+
+QString ConfigSync::openToStudents(const std::string& courseId) const {
+    return m_locks->exposure(courseId);
+}
+
+void ConfigSync::observe(const CanvasReply& reply) {
+    m_clock.observe(reply.header("date"));
+}
+
+ChangeStamp ConfigSync::stamp() const {
+    return {m_clock.nowMicros(), m_options.currentUser ? m_options.currentUser() : std::string()};
+}
+
+bool ConfigSync::mayChange(const std::string& courseId) {
+    if (const auto unreadable = m_unreadable.find(courseId); unreadable != m_unreadable.end()) {
+        m_work.announce(QStringLiteral("Grading changes are disabled: the shared grading "
+                                       "configuration on Canvas cannot be read (%1)")
+                            .arg(unreadable->second));
+        return false;
+    }
+    if (!m_options.currentUser || m_options.currentUser().empty()) {
+        m_work.announce(userUnknown);
+        return false;
+    }
+    return true;
+}
+
+// The held configuration is returned as an explicit copy: QCoro's co_return
+// moves from a non-const lvalue.
+QCoro::Task<ConfigFile> ConfigSync::getConfigFile(std::string courseId, bool announce) {
+    QPointer<ConfigSync> self(this);
+    const auto info = m_courses(courseId);
+    if (!info)
+        throw UnknownCourse(courseId);
+    const bool serverLacks = co_await mergeFromServer(courseId, announce);
+    if (!self)
+        co_return ConfigFile{};
+    if (serverLacks && !m_unreadable.contains(courseId)) {
+        // The running upload sends the merged state in its next round; a
+        // failed one is tried again, its failure shown as a lasting state.
+        if (m_uploads.running(courseId))
+            m_uploads.changed(courseId);
+        else
+            m_work.startPeriodic(setConfigFile(courseId), uploadKey(courseId), savingWhat);
+    } else if (!serverLacks) {
+        settled(courseId);
+    }
+    co_return ConfigFile(info->configFile());
+}
+
+QCoro::Task<bool> ConfigSync::mergeFromServer(std::string courseId, bool announce) {
+    QPointer<ConfigSync> self(this);
+    const auto info = m_courses(courseId);
+    if (!info)
+        throw UnknownCourse(courseId);
+
+    QueryParams query;
+    query.emplace_back(QStringLiteral("content_types"),
+                       QStringList{QStringLiteral("application/json")});
+    query.emplace_back(QStringLiteral("search_term"), QStringLiteral("velmora"));
+    // Canvas's largest page: the fewest requests.
+    query.emplace_back(QStringLiteral("per_page"), QStringLiteral("100"));
+
+    // Which copy is this application's own: the one in the course's folder.
+    if (!m_locks->lookedUp(courseId)) {
+        co_await m_locks->lookUp(courseId);
+        if (!self)
+            co_return false;
+    }
+
+    // Another copy may replace a file between the search, the metadata and
+    // the download; Canvas gives the new file a new id and the old one
+    // answers 404, so the lookup starts again (a few times at most).
+    constexpr int attempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        const std::vector<Json> files =
+            co_await m_session.getPaginated(coursePath(courseId, "/files"), query);
+        if (!self)
+            co_return false;
+        // Every file of exactly that name: this application's copy in its
+        // folder, and those that copies writing the plain way left elsewhere
+        // (in the root folder). Other files of the search are not read.
+        std::vector<CanvasFile> copies;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const Json& file = files[i];
+            if (!file.is_object())
+                throw FormatError("[" + std::to_string(i) + "]", "expected an object");
+            const Json* name = json::member(file, "filename");
+            if (name && name->is_string() && name->get_ref<const std::string&>() == fileName) {
+                CanvasFile copy = json::readNested(file, ("[" + std::to_string(i) + "]").c_str(),
+                                                   CanvasFile::fromJson);
+                if (copy.id) {
+                    // Without a readable "Date", the times Canvas gives bound its clock.
+                    if (copy.updatedAt)
+                        m_clock.observePast(copy.updatedAt->toEpochMicros());
+                    copies.push_back(std::move(copy));
+                }
+            }
+        }
+        // No file: none was made yet, or somebody deleted it to start the
+        // course afresh. Only changes made here that never reached the
+        // server go on; all else is gone with the file.
+        if (copies.empty())
+            co_return heldWithoutFile(courseId, *info, announce);
+        const std::optional<std::string> ownFolder = m_locks->ownFolder(courseId);
+        // Copies that are gone are forgotten.
+        auto& merged = m_mergedFiles[courseId];
+        std::erase_if(merged, [&](const auto& entry) {
+            return std::none_of(copies.begin(), copies.end(),
+                                [&](const CanvasFile& copy) { return *copy.id == entry.first; });
+        });
+
+        bool ownFound = false;
+        bool serverLacks = false;
+        // Whether the copies elsewhere, together, lack a value held here.
+        bool othersLack = false;
+        bool ownUnreadable = false;
+        bool again = false;
+        for (const CanvasFile& copy : copies) {
+            const bool own = ownFolder && copy.folderId == ownFolder;
+            ownFound = ownFound || own;
+            const CopyMerge result =
+                co_await mergeCopy(courseId, copy, own, announce, attempt < attempts);
+            if (!self)
+                co_return false;
+            if (result == CopyMerge::gone) {
+                again = true;
+                break;
+            }
+            ownUnreadable = ownUnreadable || (own && result == CopyMerge::unreadable);
+            if (own) {
+                serverLacks = serverLacks || result == CopyMerge::serverLacks;
+            } else {
+                // What a copy elsewhere brought in is not in this application's copy yet.
+                serverLacks = serverLacks || result == CopyMerge::heldChanged ||
+                              result == CopyMerge::heldChangedAndLacks;
+                othersLack = othersLack || result == CopyMerge::serverLacks ||
+                             result == CopyMerge::heldChangedAndLacks;
+            }
+        }
+        if (again)
+            continue;
+
+        const auto relocked = co_await m_locks->lockOthers(courseId, copies);
+        if (!self)
+            co_return false;
+        // Locking gave those files a new time; their content is the one merged.
+        for (const auto& [id, time] : relocked)
+            if (const auto known = merged.find(id); known != merged.end())
+                known->second = time;
+        if (ownUnreadable)
+            co_return false;
+        // No copy of this application's yet: one is made for a change made
+        // here, or for a value the copies elsewhere lack, never for stamps alone.
+        if (!ownFound)
+            co_return othersLack || m_uploads.unconfirmed(courseId);
+        co_return serverLacks;
+    }
+}
+
+QCoro::Task<ConfigSync::CopyMerge> ConfigSync::mergeCopy(std::string courseId, CanvasFile copy,
+                                                         bool own, bool announce, bool mayRetry) {
+    QPointer<ConfigSync> self(this);
+    const auto info = m_courses(courseId);
+    if (!info)
+        throw UnknownCourse(courseId);
+    const std::string id = *copy.id;
+    auto& merged = m_mergedFiles[courseId];
+
+    // The copy last merged: nothing new to merge. Whether the server lacks
+    // something was settled then, unless changes came since. (A replaced file
+    // has a new id even when its time is the same to the second.)
+    if (const auto known = merged.find(id); known != merged.end() && copy.updatedAt &&
+                                            known->second == *copy.updatedAt &&
+                                            !(own && m_unreadable.contains(courseId)))
+        co_return own&& m_uploads.unconfirmed(courseId) ? CopyMerge::serverLacks
+                                                        : CopyMerge::unchanged;
+
+    const CanvasReply metaReply =
+        co_await m_session.get(QStringLiteral("/api/v1/files/") + QString::fromStdString(id));
+    if (!self)
+        co_return CopyMerge::unchanged;
+    observe(metaReply);
+    if (metaReply.status == 404 && mayRetry)
+        co_return CopyMerge::gone;
+    metaReply.requireSuccess();
+    const Json metaJson = metaReply.jsonObject();
+    // Without both there is nothing to download: the file counts as missing.
+    if (!json::member(metaJson, "url") || !json::member(metaJson, "updated_at"))
+        throw FileNotFound(QString::fromLatin1(fileName));
+    const CanvasFile meta = CanvasFile::fromJson(metaJson);
+    if (!meta.url || meta.url->empty() || !meta.updatedAt)
+        throw FileNotFound(QString::fromLatin1(fileName));
+
+    const CanvasReply content = co_await m_session.getUri(QUrl(QString::fromStdString(*meta.url)));
+    if (!self)
+        co_return CopyMerge::unchanged;
+    if (content.status == 404 && mayRetry)
+        co_return CopyMerge::gone;
+    content.requireSuccess();
+    const DateTime serverTime = *meta.updatedAt;
+    m_clock.observePast(serverTime.toEpochMicros());
+    if (!info->configUpdatedAt() || serverTime.isAfter(*info->configUpdatedAt()))
+        info->setConfigUpdatedAt(serverTime);
+    // Unstamped entries count as changed when the content was: locking a
+    // copy makes it newer, not what it holds.
+    const DateTime contentTime = meta.modifiedAt.value_or(serverTime);
+
+    ConfigFile server;
+    try {
+        server = ConfigFile::fromText(
+            std::string_view(content.body.constData(), std::size_t(content.body.size())));
+    } catch (const FormatError& error) {
+        if (!own) {
+            // A copy this application never writes over: what it holds is
+            // lost to the merge, and it blocks nothing.
+            merged.insert_or_assign(id, serverTime);
+            co_return CopyMerge::unchanged;
+        }
+        // Somebody else's file, or a newer format: it must not block the
+        // course, nor be overwritten without the user's word.
+        const QString reason = QString::fromUtf8(error.what());
+        if (m_unreadable[courseId] != reason) {
+            m_unreadable[courseId] = reason;
+            Q_EMIT syncStateChanged(courseId);
+            if (announce)
+                Q_EMIT configChanged(courseId);
+        }
+        co_return CopyMerge::unreadable;
+    }
+    merged.insert_or_assign(id, serverTime);
+    const bool wasUnreadable = own && m_unreadable.erase(courseId) > 0;
+    if (wasUnreadable)
+        Q_EMIT syncStateChanged(courseId);
+
+    const std::string me = m_options.currentUser ? m_options.currentUser() : std::string();
+    ConfigMerge::Result merge = ConfigMerge::mergeDownload(
+        info->configFile(), server, contentTime.toEpochMicros(), me, pendingClaims(courseId));
+    const bool heldChanged = merge.heldChanged;
+    if (merge.heldChanged) {
+        info->setConfigFile(std::move(merge.merged));
+        info->assignUngradedSubmissions();
+        keep(courseId);
+        announceTakeovers(*info, merge.takeovers);
+        announceWithdrawn(courseId, *info, merge.withdrawn);
+    }
+    if ((heldChanged || wasUnreadable) && announce)
+        Q_EMIT configChanged(courseId);
+    if (merge.serverLacks)
+        co_return heldChanged && !own ? CopyMerge::heldChangedAndLacks : CopyMerge::serverLacks;
+    co_return heldChanged ? CopyMerge::heldChanged : CopyMerge::unchanged;
+}
+
+bool ConfigSync::heldWithoutFile(const std::string& courseId, CourseInfo& info, bool announce) {
+    const ConfigFile& held = info.configFile();
+    ConfigFile left;
+    if (m_uploads.unconfirmed(courseId)) {
+        const auto since = m_unsavedSince.find(courseId);
+        // Changes restored from this computer: which of them are new is not known.
+        left = since == m_unsavedSince.end()
+                   ? held
+                   : ConfigMerge::changesSince(held, stamp().changedBy, since->second);
+    }
+    m_mergedFiles.erase(courseId);
+    const bool wasUnreadable = m_unreadable.erase(courseId) > 0;
+    const bool changed = !(left == held);
+    if (changed) {
+        info.setConfigFile(std::move(left));
+        info.assignUngradedSubmissions();
+        keep(courseId);
+    }
+    if (wasUnreadable)
+        Q_EMIT syncStateChanged(courseId);
+    if ((changed || wasUnreadable) && announce)
+        Q_EMIT configChanged(courseId);
+    const ConfigFile& now = info.configFile();
+    return !now.assignments.empty() || !now.students.empty() || !now.groups.empty() ||
+           !now.unknown.empty();
+}
+
+void ConfigSync::announceTakeovers(const CourseInfo& info,
+                                   const std::vector<ConfigMerge::Takeover>& takeovers) {
+    for (const ConfigMerge::Takeover& takeover : takeovers) {
+        QString name = QString::fromStdString(takeover.id);
+        if (takeover.kind == ConfigMerge::Takeover::Kind::student) {
+            if (const EnrollmentPtr student = info.student(takeover.id); student && student->user)
+                name = QString::fromStdString(student->user->name);
+        } else if (const GroupPtr group = info.group(takeover.id)) {
+            name = QString::fromStdString(group->name);
+        }
+        QString grader = QString::fromStdString(takeover.newGraderId);
+        if (const EnrollmentPtr staff = info.ta(takeover.newGraderId); staff && staff->user)
+            grader = QString::fromStdString(staff->user->name);
+        m_work.announce(QStringLiteral("%1 is now claimed by %2").arg(name, grader));
+    }
+}
+
+namespace {
+
+QString entryName(const CourseInfo& info, ConfigMerge::Takeover::Kind kind, const std::string& id) {
+    if (kind == ConfigMerge::Takeover::Kind::student) {
+        if (const EnrollmentPtr student = info.student(id); student && student->user)
+            return QString::fromStdString(student->user->name);
+    } else if (const GroupPtr group = info.group(id)) {
+        return QString::fromStdString(group->name);
+    }
+    return QString::fromStdString(id);
+}
+
+QString staffName(const CourseInfo& info, const std::string& id) {
+    if (const EnrollmentPtr staff = info.ta(id); staff && staff->user)
+        return QString::fromStdString(staff->user->name);
+    return QString::fromStdString(id);
+}
+
+} // namespace
+
+void ConfigSync::announceWithdrawn(const std::string& courseId, const CourseInfo& info,
+                                   const std::vector<ConfigMerge::Withdrawn>& withdrawn) {
+    if (withdrawn.empty())
+        return;
+    auto& pending = m_pending[courseId];
+    std::vector<const ConfigMerge::Withdrawn*> others;
+    for (const ConfigMerge::Withdrawn& entry : withdrawn) {
+        std::erase_if(pending, [&](const Pending& held) {
+            return held.claim.kind == entry.kind && held.claim.id == entry.id;
+        });
+        if (entry.single && entry.graderId)
+            Q_EMIT takeoverOffered(
+                courseId, entry.kind == ConfigMerge::Takeover::Kind::group, entry.id,
+                QStringLiteral("%1 was claimed by %2 a moment ago")
+                    .arg(entryName(info, entry.kind, entry.id), staffName(info, *entry.graderId)));
+        else
+            others.push_back(&entry);
+    }
+    if (others.size() == 1) {
+        const ConfigMerge::Withdrawn& entry = *others.front();
+        const QString name = entryName(info, entry.kind, entry.id);
+        m_work.announce(entry.graderId
+                            ? QStringLiteral("%1 was claimed by %2 meanwhile and stays theirs")
+                                  .arg(name, staffName(info, *entry.graderId))
+                            : QStringLiteral("%1 was released meanwhile and stays so").arg(name));
+    } else if (others.size() > 1) {
+        m_work.announce(QStringLiteral("%1 entries were changed by others meanwhile and keep "
+                                       "their change")
+                            .arg(others.size()));
+    }
+}
+
+std::vector<ConfigMerge::PendingClaim>
+ConfigSync::pendingClaims(const std::string& courseId) const {
+    std::vector<ConfigMerge::PendingClaim> claims;
+    if (const auto it = m_pending.find(courseId); it != m_pending.end())
+        for (const Pending& pending : it->second)
+            claims.push_back(pending.claim);
+    return claims;
+}
+
+void ConfigSync::landed(const std::string& courseId, ConfigUploads::Revision revision) {
+    const auto it = m_pending.find(courseId);
+    if (it == m_pending.end())
+        return;
+    std::erase_if(it->second, [&](const Pending& pending) { return pending.revision <= revision; });
+    if (it->second.empty())
+        m_pending.erase(it);
+}
+
+QCoro::Task<> ConfigSync::setConfigFile(std::string courseId) {
+    if (!m_courses(courseId) || m_unreadable.contains(courseId))
+        co_return;
+    if (!m_uploads.start(courseId))
+        co_return; // the running upload picks up the latest configuration
+    QPointer<ConfigSync> self(this);
+    Q_EMIT syncStateChanged(courseId);
+    try {
+        do {
+            const ConfigUploads::Revision revision = co_await uploadConfig(courseId);
+            if (!self)
+                co_return;
+            m_uploads.confirmed(courseId, revision);
+            landed(courseId, revision);
+        } while (m_uploads.unconfirmed(courseId));
+    } catch (...) {
+        if (self) {
+            m_uploads.stopped(courseId);
+            m_failures[courseId] = BackgroundWork::messageFor({}, std::current_exception());
+            Q_EMIT syncStateChanged(courseId);
+        }
+        throw;
+    }
+    m_uploads.stopped(courseId);
+    m_failures.erase(courseId);
+    m_unsavedSince.erase(courseId);
+    keep(courseId);
+    scheduleCheck(courseId);
+    Q_EMIT syncStateChanged(courseId);
+}
+
+QCoro::Task<ConfigUploads::Revision> ConfigSync::uploadConfig(std::string courseId) {
+    QPointer<ConfigSync> self(this);
+    // What other copies saved since the last download goes into this upload.
+    co_await mergeFromServer(courseId, true);
+    if (!self)
+        co_return ConfigUploads::Revision{0};
+
+    // Into the course's locked folder, so that students can never download
+    // it; where that is refused, where the plain way puts it.
+    const std::optional<std::string> folder = co_await m_locks->lockedFolder(courseId);
+    if (!self)
+        co_return ConfigUploads::Revision{0};
+
+    FormFields announcement;
+    announcement.emplace_back(QStringLiteral("name"), QString::fromLatin1(fileName));
+    announcement.emplace_back(QStringLiteral("content_type"), QStringLiteral("application/json"));
+    announcement.emplace_back(QStringLiteral("on_duplicate"), QStringLiteral("overwrite"));
+    if (folder)
+        announcement.emplace_back(QStringLiteral("parent_folder_id"),
+                                  QString::fromStdString(*folder));
+    const CanvasReply announced = co_await m_session.postMultipart(
+        announcement, m_session.url(coursePath(courseId, "/files")));
+    if (!self)
+        co_return ConfigUploads::Revision{0};
+    observe(announced);
+    announced.requireSuccess();
+    const UploadTicket ticket = UploadTicket::fromJson(announced.jsonObject());
+    FormFields fields;
+    for (const auto& [key, value] : ticket.uploadParams)
+        fields.emplace_back(QString::fromStdString(key), QString::fromStdString(value));
+
+    const auto info = m_courses(courseId);
+    if (!info)
+        co_return ConfigUploads::Revision{0};
+    // Serialised now, after the first reply: this carries every change made
+    // up to this point.
+    const ConfigUploads::Revision revision = m_uploads.revision(courseId);
+    const QByteArray content = QByteArray::fromStdString(info->configFile().toText());
+
+    const QUrl target(QString::fromStdString(ticket.uploadUrl));
+    // The configuration goes nowhere in clear text.
+    if (!target.isValid() || target.scheme() != QLatin1String("https") || target.host().isEmpty())
+        throw FormatError("upload_url", "not an https address: " +
+                                            LogRedactor::redactedUrl(target).toStdString());
+    std::vector<CanvasTransport::FilePart> parts;
+    parts.push_back({QString::fromStdString(ticket.fileParam), QString::fromLatin1(fileName),
+                     "application/json; charset=utf-8", content});
+    const CanvasReply uploaded =
+        co_await m_session.postMultipart(std::move(fields), target, std::move(parts));
+    if (!self)
+        co_return ConfigUploads::Revision{0};
+    if (uploaded.status >= 300 && uploaded.status < 400) {
+        // Canvas's confirm address; on the Canvas host it needs the token,
+        // which the transport adds there and only there.
+        const QUrl confirm = target.resolved(QUrl(QString::fromUtf8(uploaded.header("location"))));
+        if (confirm.scheme() != QLatin1String("https"))
+            throw NetworkError(QNetworkReply::InsecureRedirectError,
+                               QStringLiteral("refused to follow the upload to a plain address"));
+        const CanvasReply done = co_await m_session.getUri(confirm);
+        if (!self)
+            co_return ConfigUploads::Revision{0};
+        observe(done);
+        done.requireSuccess();
+        noteUploaded(courseId, revision, done);
+    } else {
+        // 201 Created (or a plain 2xx): the upload is complete.
+        uploaded.requireSuccess();
+        noteUploaded(courseId, revision, uploaded);
+    }
+    co_return revision;
+}
+
+void ConfigSync::noteUploaded(const std::string& courseId, ConfigUploads::Revision revision,
+                              const CanvasReply& reply) {
+    // Canvas answers with the new file. While nothing changed here since the
+    // upload was serialised, the server's copy is the held one: the next
+    // reload need not download it again.
+    const auto info = m_courses(courseId);
+    if (!info)
+        return;
+    try {
+        const CanvasFile file = CanvasFile::fromJson(reply.json());
+        // Where this application's copy is, when it could not have its folder.
+        m_locks->uploaded(courseId, file.folderId);
+        if (!file.id || !file.updatedAt || m_uploads.revision(courseId) != revision)
+            return;
+        m_clock.observePast(file.updatedAt->toEpochMicros());
+        info->setConfigUpdatedAt(*file.updatedAt);
+        m_mergedFiles[courseId].insert_or_assign(*file.id, *file.updatedAt);
+    } catch (const std::exception&) {
+        // Not the file: the next reload downloads it once.
+    }
+}
+
+void ConfigSync::scheduleCheck(const std::string& courseId) {
+    auto delay = m_checkDelays.try_emplace(courseId, m_options.checkDelay).first->second;
+    // A third either way, so that copies that uploaded together do not check together.
+    const auto spread = delay.count() / 3;
+    const auto jittered = std::chrono::milliseconds(
+        delay.count() - spread + QRandomGenerator::global()->bounded(qint64(2 * spread + 1)));
+    QTimer::singleShot(jittered, this, [this, courseId] {
+        m_work.startPeriodic(checkArrival(courseId), uploadKey(courseId), savingWhat);
+    });
+}
+
+QCoro::Task<> ConfigSync::checkArrival(std::string courseId) {
+    QPointer<ConfigSync> self(this);
+    if (!m_courses(courseId) || m_uploads.running(courseId) || m_unreadable.contains(courseId))
+        co_return;
+    const bool serverLacks = co_await mergeFromServer(courseId, true);
+    if (!self)
+        co_return;
+    if (!serverLacks) {
+        m_checkDelays.erase(courseId);
+        settled(courseId);
+        co_return;
+    }
+    // Another copy's upload replaced ours: send the merge again, and check
+    // again later, a little later each time.
+    auto& delay = m_checkDelays.try_emplace(courseId, m_options.checkDelay).first->second;
+    delay = std::min(delay * 2, longestCheckDelay);
+    m_uploads.changed(courseId);
+    if (!m_uploads.running(courseId))
+        co_await setConfigFile(courseId);
+}
+
+void ConfigSync::settled(const std::string& courseId) {
+    // The server's copy holds everything held here (an upload whose reply
+    // was lost may have arrived all the same).
+    if (m_uploads.running(courseId) ||
+        (!m_uploads.unconfirmed(courseId) && !m_failures.contains(courseId)))
+        return;
+    m_uploads.confirmed(courseId, m_uploads.revision(courseId));
+    landed(courseId, m_uploads.revision(courseId));
+    m_failures.erase(courseId);
+    m_unsavedSince.erase(courseId);
+    keep(courseId);
+    Q_EMIT syncStateChanged(courseId);
+}
+
+void ConfigSync::startUpload(const std::string& courseId) {
+    m_work.start(setConfigFile(courseId), savingWhat);
+}
+
+void ConfigSync::change(const std::string& courseId, const std::function<void(ConfigFile&)>& edit) {
+    const auto info = m_courses(courseId);
+    // Every change is stamped with the user it is made by.
+    if (info && !mayChange(courseId))
+        return;
+    if (info) {
+        // Stamps of this change were taken just now, in the same call, on
+        // the same clock: only the local clock's own steps lie between.
+        constexpr std::int64_t slackMicros = 50'000;
+        const std::int64_t since = m_clock.nowMicros() - slackMicros;
+        const auto [first, added] = m_unsavedSince.try_emplace(courseId, since);
+        if (!added)
+            first->second = std::min(first->second, since);
+        edit(info->editableConfigFile());
+        m_uploads.changed(courseId);
+        keep(courseId);
+        info->assignUngradedSubmissions();
+        startUpload(courseId);
+        Q_EMIT syncStateChanged(courseId);
+    }
+    Q_EMIT configChanged(courseId);
+}
+
+namespace {
+
+// A record that replaces a held one keeps the members a newer copy put there.
+template <typename Record>
+void keepUnknown(const IdMap<Record>& entries, const std::string& id, Record& record) {
+    if (const auto held = entries.find(id); held != entries.end() && record.unknown.empty())
+        record.unknown = held->second.unknown;
+}
+
+} // namespace
+
+void ConfigSync::setGrading(const std::string& courseId, const std::string& assignmentId,
+                            AssignmentGrading grading) {
+    grading.stamp = stamp();
+    change(courseId, [&](ConfigFile& config) {
+        keepUnknown(config.assignments, assignmentId, grading);
+        config.assignments.insert_or_assign(assignmentId, std::move(grading));
+    });
+}
+
+void ConfigSync::setGroupGrading(const std::string& courseId, const std::string& groupId,
+                                 GroupGrading grading) {
+    grading.stamp = stamp();
+    change(courseId, [&](ConfigFile& config) {
+        keepUnknown(config.groups, groupId, grading);
+        config.groups.insert_or_assign(groupId, std::move(grading));
+    });
+}
+
+namespace {
+
+// Gives the claims as they were; `replaced` gets the stamps they had, `made`
+// the new ones. A change made on an entry shown is later than that entry's
+// change, though the copy that made that one may run a second ahead.
+template <typename Record, typename Entries>
+std::vector<ConfigSync::Claim>
+replaceClaims(Entries& entries, const std::vector<ConfigSync::Claim>& claims,
+              const ChangeStamp& stamp, std::vector<std::optional<ChangeStamp>>& replaced,
+              std::vector<ChangeStamp>& made) {
+    std::vector<ConfigSync::Claim> before;
+    before.reserve(claims.size());
+    replaced.reserve(claims.size());
+    made.reserve(claims.size());
+    for (const ConfigSync::Claim& claim : claims) {
+        const auto held = entries.find(claim.id);
+        const bool isHeld = held != entries.end();
+        before.push_back({claim.id, isHeld ? held->second.graderId : std::nullopt});
+        replaced.push_back(isHeld ? held->second.stamp : std::nullopt);
+        ChangeStamp now = stamp;
+        if (isHeld && held->second.stamp &&
+            held->second.stamp->changedAtMicros >= now.changedAtMicros)
+            now.changedAtMicros = held->second.stamp->changedAtMicros + 1;
+        made.push_back(now);
+        Record record{claim.id, claim.graderId, std::move(now)};
+        if (isHeld)
+            record.unknown = held->second.unknown;
+        entries.insert_or_assign(claim.id, std::move(record));
+    }
+    return before;
+}
+
+} // namespace
+
+std::vector<ConfigSync::Claim> ConfigSync::setClaims(const std::string& courseId,
+                                                     const std::vector<Claim>& claims, bool groups,
+                                                     Claiming claiming) {
+    std::vector<Claim> before;
+    if (claims.empty() || !m_courses(courseId))
+        return before;
+    const ChangeStamp stamped = stamp();
+    std::vector<std::optional<ChangeStamp>> replaced;
+    std::vector<ChangeStamp> made;
+    change(courseId, [&](ConfigFile& config) {
+        before =
+            groups
+                ? replaceClaims<GroupGrading>(config.groups, claims, stamped, replaced, made)
+                : replaceClaims<StudentGrading>(config.students, claims, stamped, replaced, made);
+        // Noted before change() starts the upload, whose merge must see it.
+        notePending(courseId, claims, before, replaced, made, groups, claiming);
+    });
+    return before;
+}
+
+void ConfigSync::notePending(const std::string& courseId, const std::vector<Claim>& claims,
+                             const std::vector<Claim>& before,
+                             const std::vector<std::optional<ChangeStamp>>& replacedStamps,
+                             const std::vector<ChangeStamp>& made, bool groups, Claiming claiming) {
+    const auto kind =
+        groups ? ConfigMerge::Takeover::Kind::group : ConfigMerge::Takeover::Kind::student;
+    auto& pending = m_pending[courseId];
+    // change() counts this change after the edit: its revision is the next.
+    const ConfigUploads::Revision revision = m_uploads.revision(courseId) + 1;
+    std::unordered_map<std::string, std::size_t> at;
+    for (std::size_t i = 0; i < pending.size(); ++i)
+        if (pending[i].claim.kind == kind)
+            at.emplace(pending[i].claim.id, i);
+    std::vector<bool> dropped(pending.size(), false);
+    for (std::size_t i = 0; i < claims.size(); ++i) {
+        const auto earlier = at.find(claims[i].id);
+        if (claiming == Claiming::anyway) {
+            if (earlier != at.end())
+                dropped[earlier->second] = true;
+            continue;
+        }
+        ConfigMerge::PendingClaim claim{kind,
+                                        claims[i].id,
+                                        made[i],
+                                        before[i].graderId,
+                                        replacedStamps[i],
+                                        claiming == Claiming::single};
+        if (earlier != at.end()) {
+            // The server never had the earlier claim: what it replaced is
+            // what the server may have changed since.
+            Pending& kept = pending[earlier->second];
+            claim.replacedGrader = kept.claim.replacedGrader;
+            claim.replacedStamp = kept.claim.replacedStamp;
+            kept = {std::move(claim), revision};
+        } else {
+            at.emplace(claims[i].id, pending.size());
+            pending.push_back({std::move(claim), revision});
+            dropped.push_back(false);
+        }
+    }
+    std::size_t index = 0;
+    std::erase_if(pending, [&](const Pending&) { return dropped[index++]; });
+    if (pending.empty())
+        m_pending.erase(courseId);
+}
+
+std::vector<ConfigSync::Claim> ConfigSync::setStudentClaims(const std::string& courseId,
+                                                            std::vector<Claim> claims,
+                                                            Claiming claiming) {
+    return setClaims(courseId, claims, false, claiming);
+}
+
+std::vector<ConfigSync::Claim> ConfigSync::setGroupClaims(const std::string& courseId,
+                                                          std::vector<Claim> claims,
+                                                          Claiming claiming) {
+    return setClaims(courseId, claims, true, claiming);
+}
+
+std::vector<ConfigSync::Claim> ConfigSync::undoClaims(const std::string& courseId,
+                                                      std::vector<Claim> before,
+                                                      const std::vector<Claim>& made,
+                                                      bool groups) {
+    const auto info = m_courses(courseId);
+    if (!info || before.size() != made.size())
+        return {};
+    const ConfigFile& config = info->configFile();
+    const auto holds = [&](const Claim& claim) {
+        if (groups) {
+            const auto held = config.groups.find(claim.id);
+            return held != config.groups.end() ? held->second.graderId == claim.graderId
+                                               : !claim.graderId;
+        }
+        const auto held = config.students.find(claim.id);
+        return held != config.students.end() ? held->second.graderId == claim.graderId
+                                             : !claim.graderId;
+    };
+    std::vector<Claim> undone;
+    undone.reserve(before.size());
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (holds(made[i]))
+            undone.push_back(std::move(before[i]));
+    return setClaims(courseId, undone, groups, Claiming::ifUnchanged);
+}
+
+void ConfigSync::setStudentGrading(const std::string& courseId, const std::string& userId,
+                                   StudentGrading grading) {
+    grading.stamp = stamp();
+    change(courseId, [&](ConfigFile& config) {
+        keepUnknown(config.students, userId, grading);
+        config.students.insert_or_assign(userId, std::move(grading));
+    });
+}
+
+QString ConfigSync::keptFile(const std::string& courseId) const {
+    return m_options.dataDirectory() + QStringLiteral("/config-") +
+           QString::fromStdString(courseId) + QStringLiteral(".json");
+}
+
+namespace {
+
+// Writes a kept copy on `pool`; what fails is thrown here, on the caller's thread.
+QCoro::Task<> writeKept(QThreadPool* pool, QString path, QByteArray text) {
+    auto write = [path = std::move(path), text = std::move(text)]() -> QString {
+        try {
+            AtomicFile::write(path, text);
+            return {};
+        } catch (const std::exception& error) {
+            return QString::fromUtf8(error.what());
+        }
+    };
+    const QString problem = co_await QtConcurrent::run(pool, std::move(write));
+    if (!problem.isEmpty())
+        throw StorageError(problem);
+}
+
+} // namespace
+
+void ConfigSync::keep(const std::string& courseId) {
+    if (!m_options.dataDirectory)
+        return;
+    const auto info = m_courses(courseId);
+    if (!info)
+        return;
+    const QString what = QStringLiteral("keeping the grading changes on this computer");
+    try {
+        // The text of {"unsaved": ..., "config": ...} as Json::dump writes
+        // it, made by the configuration's own writer: a large one takes
+        // milliseconds. The disk gets it on a worker, in the order given.
+        std::string text = m_uploads.unconfirmed(courseId) ? R"({"unsaved":true,"config":)"
+                                                           : R"({"unsaved":false,"config":)";
+        text += info->configFile().toText();
+        text += '}';
+        m_work.start(writeKept(m_keeper.get(), keptFile(courseId), QByteArray::fromStdString(text)),
+                     what);
+    } catch (const std::exception&) {
+        m_work.report(what, std::current_exception());
+    }
+}
+
+void ConfigSync::restoreKept() {
+    if (!m_options.dataDirectory)
+        return;
+    QString directory;
+    try {
+        directory = m_options.dataDirectory();
+    } catch (const std::exception&) {
+        return; // the store reports an unusable data directory itself
+    }
+    const QStringList files =
+        QDir(directory).entryList({QStringLiteral("config-*.json")}, QDir::Files);
+    for (const QString& name : files) {
+        const std::string courseId = name.mid(7, name.size() - 12).toStdString();
+        const auto info = m_courses(courseId);
+        if (!info)
+            continue;
+        QFile file(directory + QLatin1Char('/') + name);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        try {
+            const QByteArray text = file.readAll();
+            const Json kept =
+                JsonBodyReader::parse(std::string_view(text.constData(), size_t(text.size())));
+            json::requireObject(kept);
+            const Json* config = json::member(kept, "config");
+            if (!config)
+                continue;
+            fileKept(courseId, ConfigFile::fromJson(*config));
+            const Json* unsaved = json::member(kept, "unsaved");
+            if (unsaved && unsaved->is_boolean() && unsaved->get<bool>()) {
+                m_uploads.changed(courseId);
+                m_work.start(setConfigFile(courseId), savingWhat);
+            }
+        } catch (const std::exception&) {
+            // A kept file that cannot be read holds nothing the server lacks
+            // for sure; the next download brings the course's configuration.
+        }
+    }
+}
+
+void ConfigSync::fileKept(const std::string& courseId, const ConfigFile& kept) {
+    const auto info = m_courses(courseId);
+    if (!info)
+        return;
+    ConfigMerge::Result merge = ConfigMerge::mergeKept(info->configFile(), kept);
+    info->setConfigFile(std::move(merge.merged));
+}
+
+bool ConfigSync::hasUnsavedConfig(const std::string& courseId) const {
+    return m_uploads.unconfirmed(courseId);
+}
+
+ConfigSync::SyncState ConfigSync::syncState(const std::string& courseId) const {
+    SyncState state;
+    state.unsavedChanges = int(m_uploads.unconfirmedCount(courseId));
+    if (m_uploads.running(courseId)) {
+        state.status = Status::saving;
+    } else if (const auto failure = m_failures.find(courseId); failure != m_failures.end()) {
+        state.status = Status::notSaved;
+        state.reason = failure->second;
+    } else if (state.unsavedChanges > 0) {
+        state.status = Status::saving;
+    }
+    return state;
+}
+
+int ConfigSync::unsavedChanges() const {
+    return int(m_uploads.unconfirmedCount());
+}
+
+QString ConfigSync::unreadableReason(const std::string& courseId) const {
+    const auto it = m_unreadable.find(courseId);
+    return it == m_unreadable.end() ? QString() : it->second;
+}
+
+void ConfigSync::replaceUnreadable(const std::string& courseId) {
+    if (m_unreadable.erase(courseId) == 0)
+        return;
+    m_uploads.changed(courseId);
+    startUpload(courseId);
+    Q_EMIT syncStateChanged(courseId);
+    Q_EMIT configChanged(courseId);
+}
+
+void ConfigSync::retry(const std::string& courseId) {
+    if (!m_uploads.running(courseId))
+        startUpload(courseId);
+}
+
+} // namespace velmora

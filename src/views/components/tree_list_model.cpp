@@ -1,0 +1,499 @@
+#include "views/components/tree_list_model.h"
+
+#include "views/shell/app_state.h"
+#include "app/server_info_notifier.h"
+
+namespace velmora {
+
+namespace {
+
+// Whether row `a` of one listing and row `b` of another show the same node.
+bool sameNode(const std::vector<TreeListModel::Node>& nodesA, int a,
+              const std::vector<TreeListModel::Node>& nodesB, int b) {
+    const TreeListModel::Node& x = nodesA[size_t(a)];
+    const TreeListModel::Node& y = nodesB[size_t(b)];
+    if (x.depth != y.depth || x.key != y.key)
+        return false;
+    return x.parent < 0 || nodesA[size_t(x.parent)].key == nodesB[size_t(y.parent)].key;
+}
+
+// What a row shows, apart from where the node sits in the tree.
+bool sameContent(const TreeListModel::Node& x, const TreeListModel::Node& y) {
+    return x.kind == y.kind && x.text == y.text && x.detail == y.detail &&
+           x.targetId == y.targetId && x.graderId == y.graderId &&
+           (x.childCount > 0) == (y.childCount > 0);
+}
+
+// The staff member's name, or the id itself when it belongs to no staff
+// member with a user.
+QString staffName(const CourseInfo& course, const std::string& userId) {
+    const EnrollmentPtr member = course.ta(userId);
+    return QString::fromStdString(member && member->user ? member->user->name : userId);
+}
+
+} // namespace
+
+TreeListModel::TreeListModel(QObject* parent)
+    : QAbstractListModel(parent) {
+    if (AppState* state = AppState::instance()) {
+        m_notifier = &state->notifier();
+        connect(m_notifier, &ServerInfoNotifier::changed, this, &TreeListModel::sync);
+    }
+}
+
+TreeListModel::~TreeListModel() = default;
+
+int TreeListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant TreeListModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Node& node = m_nodes[size_t(m_rows[size_t(index.row())])];
+    switch (role) {
+    case KeyRole:
+        return node.key;
+    case DepthRole:
+        return node.depth;
+    case KindRole:
+        return node.kind;
+    case Qt::DisplayRole:
+    case TextRole:
+        return node.text;
+    case DetailRole:
+        return node.detail;
+    case HasChildrenRole:
+        return node.childCount > 0;
+    case ExpandedRole:
+        return node.depth == 0 && node.childCount > 0 && m_expanded.contains(node.key);
+    case ClaimedRole:
+        return node.graderId.has_value();
+    case ClaimLabelRole:
+        return node.graderId ? QStringLiteral("claimed") : QStringLiteral("claim");
+    case TargetIdRole:
+        return node.targetId;
+    case SelectedRole:
+        return !m_selected.isEmpty() && m_selected.contains(selectableAt(index.row()));
+    case BadgeRole:
+        return node.badge;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> TreeListModel::roleNames() const {
+    return {{KeyRole, "key"},           {DepthRole, "depth"},      {KindRole, "kind"},
+            {TextRole, "text"},         {DetailRole, "detail"},    {HasChildrenRole, "hasChildren"},
+            {ExpandedRole, "expanded"}, {ClaimedRole, "claimed"},  {ClaimLabelRole, "claimLabel"},
+            {TargetIdRole, "targetId"}, {SelectedRole, "selected"},    {BadgeRole, "badge"}};
+}
+
+void TreeListModel::setCourseId(const QString& courseId) {
+    if (m_courseId == courseId)
+        return;
+    m_courseId = courseId;
+    Q_EMIT courseIdChanged();
+    sync();
+}
+
+void TreeListModel::setFilter(StudentGroupFilter filter) {
+    if (m_filter == filter)
+        return;
+    m_filter = filter;
+    Q_EMIT filterChanged();
+    sync();
+}
+
+void TreeListModel::setFilterIndex(int index) {
+    if (index >= int(StudentGroupFilter::all) && index <= int(StudentGroupFilter::mine))
+        setFilter(StudentGroupFilter(index));
+}
+
+void TreeListModel::setExpanded(const QString& key, bool expanded) {
+    if (expanded == m_expanded.contains(key))
+        return;
+    if (expanded)
+        m_expanded.insert(key);
+    else
+        m_expanded.remove(key);
+    apply(m_nodes);
+    if (const int row = rowOf(key); row >= 0)
+        Q_EMIT dataChanged(index(row), index(row), {ExpandedRole});
+}
+
+int TreeListModel::rowOf(const QString& key) const {
+    for (size_t row = 0; row < m_rows.size(); ++row) {
+        const Node& node = m_nodes[size_t(m_rows[row])];
+        if (node.depth == 0 && node.key == key)
+            return int(row);
+    }
+    return -1;
+}
+
+QString TreeListModel::gradedBy(const CourseInfo& course, const std::string& graderId) {
+    const EnrollmentPtr grader = course.ta(graderId);
+    const std::string& name = grader && grader->user ? grader->user->name : graderId;
+    return QStringLiteral("graded by: ") + QString::fromStdString(name);
+}
+
+bool TreeListModel::passes(const Node& top) const {
+    switch (m_filter) {
+    case StudentGroupFilter::all:
+        return true;
+    case StudentGroupFilter::unclaimed:
+        return !top.graderId;
+    case StudentGroupFilter::mine: {
+        // Without a current user its id counts as null: the unclaimed match.
+        const UserPtr& user = m_notifier ? m_notifier->user() : UserPtr{};
+        return user ? top.graderId == user->id : !top.graderId;
+    }
+    }
+    return false;
+}
+
+std::vector<int> TreeListModel::listedRows(const std::vector<Node>& nodes) const {
+    std::vector<int> rows;
+    rows.reserve(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const Node& top = nodes[i];
+        const size_t children = size_t(top.childCount);
+        if (!passes(top)) {
+            i += children;
+            continue;
+        }
+        rows.push_back(int(i));
+        if (children > 0 && m_expanded.contains(top.key))
+            for (size_t c = 1; c <= children; ++c)
+                rows.push_back(int(i + c));
+        i += children;
+    }
+    return rows;
+}
+
+void TreeListModel::sync() {
+    std::vector<Node> nodes;
+    int count = 0;
+    if (m_notifier && !m_courseId.isEmpty()) {
+        const std::shared_ptr<CourseInfo> course = m_notifier->courseInfo(courseKey());
+        count = build(course.get(), nodes);
+    } else {
+        count = build(nullptr, nodes);
+    }
+    // Link the children to their top-level node.
+    int top = -1;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        Node& node = nodes[i];
+        if (node.depth == 0) {
+            top = int(i);
+            node.childCount = 0;
+            node.parent = -1;
+        } else if (top >= 0) {
+            node.parent = top;
+            ++nodes[size_t(top)].childCount;
+        }
+    }
+    apply(std::move(nodes));
+
+    const QString heading = headingFor(count);
+    if (heading != m_heading) {
+        m_heading = heading;
+        Q_EMIT headingChanged();
+    }
+}
+
+void TreeListModel::apply(std::vector<Node> nodes) {
+    const std::vector<int> rows = listedRows(nodes);
+    const size_t oldSize = m_rows.size();
+    const size_t newSize = rows.size();
+
+    size_t prefix = 0;
+    while (prefix < oldSize && prefix < newSize &&
+           sameNode(m_nodes, m_rows[prefix], nodes, rows[prefix]))
+        ++prefix;
+    size_t suffix = 0;
+    while (suffix < oldSize - prefix && suffix < newSize - prefix &&
+           sameNode(m_nodes, m_rows[oldSize - 1 - suffix], nodes, rows[newSize - 1 - suffix]))
+        ++suffix;
+
+    // The kept rows whose content differs, as one range of the final listing.
+    int firstChanged = -1;
+    int lastChanged = -1;
+    auto note = [&](size_t oldRow, size_t newRow) {
+        const Node& before = m_nodes[size_t(m_rows[oldRow])];
+        const Node& after = nodes[size_t(rows[newRow])];
+        if (sameContent(before, after))
+            return;
+        if (firstChanged < 0)
+            firstChanged = int(newRow);
+        lastChanged = int(newRow);
+    };
+    for (size_t row = 0; row < prefix; ++row)
+        note(row, row);
+    for (size_t k = suffix; k > 0; --k)
+        note(oldSize - k, newSize - k);
+
+    const size_t oldMiddle = oldSize - prefix - suffix;
+    const size_t newMiddle = newSize - prefix - suffix;
+    if (oldMiddle > 0) {
+        beginRemoveRows({}, int(prefix), int(prefix + oldMiddle - 1));
+        m_rows.erase(m_rows.begin() + qsizetype(prefix),
+                     m_rows.begin() + qsizetype(prefix + oldMiddle));
+        endRemoveRows();
+    }
+    // The same rows, now pointing into the new tree.
+    std::vector<int> kept(rows.begin(), rows.begin() + qsizetype(prefix));
+    kept.insert(kept.end(), rows.end() - qsizetype(suffix), rows.end());
+    m_nodes = std::move(nodes);
+    m_rows = std::move(kept);
+    if (newMiddle > 0) {
+        beginInsertRows({}, int(prefix), int(prefix + newMiddle - 1));
+        m_rows = rows;
+        endInsertRows();
+    } else {
+        m_rows = rows;
+    }
+    if (firstChanged >= 0)
+        Q_EMIT dataChanged(index(firstChanged), index(lastChanged));
+
+    // What is no longer listed leaves the selection; its rows are gone, so
+    // no row changes.
+    if (!m_selected.isEmpty()) {
+        QSet<QString> listed;
+        for (const int at : m_rows) {
+            const Node& node = m_nodes[size_t(at)];
+            if (node.depth == 0 && m_selected.contains(node.targetId))
+                listed.insert(node.targetId);
+        }
+        if (listed.size() != m_selected.size()) {
+            m_selected = std::move(listed);
+            Q_EMIT selectionChanged();
+        }
+    }
+}
+
+QString TreeListModel::selectableAt(int row) const {
+    if (row < 0 || row >= int(m_rows.size()))
+        return {};
+    const Node* node = &m_nodes[size_t(m_rows[size_t(row)])];
+    if (node->depth > 0) {
+        if (node->parent < 0)
+            return {};
+        node = &m_nodes[size_t(node->parent)];
+    }
+    return node->targetId;
+}
+
+void TreeListModel::setSelection(QSet<QString> next) {
+    if (next == m_selected)
+        return;
+    int first = -1;
+    int last = -1;
+    for (int row = 0; row < int(m_rows.size()); ++row) {
+        const QString id = selectableAt(row);
+        if (id.isEmpty() || next.contains(id) == m_selected.contains(id))
+            continue;
+        if (first < 0)
+            first = row;
+        last = row;
+    }
+    m_selected = std::move(next);
+    if (first >= 0)
+        Q_EMIT dataChanged(index(first), index(last), {SelectedRole});
+    Q_EMIT selectionChanged();
+}
+
+void TreeListModel::clickRow(int row) {
+    const QString id = selectableAt(row);
+    if (id.isEmpty())
+        return;
+    m_anchor = id;
+    setSelection({id});
+}
+
+void TreeListModel::toggleRow(int row) {
+    const QString id = selectableAt(row);
+    if (id.isEmpty())
+        return;
+    m_anchor = id;
+    QSet<QString> next = m_selected;
+    if (!next.remove(id))
+        next.insert(id);
+    setSelection(std::move(next));
+}
+
+void TreeListModel::extendToRow(int row, bool keep) {
+    if (selectableAt(row).isEmpty())
+        return;
+    int anchorRow = -1;
+    for (int at = 0; !m_anchor.isEmpty() && at < int(m_rows.size()); ++at)
+        if (selectableAt(at) == m_anchor) {
+            anchorRow = at;
+            break;
+        }
+    if (anchorRow < 0) {
+        clickRow(row);
+        return;
+    }
+    QSet<QString> next = keep ? m_selected : QSet<QString>();
+    for (int at = std::min(row, anchorRow); at <= std::max(row, anchorRow); ++at)
+        if (const QString id = selectableAt(at); !id.isEmpty())
+            next.insert(id);
+    setSelection(std::move(next));
+}
+
+void TreeListModel::selectAllShown() {
+    QSet<QString> next;
+    for (int row = 0; row < int(m_rows.size()); ++row)
+        if (const QString id = selectableAt(row); !id.isEmpty())
+            next.insert(id);
+    setSelection(std::move(next));
+}
+
+void TreeListModel::clearSelection() {
+    m_anchor.clear();
+    setSelection({});
+}
+
+QStringList TreeListModel::selectedIds() const {
+    QStringList ids;
+    ids.reserve(m_selected.size());
+    for (const int at : m_rows) {
+        const Node& node = m_nodes[size_t(at)];
+        if (node.depth == 0 && m_selected.contains(node.targetId))
+            ids.append(node.targetId);
+    }
+    return ids;
+}
+
+QVariantList TreeListModel::staff() const {
+    QVariantList rows;
+    const auto course = m_notifier ? m_notifier->courseInfo(courseKey()) : nullptr;
+    if (!course)
+        return rows;
+    for (const EnrollmentPtr& member : course->staff()) {
+        QVariantMap row;
+        row.insert(QStringLiteral("id"), QString::fromStdString(member->userId));
+        row.insert(QStringLiteral("name"), staffName(*course, member->userId));
+        rows.append(row);
+    }
+    return rows;
+}
+
+std::optional<std::string> TreeListModel::actingUser() const {
+    if (!m_notifier)
+        return std::nullopt;
+    if (const UserPtr& user = m_notifier->user())
+        return user->id;
+    // Refused, and the user is told why.
+    m_notifier->sync().mayChange(courseKey());
+    return std::nullopt;
+}
+
+void TreeListModel::changeClaim(const std::string& id, std::optional<std::string> grader,
+                                bool groups) {
+    if (!m_notifier)
+        return;
+    const std::string course = courseKey();
+    const auto info = m_notifier->courseInfo(course);
+    std::vector<ConfigSync::Claim> claim{{id, grader}};
+    std::vector<ConfigSync::Claim> made = claim;
+    // A claim that meets a colleague's made meanwhile asks first; a release
+    // leaves alone an entry somebody else changed since.
+    const auto claiming = grader ? ConfigSync::Claiming::single : ConfigSync::Claiming::ifUnchanged;
+    std::vector<ConfigSync::Claim> before =
+        groups ? m_notifier->sync().setGroupClaims(course, std::move(claim), claiming)
+               : m_notifier->sync().setStudentClaims(course, std::move(claim), claiming);
+    if (before.empty() || !info)
+        return;
+    const std::optional<std::string> was = before.front().graderId;
+    m_undo = std::move(before);
+    m_made = std::move(made);
+    m_undoGroups = groups;
+
+    const auto personName = [&info](const std::string& userId, bool staff) {
+        const EnrollmentPtr who = staff ? info->ta(userId) : info->student(userId);
+        return who && who->user ? QString::fromStdString(who->user->name)
+                                : QString::fromStdString(userId);
+    };
+    QString name;
+    if (groups) {
+        const GroupPtr group = info->group(id);
+        name = group ? QString::fromStdString(group->name) : QString::fromStdString(id);
+    } else {
+        name = personName(id, false);
+    }
+    const UserPtr& me = m_notifier->user();
+    const bool othersBefore = was && (!me || *was != me->id);
+    QString message;
+    if (grader)
+        message = othersBefore
+                      ? QStringLiteral("Took over %1 from %2").arg(name, personName(*was, true))
+                      : QStringLiteral("Claimed %1").arg(name);
+    else
+        message = othersBefore
+                      ? QStringLiteral("Released %1 from %2").arg(name, personName(*was, true))
+                      : QStringLiteral("Released %1").arg(name);
+    Q_EMIT claimChanged(message);
+}
+
+void TreeListModel::changeSelectedClaims(std::optional<std::string> grader, bool groups,
+                                         const QString& noun, const QString& nouns) {
+    if (!m_notifier || m_selected.isEmpty())
+        return;
+    const std::string course = courseKey();
+    const auto info = m_notifier->courseInfo(course);
+    if (!info)
+        return;
+    std::vector<ConfigSync::Claim> claims;
+    claims.reserve(size_t(m_selected.size()));
+    for (const int at : m_rows) {
+        const Node& node = m_nodes[size_t(at)];
+        if (node.depth == 0 && m_selected.contains(node.targetId) && node.graderId != grader)
+            claims.push_back({node.targetId.toStdString(), grader});
+    }
+    const QString graderName = grader ? staffName(*info, *grader) : QString();
+    if (claims.empty()) {
+        Q_EMIT notice(
+            grader ? QStringLiteral("Every selected %1 is %2's already").arg(noun, graderName)
+                   : QStringLiteral("No selected %1 is claimed").arg(noun));
+        return;
+    }
+    const size_t count = claims.size();
+    // Made on the entries as shown: one somebody else changed since keeps that change.
+    const auto claiming = ConfigSync::Claiming::ifUnchanged;
+    std::vector<ConfigSync::Claim> made = claims;
+    std::vector<ConfigSync::Claim> before =
+        groups ? m_notifier->sync().setGroupClaims(course, std::move(claims), claiming)
+               : m_notifier->sync().setStudentClaims(course, std::move(claims), claiming);
+    // Refused: the user has been told why, and the selection stays.
+    if (before.empty())
+        return;
+    m_undo = std::move(before);
+    m_made = std::move(made);
+    m_undoGroups = groups;
+    clearSelection();
+
+    const QString entries = QString::number(count) + QLatin1Char(' ') + (count == 1 ? noun : nouns);
+    const UserPtr& me = m_notifier->user();
+    QString message;
+    if (!grader)
+        message = QStringLiteral("Released %1").arg(entries);
+    else if (me && *grader == me->id)
+        message = QStringLiteral("Claimed %1").arg(entries);
+    else
+        message = QStringLiteral("Assigned %1 to %2").arg(entries, graderName);
+    Q_EMIT claimChanged(message);
+}
+
+void TreeListModel::undoClaim() {
+    if (!m_notifier || m_undo.empty())
+        return;
+    std::vector<ConfigSync::Claim> claims = std::move(m_undo);
+    m_undo.clear();
+    // An entry left to a colleague who changed it meanwhile stays theirs.
+    m_notifier->sync().undoClaims(courseKey(), std::move(claims), m_made, m_undoGroups);
+    m_made.clear();
+}
+
+} // namespace velmora

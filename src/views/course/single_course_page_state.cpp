@@ -1,0 +1,311 @@
+#include "views/course/single_course_page_state.h"
+
+#include "views/shell/app_state.h"
+#include "app/server_info_notifier.h"
+#include "views/staff/staff_page_state.h"
+
+#include <QStringBuilder>
+
+namespace velmora {
+
+namespace {
+
+std::chrono::milliseconds configPeriod = SingleCoursePageState::configInterval;
+std::chrono::milliseconds ungradedPeriod = SingleCoursePageState::ungradedInterval;
+
+} // namespace
+
+SingleCoursePageState::SingleCoursePageState(QObject* parent)
+    : QObject(parent) {
+    if (AppState* state = AppState::instance())
+        m_notifier = &state->notifier();
+    if (m_notifier) {
+        connect(m_notifier, &ServerInfoNotifier::syncStateChanged, this,
+                [this](const QString& courseId) {
+                    if (courseId == m_courseId)
+                        Q_EMIT syncChanged();
+                });
+        connect(&m_notifier->work(), &BackgroundWork::problemChanged, this,
+                [this](const QString& key) {
+                    if (key == problemKey("config") || key == problemKey("ungraded") ||
+                        key == problemKey("course"))
+                        Q_EMIT reloadProblemChanged();
+                });
+        connect(m_notifier, &ServerInfoNotifier::changed, this,
+                &SingleCoursePageState::cachedChanged);
+        connect(m_notifier, &ServerInfoNotifier::changed, this,
+                &SingleCoursePageState::workChanged);
+    }
+    m_configTimer.setTimerType(Qt::CoarseTimer);
+    m_ungradedTimer.setTimerType(Qt::CoarseTimer);
+    connect(&m_configTimer, &QTimer::timeout, this, &SingleCoursePageState::reloadConfig);
+    // The age in words moves on.
+    connect(&m_configTimer, &QTimer::timeout, this, &SingleCoursePageState::cachedChanged);
+    // Between full reads, the timer asks only for what changed.
+    connect(&m_ungradedTimer, &QTimer::timeout, this,
+            [this] { reloadUngraded(CourseLoader::Refresh::changes); });
+}
+
+// The timers stop with the object.
+SingleCoursePageState::~SingleCoursePageState() = default;
+
+void SingleCoursePageState::setCourseId(const QString& courseId) {
+    if (m_courseId == courseId)
+        return;
+    m_courseId = courseId;
+    Q_EMIT courseChanged();
+    Q_EMIT syncChanged();
+    Q_EMIT reloadProblemChanged();
+}
+
+void SingleCoursePageState::setName(const QString& name) {
+    if (m_name == name)
+        return;
+    m_name = name;
+    Q_EMIT courseChanged();
+}
+
+QString SingleCoursePageState::titleFor(const QString& name, const QString& courseId) {
+    return name % QStringLiteral(" (") % courseId % QStringLiteral(")");
+}
+
+QSizeF SingleCoursePageState::cellSizeFor(QSizeF window) {
+    if (window.width() <= 0 || window.height() <= 0)
+        return {0, 0};
+    const qreal width = window.width() / 2;
+    const qreal ratio = 1.1 * window.width() / window.height();
+    return {width, width / ratio};
+}
+
+void SingleCoursePageState::initState() {
+    if (m_started || m_disposed)
+        return;
+    m_started = true;
+    // Held or kept data is brought up to date at once; reading the course
+    // anew brings the configuration too.
+    if (m_notifier && m_notifier->cachedAt(m_courseId.toStdString()))
+        refreshCourse();
+    else
+        reloadConfig();
+    reloadUngraded();
+    m_configTimer.start(configPeriod);
+    m_ungradedTimer.start(ungradedPeriod);
+    Q_EMIT reloadingChanged();
+}
+
+void SingleCoursePageState::dispose() {
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    const bool wasReloading = reloading();
+    m_configTimer.stop();
+    m_ungradedTimer.stop();
+    if (wasReloading)
+        Q_EMIT reloadingChanged();
+}
+
+void SingleCoursePageState::setReloadIntervalsForTesting(std::chrono::milliseconds config,
+                                                         std::chrono::milliseconds ungraded) {
+    configPeriod = config.count() > 0 ? config : configInterval;
+    ungradedPeriod = ungraded.count() > 0 ? ungraded : ungradedInterval;
+}
+
+// A reload that fails is tried again at the next tick; the failure shows
+// once, as the page's reload problem, until a reload succeeds.
+void SingleCoursePageState::reloadConfig() {
+    if (!m_notifier || m_configRunning)
+        return;
+    m_notifier->work().startPeriodic(
+        whileRunning(this, &SingleCoursePageState::m_configRunning,
+                     m_notifier->getConfigFile(m_courseId.toStdString())),
+        problemKey("config"), QStringLiteral("reloading the grading configuration"));
+}
+
+void SingleCoursePageState::refreshCourse() {
+    if (!m_notifier || m_courseRunning)
+        return;
+    QPointer<SingleCoursePageState> self(this);
+    m_notifier->work().startPeriodic(
+        whileRunning(this, &SingleCoursePageState::m_courseRunning,
+                     m_notifier->populateCourse(m_courseId.toStdString())),
+        problemKey("course"), QStringLiteral("bringing the course up to date"));
+    Q_EMIT cachedChanged();
+}
+
+QString SingleCoursePageState::cachedText() const {
+    if (!m_notifier)
+        return {};
+    const std::optional<QDateTime> kept = m_notifier->cachedAt(m_courseId.toStdString());
+    if (!kept)
+        return {};
+    return QStringLiteral("Updated ") +
+           StaffPageState::ageInWords(kept->toMSecsSinceEpoch() * 1000,
+                                      QDateTime::currentMSecsSinceEpoch() * 1000);
+}
+
+QString SingleCoursePageState::nobodysWorkText() const {
+    const auto course = m_notifier ? m_notifier->courseInfo(m_courseId.toStdString()) : nullptr;
+    const std::size_t count = course ? course->unassigned().size() : 0;
+    if (count == 0)
+        return {};
+    return count == 1 ? QStringLiteral("1 ungraded submission goes to nobody")
+                      : QStringLiteral("%1 ungraded submissions go to nobody").arg(count);
+}
+
+QStringList SingleCoursePageState::nobodysWork() const {
+    const auto course = m_notifier ? m_notifier->courseInfo(m_courseId.toStdString()) : nullptr;
+    if (!course)
+        return {};
+    QStringList lines;
+    for (const CourseInfo::Unassigned& item : course->unassigned()) {
+        const Submission& submission = *item.submission;
+        const EnrollmentPtr student = course->student(submission.userId);
+        const AssignmentPtr assignment = course->assignment(submission.assignmentId);
+        QString who;
+        if (StaffPageState::hidesStudent(course.get(), submission) ||
+            course->gradedGroupOf(submission))
+            who = StaffPageState::whoseWork(course.get(), submission);
+        else
+            who = student && student->user
+                      ? QString::fromStdString(student->user->name)
+                      : QStringLiteral("Student %1").arg(QString::fromStdString(submission.userId));
+        const QString what = assignment ? QString::fromStdString(assignment->name)
+                                        : QStringLiteral("Assignment %1")
+                                              .arg(QString::fromStdString(submission.assignmentId));
+        QString why;
+        switch (item.why) {
+        case CourseInfo::NoGrader::modeNotSet:
+            why = QStringLiteral("no grading mode set");
+            break;
+        case CourseInfo::NoGrader::noSingleGrader:
+            why = QStringLiteral("no grader chosen");
+            break;
+        case CourseInfo::NoGrader::studentUnclaimed:
+            why = QStringLiteral("student not claimed");
+            break;
+        case CourseInfo::NoGrader::groupUnclaimed:
+            why = QStringLiteral("group not claimed");
+            break;
+        case CourseInfo::NoGrader::noGroup:
+            why = QStringLiteral("student in no group");
+            break;
+        case CourseInfo::NoGrader::notOnStaff:
+            why = QStringLiteral("claimed by someone not on the staff");
+            break;
+        case CourseInfo::NoGrader::noGroupSet:
+            why = QStringLiteral("no group set in Canvas");
+            break;
+        }
+        lines << who % QStringLiteral(" — ") % what % QStringLiteral(": ") % why;
+    }
+    return lines;
+}
+
+void SingleCoursePageState::reloadUngraded(CourseLoader::Refresh refresh) {
+    if (!m_notifier || m_ungradedRunning)
+        return;
+    m_notifier->work().startPeriodic(
+        whileRunning(this, &SingleCoursePageState::m_ungradedRunning,
+                     m_notifier->getUngraded(m_courseId.toStdString(), refresh)),
+        problemKey("ungraded"), QStringLiteral("reloading the ungraded submissions"));
+}
+
+template <typename T>
+QCoro::Task<> SingleCoursePageState::whileRunning(QPointer<SingleCoursePageState> self,
+                                                  bool SingleCoursePageState::*running,
+                                                  QCoro::Task<T> task) {
+    self.data()->*running = true;
+    std::exception_ptr error;
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (self) {
+        self.data()->*running = false;
+        Q_EMIT self->cachedChanged();
+    }
+    if (error)
+        std::rethrow_exception(error);
+}
+
+QString SingleCoursePageState::problemKey(const char* what) const {
+    return QStringLiteral("reload-%1:%2").arg(QLatin1String(what), m_courseId);
+}
+
+QString SingleCoursePageState::syncText() const {
+    if (!m_notifier)
+        return {};
+    const ConfigSync::SyncState state = m_notifier->sync().syncState(m_courseId.toStdString());
+    switch (state.status) {
+    case ConfigSync::Status::saved:
+        return QStringLiteral("Saved to Canvas");
+    case ConfigSync::Status::saving:
+        return QStringLiteral("Saving to Canvas…");
+    case ConfigSync::Status::notSaved:
+        return QStringLiteral("Not saved to Canvas: ") + state.reason;
+    }
+    return {};
+}
+
+bool SingleCoursePageState::syncFailed() const {
+    return m_notifier && m_notifier->sync().syncState(m_courseId.toStdString()).status ==
+                             ConfigSync::Status::notSaved;
+}
+
+QString SingleCoursePageState::reloadProblem() const {
+    if (!m_notifier)
+        return {};
+    for (const char* what : {"course", "config", "ungraded"}) {
+        const QString problem = m_notifier->work().problem(problemKey(what));
+        if (!problem.isEmpty())
+            return problem;
+    }
+    return {};
+}
+
+QString SingleCoursePageState::configProblem() const {
+    return m_notifier ? m_notifier->sync().unreadableReason(m_courseId.toStdString()) : QString();
+}
+
+QString SingleCoursePageState::exposureText() const {
+    const QString reason =
+        m_notifier ? m_notifier->sync().openToStudents(m_courseId.toStdString()) : QString();
+    return reason.isEmpty()
+               ? QString()
+               : QStringLiteral("Students can download the grading configuration: ") + reason;
+}
+
+QString SingleCoursePageState::replaceWarning() const {
+    std::size_t entries = 0;
+    if (m_notifier) {
+        if (const auto course = m_notifier->courseInfo(m_courseId.toStdString())) {
+            const ConfigFile& config = course->configFile();
+            entries = config.assignments.size() + config.students.size() + config.groups.size();
+        }
+    }
+    return QStringLiteral("The file %1 on Canvas cannot be read, so whatever it holds — every "
+                          "grading mode and claim any grader saved there — will be lost and "
+                          "replaced by the configuration this copy holds (%2 entries).")
+        .arg(QLatin1String(ConfigSync::fileName))
+        .arg(entries);
+}
+
+void SingleCoursePageState::replaceConfig() {
+    if (m_notifier)
+        m_notifier->sync().replaceUnreadable(m_courseId.toStdString());
+}
+
+void SingleCoursePageState::reloadNow() {
+    if (m_notifier && m_notifier->cachedAt(m_courseId.toStdString()))
+        refreshCourse();
+    reloadConfig();
+    reloadUngraded();
+}
+
+void SingleCoursePageState::retrySync() {
+    if (m_notifier)
+        m_notifier->sync().retry(m_courseId.toStdString());
+}
+
+} // namespace velmora

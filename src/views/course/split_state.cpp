@@ -1,0 +1,142 @@
+#include "views/course/split_state.h"
+
+#include "views/shell/app_state.h"
+#include "app/server_info_notifier.h"
+#include "allocation/work_split.h"
+
+namespace velmora {
+
+struct SplitState::Split {
+    WorkSplit::Result result;
+    std::vector<EnrollmentPtr> staff;
+};
+
+SplitState::SplitState(QObject* parent)
+    : QObject(parent) {
+    if (AppState* state = AppState::instance()) {
+        m_notifier = &state->notifier();
+        connect(m_notifier, &ServerInfoNotifier::changed, this, &SplitState::courseChanged);
+    }
+}
+
+SplitState::~SplitState() = default;
+
+void SplitState::setCourseId(const QString& courseId) {
+    if (m_courseId == courseId)
+        return;
+    m_courseId = courseId;
+    m_undo.clear();
+    m_made.clear();
+    Q_EMIT courseChanged();
+    Q_EMIT undoChanged();
+}
+
+void SplitState::setGroups(bool groups) {
+    if (m_groups == groups)
+        return;
+    m_groups = groups;
+    Q_EMIT courseChanged();
+}
+
+QVariantList SplitState::staff() const {
+    QVariantList rows;
+    const auto course = m_notifier ? m_notifier->courseInfo(m_courseId.toStdString()) : nullptr;
+    if (!course)
+        return rows;
+    for (const EnrollmentPtr& member : course->staff()) {
+        QVariantMap row;
+        row.insert(QStringLiteral("id"), QString::fromStdString(member->userId));
+        row.insert(QStringLiteral("name"), member->user ? QString::fromStdString(member->user->name)
+                                                        : QString::fromStdString(member->userId));
+        rows.append(row);
+    }
+    return rows;
+}
+
+SplitState::Split SplitState::divide(const QVariantList& weights, bool onlyUnclaimed) const {
+    Split split;
+    const auto course = m_notifier ? m_notifier->courseInfo(m_courseId.toStdString()) : nullptr;
+    if (!course) {
+        split.result.error = "The course is not loaded.";
+        return split;
+    }
+    split.staff = course->staff();
+    std::vector<WorkSplit::Grader> graders;
+    for (std::size_t i = 0; i < split.staff.size(); ++i) {
+        const double weight =
+            i < std::size_t(weights.size()) ? weights[qsizetype(i)].toDouble() : 0;
+        if (weight > 0)
+            graders.push_back({split.staff[i]->userId, weight});
+    }
+    split.result = WorkSplit::divide(
+        *course, m_groups ? WorkSplit::Kind::groups : WorkSplit::Kind::students, graders,
+        onlyUnclaimed ? WorkSplit::Scope::unclaimed : WorkSplit::Scope::all);
+    return split;
+}
+
+QVariantList SplitState::preview(const QVariantList& weights, bool onlyUnclaimed) const {
+    const Split split = divide(weights, onlyUnclaimed);
+    QVariantList rows;
+    if (!split.result.ok()) {
+        QVariantMap row;
+        row.insert(QStringLiteral("error"), QString::fromStdString(split.result.error));
+        rows.append(row);
+        return rows;
+    }
+    for (const EnrollmentPtr& member : split.staff) {
+        QVariantMap row;
+        row.insert(QStringLiteral("name"), member->user ? QString::fromStdString(member->user->name)
+                                                        : QString::fromStdString(member->userId));
+        int entries = 0, ungraded = 0, added = 0;
+        for (const WorkSplit::Share& share : split.result.shares) {
+            if (share.graderId == member->userId) {
+                entries = share.entries;
+                ungraded = share.ungraded;
+                added = share.addedEntries;
+            }
+        }
+        row.insert(QStringLiteral("entries"), entries);
+        row.insert(QStringLiteral("ungraded"), ungraded);
+        row.insert(QStringLiteral("added"), added);
+        rows.append(row);
+    }
+    return rows;
+}
+
+QString SplitState::apply(const QVariantList& weights, bool onlyUnclaimed) {
+    const Split split = divide(weights, onlyUnclaimed);
+    if (!m_notifier || !split.result.ok() || split.result.claims.empty())
+        return {};
+    std::vector<ConfigSync::Claim> claims;
+    claims.reserve(split.result.claims.size());
+    for (const WorkSplit::Claim& claim : split.result.claims)
+        claims.push_back({claim.entryId, claim.graderId});
+    const std::string course = m_courseId.toStdString();
+    // Meant for entries nobody had claimed: one claimed meanwhile stays so.
+    const auto claiming =
+        onlyUnclaimed ? ConfigSync::Claiming::ifUnchanged : ConfigSync::Claiming::anyway;
+    m_made = claims;
+    m_undo = m_groups ? m_notifier->sync().setGroupClaims(course, std::move(claims), claiming)
+                      : m_notifier->sync().setStudentClaims(course, std::move(claims), claiming);
+    Q_EMIT undoChanged();
+    if (m_undo.empty())
+        return {};
+    return QStringLiteral("Divided %1 %2 among %3 staff")
+        .arg(split.result.claims.size())
+        .arg(m_groups ? QStringLiteral("groups") : QStringLiteral("students"))
+        .arg(split.result.shares.size());
+}
+
+void SplitState::undo() {
+    if (!m_notifier || m_undo.empty())
+        return;
+    const std::string course = m_courseId.toStdString();
+    std::vector<ConfigSync::Claim> claims = std::move(m_undo);
+    m_undo.clear();
+    // A student the split left to a colleague stays the colleague's.
+    m_notifier->sync().undoClaims(course, std::move(claims), m_made, m_groups);
+    m_made.clear();
+    Q_EMIT undoChanged();
+}
+
+} // namespace velmora

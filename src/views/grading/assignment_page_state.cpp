@@ -1,0 +1,131 @@
+#include "views/grading/assignment_page_state.h"
+
+#include "views/shell/app_state.h"
+#include "views/grading/assignments_tree_model.h"
+#include "app/server_info_notifier.h"
+
+namespace velmora {
+
+namespace {
+
+QString labelOf(Grading grading) {
+    const std::string_view label = gradingLabel(grading);
+    return QString::fromUtf8(label.data(), qsizetype(label.size()));
+}
+
+} // namespace
+
+AssignmentPageState::AssignmentPageState(QObject* parent)
+    : QObject(parent) {
+    if (AppState* state = AppState::instance()) {
+        m_notifier = &state->notifier();
+        connect(m_notifier, &ServerInfoNotifier::changed, this, &AssignmentPageState::sync);
+    }
+    sync();
+}
+
+AssignmentPageState::~AssignmentPageState() = default;
+
+void AssignmentPageState::setCourseId(const QString& courseId) {
+    if (m_courseId == courseId)
+        return;
+    m_courseId = courseId;
+    Q_EMIT courseChanged();
+    sync();
+}
+
+void AssignmentPageState::setAssignmentId(const QString& assignmentId) {
+    if (m_assignmentId == assignmentId)
+        return;
+    m_assignmentId = assignmentId;
+    Q_EMIT courseChanged();
+    sync();
+}
+
+QStringList AssignmentPageState::optionLabels() {
+    QStringList labels;
+    for (const Grading grading : allGradings)
+        labels << labelOf(grading);
+    return labels;
+}
+
+void AssignmentPageState::sync() {
+    const std::shared_ptr<CourseInfo> course =
+        m_notifier ? m_notifier->courseInfo(m_courseId.toStdString()) : nullptr;
+    const std::string assignmentId = m_assignmentId.toStdString();
+
+    const AssignmentGrading* entry = nullptr;
+    if (course) {
+        const auto& modes = course->configFile().assignments;
+        if (const auto it = modes.find(assignmentId); it != modes.end())
+            entry = &it->second;
+    }
+    const bool newerMode = entry && entry->newerGrading;
+    m_grading = newerMode ? -1 : int(entry ? entry->grading : Grading::undefined);
+    m_newerModeText = newerMode ? AssignmentsTreeModel::newerModeLabel() : QString();
+    const AssignmentPtr assignment = course ? course->assignment(assignmentId) : nullptr;
+    m_withoutGroupSet = assignment && !assignment->groupCategoryId;
+
+    m_graderLabels = {QStringLiteral("undefined")};
+    m_graderIds.clear();
+    if (course)
+        for (const EnrollmentPtr& staff : course->staff()) {
+            m_graderLabels << (staff->user ? QString::fromStdString(staff->user->name)
+                                           : QStringLiteral("undefined"));
+            m_graderIds.push_back(staff->userId);
+        }
+
+    // The initial selection: the staff member the entry names, if any.
+    m_graderIndex = -1;
+    if (course && entry && entry->graderId && course->ta(*entry->graderId))
+        for (size_t i = 0; i < m_graderIds.size(); ++i)
+            if (m_graderIds[i] == *entry->graderId) {
+                m_graderIndex = int(i) + 1;
+                break;
+            }
+    // A new initial selection shows in the drop-down; otherwise it keeps its text.
+    if (m_graderIndex != m_lastInitialIndex && m_graderIndex >= 0)
+        m_graderText = m_graderLabels[m_graderIndex];
+    m_lastInitialIndex = m_graderIndex;
+    m_moderationText = assignment && assignment->moderatedGrading
+                           ? AssignmentsTreeModel::moderatedLabel()
+                           : QString();
+    Q_EMIT changed();
+}
+
+QString AssignmentPageState::groupSetNote() const {
+    if (m_grading != int(Grading::byGroup) || !m_withoutGroupSet)
+        return {};
+    return QStringLiteral("This assignment has no group set in Canvas: its work cannot be given "
+                          "out by group. Set a group set on the assignment in Canvas, or pick "
+                          "another mode.");
+}
+
+void AssignmentPageState::chooseGrading(int option) {
+    if (option < 0 || option >= int(allGradings.size()) || option == m_grading)
+        return;
+    const Grading grading = allGradings[size_t(option)];
+    m_grading = option;
+    Q_EMIT changed();
+    if (!m_notifier)
+        return;
+    const std::string assignmentId = m_assignmentId.toStdString();
+    m_notifier->setGrading(
+        m_courseId.toStdString(), assignmentId,
+        {assignmentId, grading, grading == Grading::single ? m_pickedGraderId : std::nullopt});
+}
+
+void AssignmentPageState::pickGrader(int entry) {
+    if (entry < 0 || entry >= m_graderLabels.size())
+        return;
+    m_pickedGraderId = entry == 0 ? std::nullopt : std::optional(m_graderIds[size_t(entry - 1)]);
+    m_graderText = m_graderLabels[entry];
+    Q_EMIT changed();
+    if (!m_notifier)
+        return;
+    const std::string assignmentId = m_assignmentId.toStdString();
+    m_notifier->setGrading(m_courseId.toStdString(), assignmentId,
+                           {assignmentId, Grading::single, m_pickedGraderId});
+}
+
+} // namespace velmora

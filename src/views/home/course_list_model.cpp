@@ -1,0 +1,193 @@
+#include "views/home/course_list_model.h"
+
+#include "views/shell/app_state.h"
+#include "support/failure_text.h"
+#include "app/server_info_notifier.h"
+
+#include <QPointer>
+
+namespace velmora {
+
+CourseListModel::CourseListModel(QObject* parent)
+    : QAbstractListModel(parent) {
+    if (AppState* state = AppState::instance()) {
+        m_notifier = &state->notifier();
+        connect(m_notifier, &ServerInfoNotifier::changed, this, &CourseListModel::sync);
+        connect(&m_notifier->loader(), &CourseLoader::progressChanged, this,
+                &CourseListModel::loadingTextChanged);
+        m_rows = buildRows();
+    }
+}
+
+CourseListModel::~CourseListModel() = default;
+
+int CourseListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant CourseListModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Row& row = m_rows[size_t(index.row())];
+    switch (role) {
+    case CourseIdRole:
+        return QString::fromStdString(row.id);
+    case Qt::DisplayRole:
+    case NameRole:
+        return row.name;
+    case FavoriteRole:
+        return row.favorite;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> CourseListModel::roleNames() const {
+    return {{CourseIdRole, "courseId"}, {NameRole, "name"}, {FavoriteRole, "favorite"}};
+}
+
+QString CourseListModel::filterLabel() const {
+    return m_favoritesOnly ? QStringLiteral("Show All") : QStringLiteral("Show Favorites");
+}
+
+std::vector<CourseListModel::Row> CourseListModel::buildRows() const {
+    std::vector<Row> rows;
+    if (!m_notifier)
+        return rows;
+    for (const Course& course : m_notifier->courses()) {
+        const bool favorite = m_notifier->isFavorite(course.id);
+        if (m_favoritesOnly && !favorite)
+            continue;
+        rows.push_back({course.id, QString::fromStdString(course.name), favorite});
+    }
+    return rows;
+}
+
+void CourseListModel::sync() {
+    std::vector<Row> next = buildRows();
+    // Rows kept at both ends stay where they are; only the middle is replaced.
+    size_t prefix = 0;
+    while (prefix < m_rows.size() && prefix < next.size() && m_rows[prefix].id == next[prefix].id)
+        ++prefix;
+    size_t suffix = 0;
+    while (suffix < m_rows.size() - prefix && suffix < next.size() - prefix &&
+           m_rows[m_rows.size() - 1 - suffix].id == next[next.size() - 1 - suffix].id)
+        ++suffix;
+
+    const size_t oldMiddle = m_rows.size() - prefix - suffix;
+    const size_t newMiddle = next.size() - prefix - suffix;
+    if (oldMiddle > 0) {
+        beginRemoveRows({}, int(prefix), int(prefix + oldMiddle - 1));
+        m_rows.erase(m_rows.begin() + qsizetype(prefix),
+                     m_rows.begin() + qsizetype(prefix + oldMiddle));
+        endRemoveRows();
+    }
+    if (newMiddle > 0) {
+        beginInsertRows({}, int(prefix), int(prefix + newMiddle - 1));
+        m_rows.insert(m_rows.begin() + qsizetype(prefix), next.begin() + qsizetype(prefix),
+                      next.begin() + qsizetype(prefix + newMiddle));
+        endInsertRows();
+    }
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        Row& row = m_rows[i];
+        const Row& fresh = next[i];
+        if (row.name == fresh.name && row.favorite == fresh.favorite)
+            continue;
+        row = fresh;
+        const QModelIndex changed = index(int(i));
+        Q_EMIT dataChanged(changed, changed, {NameRole, FavoriteRole, Qt::DisplayRole});
+    }
+}
+
+void CourseListModel::toggleFavorite(int row) {
+    if (!m_notifier || row < 0 || row >= rowCount())
+        return;
+    const Row& shown = m_rows[size_t(row)];
+    if (shown.favorite)
+        m_notifier->clearFavorite(shown.id);
+    else
+        m_notifier->setFavorite(shown.id);
+}
+
+void CourseListModel::toggleFilter() {
+    m_favoritesOnly = !m_favoritesOnly;
+    Q_EMIT favoritesOnlyChanged();
+    sync();
+}
+
+void CourseListModel::reloadCourses() {
+    if (m_notifier && !m_reloading)
+        runReload();
+}
+
+QCoro::Task<> CourseListModel::runReload() {
+    QPointer<CourseListModel> self(this);
+    m_reloading = true;
+    Q_EMIT reloadingChanged();
+    const std::optional<QString> failure = co_await failureOf(m_notifier->getCourses());
+    if (!self)
+        co_return;
+    m_reloading = false;
+    Q_EMIT reloadingChanged();
+    if (failure)
+        Q_EMIT reloadFailed(QStringLiteral("Could not reload the courses: ") % *failure);
+}
+
+void CourseListModel::loadCourse(int row) {
+    if (!m_notifier || m_loading || row < 0 || row >= rowCount())
+        return;
+    const Row& course = m_rows[size_t(row)];
+    runLoad(course.id, course.name);
+}
+
+QCoro::Task<> CourseListModel::runLoad(std::string courseId, QString name) {
+    QPointer<CourseListModel> self(this);
+    const int number = ++m_loadNumber;
+    setLoading(true);
+    // A course read earlier in this run, or kept from an earlier one, opens
+    // at once; its page brings it up to date.
+    const bool held = m_notifier->holdsData(courseId);
+    if (!held)
+        Q_EMIT courseLoadStarted();
+    const bool cached = co_await m_notifier->openCached(courseId);
+    if (!self || number != m_loadNumber)
+        co_return;
+    if (cached) {
+        setLoading(false);
+        Q_EMIT courseLoaded(QString::fromStdString(courseId), name);
+        co_return;
+    }
+    // The kept copy could not be read.
+    if (held)
+        Q_EMIT courseLoadStarted();
+    const std::optional<QString> failure = co_await failureOf(m_notifier->populateCourse(courseId));
+    if (!self || number != m_loadNumber)
+        co_return;
+    setLoading(false);
+    if (failure)
+        Q_EMIT courseLoadFailed(QStringLiteral("Could not load ") % name % QStringLiteral(": ") %
+                                *failure);
+    else
+        Q_EMIT courseLoaded(QString::fromStdString(courseId), name);
+}
+
+void CourseListModel::cancelLoad() {
+    if (!m_loading)
+        return;
+    ++m_loadNumber;
+    setLoading(false);
+}
+
+QString CourseListModel::loadingText() const {
+    return m_notifier && m_loading ? m_notifier->loader().progress() : QString();
+}
+
+void CourseListModel::setLoading(bool loading) {
+    if (m_loading == loading)
+        return;
+    m_loading = loading;
+    Q_EMIT loadingChanged();
+    Q_EMIT loadingTextChanged();
+}
+
+} // namespace velmora

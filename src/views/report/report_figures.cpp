@@ -1,0 +1,64 @@
+#include "views/report/report_figures.h"
+
+#include "views/components/age_level.h"
+#include "course/course_info.h"
+#include "views/staff/staff_claims.h"
+#include "views/staff/staff_page_state.h"
+
+namespace velmora {
+
+namespace {
+
+// The age of the oldest submission in words; "none" when there is none.
+QString oldestText(const std::optional<std::int64_t>& oldestMicros, std::int64_t nowMicros) {
+    return oldestMicros ? StaffPageState::ageInWords(*oldestMicros, nowMicros)
+                        : QStringLiteral("none");
+}
+
+} // namespace
+
+ReportFigures ReportFigures::of(const CourseInfo* course, std::int64_t nowMicros) {
+    ReportFigures figures;
+    if (!course)
+        return figures;
+
+    const StaffClaims claims(course->configFile());
+    figures.staff.reserve(qsizetype(course->staffById().size()));
+    // Queues are filed under the key of the staff enrollment.
+    for (const auto& [userId, enrollment] : course->staffById()) {
+        const StaffClaims::Counts counts = claims.of(userId);
+        const SubmissionQueue queue = course->ungraded(userId);
+        figures.staff.append(
+            {enrollment->user ? QString::fromStdString(enrollment->user->name) : QString(),
+             {QStringLiteral("Students claimed: %1 · Groups claimed: %2 · "
+                             "Single-grader assignments: %3")
+                  .arg(counts.students)
+                  .arg(counts.groups)
+                  .arg(counts.singleAssignments),
+              QStringLiteral("Ungraded in queue: %1 · Oldest: %2")
+                  .arg(queue->size())
+                  .arg(oldestText(AgeLevel::oldestOf(*queue), nowMicros))}});
+    }
+
+    // The summary closes the list of staff: a course without staff has a
+    // report of its heading alone.
+    if (figures.staff.isEmpty())
+        return figures;
+    const SubmissionList& ungraded = course->ungradedSubmissions();
+    figures.summary = ReportWriter::Entry{
+        QStringLiteral("Course Summary"),
+        {QStringLiteral("Ungraded submissions: %1").arg(course->ungradedEntries()),
+         QStringLiteral("Going to nobody: %1").arg(course->unassigned().size()),
+         QStringLiteral("Oldest ungraded: %1")
+             .arg(oldestText(AgeLevel::oldestOf(ungraded), nowMicros))}};
+    return figures;
+}
+
+QList<ReportWriter::Entry> ReportFigures::entries() const {
+    QList<ReportWriter::Entry> all = staff;
+    if (summary)
+        all.append(*summary);
+    return all;
+}
+
+} // namespace velmora

@@ -1,0 +1,151 @@
+#include "views/report/report_page_state.h"
+
+#include "views/shell/app_state.h"
+#include "canvas/canvas_errors.h"
+#include "views/report/documents_folder.h"
+#include "support/failure_text.h"
+#include "views/report/report_writer.h"
+#include "app/server_info_notifier.h"
+
+#include <QDate>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QUrl>
+
+namespace velmora {
+
+ReportPageState::ReportPageState(QObject* parent)
+    : QObject(parent) {
+    if (AppState* state = AppState::instance()) {
+        m_notifier = &state->notifier();
+        connect(m_notifier, &ServerInfoNotifier::changed, this, &ReportPageState::sync);
+    }
+    sync();
+}
+
+ReportPageState::~ReportPageState() = default;
+
+void ReportPageState::setCourseId(const QString& courseId) {
+    if (m_courseId == courseId)
+        return;
+    m_courseId = courseId;
+    Q_EMIT courseIdChanged();
+    sync();
+}
+
+QString ReportPageState::headingFor(const CourseInfo* course, const QString& courseId) {
+    return QStringLiteral("Report for Course ") %
+           (course ? QString::fromStdString(course->name()) : courseId);
+}
+
+QStringList ReportPageState::staffFigures() const {
+    QStringList figures;
+    figures.reserve(m_figures.staff.size());
+    for (const ReportWriter::Entry& entry : m_figures.staff)
+        figures << entry.details.join(u'\n');
+    return figures;
+}
+
+QString ReportPageState::summaryTitle() const {
+    return m_figures.summary ? m_figures.summary->title : QString();
+}
+
+QString ReportPageState::summaryText() const {
+    return m_figures.summary ? m_figures.summary->details.join(u'\n') : QString();
+}
+
+void ReportPageState::sync() {
+    const std::shared_ptr<CourseInfo> course =
+        m_notifier ? m_notifier->courseInfo(m_courseId.toStdString()) : nullptr;
+    QString heading = headingFor(course.get(), m_courseId);
+    ReportFigures figures = ReportFigures::of(course.get(), DateTime::nowUtc().toEpochMicros());
+    QStringList names;
+    names.reserve(figures.staff.size());
+    for (const ReportWriter::Entry& entry : figures.staff)
+        names << entry.title;
+    if (!(figures == m_figures)) {
+        m_figures = std::move(figures);
+        Q_EMIT figuresChanged();
+    }
+    if (heading == m_heading && names == m_staffNames)
+        return;
+    m_heading = std::move(heading);
+    m_staffNames = std::move(names);
+    Q_EMIT reportChanged();
+}
+
+QUrl ReportPageState::documentsFolder() const {
+    return DocumentsFolder::url();
+}
+
+QUrl ReportPageState::defaultFile() const {
+    const std::shared_ptr<CourseInfo> course =
+        m_notifier ? m_notifier->courseInfo(m_courseId.toStdString()) : nullptr;
+    return DocumentsFolder::fileFor(course.get(), m_courseId,
+                                    QStringLiteral(" staff report ") %
+                                        QDate::currentDate().toString(Qt::ISODate) %
+                                        QStringLiteral(".pdf"));
+}
+
+void ReportPageState::saveTo(const QUrl& file, bool replace) {
+    const std::shared_ptr<CourseInfo> course =
+        m_notifier ? m_notifier->courseInfo(m_courseId.toStdString()) : nullptr;
+    // A URL without a scheme is taken as a path.
+    QString path = file.isLocalFile()        ? file.toLocalFile()
+                   : file.scheme().isEmpty() ? file.path()
+                                             : QString();
+    try {
+        if (path.isEmpty())
+            throw StorageError(QStringLiteral("only files on this computer can be written"));
+        // As the dialog's default suffix does, where the dialog leaves it out.
+        if (QFileInfo(path).suffix().isEmpty())
+            path += QStringLiteral(".pdf");
+        if (const QFileInfo there(path); !replace && there.exists() && !there.isDir()) {
+            Q_EMIT replaceAsked(
+                QUrl::fromLocalFile(path),
+                QStringLiteral("“%1” is already in %2. Replace it?")
+                    .arg(there.fileName(), QDir::toNativeSeparators(there.absolutePath())));
+            return;
+        }
+        ReportWriter::save(
+            path, m_heading,
+            ReportFigures::of(course.get(), DateTime::nowUtc().toEpochMicros()).entries());
+    } catch (...) {
+        Q_EMIT saveFailed(QStringLiteral("Could not save the PDF: ") %
+                          failureText(std::current_exception()));
+        return;
+    }
+    Q_EMIT saved(path);
+}
+
+void ReportPageState::openFile(const QString& path) const {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void ReportPageState::reload() {
+    if (!m_notifier || m_reloading)
+        return;
+    runReload(m_courseId.toStdString());
+}
+
+QCoro::Task<> ReportPageState::runReload(std::string courseId) {
+    QPointer<ReportPageState> self(this);
+    setReloading(true);
+    const std::optional<QString> failure = co_await failureOf(m_notifier->populateCourse(courseId));
+    if (!self)
+        co_return;
+    setReloading(false);
+    if (failure)
+        Q_EMIT reloadFailed(QStringLiteral("Could not reload the course: ") % *failure);
+}
+
+void ReportPageState::setReloading(bool reloading) {
+    if (m_reloading == reloading)
+        return;
+    m_reloading = reloading;
+    Q_EMIT reloadingChanged();
+}
+
+} // namespace velmora

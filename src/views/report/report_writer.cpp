@@ -1,0 +1,129 @@
+#include "views/report/report_writer.h"
+
+#include "canvas/canvas_errors.h"
+
+#include <QBuffer>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <algorithm>
+#include <cstdio>
+
+namespace velmora {
+
+namespace {
+
+constexpr qreal marginMm = 20;
+constexpr qreal headingPoints = 16;
+constexpr qreal namePoints = 12;
+constexpr qreal detailPoints = 10;
+constexpr qreal detailIndentMm = 6;
+
+QFont reportFont(qreal points) {
+    QFont font(QStringLiteral("Roboto"));
+    font.setPointSizeF(points);
+    return font;
+}
+
+} // namespace
+
+QByteArray ReportWriter::renderPdf(const QString& heading, const QList<Entry>& entries) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setCreator(QStringLiteral("Velmora"));
+        writer.setTitle(heading);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                         QMarginsF(marginMm, marginMm, marginMm, marginMm),
+                                         QPageLayout::Millimeter));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw StorageError(QStringLiteral("cannot draw the PDF document"));
+
+        // The painter's origin is the top left corner inside the margins.
+        const QRectF page = writer.pageLayout().paintRectPixels(writer.resolution());
+        const qreal width = page.width();
+        const qreal height = page.height();
+        const qreal indent = detailIndentMm / 25.4 * writer.resolution();
+        const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+        qreal y = 0;
+
+        // The height of a block of text `left` from the margin.
+        auto measure = [&](const QString& text, const QFont& font, qreal left) {
+            const QFontMetricsF metrics(font, &writer);
+            const QRectF bounds =
+                metrics.boundingRect(QRectF(0, 0, width - left, height), flags, text);
+            return std::max(bounds.height(), metrics.lineSpacing());
+        };
+        // Starts a new page unless a block of `blockHeight` fits in what is
+        // left of this one, or this one is still empty.
+        auto makeRoom = [&](qreal blockHeight) {
+            if (y > 0 && y + blockHeight > height) {
+                writer.newPage();
+                y = 0;
+            }
+        };
+        // Places a block of text below the previous one.
+        auto place = [&](const QString& text, const QFont& font, qreal left, qreal spaceAfter) {
+            const qreal blockHeight = measure(text, font, left);
+            makeRoom(blockHeight);
+            painter.setFont(font);
+            painter.drawText(QRectF(left, y, width - left, blockHeight), flags, text);
+            y += blockHeight + spaceAfter;
+        };
+
+        const QFont headingFont = reportFont(headingPoints);
+        const QFont nameFont = reportFont(namePoints);
+        const QFont detailFont = reportFont(detailPoints);
+        place(heading, headingFont, 0, QFontMetricsF(headingFont, &writer).lineSpacing() * 0.5);
+        const qreal rowGap = QFontMetricsF(nameFont, &writer).lineSpacing() * 0.4;
+        const qreal detailGap = QFontMetricsF(detailFont, &writer).lineSpacing() * 0.1;
+        for (const Entry& entry : entries) {
+            // The whole entry on the next page when it does not fit on this one.
+            qreal entryHeight = measure(entry.title, nameFont, 0);
+            for (const QString& detail : entry.details)
+                entryHeight += detailGap + measure(detail, detailFont, indent);
+            makeRoom(entryHeight);
+            place(entry.title, nameFont, 0, entry.details.isEmpty() ? rowGap : detailGap);
+            for (qsizetype i = 0; i < entry.details.size(); ++i)
+                place(entry.details[i], detailFont, indent,
+                      i + 1 == entry.details.size() ? rowGap : detailGap);
+        }
+        if (!painter.end())
+            throw StorageError(QStringLiteral("cannot finish the PDF document"));
+    }
+    return bytes;
+}
+
+QByteArray ReportWriter::renderPdf(const QString& heading, const QStringList& names) {
+    QList<Entry> entries;
+    entries.reserve(names.size());
+    for (const QString& name : names)
+        entries.append({name, {}});
+    return renderPdf(heading, entries);
+}
+
+void ReportWriter::writeFile(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw StorageError(QStringLiteral("cannot write ") % path % QStringLiteral(": ") %
+                           file.errorString());
+    file.write(bytes);
+    if (!file.commit())
+        throw StorageError(QStringLiteral("cannot write ") % path % QStringLiteral(": ") %
+                           file.errorString());
+}
+
+void ReportWriter::save(const QString& path, const QString& heading, const QList<Entry>& entries) {
+    writeFile(path, renderPdf(heading, entries));
+    const QByteArray line = QString(QLatin1String(logPrefix) % path % u'\n').toLocal8Bit();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace velmora

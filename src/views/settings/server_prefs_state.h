@@ -1,0 +1,93 @@
+#pragma once
+
+#include "canvas/canvas_transport.h"
+#include "canvas/request_gate.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+
+namespace velmora {
+
+class ServerInfoNotifier;
+
+// The server settings form: the values its fields open with, validation on
+// submit, and the try of the entered host name and token against the server.
+class ServerPrefsState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // The application state's host name and token when the form was made
+    // (empty where unknown).
+    Q_PROPERTY(QString initialHostname READ initialHostname CONSTANT)
+    Q_PROPERTY(QString initialToken READ initialToken CONSTANT)
+    Q_PROPERTY(QString hostnameHint READ hostnameHint CONSTANT)
+    Q_PROPERTY(QString tokenHint READ tokenHint CONSTANT)
+    // Error texts under the fields, from the last submit until the field is
+    // edited; empty when none.
+    Q_PROPERTY(QString hostnameError READ hostnameError NOTIFY errorsChanged)
+    Q_PROPERTY(QString tokenError READ tokenError NOTIFY errorsChanged)
+    // Requests to Canvas at once, 1 to 6; taken on submit.
+    Q_PROPERTY(int initialRequests READ initialRequests CONSTANT)
+    Q_PROPERTY(int minRequests READ minRequests CONSTANT)
+    Q_PROPERTY(int maxRequests READ maxRequests CONSTANT)
+    // True while the values are being stored and tried.
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+public:
+    static constexpr const char* rejectedText = "Either hostname or token is incorrect!";
+
+    // Reads the application state from AppState::instance().
+    explicit ServerPrefsState(QObject* parent = nullptr);
+    ~ServerPrefsState() override;
+
+    QString initialHostname() const { return m_initialHostname; }
+    QString initialToken() const { return m_initialToken; }
+    QString hostnameHint() const;
+    QString tokenHint() const;
+    QString hostnameError() const { return m_hostnameError; }
+    QString tokenError() const { return m_tokenError; }
+    bool busy() const { return m_busy; }
+    int initialRequests() const { return m_initialRequests; }
+    static int minRequests() { return RequestGate::minLimit; }
+    static int maxRequests() { return RequestGate::maxLimit; }
+
+    // The error text for a field's content, empty when it passes: a host as
+    // CanvasTransport::canvasHost takes it, a token of one line of printable
+    // characters. Blanks around either do not count.
+    static QString validateHostname(const QString& text);
+    static QString validateToken(const QString& text);
+
+    // Validates both fields. When they pass, stores them (the host as
+    // canvasHost gives it, the token trimmed) and then tries them:
+    // accepted() on a 200 reply, rejected() on any other reply or an error,
+    // or when they cannot be stored (the token error then says why). Returns
+    // whether the fields passed.
+    Q_INVOKABLE bool submit(const QString& hostname, const QString& token,
+                            int requests = CanvasTransport::defaultRequestsInFlight);
+    Q_INVOKABLE void clearHostnameError();
+    Q_INVOKABLE void clearTokenError();
+
+Q_SIGNALS:
+    void errorsChanged();
+    void busyChanged();
+    void accepted();
+    void rejected(const QString& message);
+
+private:
+    QCoro::Task<> storeAndTry();
+    void setBusy(bool busy);
+
+    ServerInfoNotifier* m_notifier = nullptr;
+    QString m_initialHostname;
+    QString m_initialToken;
+    int m_initialRequests = CanvasTransport::defaultRequestsInFlight;
+    int m_requests = CanvasTransport::defaultRequestsInFlight;
+    QString m_hostnameError;
+    QString m_tokenError;
+    bool m_busy = false;
+    std::optional<QString> m_hostname;
+    std::optional<QString> m_token;
+};
+
+} // namespace velmora

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "sync/config_sync.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+class CourseInfo;
+class ServerInfoNotifier;
+
+// Behind the staff panel's "Move work…" dialog: hands some of one grader's
+// students (or groups) to another staff member, or gives up all the
+// grader's work for a grader who leaves. Either is one change (one upload)
+// that undo() takes back in one change.
+//
+// Which entries move: the grader's students (or groups) ordered by name,
+// then by id, and the last `count` of them. That is the same choice every
+// time for the same claims, and easy to tell in the panels; how much
+// ungraded work each entry carries changes by the hour and does not decide.
+class RebalanceState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString courseId READ courseId WRITE setCourseId NOTIFY changed)
+    // The staff member whose work moves.
+    Q_PROPERTY(QString graderId READ graderId WRITE setGraderId NOTIFY changed)
+    // Moves groups instead of students.
+    Q_PROPERTY(bool groups READ groups WRITE setGroups NOTIFY changed)
+    // How many entries move, and to whom.
+    Q_PROPERTY(int count READ count WRITE setCount NOTIFY changed)
+    Q_PROPERTY(QString targetId READ targetId WRITE setTargetId NOTIFY changed)
+
+    Q_PROPERTY(QString graderName READ graderName NOTIFY changed)
+    // The grader's students (or groups): the most that can move.
+    Q_PROPERTY(int held READ held NOTIFY changed)
+    // The other teachers and TAs, in staff order: [{id, name}].
+    Q_PROPERTY(QVariantList targets READ targets NOTIFY changed)
+    // "Pedro Silva: 40 → 30 students; Anja Zhang: 10 → 20"; empty while
+    // nothing would move.
+    Q_PROPERTY(QString preview READ preview NOTIFY changed)
+    // What releaseAll() gives up: "40 students, 3 groups and 2 assignments";
+    // empty when the grader holds nothing.
+    Q_PROPERTY(QString releaseSummary READ releaseSummary NOTIFY changed)
+    Q_PROPERTY(bool canUndo READ canUndo NOTIFY undoChanged)
+public:
+    // Reads the application state from AppState::instance().
+    explicit RebalanceState(QObject* parent = nullptr);
+    ~RebalanceState() override;
+
+    QString courseId() const { return m_courseId; }
+    void setCourseId(const QString& courseId);
+    QString graderId() const { return m_graderId; }
+    void setGraderId(const QString& graderId);
+    bool groups() const { return m_groups; }
+    void setGroups(bool groups);
+    int count() const { return m_count; }
+    void setCount(int count);
+    QString targetId() const { return m_targetId; }
+    void setTargetId(const QString& targetId);
+
+    QString graderName() const;
+    int held() const;
+    QVariantList targets() const;
+    QString preview() const;
+    QString releaseSummary() const;
+    bool canUndo() const { return !m_undo.empty(); }
+
+    // Moves the entries; the snack bar's text ("Moved 10 students from Pedro
+    // Silva to Anja Zhang"), empty when nothing changed.
+    Q_INVOKABLE QString move();
+    // Releases every student and group the grader holds and every
+    // single-grader assignment given to them; the snack bar's text
+    // ("Released 40 students and 2 assignments of Pedro Silva"), empty when
+    // nothing changed.
+    Q_INVOKABLE QString releaseAll();
+    // Puts back what the last move() or releaseAll() replaced.
+    Q_INVOKABLE void undo();
+
+Q_SIGNALS:
+    void changed();
+    void undoChanged();
+
+private:
+    // One entry the last change replaced: what it was and what it held.
+    struct Replaced {
+        enum Kind { student, group, assignment } kind;
+        std::string id;
+        std::optional<std::string> graderId;
+    };
+    std::shared_ptr<CourseInfo> course() const;
+    // The ids of the grader's entries, in the order that decides which move.
+    std::vector<std::string> heldIds(const CourseInfo& course, const std::string& graderId) const;
+    // Whether `count` entries can go to the target, and the target is
+    // another staff member.
+    bool canMove(const CourseInfo& course) const;
+
+    ServerInfoNotifier* m_notifier = nullptr;
+    QString m_courseId;
+    QString m_graderId;
+    bool m_groups = false;
+    int m_count = 0;
+    QString m_targetId;
+    std::vector<Replaced> m_undo;
+};
+
+} // namespace velmora

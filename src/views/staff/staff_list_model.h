@@ -1,0 +1,88 @@
+#pragma once
+
+#include "views/components/age_level.h"
+#include "views/staff/staff_member.h"
+
+#include <QAbstractListModel>
+#include <QString>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+#include <vector>
+
+namespace velmora {
+
+class ServerInfoNotifier;
+
+// The staff panel of a course: one row per staff enrollment, in the course's
+// order, with the member's claims in the grading configuration and the length
+// and age of their queue of ungraded work. Follows every change of the
+// application state.
+class StaffListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString courseId READ courseId WRITE setCourseId NOTIFY courseIdChanged)
+    // The number of staff enrollments; 0 while the course has no data.
+    Q_PROPERTY(int staffCount READ staffCount NOTIFY staffCountChanged)
+    // "Course Staff (N)".
+    Q_PROPERTY(QString heading READ heading NOTIFY staffCountChanged)
+public:
+    enum Role {
+        UserIdRole = Qt::UserRole + 1,
+        NameRole,
+        // "login (sis)"
+        IdentityRole,
+        // "N assignments", "N students", "N groups", "N ungraded"; empty at 0.
+        AssignmentsRole,
+        StudentsRole,
+        GroupsRole,
+        UngradedRole,
+        // AgeLevel::Level of the queue's oldest submission.
+        AgeLevelRole,
+        // The row is the current user's own.
+        CurrentUserRole,
+    };
+
+    // Reads the application state from AppState::instance().
+    explicit StaffListModel(QObject* parent = nullptr);
+    ~StaffListModel() override;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    QString courseId() const { return m_courseId; }
+    void setCourseId(const QString& courseId);
+    int staffCount() const { return int(m_rows.size()); }
+    QString heading() const;
+
+    // The row's member and configuration for the queue page, as a StaffMember;
+    // invalid for a row that does not exist.
+    Q_INVOKABLE QVariant memberAt(int row) const;
+
+Q_SIGNALS:
+    void courseIdChanged();
+    void staffCountChanged();
+
+private:
+    struct Row {
+        StaffMember member;
+        QString name;
+        QString identity;
+        QString assignments;
+        QString students;
+        QString groups;
+        QString ungraded;
+        AgeLevel::Level age = AgeLevel::Green;
+        bool current = false;
+    };
+
+    std::vector<Row> buildRows() const;
+    // Brings the rows in line with the application state.
+    void sync();
+
+    ServerInfoNotifier* m_notifier = nullptr;
+    QString m_courseId;
+    std::vector<Row> m_rows;
+};
+
+} // namespace velmora
