@@ -67,6 +67,27 @@ bool JsonTextCursor::string(std::string& out) {
     }
 }
 
+// The rest of a string nobody reads: checked as string() checks it, copied
+// only from its first escape or multi-byte character on.
+bool JsonTextCursor::skipString() {
+    for (;;) {
+        while (m_end - m_p >= 8 && plainBlock(m_p))
+            m_p += 8;
+        if (m_p == m_end)
+            return false;
+        const auto c = static_cast<unsigned char>(*m_p);
+        if (c == '"') {
+            ++m_p;
+            return true;
+        }
+        if (c == '\\' || c < 0x20 || c >= 0x80) {
+            m_skipped.clear();
+            return escapedString(m_skipped);
+        }
+        ++m_p;
+    }
+}
+
 // The rest of a string with escapes or multi-byte characters.
 bool JsonTextCursor::escapedString(std::string& out) {
     for (;;) {
@@ -251,6 +272,8 @@ bool JsonTextCursor::memberName() {
     const auto plain = [](unsigned char c) {
         return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
     };
+    while (m_end - m_p >= 8 && plainBlock(m_p))
+        m_p += 8;
     while (m_p != m_end && plain(static_cast<unsigned char>(*m_p)))
         ++m_p;
     if (at('"')) {
@@ -315,7 +338,7 @@ bool JsonTextCursor::skipValue(int depth) {
     }
     case '"':
         ++m_p;
-        return string(m_skipped);
+        return skipString();
     case 't':
         return word("true");
     case 'f':

@@ -48,6 +48,7 @@ protected:
     std::string_view m_name;
 
 private:
+    bool skipString();
     bool escapedString(std::string& out);
     int hex4();
     bool unicodeEscape(std::string& out);

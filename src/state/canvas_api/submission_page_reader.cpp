@@ -26,14 +26,20 @@ std::string indexLabel(std::size_t index) {
 } // namespace
 
 SubmissionPageReader::Page SubmissionPageReader::read(std::string_view text, std::size_t first) {
+    if (std::optional<Page> page = tryRead(text, first))
+        return std::move(*page);
+    return readDocument(text, first);
+}
+
+std::optional<SubmissionPageReader::Page> SubmissionPageReader::tryRead(std::string_view text,
+                                                                         std::size_t first) {
     Page page;
     std::optional<FormatError> failure;
-    if (SubmissionPageReader(text).page(page, first, failure)) {
-        if (failure)
-            throw *failure;
-        return page;
-    }
-    return readDocument(text, first);
+    if (!SubmissionPageReader(text).page(page, first, failure))
+        return std::nullopt;
+    if (failure)
+        throw *failure;
+    return page;
 }
 
 SubmissionPageReader::Page SubmissionPageReader::readDocument(std::string_view text,

@@ -35,7 +35,9 @@ public:
     // element that cannot be read, which it names by its index in the whole
     // list, counting this page's first as `first` ("[120].submitted_at").
     static Page read(std::string_view text, std::size_t first);
-    // The same by way of the document alone: what read gives, always.
+    // The one pass alone: nothing for text it does not take.
+    static std::optional<Page> tryRead(std::string_view text, std::size_t first);
+    // By way of the document alone: what read gives, always.
     static Page readDocument(std::string_view text, std::size_t first);
 
 private:
