@@ -4,6 +4,7 @@
 #include "canvas/records/group.h"
 #include "canvas/records/membership.h"
 #include "canvas/records/submission.h"
+#include "canvas/records/submission_page_reader.h"
 #include "canvas/records/upload_ticket.h"
 
 #include <QtTest>
@@ -226,6 +227,8 @@ private Q_SLOTS:
     void hasRole();
     void needsGrading_data();
     void needsGrading();
+    void submissionPage_data();
+    void submissionPage();
     void deepNestingIsRefused();
     void membership_data();
     void membership();
@@ -623,6 +626,110 @@ void TestCanvasRecords::needsGrading() {
         return;
     }
     QCOMPARE(Submission::needsGrading(element), waits);
+}
+
+namespace {
+
+// What a page gave, or the error reading it threw, as text: records whole.
+QString pageOutcome(const std::function<SubmissionPageReader::Page()>& read) {
+    try {
+        const SubmissionPageReader::Page page = read();
+        QStringList waiting;
+        for (const SubmissionPtr& submission : page.waiting)
+            waiting << QString::fromStdString(submission->toJson().dump());
+        return QStringLiteral("%1 elements; waiting %2; settled %3")
+            .arg(page.elements)
+            .arg(waiting.join(u' '), str(page.settled));
+    } catch (const FormatError& error) {
+        return QStringLiteral("error at \"%1\": %2").arg(str(error.key()), str(error.problem()));
+    }
+}
+
+// The ids a page gave ("waits 7 8; settled 9"), or the key of its error.
+QString pageIds(const std::function<SubmissionPageReader::Page()>& read) {
+    try {
+        const SubmissionPageReader::Page page = read();
+        QStringList waiting;
+        for (const SubmissionPtr& submission : page.waiting)
+            waiting << str(submission->id);
+        QStringList settled;
+        for (const std::string& id : page.settled)
+            settled << str(id);
+        return u"waits " + waiting.join(u' ') + u"; settled " + settled.join(u' ');
+    } catch (const FormatError& error) {
+        return u"error at " + str(error.key());
+    }
+}
+
+} // namespace
+
+void TestCanvasRecords::submissionPage_data() {
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<bool>("onePass");
+    QTest::addColumn<QString>("ids");
+    const QByteArray waits = submission(R"("submission_type":"online_text_entry")");
+    const QByteArray settled = R"({"id":8,"submission_type":null,"workflow_state":"unsubmitted"})";
+    // Members the records never read, of every kind, between those they read.
+    const QByteArray canvas =
+        R"({"id":11,"preview_url":"https://x.test/p?a=1\u0026b","attempt":2,"late":false,)"
+        R"("points_deducted":null,"seconds_late":0.5,"sticker":{"k":[1,{"z":"\u00e9"}]},)"
+        R"("user_id":3,"assignment_id":9,"workflow_state":"pending_review","url":"\/x",)"
+        R"("submission_type":"online_upload","submitted_at":"2024-03-01T17:45:12Z",)"
+        R"("group":{"id":5,"name":"Team \"A\""},"body":"caf\u00e9 \ud83d\ude00","excused":null})";
+    QTest::newRow("waiting and settled, unread members stepped over")
+        << "\xEF\xBB\xBF [ " + waits + " ,\n" + settled + ",\t" + canvas + " ] " << 0 << true
+        << "waits 7 11; settled 8";
+    QTest::newRow("empty page") << QByteArray(" [ ] ") << 0 << true << "waits ; settled ";
+    QTest::newRow("escaped member names")
+        << "[" + submission(R"("submission\u005ftype":"x","sc\u006fre":1)") + "]" << 0 << true
+        << "waits ; settled 7";
+    QTest::newRow("unread member repeated")
+        << "[" + submission(R"("submission_type":"x","late":1,"late":2)") + "]" << 0 << true
+        << "waits 7; settled ";
+    // The document keeps the last value: the one pass leaves the page to it.
+    QTest::newRow("read member repeated")
+        << "[" + submission(R"("submission_type":"x","id":70)") + "]" << 0 << false
+        << "waits 70; settled ";
+    QTest::newRow("element not an object")
+        << "[" + settled + ",[1]]" << 40 << false << "error at [41]";
+    QTest::newRow("unreadable element named by its place in the list")
+        << "[" + settled + "," + settled + R"(,{"id":9,"submission_type":"x"}])" << 100 << true
+        << "error at [102].workflow_state";
+    QTest::newRow("not JSON after an unreadable element")
+        << "[" + QByteArray(R"({"id":9,"submission_type":"x"},)") + settled + ",]" << 0 << false
+        << "error at ";
+    QTest::newRow("not an array") << QByteArray(R"({"id":1})") << 0 << false << "error at ";
+    QTest::newRow("unread number beyond its range")
+        << "[" + submission(R"("seconds_late":1e999)") + "]" << 0 << false << "error at ";
+    QTest::newRow("unread string with a bad byte")
+        << "[" + submission("\"url\":\"\xC0\xAF\"") + "]" << 0 << false << "error at ";
+    QTest::newRow("unread value nested too deep")
+        << "[" + submission("\"sticker\":" + QByteArray(600, '[') + QByteArray(600, ']')) + "]"
+        << 0 << false << "error at ";
+    QTest::newRow("trailing text") << "[" + settled + "] x" << 0 << false << "error at ";
+}
+
+// Read in one pass, a page gives exactly what its document gives, errors
+// included; the one pass takes every page Canvas writes.
+void TestCanvasRecords::submissionPage() {
+    QFETCH(QByteArray, page);
+    QFETCH(int, first);
+    QFETCH(bool, onePass);
+    QFETCH(QString, ids);
+    const std::string_view text(page.constData(), std::size_t(page.size()));
+    const auto read = [&] { return SubmissionPageReader::read(text, std::size_t(first)); };
+    const auto document = [&] {
+        return SubmissionPageReader::readDocument(text, std::size_t(first));
+    };
+    QCOMPARE(pageIds(read), ids);
+    QCOMPARE(pageOutcome(read), pageOutcome(document));
+    bool taken = true;
+    try {
+        taken = SubmissionPageReader::tryRead(text, std::size_t(first)).has_value();
+    } catch (const FormatError&) {
+    }
+    QCOMPARE(taken, onePass);
 }
 
 void TestCanvasRecords::deepNestingIsRefused() {

@@ -307,7 +307,8 @@ void TestCourseLoader::sideBySideStoresWhatOneAtATimeStores() {
     const auto whole = awaitTask(single.session.getPaginated(
         QString("/api/v1/courses/") + bigCourse + "/students/submissions", query));
     std::vector<Json> waiting;
-    std::copy_if(whole.begin(), whole.end(), std::back_inserter(waiting), Submission::needsGrading);
+    std::copy_if(whole.begin(), whole.end(), std::back_inserter(waiting),
+                 [](const Json& element) { return Submission::needsGrading(element); });
     QStringList held;
     for (const SubmissionPtr& submission : six->ungradedSubmissions())
         held << QString::fromStdString(submission->id);

@@ -29,6 +29,13 @@ QCoro::Task<> CanvasSession::getPages(QString path, QueryParams query,
     co_await m_transport->getPages(first, login, std::move(take));
 }
 
+QCoro::Task<> CanvasSession::getPageReplies(QString path, QueryParams query,
+                                            CanvasTransport::ReplySink read) const {
+    const CanvasTransport::Credentials login = credentials();
+    const QUrl first = CanvasTransport::serverUrl(login.host, path, query);
+    co_await m_transport->getPageReplies(first, login, std::move(read));
+}
+
 QCoro::Task<CanvasReply>
 CanvasSession::postMultipart(FormFields fields, QUrl uri,
                              std::vector<CanvasTransport::FilePart> files) const {

@@ -31,6 +31,9 @@ public:
     QCoro::Task<std::vector<Json>> getPaginated(QString path, QueryParams query = {}) const;
     // The pages of a Canvas list, each handed over as it arrives.
     QCoro::Task<> getPages(QString path, QueryParams query, CanvasTransport::PageSink take) const;
+    // The pages' replies, each handed over as it arrives for its body to be read.
+    QCoro::Task<> getPageReplies(QString path, QueryParams query,
+                                 CanvasTransport::ReplySink read) const;
     // multipart/form-data POST, any status, redirects not followed.
     QCoro::Task<CanvasReply> postMultipart(FormFields fields, QUrl uri,
                                            std::vector<CanvasTransport::FilePart> files = {}) const;

@@ -571,6 +571,20 @@ QCoro::Task<std::vector<Json>> CanvasTransport::getPaginated(QUrl url, Credentia
 }
 
 QCoro::Task<> CanvasTransport::getPages(QUrl url, Credentials credentials, PageSink take) {
+    co_await getPageReplies(std::move(url), std::move(credentials),
+                            [&take](const CanvasReply& reply) {
+                                Json page = reply.json();
+                                if (!page.is_array())
+                                    throw FormatError({}, std::string("expected a JSON array, got ") +
+                                                              page.type_name());
+                                if (page.empty())
+                                    return false;
+                                take(page.get_ref<Json::array_t&>(), reply);
+                                return true;
+                            });
+}
+
+QCoro::Task<> CanvasTransport::getPageReplies(QUrl url, Credentials credentials, ReplySink read) {
     const Activity activity(this);
     // Pages already asked for: a next link back to one of them would page for ever.
     QSet<QString> visited;
@@ -581,12 +595,8 @@ QCoro::Task<> CanvasTransport::getPages(QUrl url, Credentials credentials, PageS
         // or out of reach, and must not pass for an empty one.
         if (reply.status != 200)
             throw HttpError(reply.status, reply.serverMessage(), reply.url);
-        Json page = reply.json();
-        if (!page.is_array())
-            throw FormatError({}, std::string("expected a JSON array, got ") + page.type_name());
-        if (page.empty())
+        if (!read(reply))
             break;
-        take(page.get_ref<Json::array_t&>(), reply);
 
         const std::optional<QUrl> next = nextPage(reply, url);
         if (!next)

@@ -143,6 +143,12 @@ public:
     // As getPaginated, but hands each page over as it arrives, so that a long
     // list is never held as JSON whole. An exception from `take` ends the walk.
     QCoro::Task<> getPages(QUrl url, Credentials credentials, PageSink take);
+    // Receives one page's reply (status 200) and reads its body itself;
+    // gives false for a page without elements, which ends the list.
+    using ReplySink = std::function<bool(const CanvasReply& reply)>;
+    // As getPages, for a reader that takes the body's text straight into
+    // records without a document of the page.
+    QCoro::Task<> getPageReplies(QUrl url, Credentials credentials, ReplySink read);
 
     // A multipart/form-data POST: the text fields in order, then the file
     // parts in order. Redirects are not followed: the caller reads

@@ -1,6 +1,7 @@
 #include "course/course_loader.h"
 
 #include "canvas/records/membership.h"
+#include "canvas/records/submission_page_reader.h"
 #include "canvas/canvas_errors.h"
 #include "canvas/canvas_session.h"
 #include "canvas/server_clock.h"
@@ -386,25 +387,27 @@ QCoro::Task<> CourseLoader::getUngraded(std::string courseId, Refresh refresh) {
 QCoro::Task<> CourseLoader::readSubmissions(QString path, QueryParams query,
                                             std::shared_ptr<SubmissionRead> into,
                                             std::shared_ptr<std::optional<std::int64_t>> began) {
-    co_await m_session.getPages(
-        std::move(path), std::move(query),
-        [&into, &began](std::vector<Json>& page, const CanvasReply& reply) {
+    // A page is read from its text straight into records: a submission list
+    // is most of what a load receives.
+    co_await m_session.getPageReplies(
+        std::move(path), std::move(query), [&into, &began](const CanvasReply& reply) {
+            SubmissionPageReader::Page page = SubmissionPageReader::read(
+                std::string_view(reply.body.constData(), std::size_t(reply.body.size())),
+                into->waiting.size() + into->settled.size());
+            if (page.elements == 0)
+                return false;
             if (!*began)
                 *began = ServerClock::parseHttpDate(reply.header("date"));
-            into->waiting.reserve(into->waiting.size() + page.size());
-            for (const Json& element : page) {
-                std::string label(1, '[');
-                label += std::to_string(into->waiting.size() + into->settled.size());
-                label += ']';
-                json::readNested(element, label.c_str(), [&into](const Json& json) {
-                    if (Submission::needsGrading(json))
-                        into->waiting.push_back(
-                            std::make_shared<const Submission>(Submission::fromJson(json)));
-                    else
-                        into->settled.push_back(json::textForm(json, "id"));
-                    return true;
-                });
-            }
+            const auto append = [](auto& to, auto& from) {
+                if (to.empty())
+                    to = std::move(from);
+                else
+                    to.insert(to.end(), std::make_move_iterator(from.begin()),
+                              std::make_move_iterator(from.end()));
+            };
+            append(into->waiting, page.waiting);
+            append(into->settled, page.settled);
+            return true;
         });
 }
 

@@ -224,33 +224,6 @@ template <typename Record> bool ConfigFileReader::entry(Record& out) {
     return true;
 }
 
-// A member's name and the colon after it, the name into m_name.
-bool ConfigFileReader::memberName() {
-    if (!at('"'))
-        return false;
-    const char* const start = ++m_p;
-    // Plain ASCII is taken as it stands; anything else is decoded and checked.
-    const auto plain = [](unsigned char c) {
-        return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
-    };
-    while (m_p != m_end && plain(static_cast<unsigned char>(*m_p)))
-        ++m_p;
-    if (at('"')) {
-        m_name = std::string_view(start, std::size_t(m_p - start));
-        ++m_p;
-    } else {
-        m_p = start;
-        if (!string(m_decodedName))
-            return false;
-        m_name = m_decodedName;
-    }
-    skipBlanks();
-    if (!at(':'))
-        return false;
-    ++m_p;
-    skipBlanks();
-    return true;
-}
 
 // The value of a member this copy does not read, whose name is in m_name,
 // kept in `out` after the `known` members read before it. A repeated name is
@@ -280,82 +253,7 @@ bool ConfigFileReader::stringOrNull(std::optional<std::string>& out) {
     return word("null");
 }
 
-// After a member or element: a comma (more follow), the container's closing
-// bracket, or anything else, which is not JSON.
-ConfigFileReader::Next ConfigFileReader::separator(char close) {
-    skipBlanks();
-    if (at(',')) {
-        ++m_p;
-        skipBlanks();
-        return Next::more;
-    }
-    if (at(close)) {
-        ++m_p;
-        return Next::closed;
-    }
-    return Next::bad;
-}
 
-// Steps over a value nobody reads, checking it as the document reader would:
-// what it refuses must not pass here. `depth` is that of the enclosing
-// container. Repeated keys do not matter in a value that is not read.
-bool ConfigFileReader::skipValue(int depth) {
-    if (m_p == m_end)
-        return false;
-    switch (*m_p) {
-    case '{':
-    case '[': {
-        const char close = *m_p == '{' ? '}' : ']';
-        if (depth + 1 > json::maxNesting)
-            return false;
-        ++m_p;
-        skipBlanks();
-        if (at(close)) {
-            ++m_p;
-            return true;
-        }
-        for (;;) {
-            if (close == '}' && !memberName())
-                return false;
-            if (!skipValue(depth + 1))
-                return false;
-            if (const Next next = separator(close); next != Next::more)
-                return next == Next::closed;
-        }
-    }
-    case '"':
-        ++m_p;
-        return string(m_value);
-    case 't':
-        return word("true");
-    case 'f':
-        return word("false");
-    case 'n':
-        return word("null");
-    default:
-        return skipNumber();
-    }
-}
 
-// -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?, taken only within the range
-// of the type json::parse gives it, as JsonBodyReader takes numbers: beyond
-// it json::parse may refuse the number or keep it, and decides which.
-bool ConfigFileReader::skipNumber() {
-    const char* start = m_p;
-    const NumberKind kind = scanNumber();
-    if (kind == NumberKind::bad)
-        return false;
-    const bool negative = kind == NumberKind::signedInteger;
-    const bool integral = kind != NumberKind::floating;
-    const auto inRange = [&](auto number) {
-        const auto [end, error] = std::from_chars(start, m_p, number);
-        return error == std::errc() && end == m_p;
-    };
-    if (!integral)
-        return inRange(Json::number_float_t());
-    if (negative)
-        return inRange(Json::number_integer_t());
-    return inRange(Json::number_unsigned_t());
-}
 
 } // namespace velmora

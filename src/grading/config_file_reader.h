@@ -30,25 +30,14 @@ public:
 private:
     explicit ConfigFileReader(std::string_view text);
 
-    enum class Next { more, closed, bad };
-
     bool file(ConfigFile& out);
     template <typename Record> bool section(IdMap<Record>& out);
     template <typename Record> bool entry(Record& out);
-    bool memberName();
     bool stringOrNull(std::optional<std::string>& out);
     bool unknownMember(int known, UnknownMembers& out, int depth);
 
-    Next separator(char close);
-    bool skipValue(int depth);
-    bool skipNumber();
-
-    // The member name just read: the text itself when it has no escapes,
-    // else its decoded form in m_decodedName.
-    std::string_view m_name;
     // Scratch strings kept across entries, so that reading one allocates
     // only what the entry keeps.
-    std::string m_decodedName;
     std::string m_value;
     std::string m_changedAt;
     std::string m_changedBy;

@@ -38,10 +38,14 @@ JsonBodyReader::JsonBodyReader(std::string_view text)
     m_elements.reserve(128);
 }
 
-std::optional<Json> JsonBodyReader::read() {
+void JsonBodyReader::skipByteOrderMark() {
     constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
     if (std::string_view(m_p, std::size_t(m_end - m_p)).starts_with(byteOrderMark))
         m_p += byteOrderMark.size();
+}
+
+std::optional<Json> JsonBodyReader::read() {
+    skipByteOrderMark();
     Json out;
     skipBlanks();
     if (!value(out, 0))
@@ -50,22 +54,6 @@ std::optional<Json> JsonBodyReader::read() {
     if (m_p != m_end)
         return std::nullopt;
     return out;
-}
-
-// After a member or element: a comma (more follow), the container's closing
-// bracket, or anything else, which is not JSON.
-JsonBodyReader::Next JsonBodyReader::separator(char close) {
-    skipBlanks();
-    if (at(',')) {
-        ++m_p;
-        skipBlanks();
-        return Next::more;
-    }
-    if (at(close)) {
-        ++m_p;
-        return Next::closed;
-    }
-    return Next::bad;
 }
 
 bool JsonBodyReader::value(Json& out, int depth) {

@@ -22,7 +22,7 @@ namespace velmora {
 // but blanks after the value. A leading byte order mark is skipped, as
 // json::parse skips it. Anything else it leaves to json::parse, so those
 // cases and every error stay its own.
-class JsonBodyReader : private JsonTextCursor {
+class JsonBodyReader : protected JsonTextCursor {
 public:
     // The Json of the text, as json::parse gives it. Throws FormatError when
     // the text is not JSON.
@@ -30,15 +30,17 @@ public:
     // The one-pass reading alone: nothing for text it does not take.
     static std::optional<Json> tryRead(std::string_view text);
 
-private:
+protected:
     explicit JsonBodyReader(std::string_view text);
 
+    // Steps over a leading byte order mark, as json::parse does.
+    void skipByteOrderMark();
+    // A value within a container at `depth`, into `out`.
+    bool value(Json& out, int depth);
+
+private:
     std::optional<Json> read();
 
-    enum class Next { more, closed, bad };
-
-    Next separator(char close);
-    bool value(Json& out, int depth);
     bool object(Json& out, int depth);
     bool array(Json& out, int depth);
     bool number(Json& out);

@@ -68,7 +68,10 @@ std::optional<std::string> optionalTextForm(const Json& object, const char* key)
 }
 
 std::string requiredString(const Json& object, const char* key) {
-    const Json* value = member(object, key);
+    return requiredString(member(object, key), key);
+}
+
+std::string requiredString(const Json* value, const char* key) {
     if (!value)
         throw FormatError(key, "required string is missing");
     if (!value->is_string())
@@ -86,7 +89,10 @@ std::string stringOr(const Json& object, const char* key, const char* fallback) 
 }
 
 std::optional<std::string> nullableString(const Json& object, const char* key) {
-    const Json* value = member(object, key);
+    return nullableString(member(object, key), key);
+}
+
+std::optional<std::string> nullableString(const Json* value, const char* key) {
     if (!value || value->is_null())
         return std::nullopt;
     if (!value->is_string())

@@ -45,12 +45,15 @@ std::optional<std::string> optionalTextForm(const Json& object, const char* key)
 
 // A string member that must be present and not null.
 std::string requiredString(const Json& object, const char* key);
+// The same for a member already looked up (null when absent), named `key`.
+std::string requiredString(const Json* value, const char* key);
 
 // A string member; absent or null gives `fallback`.
 std::string stringOr(const Json& object, const char* key, const char* fallback);
 
 // A member that, when the key is present, must be a string or null.
 std::optional<std::string> nullableString(const Json& object, const char* key);
+std::optional<std::string> nullableString(const Json* value, const char* key);
 
 // Reads the elements of an array member with `read`, naming the failing
 // element ("assignments[3].name") when one cannot be read.

@@ -28,14 +28,36 @@ protected:
     // text does not follow that grammar (the position is then undefined).
     NumberKind scanNumber();
 
+    // After a member or element: a comma (more follow), the container's
+    // closing bracket, or anything else, which is not JSON.
+    enum class Next { more, closed, bad };
+    Next separator(char close);
+    // A member's name and the colon after it, the name into m_name: the text
+    // itself when it has no escapes, else its decoded form.
+    bool memberName();
+    // Steps over a value nobody reads, checking it as JsonBodyReader would:
+    // what that refuses must not pass here. `depth` is that of the enclosing
+    // container. Repeated keys do not matter in a value that is not read.
+    bool skipValue(int depth);
+    // A number taken only within the range of the type json::parse gives it,
+    // as JsonBodyReader takes numbers.
+    bool skipNumber();
+
     const char* m_p;
     const char* const m_end;
+    std::string_view m_name;
 
 private:
+    bool skipString();
     bool escapedString(std::string& out);
     int hex4();
     bool unicodeEscape(std::string& out);
     int utf8Sequence() const;
+
+    // Scratch strings kept across values, so that stepping over one
+    // allocates nothing once they have grown.
+    std::string m_decodedName;
+    std::string m_skipped;
 };
 
 } // namespace velmora

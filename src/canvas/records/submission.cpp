@@ -42,74 +42,87 @@ bool samePointee(const std::shared_ptr<const Record>& a, const std::shared_ptr<c
 
 } // namespace
 
-Submission Submission::fromJson(const Json& json) {
+Submission::Members Submission::Members::of(const Json& json) {
     json::requireObject(json);
+    Members members;
+    for (std::size_t key = 0; key < count; ++key)
+        members.values[key] = json::member(json, names[key].data());
+    return members;
+}
+
+Submission Submission::fromJson(const Json& json) {
+    return fromMembers(Members::of(json));
+}
+
+Submission Submission::fromMembers(const Members& m) {
     Submission s;
-    s.assignmentId = json::textForm(json, "assignment_id");
-    if (const Json* assignment = json::member(json, "assignment"))
+    s.assignmentId = json::textForm(m[Members::assignmentId]);
+    if (const Json* assignment = m[Members::assignment])
         s.assignment = std::make_shared<const Assignment>(
             json::readNested(*assignment, "assignment", Assignment::fromJson));
-    s.body = json::nullableString(json, "body");
-    if (const Json* comments = json::member(json, "submission_comments"))
+    s.body = json::nullableString(m[Members::body], "body");
+    if (const Json* comments = m[Members::submissionComments])
         s.submissionComments = readComments(*comments);
-    s.htmlUrl = json::nullableString(json, "html_url");
-    s.id = json::textForm(json, "id");
-    s.userId = json::textForm(json, "user_id");
-    s.grade = json::textForm(json, "grade");
-    if (const Json* grader = json::member(json, "grader_id"))
+    s.htmlUrl = json::nullableString(m[Members::htmlUrl], "html_url");
+    s.id = json::textForm(m[Members::id]);
+    s.userId = json::textForm(m[Members::userId]);
+    s.grade = json::textForm(m[Members::grade]);
+    if (const Json* grader = m[Members::graderId])
         s.graderId = json::textForm(grader);
-    s.workflowState = json::requiredString(json, "workflow_state");
+    s.workflowState = json::requiredString(m[Members::workflowState], "workflow_state");
 
-    const std::string submitted = json::requiredString(json, "submitted_at");
+    const std::string submitted = json::requiredString(m[Members::submittedAt], "submitted_at");
     const auto submittedAt = DateTime::parse(submitted);
     if (!submittedAt)
         throw FormatError("submitted_at", "not an ISO 8601 date-time: \"" + submitted + "\"");
     s.submittedAt = *submittedAt;
 
-    if (const Json* graded = json::member(json, "graded_at"); graded && !graded->is_null()) {
+    if (const Json* graded = m[Members::gradedAt]; graded && !graded->is_null()) {
         if (!graded->is_string())
             throw FormatError("graded_at",
                               std::string("expected a string or null, got ") + graded->type_name());
         s.gradedAt = DateTime::parse(graded->get_ref<const std::string&>());
     }
 
-    if (const Json* group = json::member(json, "group"); group && !group->is_null()) {
+    if (const Json* group = m[Members::group]; group && !group->is_null()) {
         if (!group->is_object())
             throw FormatError("group",
                               std::string("expected an object, got ") + group->type_name());
         s.groupId = json::textForm(*group, "id");
     }
 
-    if (const Json* user = json::member(json, "user"))
+    if (const Json* user = m[Members::user])
         s.user = std::make_shared<const User>(json::readNested(*user, "user", User::fromJson));
-    if (const Json* anonymous = json::member(json, "anonymous_id");
-        anonymous && !anonymous->is_null())
+    if (const Json* anonymous = m[Members::anonymousId]; anonymous && !anonymous->is_null())
         s.anonymousId = json::textForm(anonymous);
     return s;
 }
 
 bool Submission::needsGrading(const Json& json) {
-    json::requireObject(json);
-    const auto flag = [&json](const char* key, bool absent) {
-        const Json* value = json::member(json, key);
+    return needsGrading(Members::of(json));
+}
+
+bool Submission::needsGrading(const Members& m) {
+    const auto flag = [&m](Members::Key key, bool absent) {
+        const Json* value = m[key];
         if (!value || value->is_null())
             return absent;
         if (!value->is_boolean())
-            throw FormatError(key, std::string("expected true or false, got ") +
-                                       value->type_name());
+            throw FormatError(Members::names[key].data(),
+                              std::string("expected true or false, got ") + value->type_name());
         return value->get<bool>();
     };
-    const Json* type = json::member(json, "submission_type");
-    if (!type || type->is_null() || flag("excused", false))
+    const Json* type = m[Members::submissionType];
+    if (!type || type->is_null() || flag(Members::excused, false))
         return false;
-    const std::string state = json::requiredString(json, "workflow_state");
+    const std::string state = json::requiredString(m[Members::workflowState], "workflow_state");
     if (state == "pending_review")
         return true;
     if (state != "submitted" && state != "graded")
         return false;
-    const Json* score = json::member(json, "score");
+    const Json* score = m[Members::score];
     // The column's default: a grade matches the attempt unless Canvas says not.
-    return !score || score->is_null() || !flag("grade_matches_current_submission", true);
+    return !score || score->is_null() || !flag(Members::gradeMatchesCurrentSubmission, true);
 }
 
 Json Submission::toJson() const {
