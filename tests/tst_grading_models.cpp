@@ -858,7 +858,7 @@ void TestGradingModels::selectionActions() {
     QFETCH(QStringList, after);
 
     start(true);
-    std::unique_ptr<TreeListModel> model;
+    std::unique_ptr<ClaimTreeModel> model;
     if (groups)
         model = std::make_unique<GroupsTreeModel>();
     else
@@ -873,8 +873,8 @@ void TestGradingModels::selectionActions() {
         before << entry.section('=', 0, 0) + "=" +
                       storedGrader(info().configFile(), entry.section('=', 0, 0));
     QSignalSpy changes(&m_notifier->sync(), &ConfigSync::configChanged);
-    QSignalSpy claimed(model.get(), &TreeListModel::claimChanged);
-    QSignalSpy noticed(model.get(), &TreeListModel::notice);
+    QSignalSpy claimed(model.get(), &ClaimTreeModel::claimChanged);
+    QSignalSpy noticed(model.get(), &ClaimTreeModel::notice);
 
     const auto act = [&](auto* tree) {
         if (action == "claim")

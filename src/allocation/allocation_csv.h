@@ -1,9 +1,9 @@
 #pragma once
 
 #include "course/course_info.h"
+#include "support/csv_table.h"
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,27 +13,17 @@ namespace velmora {
 // Who grades which student or group, as a spreadsheet: written for staff to
 // edit in any spreadsheet program and read back. Students have the columns
 // name, login, SIS id, grader name, grader login; groups name, grader name,
-// grader login. Files are CSV as in RFC 4180, UTF-8 with a byte order mark
-// (without it spreadsheet programs take the text for the local code page).
-// A field a spreadsheet would run as a formula (it starts with =, +, -, @,
-// a tab or a carriage return) is written after an apostrophe, which reading
-// takes off again: what is read back is what was written.
+// grader login. The files are CsvTable's: CSV as in RFC 4180, UTF-8 with a
+// byte order mark, a field a spreadsheet would run as a formula written
+// after an apostrophe that reading takes off again.
 class AllocationCsv {
 public:
     // Entry id (student user id or group id) → grader id, null for unclaimed.
     using Claims = IdMap<std::optional<std::string>>;
 
-    // A file that is not a CSV table of the expected shape: a quote never
-    // closed, a stray quote, a row with the wrong number of columns, text
-    // that is not UTF-8, or a first row that is not the header.
-    class FileError : public std::runtime_error {
-    public:
-        FileError(int line, const std::string& problem);
-        int line() const { return m_line; }
-
-    private:
-        int m_line;
-    };
+    // A file that is not a CSV table of the expected shape (see CsvTable), or
+    // whose first row is not the header.
+    using FileError = CsvTable::FileError;
 
     // A row that names a student (or group) and a grader of the course.
     struct Row {

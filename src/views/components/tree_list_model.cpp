@@ -24,13 +24,6 @@ bool sameContent(const TreeListModel::Node& x, const TreeListModel::Node& y) {
            (x.childCount > 0) == (y.childCount > 0);
 }
 
-// The staff member's name, or the id itself when it belongs to no staff
-// member with a user.
-QString staffName(const CourseInfo& course, const std::string& userId) {
-    const EnrollmentPtr member = course.ta(userId);
-    return QString::fromStdString(member && member->user ? member->user->name : userId);
-}
-
 } // namespace
 
 TreeListModel::TreeListModel(QObject* parent)
@@ -129,12 +122,6 @@ int TreeListModel::rowOf(const QString& key) const {
             return int(row);
     }
     return -1;
-}
-
-QString TreeListModel::gradedBy(const CourseInfo& course, const std::string& graderId) {
-    const EnrollmentPtr grader = course.ta(graderId);
-    const std::string& name = grader && grader->user ? grader->user->name : graderId;
-    return QStringLiteral("graded by: ") + QString::fromStdString(name);
 }
 
 bool TreeListModel::passes(const Node& top) const {
@@ -355,145 +342,23 @@ void TreeListModel::clearSelection() {
     setSelection({});
 }
 
-QStringList TreeListModel::selectedIds() const {
-    QStringList ids;
-    ids.reserve(m_selected.size());
+std::vector<const TreeListModel::Node*> TreeListModel::selectedNodes() const {
+    std::vector<const Node*> nodes;
+    nodes.reserve(size_t(m_selected.size()));
     for (const int at : m_rows) {
         const Node& node = m_nodes[size_t(at)];
         if (node.depth == 0 && m_selected.contains(node.targetId))
-            ids.append(node.targetId);
+            nodes.push_back(&node);
     }
+    return nodes;
+}
+
+QStringList TreeListModel::selectedIds() const {
+    QStringList ids;
+    ids.reserve(m_selected.size());
+    for (const Node* node : selectedNodes())
+        ids.append(node->targetId);
     return ids;
-}
-
-QVariantList TreeListModel::staff() const {
-    QVariantList rows;
-    const auto course = m_notifier ? m_notifier->courseInfo(courseKey()) : nullptr;
-    if (!course)
-        return rows;
-    for (const EnrollmentPtr& member : course->staff()) {
-        QVariantMap row;
-        row.insert(QStringLiteral("id"), QString::fromStdString(member->userId));
-        row.insert(QStringLiteral("name"), staffName(*course, member->userId));
-        rows.append(row);
-    }
-    return rows;
-}
-
-std::optional<std::string> TreeListModel::actingUser() const {
-    if (!m_notifier)
-        return std::nullopt;
-    if (const UserPtr& user = m_notifier->user())
-        return user->id;
-    // Refused, and the user is told why.
-    m_notifier->sync().mayChange(courseKey());
-    return std::nullopt;
-}
-
-void TreeListModel::changeClaim(const std::string& id, std::optional<std::string> grader,
-                                bool groups) {
-    if (!m_notifier)
-        return;
-    const std::string course = courseKey();
-    const auto info = m_notifier->courseInfo(course);
-    std::vector<ConfigSync::Claim> claim{{id, grader}};
-    std::vector<ConfigSync::Claim> made = claim;
-    // A claim that meets a colleague's made meanwhile asks first; a release
-    // leaves alone an entry somebody else changed since.
-    const auto claiming = grader ? ConfigSync::Claiming::single : ConfigSync::Claiming::ifUnchanged;
-    std::vector<ConfigSync::Claim> before =
-        groups ? m_notifier->sync().setGroupClaims(course, std::move(claim), claiming)
-               : m_notifier->sync().setStudentClaims(course, std::move(claim), claiming);
-    if (before.empty() || !info)
-        return;
-    const std::optional<std::string> was = before.front().graderId;
-    m_undo = std::move(before);
-    m_made = std::move(made);
-    m_undoGroups = groups;
-
-    const auto personName = [&info](const std::string& userId, bool staff) {
-        const EnrollmentPtr who = staff ? info->ta(userId) : info->student(userId);
-        return who && who->user ? QString::fromStdString(who->user->name)
-                                : QString::fromStdString(userId);
-    };
-    QString name;
-    if (groups) {
-        const GroupPtr group = info->group(id);
-        name = group ? QString::fromStdString(group->name) : QString::fromStdString(id);
-    } else {
-        name = personName(id, false);
-    }
-    const UserPtr& me = m_notifier->user();
-    const bool othersBefore = was && (!me || *was != me->id);
-    QString message;
-    if (grader)
-        message = othersBefore
-                      ? QStringLiteral("Took over %1 from %2").arg(name, personName(*was, true))
-                      : QStringLiteral("Claimed %1").arg(name);
-    else
-        message = othersBefore
-                      ? QStringLiteral("Released %1 from %2").arg(name, personName(*was, true))
-                      : QStringLiteral("Released %1").arg(name);
-    Q_EMIT claimChanged(message);
-}
-
-void TreeListModel::changeSelectedClaims(std::optional<std::string> grader, bool groups,
-                                         const QString& noun, const QString& nouns) {
-    if (!m_notifier || m_selected.isEmpty())
-        return;
-    const std::string course = courseKey();
-    const auto info = m_notifier->courseInfo(course);
-    if (!info)
-        return;
-    std::vector<ConfigSync::Claim> claims;
-    claims.reserve(size_t(m_selected.size()));
-    for (const int at : m_rows) {
-        const Node& node = m_nodes[size_t(at)];
-        if (node.depth == 0 && m_selected.contains(node.targetId) && node.graderId != grader)
-            claims.push_back({node.targetId.toStdString(), grader});
-    }
-    const QString graderName = grader ? staffName(*info, *grader) : QString();
-    if (claims.empty()) {
-        Q_EMIT notice(
-            grader ? QStringLiteral("Every selected %1 is %2's already").arg(noun, graderName)
-                   : QStringLiteral("No selected %1 is claimed").arg(noun));
-        return;
-    }
-    const size_t count = claims.size();
-    // Made on the entries as shown: one somebody else changed since keeps that change.
-    const auto claiming = ConfigSync::Claiming::ifUnchanged;
-    std::vector<ConfigSync::Claim> made = claims;
-    std::vector<ConfigSync::Claim> before =
-        groups ? m_notifier->sync().setGroupClaims(course, std::move(claims), claiming)
-               : m_notifier->sync().setStudentClaims(course, std::move(claims), claiming);
-    // Refused: the user has been told why, and the selection stays.
-    if (before.empty())
-        return;
-    m_undo = std::move(before);
-    m_made = std::move(made);
-    m_undoGroups = groups;
-    clearSelection();
-
-    const QString entries = QString::number(count) + QLatin1Char(' ') + (count == 1 ? noun : nouns);
-    const UserPtr& me = m_notifier->user();
-    QString message;
-    if (!grader)
-        message = QStringLiteral("Released %1").arg(entries);
-    else if (me && *grader == me->id)
-        message = QStringLiteral("Claimed %1").arg(entries);
-    else
-        message = QStringLiteral("Assigned %1 to %2").arg(entries, graderName);
-    Q_EMIT claimChanged(message);
-}
-
-void TreeListModel::undoClaim() {
-    if (!m_notifier || m_undo.empty())
-        return;
-    std::vector<ConfigSync::Claim> claims = std::move(m_undo);
-    m_undo.clear();
-    // An entry left to a colleague who changed it meanwhile stays theirs.
-    m_notifier->sync().undoClaims(courseKey(), std::move(claims), m_made, m_undoGroups);
-    m_made.clear();
 }
 
 } // namespace velmora

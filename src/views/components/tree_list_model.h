@@ -1,13 +1,11 @@
 #pragma once
 
-#include "sync/config_sync.h"
 #include "course/student_group_filter.h"
 
 #include <QAbstractListModel>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 #include <string>
@@ -131,14 +129,6 @@ public:
     QStringList selectedIds() const;
     int selectedCount() const { return int(m_selected.size()); }
 
-    // The course's teachers and TAs, in staff order, to hand entries to:
-    // [{id, name}].
-    Q_INVOKABLE QVariantList staff() const;
-
-    // Puts back the claims the last tap or action on the selection replaced,
-    // in one change like any other.
-    Q_INVOKABLE void undoClaim();
-
     // All nodes of the last build, listed or not, in tree order.
     const std::vector<Node>& nodes() const { return m_nodes; }
 
@@ -146,14 +136,7 @@ Q_SIGNALS:
     void courseIdChanged();
     void filterChanged();
     void headingChanged();
-    // A claim changed by a tap, in words for the snack bar: "Claimed Ana
-    // Ruiz", "Took over Team 03 from Pedro Silva", "Released Anja Zhang from
-    // Thea Wagner". The same for an action on the selection: "Assigned 12
-    // students to Pedro Silva".
-    void claimChanged(const QString& message);
     void selectionChanged();
-    // Something to tell that changed nothing, for a plain snack bar.
-    void notice(const QString& message);
 
 protected:
     // Appends the course's nodes in tree order (each top-level node followed
@@ -164,22 +147,9 @@ protected:
     virtual QString headingFor(int count) const = 0;
 
     ServerInfoNotifier* notifier() const { return m_notifier; }
-    // The id of the user claims are made for; while it is not known, none,
-    // and the user is told that changes wait for it.
-    std::optional<std::string> actingUser() const;
-    // Gives the student (or group) `id` the grader, or none, as one change;
-    // keeps what it replaced for undoClaim() and says what happened.
-    void changeClaim(const std::string& id, std::optional<std::string> grader, bool groups);
-    // Gives every selected student (or group) the grader, or none, as one
-    // change, leaving out those that have it already; keeps what it replaced
-    // for undoClaim(), clears the selection and says what happened, with
-    // `noun` and `nouns` ("student", "students") for the entries.
-    void changeSelectedClaims(std::optional<std::string> grader, bool groups, const QString& noun,
-                              const QString& nouns);
     std::string courseKey() const { return m_courseId.toStdString(); }
-    // "graded by: " and the name of the staff member, or the id itself when
-    // it belongs to no staff member with a user.
-    static QString gradedBy(const CourseInfo& course, const std::string& graderId);
+    // The selected top-level nodes, in listing order.
+    std::vector<const Node*> selectedNodes() const;
 
 private:
     bool passes(const Node& top) const;
@@ -201,11 +171,6 @@ private:
     QSet<QString> m_selected;
     // The target id last clicked or toggled: where an extension starts.
     QString m_anchor;
-    // What the last tap or action on the selection replaced, for undoClaim().
-    std::vector<ConfigSync::Claim> m_undo;
-    // The claims the change to undo made.
-    std::vector<ConfigSync::Claim> m_made;
-    bool m_undoGroups = false;
     std::vector<Node> m_nodes;
     // Indexes into m_nodes, one per listed row.
     std::vector<int> m_rows;

@@ -5,7 +5,7 @@
 namespace velmora {
 
 GroupsTreeModel::GroupsTreeModel(QObject* parent)
-    : TreeListModel(parent) {}
+    : ClaimTreeModel(Entries::groups, parent) {}
 
 GroupsTreeModel::~GroupsTreeModel() = default;
 
@@ -51,38 +51,6 @@ int GroupsTreeModel::build(const CourseInfo* course, std::vector<Node>& nodes) c
         }
     }
     return int(groups.size());
-}
-
-void GroupsTreeModel::claim(const QString& groupId) {
-    if (!notifier())
-        return;
-    if (const std::optional<std::string> me = actingUser())
-        changeClaim(groupId.toStdString(), *me, true);
-}
-
-void GroupsTreeModel::release(const QString& groupId) {
-    if (!notifier())
-        return;
-    const std::string id = groupId.toStdString();
-    changeClaim(id, std::nullopt, true);
-}
-
-void GroupsTreeModel::claimSelected() {
-    const std::optional<std::string> me = actingUser();
-    if (!me)
-        return;
-    changeSelectedClaims(*me, true, QStringLiteral("group"), QStringLiteral("groups"));
-}
-
-void GroupsTreeModel::assignSelected(const QString& graderId) {
-    if (graderId.isEmpty())
-        return;
-    changeSelectedClaims(graderId.toStdString(), true, QStringLiteral("group"),
-                         QStringLiteral("groups"));
-}
-
-void GroupsTreeModel::releaseSelected() {
-    changeSelectedClaims(std::nullopt, true, QStringLiteral("group"), QStringLiteral("groups"));
 }
 
 } // namespace velmora

@@ -8,7 +8,7 @@
 namespace velmora {
 
 StudentsTreeModel::StudentsTreeModel(QObject* parent)
-    : TreeListModel(parent) {}
+    : ClaimTreeModel(Entries::students, parent) {}
 
 StudentsTreeModel::~StudentsTreeModel() = default;
 
@@ -77,39 +77,6 @@ int StudentsTreeModel::build(const CourseInfo* course, std::vector<Node>& nodes)
         }
     }
     return int(students.size());
-}
-
-void StudentsTreeModel::claim(const QString& studentId) {
-    if (!notifier())
-        return;
-    if (const std::optional<std::string> me = actingUser())
-        changeClaim(studentId.toStdString(), *me, false);
-}
-
-void StudentsTreeModel::release(const QString& studentId) {
-    if (!notifier())
-        return;
-    const std::string id = studentId.toStdString();
-    changeClaim(id, std::nullopt, false);
-}
-
-void StudentsTreeModel::claimSelected() {
-    const std::optional<std::string> me = actingUser();
-    if (!me)
-        return;
-    changeSelectedClaims(*me, false, QStringLiteral("student"), QStringLiteral("students"));
-}
-
-void StudentsTreeModel::assignSelected(const QString& graderId) {
-    if (graderId.isEmpty())
-        return;
-    changeSelectedClaims(graderId.toStdString(), false, QStringLiteral("student"),
-                         QStringLiteral("students"));
-}
-
-void StudentsTreeModel::releaseSelected() {
-    changeSelectedClaims(std::nullopt, false, QStringLiteral("student"),
-                         QStringLiteral("students"));
 }
 
 } // namespace velmora
