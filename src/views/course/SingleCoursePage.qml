@@ -182,178 +182,13 @@ Page {
         }
     }
 
-    Rectangle {
-        id: configProblem
-        objectName: "configProblem"
-        visible: course.configProblem !== ""
+    CourseNotices {
+        id: notices
+        pageState: course
         anchors.top: reloadProblem.bottom
         anchors.left: parent.left
         anchors.right: parent.right
-        height: visible ? problemRow.implicitHeight + 16 : 0
-        color: Theme.errorContainer
-
-        Row {
-            id: problemRow
-            anchors.verticalCenter: parent.verticalCenter
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.leftMargin: 16
-            anchors.rightMargin: 8
-            spacing: 8
-            Label {
-                objectName: "configProblemText"
-                width: parent.width - replaceButton.width - parent.spacing
-                anchors.verticalCenter: parent.verticalCenter
-                wrapMode: Text.Wrap
-                text: "The shared grading configuration on Canvas cannot be read ("
-                      + course.configProblem + "). Grading changes are disabled for this course."
-                color: Theme.contentOnErrorContainer
-                font: Theme.bodyMedium
-            }
-            Button {
-                id: replaceButton
-                objectName: "replaceConfigButton"
-                anchors.verticalCenter: parent.verticalCenter
-                text: "Replace it…"
-                flat: true
-                onClicked: {
-                    replaceDialog.text = course.replaceWarning()
-                    replaceDialog.open()
-                }
-            }
-        }
-    }
-
-    // Ungraded work in nobody's queue, and a way to see which.
-    Rectangle {
-        id: exposure
-        objectName: "exposure"
-        visible: course.exposureText !== ""
-        anchors.top: configProblem.bottom
-        anchors.left: parent.left
-        anchors.right: parent.right
-        height: visible ? exposureText.implicitHeight + 16 : 0
-        color: Theme.errorContainer
-
-        Label {
-            id: exposureText
-            objectName: "exposureText"
-            anchors.verticalCenter: parent.verticalCenter
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.leftMargin: 16
-            anchors.rightMargin: 16
-            wrapMode: Text.Wrap
-            text: course.exposureText
-            color: Theme.contentOnErrorContainer
-            font: Theme.bodyMedium
-        }
-    }
-
-    Rectangle {
-        id: nobodysWork
-        objectName: "nobodysWork"
-        visible: course.nobodysWorkText !== ""
-        anchors.top: exposure.bottom
-        anchors.left: parent.left
-        anchors.right: parent.right
-        height: visible ? nobodysRow.implicitHeight + 8 : 0
-        color: Theme.secondaryContainer
-
-        Row {
-            id: nobodysRow
-            anchors.verticalCenter: parent.verticalCenter
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.leftMargin: 16
-            anchors.rightMargin: 8
-            spacing: 8
-            Label {
-                objectName: "nobodysWorkText"
-                width: parent.width - showNobodysWork.width - parent.spacing
-                anchors.verticalCenter: parent.verticalCenter
-                wrapMode: Text.Wrap
-                text: course.nobodysWorkText
-                color: Theme.contentOnSecondaryContainer
-                font: Theme.bodyMedium
-            }
-            Button {
-                id: showNobodysWork
-                objectName: "showNobodysWorkButton"
-                anchors.verticalCenter: parent.verticalCenter
-                text: "Show"
-                flat: true
-                onClicked: {
-                    nobodysDialog.lines = course.nobodysWork()
-                    nobodysDialog.open()
-                }
-            }
-        }
-    }
-
-    Dialog {
-        id: nobodysDialog
-        objectName: "nobodysWorkDialog"
-
-        property var lines: []
-
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(parent.width - 48, 640)
-        height: Math.min(parent.height - 48, 560)
-        modal: true
-        Overlay.modal: Theme.modalScrim
-        title: course.nobodysWorkText
-        standardButtons: Dialog.Close
-        ListView {
-            objectName: "nobodysWorkList"
-            anchors.fill: parent
-            clip: true
-            model: nobodysDialog.lines
-            ScrollBar.vertical: ScrollBar {}
-            delegate: Label {
-                required property string modelData
-                width: ListView.view.width
-                padding: 4
-                wrapMode: Text.Wrap
-                text: modelData
-                font: Theme.bodyMedium
-            }
-        }
-    }
-
-    Dialog {
-        id: replaceDialog
-        objectName: "replaceConfigDialog"
-
-        property string text
-
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(parent.width - 48, 560)
-        modal: true
-        Overlay.modal: Theme.modalScrim
-        title: "Replace the shared configuration?"
-        Label {
-            width: parent.width
-            text: replaceDialog.text
-            wrapMode: Text.Wrap
-        }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "keepConfigButton"
-                text: "Cancel"
-                flat: true
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-            Button {
-                objectName: "confirmReplaceButton"
-                text: "Replace"
-                flat: true
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            }
-        }
-        onAccepted: course.replaceConfig()
+        height: implicitHeight
     }
 
     // Each panel needs about 420 px across (its heading beside its buttons,
@@ -364,7 +199,7 @@ Page {
     Item {
         id: panelArea
         objectName: "panelArea"
-        anchors.top: nobodysWork.bottom
+        anchors.top: notices.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom

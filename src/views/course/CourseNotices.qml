@@ -1,0 +1,189 @@
+// The course page's notices under its title: the configuration on Canvas that
+// cannot be read (with a way to replace it), students' access to it, and the
+// ungraded work in nobody's queue (with a way to see which). Each takes no
+// room while it has nothing to say.
+import QtQuick
+import QtQuick.Controls
+import Velmora
+
+Item {
+    id: notices
+
+    required property SingleCoursePageState pageState
+
+    implicitHeight: configProblem.height + exposure.height + nobodysWork.height
+
+    Rectangle {
+        id: configProblem
+        objectName: "configProblem"
+        visible: notices.pageState.configProblem !== ""
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: visible ? problemRow.implicitHeight + 16 : 0
+        color: Theme.errorContainer
+
+        Row {
+            id: problemRow
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.leftMargin: 16
+            anchors.rightMargin: 8
+            spacing: 8
+            Label {
+                objectName: "configProblemText"
+                width: parent.width - replaceButton.width - parent.spacing
+                anchors.verticalCenter: parent.verticalCenter
+                wrapMode: Text.Wrap
+                text: "The shared grading configuration on Canvas cannot be read ("
+                      + notices.pageState.configProblem + "). Grading changes are disabled for this course."
+                color: Theme.contentOnErrorContainer
+                font: Theme.bodyMedium
+            }
+            Button {
+                id: replaceButton
+                objectName: "replaceConfigButton"
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Replace it…"
+                flat: true
+                onClicked: {
+                    replaceDialog.text = notices.pageState.replaceWarning()
+                    replaceDialog.open()
+                }
+            }
+        }
+    }
+
+    // Ungraded work in nobody's queue, and a way to see which.
+    Rectangle {
+        id: exposure
+        objectName: "exposure"
+        visible: notices.pageState.exposureText !== ""
+        anchors.top: configProblem.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: visible ? exposureText.implicitHeight + 16 : 0
+        color: Theme.errorContainer
+
+        Label {
+            id: exposureText
+            objectName: "exposureText"
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.leftMargin: 16
+            anchors.rightMargin: 16
+            wrapMode: Text.Wrap
+            text: notices.pageState.exposureText
+            color: Theme.contentOnErrorContainer
+            font: Theme.bodyMedium
+        }
+    }
+
+    Rectangle {
+        id: nobodysWork
+        objectName: "nobodysWork"
+        visible: notices.pageState.nobodysWorkText !== ""
+        anchors.top: exposure.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: visible ? nobodysRow.implicitHeight + 8 : 0
+        color: Theme.secondaryContainer
+
+        Row {
+            id: nobodysRow
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.leftMargin: 16
+            anchors.rightMargin: 8
+            spacing: 8
+            Label {
+                objectName: "nobodysWorkText"
+                width: parent.width - showNobodysWork.width - parent.spacing
+                anchors.verticalCenter: parent.verticalCenter
+                wrapMode: Text.Wrap
+                text: notices.pageState.nobodysWorkText
+                color: Theme.contentOnSecondaryContainer
+                font: Theme.bodyMedium
+            }
+            Button {
+                id: showNobodysWork
+                objectName: "showNobodysWorkButton"
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Show"
+                flat: true
+                onClicked: {
+                    nobodysDialog.lines = notices.pageState.nobodysWork()
+                    nobodysDialog.open()
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: nobodysDialog
+        objectName: "nobodysWorkDialog"
+
+        property var lines: []
+
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 640)
+        height: Math.min(parent.height - 48, 560)
+        modal: true
+        Overlay.modal: Theme.modalScrim
+        title: notices.pageState.nobodysWorkText
+        standardButtons: Dialog.Close
+        ListView {
+            objectName: "nobodysWorkList"
+            anchors.fill: parent
+            clip: true
+            model: nobodysDialog.lines
+            ScrollBar.vertical: ScrollBar {}
+            delegate: Label {
+                required property string modelData
+                width: ListView.view.width
+                padding: 4
+                wrapMode: Text.Wrap
+                text: modelData
+                font: Theme.bodyMedium
+            }
+        }
+    }
+
+    Dialog {
+        id: replaceDialog
+        objectName: "replaceConfigDialog"
+
+        property string text
+
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 560)
+        modal: true
+        Overlay.modal: Theme.modalScrim
+        title: "Replace the shared configuration?"
+        Label {
+            width: parent.width
+            text: replaceDialog.text
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "keepConfigButton"
+                text: "Cancel"
+                flat: true
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "confirmReplaceButton"
+                text: "Replace"
+                flat: true
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+        onAccepted: notices.pageState.replaceConfig()
+    }
+}
