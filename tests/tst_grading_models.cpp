@@ -13,6 +13,7 @@
 #include "views/grading/groups_tree_model.h"
 #include "keychain_entry.h"
 #include "model_fixture.h"
+#include "seeded_ids.h"
 #include "test_data.h"
 #include "views/staff/rebalance_state.h"
 #include "app/server_info_notifier.h"
@@ -33,7 +34,7 @@ namespace {
 
 const std::string course = "5001";
 // The sandbox's default teacher: the current user when there is one.
-const std::string me = "50412";
+const std::string me = velmora::test::seeded::me.toStdString();
 const std::string other = "50419";
 
 // Staff: the current user, another TA, and a TA the server sent without user.
