@@ -5,6 +5,7 @@
 // removed again when the case ends.
 
 #include "await_task.h"
+#include "isolated_options.h"
 #include "keychain_entry.h"
 #include "app/server_info_notifier.h"
 
@@ -52,12 +53,8 @@ public:
             if (!file.open(QIODevice::WriteOnly) || file.write(prefs) != prefs.size())
                 return nullptr;
         }
-        ServerInfoNotifier::Options options;
-        options.keychainService = m_service;
-        options.settingsFile = m_dir->path() + "/settings.ini";
-        options.dataDirectory = data;
-        options.transport.caFile = caFile;
-        auto notifier = std::make_unique<ServerInfoNotifier>(options);
+        auto notifier = std::make_unique<ServerInfoNotifier>(
+            isolatedOptions(m_dir->path(), data, m_service, caFile));
         QSignalSpy loaded(notifier.get(), &ServerInfoNotifier::changed);
         if (!loaded.wait(10000))
             return nullptr;

@@ -1,6 +1,7 @@
 #include "screen_harness.h"
 
 #include "await_task.h"
+#include "isolated_options.h"
 #include "keychain_entry.h"
 #include "views/shell/scene_graph_backend.h"
 
@@ -71,12 +72,7 @@ ScreenHarness::~ScreenHarness() {
 }
 
 ServerInfoNotifier::Options ScreenHarness::options() const {
-    ServerInfoNotifier::Options options;
-    options.keychainService = m_service;
-    options.settingsFile = m_dir.path() + QStringLiteral("/settings.ini");
-    options.dataDirectory = dataDirectory();
-    options.transport.caFile = m_caFile;
-    return options;
+    return isolatedOptions(m_dir.path(), dataDirectory(), m_service, m_caFile);
 }
 
 void ScreenHarness::writePreferences(const QByteArray& json) const {

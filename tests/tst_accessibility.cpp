@@ -5,7 +5,8 @@
 // the accessibility tree of the window is walked from its root.
 #include "canvas_sandbox.h"
 #include "views/shell/scene_graph_backend.h"
-#include "screen_harness.h"
+#include "screen_fixture.h"
+#include "seeded_ids.h"
 
 #include <QAccessible>
 #include <QQuickStyle>
@@ -20,11 +21,9 @@ using velmora::test::ScreenHarness;
 
 namespace {
 
-const QString courseId = QStringLiteral("31207");
-const QByteArray oneCourse =
-    R"({"courses":[{"id":"31207","name":"Software Engineering 2026"}],"favorites":[]})";
+const QString courseId = velmora::test::seeded::courseId;
 // The default token's user, Beatriz Mueller.
-const QString me = QStringLiteral("50412");
+const QString me = velmora::test::seeded::me;
 
 bool actedOn(QAccessible::Role role) {
     switch (role) {
@@ -127,8 +126,12 @@ QStringList clickableWithoutRole(QQuickItem* root) {
 
 } // namespace
 
-class TestAccessibility : public QObject {
+class TestAccessibility : public QObject, velmora::test::ScreenFixture {
     Q_OBJECT
+public:
+    TestAccessibility()
+        : ScreenFixture(QStringLiteral("VelmoraAccessibility")) {}
+
 private Q_SLOTS:
     void initTestCase();
     void cleanup();
@@ -136,23 +139,17 @@ private Q_SLOTS:
     void everyControlIsNamed_data();
     void everyControlIsNamed();
 
-private:
-    std::unique_ptr<CanvasSandbox> m_sandbox;
-    std::unique_ptr<ScreenHarness> m_app;
-    int m_serial = 0;
 };
 
 void TestAccessibility::initTestCase() {
     if (const QString why = velmora::test::screensUnavailable(); !why.isEmpty())
         QSKIP(qPrintable(why));
-    velmora::test::prepareScreens();
-    m_sandbox = std::make_unique<CanvasSandbox>();
-    QVERIFY2(m_sandbox->start(), qPrintable(m_sandbox->errorString()));
+    QVERIFY(startScreens());
 }
 
 void TestAccessibility::cleanup() {
-    m_app.reset();
-    QVERIFY(m_sandbox->loadData(CanvasSandbox::defaultSeedFile()));
+    endApp();
+    QVERIFY(reseed());
 }
 
 void TestAccessibility::everyControlIsNamed_data() {
@@ -174,12 +171,8 @@ void TestAccessibility::everyControlIsNamed_data() {
 void TestAccessibility::everyControlIsNamed() {
     QFETCH(QString, page);
     QFETCH(QStringList, road);
-    m_app = std::make_unique<ScreenHarness>(
-        velmora::test::serviceName(QStringLiteral("VelmoraAccessibility"), ++m_serial),
-        m_sandbox->caFile());
-    m_app->writePreferences(oneCourse);
-    m_app->store(m_sandbox->host(), m_sandbox->token());
-    QVERIFY(m_app->launch());
+    renewApp();
+    QVERIFY(startApp());
     m_app->window()->resize(1600, 1200);
     QTRY_VERIFY(!m_app->find("pageStack")->property("busy").toBool());
     for (const QString& step : road) {

@@ -4,7 +4,8 @@
 #include "canvas_sandbox.h"
 #include "course/course_info.h"
 #include "views/shell/scene_graph_backend.h"
-#include "screen_harness.h"
+#include "screen_fixture.h"
+#include "seeded_ids.h"
 
 #include <QElapsedTimer>
 #include <QQuickStyle>
@@ -20,9 +21,7 @@ using velmora::test::ScreenHarness;
 
 namespace {
 
-const QString courseId = QStringLiteral("31207");
-const QByteArray oneCourse =
-    R"({"courses":[{"id":"31207","name":"Software Engineering 2026"}],"favorites":[]})";
+const QString courseId = velmora::test::seeded::courseId;
 // Every reply of the sandbox takes this long: longer than the bar's delay.
 constexpr int latencyMs = 300;
 // The bar shows this soon after a press at the latest.
@@ -30,8 +29,12 @@ constexpr int feedbackMs = 200;
 
 } // namespace
 
-class TestBusyScreens : public QObject {
+class TestBusyScreens : public QObject, velmora::test::ScreenFixture {
     Q_OBJECT
+public:
+    TestBusyScreens()
+        : ScreenFixture(QStringLiteral("VelmoraBusyScreens")) {}
+
 private Q_SLOTS:
     void initTestCase();
     void init();
@@ -61,46 +64,32 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().client().busy(), 20000);
     }
 
-    std::unique_ptr<CanvasSandbox> m_sandbox;
-    std::unique_ptr<ScreenHarness> m_app;
-    int m_serial = 0;
 };
 
 void TestBusyScreens::initTestCase() {
     if (const QString why = velmora::test::screensUnavailable(); !why.isEmpty())
         QSKIP(qPrintable(why));
-    velmora::test::prepareScreens();
-    m_sandbox = std::make_unique<CanvasSandbox>();
-    QVERIFY2(m_sandbox->start(), qPrintable(m_sandbox->errorString()));
+    QVERIFY(startScreens());
 }
 
 void TestBusyScreens::init() {
-    m_app = std::make_unique<ScreenHarness>(
-        velmora::test::serviceName(QStringLiteral("VelmoraBusyScreens"), ++m_serial),
-        m_sandbox->caFile());
+    renewApp();
 }
 
 void TestBusyScreens::cleanup() {
-    m_sandbox->setLatency(0);
-    m_app.reset();
+    endApp();
     // A claim's upload changed the course's files: every test starts from the seed.
-    QVERIFY(m_sandbox->loadData(CanvasSandbox::defaultSeedFile()));
-    m_sandbox->clearRequests();
+    QVERIFY(reseed());
 }
 
 void TestBusyScreens::launch(bool openCourse) {
-    m_app->writePreferences(oneCourse);
-    m_app->store(m_sandbox->host(), m_sandbox->token());
-    QVERIFY(m_app->launch());
+    QVERIFY(startApp());
     m_app->window()->resize(1600, 1200);
     if (openCourse) {
-        QVERIFY(m_app->click("courseRow_" + courseId));
-        QTRY_COMPARE_WITH_TIMEOUT(m_app->currentPage(), QString("singleCoursePage"), 20000);
+        enterCourse();
         QTRY_VERIFY_WITH_TIMEOUT(
             !m_app->notifier().courseInfo(courseId.toStdString())->ungradedSubmissions().empty(),
             10000);
-        QTRY_VERIFY(!m_app->find("pageStack")->property("busy").toBool());
-        QTRY_VERIFY(!m_app->find("progressDialog")->property("visible").toBool());
     }
     settle();
     m_sandbox->clearRequests();

@@ -4,6 +4,7 @@
 #include "canvas/canvas_transport.h"
 #include "support/failure_text.h"
 #include "hostile_server.h"
+#include "isolated_options.h"
 #include "canvas/request_gate.h"
 #include "app/server_info_notifier.h"
 
@@ -1364,13 +1365,10 @@ void TestCanvasTransport::uploadSequence() {
 
 void TestCanvasTransport::notifierWithoutCredentialsSendsNothing() {
     QTemporaryDir dir;
-    ServerInfoNotifier::Options options;
-    options.keychainService =
-        "VelmoraTest-none-" + QString::number(QCoreApplication::applicationPid());
-    options.settingsFile = dir.path() + "/settings.ini";
-    options.dataDirectory = dir.path();
-    options.transport.caFile = m_sandbox.caFile();
-    ServerInfoNotifier notifier(options);
+    ServerInfoNotifier notifier(velmora::test::isolatedOptions(
+        dir.path(), dir.path(),
+        "VelmoraTest-none-" + QString::number(QCoreApplication::applicationPid()),
+        m_sandbox.caFile()));
 
     QVERIFY_THROWS_EXCEPTION(NoCredentials, awaitTask(notifier.get("/api/v1/users/self")));
     QVERIFY_THROWS_EXCEPTION(NoCredentials,
@@ -1386,12 +1384,10 @@ void TestCanvasTransport::notifierForwardsWithItsCredentials() {
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         QSKIP("needs a Secret Service keyring: run through tools/in_session");
     QTemporaryDir dir;
-    ServerInfoNotifier::Options options;
-    options.keychainService =
-        "VelmoraTest-fwd-" + QString::number(QCoreApplication::applicationPid());
-    options.settingsFile = dir.path() + "/settings.ini";
-    options.dataDirectory = dir.path();
-    options.transport.caFile = m_sandbox.caFile();
+    const ServerInfoNotifier::Options options = velmora::test::isolatedOptions(
+        dir.path(), dir.path(),
+        "VelmoraTest-fwd-" + QString::number(QCoreApplication::applicationPid()),
+        m_sandbox.caFile());
     ServerInfoNotifier notifier(options);
     QSignalSpy spy(&notifier, &ServerInfoNotifier::changed);
     QVERIFY(spy.wait()); // the start-up load

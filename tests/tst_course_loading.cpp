@@ -2,6 +2,7 @@
 #include "canvas/canvas_errors.h"
 #include "canvas_sandbox.h"
 #include "held_data.h"
+#include "isolated_options.h"
 #include "seed_loader.h"
 #include "app/server_info_notifier.h"
 
@@ -29,12 +30,11 @@ struct Staff {
     std::unique_ptr<ServerInfoNotifier> state;
 
     Staff(const CanvasSandbox& server, const QString& token,
-          std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-        options.keychainService =
-            QStringLiteral("velmora-test-") + QFileInfo(dir.path()).fileName();
-        options.settingsFile = dir.filePath(QStringLiteral("settings.ini"));
-        options.dataDirectory = dir.path();
-        options.transport.caFile = server.caFile();
+          std::chrono::milliseconds timeout = std::chrono::seconds(10))
+        : options(velmora::test::isolatedOptions(
+              dir.path(), dir.path(),
+              QStringLiteral("velmora-test-") + QFileInfo(dir.path()).fileName(),
+              server.caFile())) {
         options.transport.transferTimeout = timeout;
         options.transport.throttleDelay = std::chrono::milliseconds(5);
         options.configCheckDelay = std::chrono::milliseconds(200);

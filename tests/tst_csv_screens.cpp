@@ -6,7 +6,8 @@
 #include "canvas_sandbox.h"
 #include "course/course_info.h"
 #include "views/course/csv_exchange_state.h"
-#include "screen_harness.h"
+#include "screen_fixture.h"
+#include "seeded_ids.h"
 
 #include <QQuickStyle>
 #include <QtQml/QQmlExtensionPlugin>
@@ -22,9 +23,7 @@ using velmora::test::ScreenHarness;
 
 namespace {
 
-const QString courseId = QStringLiteral("31207");
-const QByteArray oneCourse =
-    R"({"courses":[{"id":"31207","name":"Software Engineering 2026"}],"favorites":[]})";
+const QString courseId = velmora::test::seeded::courseId;
 const QByteArray bom = "\xEF\xBB\xBF";
 
 // Entry id → grader id, for every student (or group) of the course.
@@ -42,8 +41,12 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 
 } // namespace
 
-class TestCsvScreens : public QObject {
+class TestCsvScreens : public QObject, velmora::test::ScreenFixture {
     Q_OBJECT
+public:
+    TestCsvScreens()
+        : ScreenFixture(QStringLiteral("VelmoraCsvScreens")) {}
+
 private Q_SLOTS:
     void initTestCase();
     void init();
@@ -78,46 +81,31 @@ private:
                     : QStringLiteral("<not shown: %1>").arg(name);
     }
 
-    std::unique_ptr<CanvasSandbox> m_sandbox;
-    std::unique_ptr<ScreenHarness> m_app;
     std::unique_ptr<QTemporaryDir> m_files;
-    int m_serial = 0;
 };
 
 void TestCsvScreens::initTestCase() {
     if (const QString why = velmora::test::screensUnavailable(); !why.isEmpty())
         QSKIP(qPrintable(why));
-    velmora::test::prepareScreens();
-    m_sandbox = std::make_unique<CanvasSandbox>();
-    QVERIFY2(m_sandbox->start(), qPrintable(m_sandbox->errorString()));
+    QVERIFY(startScreens());
 }
 
 void TestCsvScreens::init() {
-    m_app = std::make_unique<ScreenHarness>(
-        velmora::test::serviceName(QStringLiteral("VelmoraCsvScreens"), ++m_serial),
-        m_sandbox->caFile());
+    renewApp();
     m_files = std::make_unique<QTemporaryDir>();
     QVERIFY(m_files->isValid());
 }
 
 void TestCsvScreens::cleanup() {
-    m_app.reset();
+    endApp();
     m_files.reset();
     // Uploads changed the course's files: every test starts from the seed.
-    QVERIFY(m_sandbox->loadData(CanvasSandbox::defaultSeedFile()));
-    m_sandbox->clearRequests();
+    QVERIFY(reseed());
 }
 
 void TestCsvScreens::openCourse() {
-    m_app->writePreferences(oneCourse);
-    m_app->store(m_sandbox->host(), m_sandbox->token());
-    QVERIFY(m_app->launch());
-    m_app->window()->resize(1600, 1200);
-    QVERIFY(m_app->click("courseRow_" + courseId));
-    QTRY_COMPARE_WITH_TIMEOUT(m_app->currentPage(), QString("singleCoursePage"), 20000);
+    openSeededCourse(QSize(1600, 1200));
     QTRY_VERIFY_WITH_TIMEOUT(!course().students().empty() && !course().groups().empty(), 10000);
-    QTRY_VERIFY(!m_app->find("pageStack")->property("busy").toBool());
-    QTRY_VERIFY(!m_app->find("progressDialog")->property("visible").toBool());
     QVERIFY(exchange());
     settle();
 }

@@ -12,7 +12,9 @@
 #include "canvas_sandbox.h"
 #include "views/grading/groups_tree_model.h"
 #include "keychain_entry.h"
-#include "notifier_stores.h"
+#include "model_fixture.h"
+#include "seeded_ids.h"
+#include "test_data.h"
 #include "views/staff/rebalance_state.h"
 #include "app/server_info_notifier.h"
 #include "views/course/single_course_page_state.h"
@@ -26,84 +28,36 @@
 using namespace velmora;
 using velmora::sandbox::CanvasSandbox;
 using velmora::test::awaitTask;
+using velmora::test::testData;
 
 namespace {
 
 const std::string course = "5001";
 // The sandbox's default teacher: the current user when there is one.
-const std::string me = "50412";
+const std::string me = velmora::test::seeded::me.toStdString();
 const std::string other = "50419";
 
 // Staff: the current user, another TA, and a TA the server sent without user.
 // Students in this order: 101 Alice, 102 Bob, 103 Cara, 104 Dan, 105 Eve. Dan's
 // login is not visible to the viewer (Canvas leaves it out).
-const char* enrollments = R"([
-  {"user_id": 50412, "type": "TeacherEnrollment", "user": {"id": 50412, "name": "Ada Teacher"}},
-  {"user_id": 50419, "type": "TaEnrollment", "user": {"id": 50419, "name": "Tom Assistant"}},
-  {"user_id": 50430, "type": "TaEnrollment", "user": null},
-  {"user_id": 101, "type": "StudentEnrollment",
-   "user": {"id": 101, "name": "Alice", "login_id": "alice", "group_ids": [2, 1]}},
-  {"user_id": 102, "type": "StudentEnrollment",
-   "user": {"id": 102, "name": "Bob", "login_id": "bob"}},
-  {"user_id": 103, "type": "StudentEnrollment",
-   "user": {"id": 103, "name": "Cara", "login_id": "cara"}},
-  {"user_id": 104, "type": "StudentEnrollment",
-   "user": {"id": 104, "name": "Dan"}},
-  {"user_id": 105, "type": "StudentEnrollment",
-   "user": {"id": 105, "name": "Eve", "login_id": "eve"}}
-])";
+const QByteArray enrollments = testData(QStringLiteral("grading_models/enrollments.json"));
 
 // In map order, not by name: Zeta comes before Alpha. Member 999 is no
 // student of the course; Empty has no members, Ghost counts 4 and lists none.
-const char* groups = R"([
-  {"id": 1, "name": "Zeta", "members_count": 2},
-  {"id": 2, "name": "Alpha", "members_count": 3},
-  {"id": 3, "name": "Empty", "members_count": 0},
-  {"id": 4, "name": "Ghost", "members_count": 4},
-  {"id": 5, "name": "Solo", "members_count": 1}
-])";
+const QByteArray groups = testData(QStringLiteral("grading_models/groups.json"));
 const std::vector<std::vector<std::string>> members = {
     {"101", "102"}, {"101", "999", "103"}, {}, {}, {"105"}};
 
 // Only the final is handed in by group (group set 6).
-const char* assignmentGroups = R"([
-  {"name": "Homework", "assignments": [
-    {"id": 11, "name": "HW 1", "moderated_grading": true}, {"id": 12, "name": "HW 2"},
-    {"id": 13, "name": "HW 3", "moderated_grading": false},
-    {"id": 14, "name": "HW 4"}, {"id": 15, "name": "HW 5"}, {"id": 16, "name": "HW 6"}]},
-  {"name": "Exams", "assignments": [{"id": 21, "name": "Final", "group_category_id": 6,
-                                     "moderated_grading": true}]},
-  {"name": "Empty group", "assignments": []}
-])";
+const QByteArray assignmentGroups = testData(QStringLiteral("grading_models/assignment_groups.json"));
 
 // Alice is mine, Bob another grader's, Cara released, Dan's grader is no staff
 // member, Eve has no entry. Group 1 is the other grader's, 2 released, the
 // memberless 3 mine, 5 mine.
-const char* config = R"({
-  "assignments": {
-    "12": {"assignmentId": "12", "grading": "undefined", "graderId": null},
-    "13": {"assignmentId": "13", "grading": "single", "graderId": "50419"},
-    "14": {"assignmentId": "14", "grading": "single", "graderId": "77777"},
-    "15": {"assignmentId": "15", "grading": "single", "graderId": null},
-    "16": {"assignmentId": "16", "grading": "single", "graderId": "50430"},
-    "21": {"assignmentId": "21", "grading": "byGroup", "graderId": null}
-  },
-  "students": {
-    "101": {"studentId": "101", "graderId": "50412"},
-    "102": {"studentId": "102", "graderId": "50419"},
-    "103": {"studentId": "103", "graderId": null},
-    "104": {"studentId": "104", "graderId": "77777"}
-  },
-  "groups": {
-    "1": {"groupId": "1", "graderId": "50419"},
-    "2": {"groupId": "2", "graderId": null},
-    "3": {"groupId": "3", "graderId": "50412"},
-    "5": {"groupId": "5", "graderId": "50412"}
-  }
-})";
+const QByteArray config = testData(QStringLiteral("grading_models/config.json"));
 
-std::vector<Json> elements(const char* text) {
-    return json::parse(text).get<std::vector<Json>>();
+std::vector<Json> elements(const QByteArray& text) {
+    return json::parse(text.constData()).get<std::vector<Json>>();
 }
 
 // Every listed row as text: indented by depth, the claim label of claimable
@@ -193,8 +147,12 @@ void expandAll(TreeListModel& model) {
 
 } // namespace
 
-class TestGradingModels : public QObject {
+class TestGradingModels : public QObject, velmora::test::ModelFixture {
     Q_OBJECT
+public:
+    TestGradingModels()
+        : ModelFixture(QStringLiteral("VelmoraGradingModels")) {}
+
 private Q_SLOTS:
     void initTestCase();
     void init();
@@ -227,19 +185,12 @@ private:
     // the sandbox's default teacher is the current user.
     void start(bool signedIn);
     CourseInfo& info() const { return *m_notifier->courseInfo(course); }
-
-    std::unique_ptr<CanvasSandbox> m_sandbox;
-    velmora::test::NotifierStores m_stores{QStringLiteral("VelmoraGradingModels")};
-    std::unique_ptr<ServerInfoNotifier> m_notifier;
-    std::unique_ptr<AppState> m_state;
 };
 
 void TestGradingModels::initTestCase() {
-    QStandardPaths::setTestModeEnabled(true);
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        QSKIP("needs a Secret Service keyring: run through tools/in_session");
-    m_sandbox = std::make_unique<CanvasSandbox>();
-    QVERIFY2(m_sandbox->start(), qPrintable(m_sandbox->errorString()));
+    if (const QString why = prepareModels(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    QVERIFY(startSandbox());
 }
 
 void TestGradingModels::init() {
@@ -250,14 +201,11 @@ void TestGradingModels::cleanup() {
     m_state.reset();
     // Uploads of the fixture course (unknown to the sandbox) end first.
     QTest::qWait(100);
-    m_notifier.reset();
-    m_stores.remove();
+    endState();
 }
 
 void TestGradingModels::start(bool signedIn) {
-    m_notifier = m_stores.start(R"({"courses":[{"id":"5001","name":"Fixture"}],"favorites":[]})",
-                                m_sandbox->caFile());
-    QVERIFY(m_notifier);
+    QVERIFY(startNotifier(R"({"courses":[{"id":"5001","name":"Fixture"}],"favorites":[]})"));
     if (signedIn) {
         awaitTask(m_notifier->setPrefs(m_sandbox->host(), m_sandbox->token()));
         awaitTask(m_notifier->getSelf());
@@ -272,7 +220,7 @@ void TestGradingModels::start(bool signedIn) {
     for (const auto& [id, group] : info().groupsById())
         group->memberIds = members[i++];
     info().setAssignmentGroups(elements(assignmentGroups));
-    info().setConfigFile(ConfigFile::fromJson(json::parse(config)));
+    info().setConfigFile(ConfigFile::fromJson(json::parse(config.constData())));
     m_state = std::make_unique<AppState>(m_notifier.get());
 }
 

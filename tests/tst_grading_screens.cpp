@@ -4,7 +4,8 @@
 #include "canvas_sandbox.h"
 #include "course/course_info.h"
 #include "views/shell/scene_graph_backend.h"
-#include "screen_harness.h"
+#include "screen_fixture.h"
+#include "seeded_ids.h"
 #include "views/components/tree_list_model.h"
 
 #include <QQuickStyle>
@@ -20,16 +21,18 @@ using velmora::test::ScreenHarness;
 
 namespace {
 
-const QString courseId = QStringLiteral("31207");
-const QByteArray oneCourse =
-    R"({"courses":[{"id":"31207","name":"Software Engineering 2026"}],"favorites":[]})";
+const QString courseId = velmora::test::seeded::courseId;
 // The default token's user, Beatriz Mueller.
-const std::string me = "50412";
+const std::string me = velmora::test::seeded::me.toStdString();
 
 } // namespace
 
-class TestGradingScreens : public QObject {
+class TestGradingScreens : public QObject, velmora::test::ScreenFixture {
     Q_OBJECT
+public:
+    TestGradingScreens()
+        : ScreenFixture(QStringLiteral("VelmoraGradingScreens")) {}
+
 private Q_SLOTS:
     void initTestCase();
     void init();
@@ -55,45 +58,28 @@ private:
     // The configuration file as the sandbox holds it now.
     Json uploaded() const;
     CourseInfo& course() const { return *m_app->notifier().courseInfo(courseId.toStdString()); }
-
-    std::unique_ptr<CanvasSandbox> m_sandbox;
-    std::unique_ptr<ScreenHarness> m_app;
-    int m_serial = 0;
 };
 
 void TestGradingScreens::initTestCase() {
     if (const QString why = velmora::test::screensUnavailable(); !why.isEmpty())
         QSKIP(qPrintable(why));
-    velmora::test::prepareScreens();
-    m_sandbox = std::make_unique<CanvasSandbox>();
-    QVERIFY2(m_sandbox->start(), qPrintable(m_sandbox->errorString()));
+    QVERIFY(startScreens());
 }
 
 void TestGradingScreens::init() {
-    m_app = std::make_unique<ScreenHarness>(
-        velmora::test::serviceName(QStringLiteral("VelmoraGradingScreens"), ++m_serial),
-        m_sandbox->caFile());
+    renewApp();
 }
 
 void TestGradingScreens::cleanup() {
-    m_app.reset();
+    endApp();
     // Uploads changed the course's files: every test starts from the seed.
-    QVERIFY(m_sandbox->loadData(CanvasSandbox::defaultSeedFile()));
-    m_sandbox->clearRequests();
+    QVERIFY(reseed());
 }
 
 void TestGradingScreens::openCourse() {
-    m_app->writePreferences(oneCourse);
-    m_app->store(m_sandbox->host(), m_sandbox->token());
-    QVERIFY(m_app->launch());
-    m_app->window()->resize(1600, 1200);
-    QVERIFY(m_app->click("courseRow_" + courseId));
-    QTRY_COMPARE_WITH_TIMEOUT(m_app->currentPage(), QString("singleCoursePage"), 20000);
+    openSeededCourse(QSize(1600, 1200));
     QTRY_VERIFY_WITH_TIMEOUT(!course().ungradedSubmissions().empty(), 10000);
     QTRY_VERIFY(m_app->notifier().user());
-    // The page has slid into place and the loading dialog has gone.
-    QTRY_VERIFY(!m_app->find("pageStack")->property("busy").toBool());
-    QTRY_VERIFY(!m_app->find("progressDialog")->property("visible").toBool());
     QTRY_COMPARE(m_app->item("studentsCell")->mapToScene(QPointF(0, 0)).x(), 800.0);
 }
 

@@ -4,7 +4,8 @@
 // Seeded course 31207, against the Canvas sandbox.
 #include "canvas_sandbox.h"
 #include "sync/config_sync.h"
-#include "screen_harness.h"
+#include "screen_fixture.h"
+#include "seeded_ids.h"
 #include "url_catcher.h"
 
 #include <QDesktopServices>
@@ -22,11 +23,9 @@ using velmora::test::UrlCatcher;
 
 namespace {
 
-const QString courseId = QStringLiteral("31207");
+const QString courseId = velmora::test::seeded::courseId;
 // The sandbox's token belongs to this staff member.
-const QString me = QStringLiteral("50412");
-const QByteArray oneCourse =
-    R"({"courses":[{"id":"31207","name":"Software Engineering 2026"}],"favorites":[]})";
+const QString me = velmora::test::seeded::me;
 
 // The focus ring drawn for `item`: its own, or its row's for a radio button.
 QQuickItem* ringOf(QQuickItem* item) {
@@ -52,8 +51,12 @@ bool shownWithPrefix(QQuickItem* root, const QString& prefix) {
 
 } // namespace
 
-class TestKeyboardScreens : public QObject {
+class TestKeyboardScreens : public QObject, velmora::test::ScreenFixture {
     Q_OBJECT
+public:
+    TestKeyboardScreens()
+        : ScreenFixture(QStringLiteral("VelmoraKeyboardScreens")) {}
+
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
@@ -76,18 +79,13 @@ private:
     // Waits until `page` is the top page and the stack has come to rest.
     void settle(const QString& page);
 
-    std::unique_ptr<CanvasSandbox> m_sandbox;
-    std::unique_ptr<ScreenHarness> m_app;
     UrlCatcher m_browser;
-    int m_serial = 0;
 };
 
 void TestKeyboardScreens::initTestCase() {
     if (const QString why = velmora::test::screensUnavailable(); !why.isEmpty())
         QSKIP(qPrintable(why));
-    velmora::test::prepareScreens();
-    m_sandbox = std::make_unique<CanvasSandbox>();
-    QVERIFY2(m_sandbox->start(), qPrintable(m_sandbox->errorString()));
+    QVERIFY(startScreens());
     QDesktopServices::setUrlHandler("https", &m_browser, "open");
 }
 
@@ -96,13 +94,11 @@ void TestKeyboardScreens::cleanupTestCase() {
 }
 
 void TestKeyboardScreens::init() {
-    m_app = std::make_unique<ScreenHarness>(
-        velmora::test::serviceName(QStringLiteral("VelmoraKeyboardScreens"), ++m_serial),
-        m_sandbox->caFile());
+    renewApp();
 }
 
 void TestKeyboardScreens::cleanup() {
-    m_app.reset();
+    endApp();
 }
 
 QQuickItem* TestKeyboardScreens::tabTo(const QString& prefix,
@@ -138,9 +134,7 @@ void TestKeyboardScreens::settle(const QString& page) {
 }
 
 void TestKeyboardScreens::keyboardRoad() {
-    m_app->writePreferences(oneCourse);
-    m_app->store(m_sandbox->host(), m_sandbox->token());
-    QVERIFY(m_app->launch());
+    QVERIFY(startApp());
     QQuickWindow* window = m_app->window();
     window->resize(1024, 768);
     window->requestActivate();

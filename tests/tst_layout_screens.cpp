@@ -5,7 +5,8 @@
 // Canvas sandbox.
 #include "canvas_sandbox.h"
 #include "views/shell/scene_graph_backend.h"
-#include "screen_harness.h"
+#include "screen_fixture.h"
+#include "seeded_ids.h"
 #include "views/components/tree_list_model.h"
 
 #include <QAccessible>
@@ -24,9 +25,7 @@ using velmora::test::ScreenHarness;
 
 namespace {
 
-const QString courseId = QStringLiteral("31207");
-const QByteArray oneCourse =
-    R"({"courses":[{"id":"31207","name":"Software Engineering 2026"}],"favorites":[]})";
+const QString courseId = velmora::test::seeded::courseId;
 
 struct Panel {
     QString cell;
@@ -85,8 +84,12 @@ QString accessibleName(QQuickItem* item) {
 
 } // namespace
 
-class TestLayoutScreens : public QObject {
+class TestLayoutScreens : public QObject, velmora::test::ScreenFixture {
     Q_OBJECT
+public:
+    TestLayoutScreens()
+        : ScreenFixture(QStringLiteral("VelmoraLayoutScreens")) {}
+
 private Q_SLOTS:
     void initTestCase();
     void init();
@@ -109,38 +112,26 @@ private:
     // Checks that the list's scroll bar covers no row's content or expander.
     void checkScrollBarBeside(const QString& listName);
 
-    std::unique_ptr<CanvasSandbox> m_sandbox;
-    std::unique_ptr<ScreenHarness> m_app;
-    int m_serial = 0;
 };
 
 void TestLayoutScreens::initTestCase() {
     if (const QString why = velmora::test::screensUnavailable(); !why.isEmpty())
         QSKIP(qPrintable(why));
-    velmora::test::prepareScreens();
-    m_sandbox = std::make_unique<CanvasSandbox>();
-    QVERIFY2(m_sandbox->start(), qPrintable(m_sandbox->errorString()));
+    QVERIFY(startScreens());
 }
 
 void TestLayoutScreens::init() {
-    m_app = std::make_unique<ScreenHarness>(
-        velmora::test::serviceName(QStringLiteral("VelmoraLayoutScreens"), ++m_serial),
-        m_sandbox->caFile());
+    renewApp();
 }
 
 void TestLayoutScreens::cleanup() {
-    m_app.reset();
+    endApp();
 }
 
 void TestLayoutScreens::openCourse(QSize size) {
-    m_app->writePreferences(oneCourse);
-    m_app->store(m_sandbox->host(), m_sandbox->token());
-    QVERIFY(m_app->launch());
+    QVERIFY(startApp());
     resize(size);
-    QVERIFY(m_app->click("courseRow_" + courseId));
-    QTRY_COMPARE_WITH_TIMEOUT(m_app->currentPage(), QString("singleCoursePage"), 20000);
-    QTRY_VERIFY(!m_app->find("pageStack")->property("busy").toBool());
-    QTRY_VERIFY_WITH_TIMEOUT(!m_app->find("progressDialog")->property("visible").toBool(), 20000);
+    enterCourse();
     // The students panel may be on a tab not shown: its rows exist all the same.
     QTRY_VERIFY(m_app->find("studentRow_50441"));
 }

@@ -7,7 +7,9 @@
 #include "support/failure_text.h"
 #include "held_data.h"
 #include "views/shell/scene_graph_backend.h"
-#include "screen_harness.h"
+#include "screen_fixture.h"
+#include "seeded_ids.h"
+#include "test_data.h"
 #include "views/course/single_course_page_state.h"
 
 #include <QElapsedTimer>
@@ -29,12 +31,11 @@ using velmora::test::ScreenHarness;
 
 namespace {
 
-const QString largeCourse = QStringLiteral("31207");
-const QString largeCourseName = QStringLiteral("Software Engineering 2026");
-const QString smallCourse = QStringLiteral("31188");
+const QString largeCourse = velmora::test::seeded::courseId;
+const QString largeCourseName = velmora::test::seeded::courseName;
+const QString smallCourse = velmora::test::seeded::smallCourseId;
 const QByteArray twoCourses =
-    R"({"courses":[{"id":"31207","name":"Software Engineering 2026"},)"
-    R"({"id":"31188","name":"Research Methods Seminar"}],"favorites":[]})";
+    velmora::test::testData(QStringLiteral("preferences_two_courses.json"));
 
 int requestsMatching(const CanvasSandbox& sandbox, const QString& pattern) {
     const QRegularExpression re(pattern);
@@ -47,8 +48,12 @@ int requestsMatching(const CanvasSandbox& sandbox, const QString& pattern) {
 
 } // namespace
 
-class TestScreens : public QObject {
+class TestScreens : public QObject, velmora::test::ScreenFixture {
     Q_OBJECT
+public:
+    TestScreens()
+        : ScreenFixture(QStringLiteral("VelmoraScreens")) {}
+
 private Q_SLOTS:
     void initTestCase();
     void init();
@@ -86,30 +91,20 @@ private:
     // Presses "Reload Courses" and waits for the list to fill.
     void reloadCourses();
 
-    std::unique_ptr<CanvasSandbox> m_sandbox;
-    std::unique_ptr<ScreenHarness> m_app;
-    int m_serial = 0;
 };
 
 void TestScreens::initTestCase() {
     if (const QString why = velmora::test::screensUnavailable(); !why.isEmpty())
         QSKIP(qPrintable(why));
-    velmora::test::prepareScreens();
-    m_sandbox = std::make_unique<CanvasSandbox>();
-    QVERIFY2(m_sandbox->start(), qPrintable(m_sandbox->errorString()));
+    QVERIFY(startScreens());
 }
 
 void TestScreens::init() {
-    m_app = std::make_unique<ScreenHarness>(
-        velmora::test::serviceName(QStringLiteral("VelmoraScreens"), ++m_serial),
-        m_sandbox->caFile());
+    renewApp();
 }
 
 void TestScreens::cleanup() {
-    m_app.reset();
-    m_sandbox->clearFailures();
-    m_sandbox->setLatency(0);
-    m_sandbox->clearRequests();
+    endApp();
     SingleCoursePageState::setReloadIntervalsForTesting(0ms, 0ms);
 }
 

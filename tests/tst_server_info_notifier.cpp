@@ -1,6 +1,7 @@
 #include "await_task.h"
 #include "canvas/canvas_errors.h"
 #include "support/failure_text.h"
+#include "isolated_options.h"
 #include "app/server_info_notifier.h"
 
 #include <QCoroSignal>
@@ -152,11 +153,7 @@ void TestServerInfoNotifier::cleanup() {
 }
 
 ServerInfoNotifier::Options TestServerInfoNotifier::options() const {
-    ServerInfoNotifier::Options options;
-    options.keychainService = m_service;
-    options.settingsFile = m_dir->path() + "/settings.ini";
-    options.dataDirectory = m_dir->path() + "/data";
-    return options;
+    return velmora::test::isolatedOptions(m_dir->path(), m_dir->path() + "/data", m_service);
 }
 
 std::unique_ptr<ServerInfoNotifier> TestServerInfoNotifier::loaded() {

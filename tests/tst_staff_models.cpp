@@ -6,7 +6,7 @@
 #include "await_task.h"
 #include "canvas_sandbox.h"
 #include "keychain_entry.h"
-#include "notifier_stores.h"
+#include "model_fixture.h"
 #include "views/report/report_figures.h"
 #include "views/report/report_page_state.h"
 #include "views/report/report_writer.h"
@@ -175,8 +175,12 @@ int pdfPages(const QString& file) {
 
 using velmora::test::UrlCatcher;
 
-class TestStaffModels : public QObject {
+class TestStaffModels : public QObject, velmora::test::ModelFixture {
     Q_OBJECT
+public:
+    TestStaffModels()
+        : ModelFixture(QStringLiteral("VelmoraStaffModels")) {}
+
 private Q_SLOTS:
     void initTestCase();
     void init();
@@ -216,22 +220,16 @@ private:
     QString documents() const { return m_home.path() + "/Documents"; }
 
     QTemporaryDir m_home;
-    velmora::test::NotifierStores m_stores{QStringLiteral("VelmoraStaffModels")};
-    std::unique_ptr<ServerInfoNotifier> m_notifier;
-    std::unique_ptr<AppState> m_state;
-    std::unique_ptr<CanvasSandbox> m_sandbox;
 };
 
 void TestStaffModels::initTestCase() {
-    QStandardPaths::setTestModeEnabled(true);
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        QSKIP("needs a Secret Service keyring: run through tools/in_session");
+    if (const QString why = prepareModels(); !why.isEmpty())
+        QSKIP(qPrintable(why));
     // The documents directory lies in this home, never in the user's own.
     QVERIFY(m_home.isValid());
     qputenv("HOME", QFile::encodeName(m_home.path()));
     QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), documents());
-    m_sandbox = std::make_unique<CanvasSandbox>();
-    QVERIFY2(m_sandbox->start(), qPrintable(m_sandbox->errorString()));
+    QVERIFY(startSandbox());
 }
 
 void TestStaffModels::init() {
@@ -239,17 +237,13 @@ void TestStaffModels::init() {
 }
 
 void TestStaffModels::cleanup() {
-    m_state.reset();
-    m_notifier.reset();
-    m_stores.remove();
+    endState();
     QFile::remove(documents());
     QDir(documents()).removeRecursively();
 }
 
 void TestStaffModels::start() {
-    m_notifier = m_stores.start(coursePrefs, m_sandbox->caFile());
-    QVERIFY(m_notifier);
-    m_state = std::make_unique<AppState>(m_notifier.get());
+    startState(coursePrefs);
 
     // 50412 is the sandbox's default user, the current user once asked for.
     course()->setEnrollments({

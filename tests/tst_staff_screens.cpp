@@ -4,7 +4,8 @@
 // temporary home directory.
 #include "canvas_sandbox.h"
 #include "views/shell/scene_graph_backend.h"
-#include "screen_harness.h"
+#include "screen_fixture.h"
+#include "seeded_ids.h"
 #include "url_catcher.h"
 
 #include <QDesktopServices>
@@ -24,12 +25,10 @@ using velmora::test::ScreenHarness;
 
 namespace {
 
-const QString courseId = QStringLiteral("31207");
-const QString courseName = QStringLiteral("Software Engineering 2026");
+const QString courseId = velmora::test::seeded::courseId;
+const QString courseName = velmora::test::seeded::courseName;
 // The sandbox's default user, who opens the course.
-const QString me = QStringLiteral("50412");
-const QByteArray seededCourse =
-    R"({"courses":[{"id":"31207","name":"Software Engineering 2026"}],"favorites":[]})";
+const QString me = velmora::test::seeded::me;
 const QStringList seededStaff{"Beatriz Mueller", "Rania de Vries", "Pedro Silva",
                               "Thea Wagner",     "Esther Abara",   "Ayumi Lopez"};
 
@@ -62,8 +61,12 @@ void showRow(QObject* list, int row) {
 
 using velmora::test::UrlCatcher;
 
-class TestStaffScreens : public QObject {
+class TestStaffScreens : public QObject, velmora::test::ScreenFixture {
     Q_OBJECT
+public:
+    TestStaffScreens()
+        : ScreenFixture(QStringLiteral("VelmoraStaffScreens")) {}
+
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
@@ -102,23 +105,18 @@ private:
     QString documents() const { return m_home.path() + "/Documents"; }
 
     QTemporaryDir m_home;
-    std::unique_ptr<CanvasSandbox> m_sandbox;
-    std::unique_ptr<ScreenHarness> m_app;
     UrlCatcher m_browser;
     // Local files the app asks the desktop to open.
     UrlCatcher m_viewer;
-    int m_serial = 0;
 };
 
 void TestStaffScreens::initTestCase() {
     if (const QString why = velmora::test::screensUnavailable(); !why.isEmpty())
         QSKIP(qPrintable(why));
-    velmora::test::prepareScreens();
+    QVERIFY(startScreens());
     QVERIFY(m_home.isValid());
     qputenv("HOME", QFile::encodeName(m_home.path()));
     QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), documents());
-    m_sandbox = std::make_unique<CanvasSandbox>();
-    QVERIFY2(m_sandbox->start(), qPrintable(m_sandbox->errorString()));
     QDesktopServices::setUrlHandler("https", &m_browser, "open");
     QDesktopServices::setUrlHandler("file", &m_viewer, "open");
 }
@@ -129,26 +127,20 @@ void TestStaffScreens::cleanupTestCase() {
 }
 
 void TestStaffScreens::init() {
-    m_app = std::make_unique<ScreenHarness>(
-        velmora::test::serviceName(QStringLiteral("VelmoraStaffScreens"), ++m_serial),
-        m_sandbox->caFile());
+    renewApp();
     m_browser.urls.clear();
     m_viewer.urls.clear();
 }
 
 void TestStaffScreens::cleanup() {
-    m_app.reset();
-    m_sandbox->clearFailures();
-    m_sandbox->clearRequests();
-    QVERIFY(m_sandbox->loadData(CanvasSandbox::defaultSeedFile()));
+    endApp();
+    QVERIFY(reseed());
     QFile::remove(documents());
     QDir(documents()).removeRecursively();
 }
 
 void TestStaffScreens::openCourse() {
-    m_app->writePreferences(seededCourse);
-    m_app->store(m_sandbox->host(), m_sandbox->token());
-    QVERIFY(m_app->launch());
+    QVERIFY(startApp());
     m_app->window()->resize(1200, 800);
     QVERIFY(m_app->click("courseRow_" + courseId));
     QTRY_COMPARE_WITH_TIMEOUT(m_app->currentTitle(), courseName + " (" + courseId + ")", 30000);

@@ -9,7 +9,7 @@
 #include "views/home/course_list_model.h"
 #include "support/failure_text.h"
 #include "keychain_entry.h"
-#include "notifier_stores.h"
+#include "model_fixture.h"
 #include "app/server_info_notifier.h"
 #include "views/settings/server_prefs_state.h"
 #include "views/course/single_course_page_state.h"
@@ -44,8 +44,12 @@ QStringList favourites(const QAbstractItemModel& model) {
 
 } // namespace
 
-class TestViewModels : public QObject {
+class TestViewModels : public QObject, velmora::test::ModelFixture {
     Q_OBJECT
+public:
+    TestViewModels()
+        : ModelFixture(QStringLiteral("VelmoraViewModels")) {}
+
 private Q_SLOTS:
     void initTestCase();
     void init();
@@ -78,18 +82,12 @@ private:
     // A started application state whose preferences file holds `prefs`.
     void start(const QByteArray& prefs);
 
-    velmora::test::NotifierStores m_stores{QStringLiteral("VelmoraViewModels")};
-    std::unique_ptr<ServerInfoNotifier> m_notifier;
-    std::unique_ptr<AppState> m_state;
-    std::unique_ptr<CanvasSandbox> m_sandbox;
 };
 
 void TestViewModels::initTestCase() {
-    QStandardPaths::setTestModeEnabled(true);
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        QSKIP("needs a Secret Service keyring: run through tools/in_session");
-    m_sandbox = std::make_unique<CanvasSandbox>();
-    QVERIFY2(m_sandbox->start(), qPrintable(m_sandbox->errorString()));
+    if (const QString why = prepareModels(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    QVERIFY(startSandbox());
 }
 
 void TestViewModels::init() {
@@ -97,16 +95,11 @@ void TestViewModels::init() {
 }
 
 void TestViewModels::cleanup() {
-    m_state.reset();
-    m_notifier.reset();
-    m_stores.remove();
-    m_sandbox->clearFailures();
+    endState();
 }
 
 void TestViewModels::start(const QByteArray& prefs) {
-    m_notifier = m_stores.start(prefs, m_sandbox->caFile());
-    QVERIFY(m_notifier);
-    m_state = std::make_unique<AppState>(m_notifier.get());
+    startState(prefs);
 }
 
 const QByteArray threeCourses =
