@@ -1,5 +1,6 @@
 #include "app/server_info_notifier.h"
 
+#include "canvas/access_rules.h"
 #include "canvas/canvas_errors.h"
 #include "support/failure_text.h"
 
@@ -254,7 +255,7 @@ CanvasTransport::Credentials ServerInfoNotifier::credentials() const {
 
 HeaderList ServerInfoNotifier::headers() const {
     requireToken();
-    return {{"Authorization", CanvasTransport::authorizationValue(*token())}};
+    return {{"Authorization", AccessRules::authorizationValue(*token())}};
 }
 
 QCoro::Task<std::vector<Course>> ServerInfoNotifier::getCourses() {
