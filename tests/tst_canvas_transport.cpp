@@ -1,5 +1,6 @@
 #include "await_task.h"
 #include "canvas/canvas_errors.h"
+#include "support/local_errors.h"
 #include "canvas_sandbox.h"
 #include "canvas/canvas_transport.h"
 #include "support/failure_text.h"

@@ -1,7 +1,7 @@
 #include "app/server_info_notifier.h"
 
 #include "canvas/access_rules.h"
-#include "canvas/canvas_errors.h"
+#include "support/local_errors.h"
 #include "support/failure_text.h"
 
 #include <QFileInfo>
