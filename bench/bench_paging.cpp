@@ -41,6 +41,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
+using velmora::CanvasAddress;
 using velmora::CanvasTransport;
 using velmora::Json;
 using velmora::QueryParams;
@@ -116,7 +117,7 @@ std::vector<Json> fetchAll(CanvasTransport& transport, const QUrl& url,
 void BM_PageSubmissions(benchmark::State& state) {
     CanvasTransport transport(CanvasTransport::Options{sandboxThread->caFile(), {}});
     const CanvasTransport::Credentials login{sandboxThread->host(), sandboxThread->token()};
-    const QUrl url = CanvasTransport::serverUrl(
+    const QUrl url = CanvasAddress::url(
         login.host, QStringLiteral("/api/v1/courses/%1/students/submissions").arg(courseId),
         QueryParams{{"student_ids", QStringList{"all"}},
                     {"include", QStringList{"group"}},

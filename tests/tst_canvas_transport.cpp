@@ -1,5 +1,6 @@
 #include "await_task.h"
 #include "canvas/canvas_errors.h"
+#include "support/local_errors.h"
 #include "canvas_sandbox.h"
 #include "canvas/canvas_transport.h"
 #include "support/failure_text.h"
@@ -102,14 +103,6 @@ private Q_SLOTS:
     void init();
 
     void urlsAndQueries();
-    void canvasHost_data();
-    void canvasHost();
-    void canvasToken_data();
-    void canvasToken();
-    void nextLinkParsing_data();
-    void nextLinkParsing();
-    void tokenOnlyForTheCanvasHost_data();
-    void tokenOnlyForTheCanvasHost();
 
     void pagingBothStyles_data();
     void pagingBothStyles();
@@ -153,7 +146,7 @@ private Q_SLOTS:
 private:
     CanvasTransport::Credentials login() const { return {m_sandbox.host(), m_sandbox.token()}; }
     QUrl canvas(const QString& path, const QueryParams& query = {}) const {
-        return CanvasTransport::serverUrl(m_sandbox.host(), path, query);
+        return CanvasAddress::url(m_sandbox.host(), path, query);
     }
     QString canvasText(const QString& path) const { return "https://" + m_sandbox.host() + path; }
     std::unique_ptr<CanvasTransport> transport(std::chrono::milliseconds timeout = 20s) const {
@@ -182,16 +175,6 @@ void TestCanvasTransport::urlsAndQueries() {
                             {"search_term", QString("a b&c=d/é")},
                             {"include", QStringList{"group"}},
                             {"per_page", QString("50")}};
-    QCOMPARE(CanvasTransport::encodeQuery(query),
-             QByteArray("state=active&state=invited&search_term=a%20b%26c%3Dd%2F%C3%A9"
-                        "&include=group&per_page=50"));
-    const QUrl url =
-        CanvasTransport::serverUrl("localhost:8443", "/api/v1/courses/7/enrollments", query);
-    QCOMPARE(url.toString(QUrl::FullyEncoded),
-             QString("https://localhost:8443/api/v1/courses/7/enrollments?state=active&"
-                     "state=invited&search_term=a%20b%26c%3Dd%2F%C3%A9&include=group&per_page=50"));
-    QVERIFY(!CanvasTransport::serverUrl("canvas.example.edu", "/x").hasQuery());
-
     // What the server reads back: every value, in order, without brackets.
     auto client = transport();
     awaitTask(client->get(canvas("/api/v1/courses/31207/enrollments", query), login()));
@@ -199,192 +182,6 @@ void TestCanvasTransport::urlsAndQueries() {
     QCOMPARE(received.allQueryItemValues("state"), (QStringList{"active", "invited"}));
     QCOMPARE(received.queryItemValue("search_term", QUrl::FullyDecoded), QString("a b&c=d/é"));
     QCOMPARE(received.queryItems().size(), 5);
-}
-
-void TestCanvasTransport::canvasHost_data() {
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("host"); // null: refused
-
-    QTest::newRow("plain") << "canvas.example.edu"
-                           << "canvas.example.edu";
-    QTest::newRow("with port") << "localhost:8443"
-                               << "localhost:8443";
-    QTest::newRow("upper case") << "Canvas.Example.EDU"
-                                << "canvas.example.edu";
-    QTest::newRow("IPv4 with port") << "127.0.0.1:8443"
-                                    << "127.0.0.1:8443";
-    QTest::newRow("IPv6 with port") << "[::1]:8443"
-                                    << "[::1]:8443";
-    QTest::newRow("IPv6 upper case") << "[2001:DB8::1]"
-                                     << "[2001:db8::1]";
-    QTest::newRow("international name") << "bücher.example"
-                                        << "xn--bcher-kva.example";
-    QTest::newRow("pasted address") << "https://canvas.example.edu"
-                                    << "canvas.example.edu";
-    QTest::newRow("pasted with slash, port and blanks") << " \tHTTPS://Canvas.Example.edu:8443/ \n"
-                                                        << "canvas.example.edu:8443";
-
-    QTest::newRow("empty") << "" << QString();
-    QTest::newRow("blanks only") << " \t " << QString();
-    QTest::newRow("user info") << "canvas.example.edu@other.example" << QString();
-    QTest::newRow("user and password") << "user:password@canvas.example.edu" << QString();
-    QTest::newRow("user info in a pasted address") << "https://me@canvas.example.edu/" << QString();
-    QTest::newRow("backslash before @") << "canvas.example.edu\\@other.example" << QString();
-    QTest::newRow("path") << "canvas.example.edu/api/v1" << QString();
-    QTest::newRow("pasted address with path")
-        << "https://canvas.example.edu:8443/some/path" << QString();
-    QTest::newRow("query") << "canvas.example.edu?x=1" << QString();
-    QTest::newRow("query after slash") << "https://canvas.example.edu/?x=1" << QString();
-    QTest::newRow("fragment") << "canvas.example.edu#@other.example" << QString();
-    QTest::newRow("http") << "http://canvas.example.edu" << QString();
-    QTest::newRow("other scheme") << "ftp://canvas.example.edu" << QString();
-    QTest::newRow("port 0") << "canvas.example.edu:0" << QString();
-    QTest::newRow("port 70000") << "canvas.example.edu:70000" << QString();
-    QTest::newRow("port not a number") << "canvas.example.edu:https" << QString();
-    QTest::newRow("port missing") << "canvas.example.edu:" << QString();
-    QTest::newRow("space inside") << "canvas example.edu" << QString();
-    QTest::newRow("line break inside") << "canvas.example.edu\r\nX-Injected: 1" << QString();
-    QTest::newRow("IPv6 without brackets") << "::1" << QString();
-    QTest::newRow("IPv6 zone") << "[fe80::1%25eth0]" << QString();
-    QTest::newRow("IPv4 out of range") << "256.1.1.1" << QString();
-    QTest::newRow("IPv4 shorthand") << "127.1" << QString();
-    QTest::newRow("empty label") << "canvas..example.edu" << QString();
-    QTest::newRow("underscore") << "canvas_1.example.edu" << QString();
-}
-
-void TestCanvasTransport::canvasHost() {
-    QFETCH(QString, typed);
-    QFETCH(QString, host);
-    QString problem;
-    const std::optional<QString> found = CanvasTransport::canvasHost(typed, &problem);
-    if (host.isNull()) {
-        QVERIFY2(!found, qPrintable(found.value_or(QString())));
-        QVERIFY(!problem.isEmpty());
-        QVERIFY_THROWS_EXCEPTION(InvalidCredentials, CanvasTransport::serverUrl(typed, "/x"));
-        QVERIFY(!CanvasTransport::isCanvasHost(QUrl("https://canvas.example.edu/x"), typed));
-        return;
-    }
-    QVERIFY2(found, qPrintable(problem));
-    QCOMPARE(*found, host);
-    QCOMPARE(CanvasTransport::canvasHost(host), host);
-    QCOMPARE(CanvasTransport::serverUrl(typed, "/x").toString(QUrl::FullyEncoded),
-             "https://" + host + "/x");
-}
-
-void TestCanvasTransport::canvasToken_data() {
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("token"); // null: refused
-
-    QTest::newRow("as Canvas shows it") << "7~AbC123xyz"
-                                        << "7~AbC123xyz";
-    QTest::newRow("blanks and line breaks around") << " \t7~AbC\r\n"
-                                                   << "7~AbC";
-    QTest::newRow("CR LF inside") << "7~AbC\r\nX-Injected: 1" << QString();
-    QTest::newRow("LF inside") << "7~AbC\nX-Injected: 1" << QString();
-    QTest::newRow("next line (U+0085)") << "7~AbC\u0085X-Injected: 1" << QString();
-    QTest::newRow("tab inside") << "7~AbC\tdef" << QString();
-    QTest::newRow("NUL inside") << QString("7~AbC") + QChar(0) + "def" << QString();
-    QTest::newRow("DEL inside") << "7~AbC\x7f" << QString();
-    QTest::newRow("zero-width space inside") << "7~AbC\u200bdef" << QString();
-}
-
-void TestCanvasTransport::canvasToken() {
-    QFETCH(QString, typed);
-    QFETCH(QString, token);
-    QString problem;
-    const std::optional<QString> found = CanvasTransport::canvasToken(typed, &problem);
-    if (token.isNull()) {
-        QVERIFY(!found);
-        QVERIFY(!problem.isEmpty());
-        try {
-            CanvasTransport::authorizationValue(typed);
-            QFAIL("a header was built");
-        } catch (const InvalidCredentials& error) {
-            QVERIFY2(!QString::fromUtf8(error.what()).contains(QLatin1String("7~AbC")),
-                     error.what());
-        }
-        return;
-    }
-    QVERIFY2(found, qPrintable(problem));
-    QCOMPARE(*found, token);
-    QCOMPARE(CanvasTransport::authorizationValue(typed), "Bearer " + token.toUtf8());
-}
-
-void TestCanvasTransport::nextLinkParsing_data() {
-    QTest::addColumn<QByteArray>("header");
-    QTest::addColumn<QString>("next"); // null: none
-
-    QTest::newRow("canvas form")
-        << QByteArray(R"(<https://h/a?page=1>; rel="current",<https://h/a?page=2>; rel="next",)"
-                      R"(<https://h/a?page=1>; rel="first",<https://h/a?page=9>; rel="last")")
-        << "https://h/a?page=2";
-    QTest::newRow("none") << QByteArray() << QString();
-    QTest::newRow("no next relation")
-        << QByteArray(R"(<https://h/a?page=9>; rel="current",<https://h/a?page=1>; rel="first")")
-        << QString();
-    QTest::newRow("later next wins")
-        << QByteArray(R"(<https://h/a?page=2>; rel="next",<https://h/a?page=5>; rel="next")")
-        << "https://h/a?page=5";
-    QTest::newRow("blanks and tabs around commas")
-        << QByteArray(
-               "<https://h/a?page=1>; rel=\"current\" \t , \t<https://h/a?page=2>; rel=\"next\"")
-        << "https://h/a?page=2";
-    QTest::newRow("semicolon without blank")
-        << QByteArray(R"(<https://h/a?page=2>;rel="next")") << QString();
-    QTest::newRow("relation is case-sensitive")
-        << QByteArray(R"(<https://h/a?page=2>; rel="Next")") << QString();
-    QTest::newRow("unquoted relation") << QByteArray("<https://h/a?page=2>; rel=next") << QString();
-    QTest::newRow("extra parameters")
-        << QByteArray(R"(<https://h/a?p=2>; title="x"; rel="next")") << "https://h/a?p=2";
-    QTest::newRow("url cut at its comma")
-        << QByteArray(R"(<https://h/a?ids=1,https://h/b?x=2>; rel="next")") << "https://h/b?x=2";
-    QTest::newRow("every angle bracket removed")
-        << QByteArray(R"(<<https://h/a?p=<2>>>; rel="next")") << "https://h/a?p=2";
-}
-
-void TestCanvasTransport::nextLinkParsing() {
-    QFETCH(QByteArray, header);
-    QFETCH(QString, next);
-    const std::optional<QString> found = CanvasTransport::nextLink(header);
-    QCOMPARE(found.has_value(), !next.isNull());
-    if (found)
-        QCOMPARE(*found, next);
-}
-
-void TestCanvasTransport::tokenOnlyForTheCanvasHost_data() {
-    QTest::addColumn<QString>("configured");
-    QTest::addColumn<QString>("url");
-    QTest::addColumn<bool>("token");
-
-    QTest::newRow("same host, default port") << "canvas.example.edu"
-                                             << "https://canvas.example.edu/api/v1/x" << true;
-    QTest::newRow("explicit 443") << "canvas.example.edu"
-                                  << "https://canvas.example.edu:443/x" << true;
-    QTest::newRow("host letter case") << "Canvas.Example.edu"
-                                      << "https://canvas.example.EDU/x" << true;
-    QTest::newRow("same host and port") << "localhost:8443"
-                                        << "https://localhost:8443/x" << true;
-    QTest::newRow("other port") << "localhost:8443"
-                                << "https://localhost:9443/x" << false;
-    QTest::newRow("default port vs configured") << "localhost:8443"
-                                                << "https://localhost/x" << false;
-    QTest::newRow("plain http") << "canvas.example.edu"
-                                << "http://canvas.example.edu/x" << false;
-    QTest::newRow("storage host") << "localhost:8443"
-                                  << "https://127.0.0.1:8443/x" << false;
-    QTest::newRow("suffix of the host") << "example.edu"
-                                        << "https://canvas.example.edu/x" << false;
-    QTest::newRow("host as a prefix") << "canvas.example.edu"
-                                      << "https://canvas.example.edu.evil.net/x" << false;
-    QTest::newRow("nothing configured") << ""
-                                        << "https://canvas.example.edu/x" << false;
-}
-
-void TestCanvasTransport::tokenOnlyForTheCanvasHost() {
-    QFETCH(QString, configured);
-    QFETCH(QString, url);
-    QFETCH(bool, token);
-    QCOMPARE(CanvasTransport::isCanvasHost(QUrl(url), configured), token);
 }
 
 void TestCanvasTransport::pagingBothStyles_data() {

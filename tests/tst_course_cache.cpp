@@ -1,5 +1,5 @@
 #include "await_task.h"
-#include "canvas/canvas_errors.h"
+#include "support/local_errors.h"
 #include "course/course_cache.h"
 
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 #include "await_task.h"
-#include "canvas/canvas_errors.h"
+#include "support/local_errors.h"
 #include "support/failure_text.h"
 #include "isolated_options.h"
 #include "app/server_info_notifier.h"

@@ -5,6 +5,7 @@
 #include "await_task.h"
 #include "json/format_error.h"
 #include "canvas/canvas_errors.h"
+#include "support/local_errors.h"
 #include "canvas_sandbox.h"
 #include "views/home/course_list_model.h"
 #include "support/failure_text.h"

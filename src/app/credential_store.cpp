@@ -1,7 +1,7 @@
 #include "app/credential_store.h"
 
 #include "support/atomic_file.h"
-#include "canvas/canvas_errors.h"
+#include "support/local_errors.h"
 #include "canvas/log_redactor.h"
 
 #include <QCoroSignal>

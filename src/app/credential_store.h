@@ -1,6 +1,6 @@
 #pragma once
 
-#include "canvas/canvas_errors.h"
+#include "support/local_errors.h"
 #include "app/preferences.h"
 
 #include <QCoroTask>

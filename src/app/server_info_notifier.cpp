@@ -1,7 +1,9 @@
 #include "app/server_info_notifier.h"
 
-#include "canvas/canvas_errors.h"
+#include "canvas/access_rules.h"
+#include "support/local_errors.h"
 #include "support/failure_text.h"
+#include "support/first_failure.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -254,7 +256,7 @@ CanvasTransport::Credentials ServerInfoNotifier::credentials() const {
 
 HeaderList ServerInfoNotifier::headers() const {
     requireToken();
-    return {{"Authorization", CanvasTransport::authorizationValue(*token())}};
+    return {{"Authorization", AccessRules::authorizationValue(*token())}};
 }
 
 QCoro::Task<std::vector<Course>> ServerInfoNotifier::getCourses() {
@@ -277,20 +279,10 @@ QCoro::Task<> ServerInfoNotifier::populateCourse(std::string courseId) {
     // The configuration is looked up while the lists are read; both are
     // awaited whatever happens, so neither outlives the load.
     QCoro::Task<ConfigFile> config = m_sync->getConfigFile(courseId, false);
-    std::exception_ptr failure;
-    try {
-        co_await m_loader->populateCourse(courseId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    try {
-        co_await std::move(config);
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    FirstFailure failure;
+    co_await failure.settle(m_loader->populateCourse(courseId));
+    co_await failure.settle(std::move(config));
+    failure.rethrow();
     if (!self)
         co_return;
     m_readAt[courseId] = QDateTime::currentDateTimeUtc();

@@ -4,9 +4,6 @@
 
 namespace velmora {
 
-NoCredentials::NoCredentials()
-    : std::runtime_error("no Canvas host name or token") {}
-
 InvalidCredentials::InvalidCredentials(const QString& problem)
     : std::runtime_error(QStringLiteral("the Canvas host name or token cannot be used: %1")
                              .arg(problem)
@@ -30,13 +27,6 @@ ReplyTooLarge::ReplyTooLarge(qint64 limit, const QString& shownUrl)
           QNetworkReply::UnknownContentError,
           QStringLiteral("the reply from %1 is larger than %2 bytes").arg(shownUrl).arg(limit))
     , m_limit(limit) {}
-
-KeychainError::KeychainError(int code, const QString& description)
-    : std::runtime_error(description.toStdString())
-    , m_code(code) {}
-
-StorageError::StorageError(const QString& description)
-    : std::runtime_error(description.toStdString()) {}
 
 HttpError HttpError::fromReply(const CanvasReply& reply) {
     return HttpError(reply.status, reply.serverMessage(), reply.url);

@@ -9,13 +9,6 @@ namespace velmora {
 
 struct CanvasReply;
 
-// A request was attempted while the Canvas host or the token is unknown.
-// Nothing has been sent.
-class NoCredentials : public std::runtime_error {
-public:
-    NoCredentials();
-};
-
 // The Canvas host or the token is set but cannot be used: a host with a user
 // name, a path or another scheme, a token with a line break or another
 // control character. Nothing has been sent. The text names the problem, never
@@ -86,25 +79,6 @@ public:
 
 private:
     qint64 m_limit;
-};
-
-// The secure credential store failed or cannot be reached. Nothing was stored
-// elsewhere in its place.
-class KeychainError : public std::runtime_error {
-public:
-    // `code` is the QKeychain::Error value.
-    KeychainError(int code, const QString& description);
-
-    int code() const { return m_code; }
-
-private:
-    int m_code;
-};
-
-// A local file or the settings store could not be written.
-class StorageError : public std::runtime_error {
-public:
-    explicit StorageError(const QString& description);
 };
 
 } // namespace velmora

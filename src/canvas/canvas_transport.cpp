@@ -1,19 +1,20 @@
 #include "canvas/canvas_transport.h"
 
 #include "json/format_error.h"
+#include "canvas/access_rules.h"
 #include "canvas/canvas_errors.h"
+#include "canvas/link_header.h"
 #include "canvas/log_redactor.h"
+#include "canvas/multipart_form.h"
 
 #include <QCoroNetworkReply>
 #include <QCoroTimer>
 #include <QElapsedTimer>
-#include <QHostAddress>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSslConfiguration>
@@ -36,10 +37,6 @@ struct DeleteLater {
     void operator()(QObject* object) const { object->deleteLater(); }
 };
 
-bool isRedirect(int status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
 // Errors Qt derives from an HTTP status: the reply itself arrived whole and
 // goes back to the caller.
 bool isHttpStatusError(QNetworkReply::NetworkError error) {
@@ -52,85 +49,6 @@ bool isHttpStatusError(QNetworkReply::NetworkError error) {
 
 QString shown(const QUrl& url) {
     return LogRedactor::redactedUrl(url);
-}
-
-// The form-data name and filename parameters are quoted strings; quotes and
-// line breaks in them are percent-encoded the way browsers do.
-QByteArray quoted(const QString& text) {
-    QByteArray bytes = text.toUtf8();
-    bytes.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
-    return '"' + bytes + '"';
-}
-
-// No control characters (line breaks, tabs), format characters (zero-width
-// space) or unassigned code points.
-bool isPrintable(const QString& text) {
-    for (const char32_t c : text.toUcs4()) {
-        if (!QChar::isPrint(c))
-            return false;
-    }
-    return true;
-}
-
-// Four decimal numbers from 0 to 255 without leading zeros (which some
-// resolvers read as octal).
-bool isIpv4(const QString& host) {
-    static const QRegularExpression dotted(
-        QStringLiteral("^(0|[1-9][0-9]{0,2})\\.(0|[1-9][0-9]{0,2})\\.(0|[1-9][0-9]{0,2})\\."
-                       "(0|[1-9][0-9]{0,2})$"));
-    const QRegularExpressionMatch match = dotted.match(host);
-    if (!match.hasMatch())
-        return false;
-    for (int i = 1; i <= 4; ++i) {
-        if (match.capturedView(i).toInt() > 255)
-            return false;
-    }
-    return true;
-}
-
-// A lower-case ASCII (ACE) host name: labels of letters, digits and inner
-// hyphens. One that ends in a number is read as an IPv4 address by URL
-// parsers and must be a whole one.
-bool isHostName(const QString& host) {
-    static const QRegularExpression number(QStringLiteral("^([0-9]+|0x[0-9a-f]*)$"));
-    if (number.match(host.section(QLatin1Char('.'), -1)).hasMatch())
-        return isIpv4(host);
-    static const QRegularExpression label(QStringLiteral("^[a-z0-9]([a-z0-9-]{0,61}[a-z0-9])?$"));
-    if (host.size() > 253)
-        return false;
-    for (const QString& part : host.split(QLatin1Char('.'))) {
-        if (!label.match(part).hasMatch())
-            return false;
-    }
-    return true;
-}
-
-// The host part of an authority, normalised; nullopt when it is none.
-std::optional<QString> normalisedHost(const QString& host) {
-    if (host.startsWith(QLatin1Char('['))) {
-        if (!host.endsWith(QLatin1Char(']')))
-            return std::nullopt;
-        const QString literal = host.mid(1, host.size() - 2);
-        QHostAddress address;
-        // A zone ("%eth0") means nothing to another machine.
-        if (literal.contains(QLatin1Char('%')) || !address.setAddress(literal) ||
-            address.protocol() != QAbstractSocket::IPv6Protocol)
-            return std::nullopt;
-        return QLatin1Char('[') + address.toString() + QLatin1Char(']');
-    }
-    // Internationalised names go on the wire in their ASCII form.
-    const QString ace = QString::fromLatin1(QUrl::toAce(host.toLower()));
-    if (!isHostName(ace))
-        return std::nullopt;
-    return ace;
-}
-
-QUrl canvasAuthority(const QString& host) {
-    QUrl url;
-    url.setScheme(QStringLiteral("https"));
-    if (const std::optional<QString> authority = CanvasTransport::canvasHost(host))
-        url.setAuthority(*authority, QUrl::StrictMode);
-    return url;
 }
 
 } // namespace
@@ -207,155 +125,6 @@ void CanvasTransport::noteRateLimit(const CanvasReply& reply) {
         m_gate.setSlowed(remaining < m_lowRateLimit);
 }
 
-std::optional<QString> CanvasTransport::canvasHost(const QString& typed, QString* problem) {
-    const auto refuse = [problem](const char* text) -> std::optional<QString> {
-        if (problem)
-            *problem = QString::fromUtf8(text);
-        return std::nullopt;
-    };
-    QString text = typed.trimmed();
-    if (text.isEmpty())
-        return refuse("No hostname provided");
-    for (const QChar c : text) {
-        if (c.isSpace())
-            return refuse("The hostname must not contain blanks or line breaks");
-    }
-    if (!isPrintable(text))
-        return refuse("The hostname contains characters that cannot be seen");
-
-    static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*)://"));
-    if (const QRegularExpressionMatch match = scheme.match(text); match.hasMatch()) {
-        if (match.captured(1).toLower() != QLatin1String("https"))
-            return refuse("Only https can be used: enter the hostname, or an address that "
-                          "starts with https://");
-        text.remove(0, match.capturedLength());
-    }
-
-    // The authority ends where a path, query or fragment begins, as in a URL.
-    static const QRegularExpression authorityEnd(QStringLiteral("[/?#]"));
-    const qsizetype end = text.indexOf(authorityEnd);
-    const QString authority = end < 0 ? text : text.left(end);
-    QString rest = end < 0 ? QString() : text.mid(end);
-    if (authority.contains(QLatin1Char('@')))
-        return refuse("Enter the hostname only: a user name or password does not belong here");
-    if (rest.startsWith(QLatin1Char('/'))) {
-        static const QRegularExpression pathEnd(QStringLiteral("[?#]"));
-        const qsizetype pathSize = rest.indexOf(pathEnd);
-        if ((pathSize < 0 ? rest.size() : pathSize) > 1)
-            return refuse("Enter the hostname only, without a path");
-        rest.remove(0, 1);
-    }
-    if (rest.startsWith(QLatin1Char('?')))
-        return refuse("Enter the hostname only, without a query (\"?...\")");
-    if (rest.startsWith(QLatin1Char('#')))
-        return refuse("Enter the hostname only, without a fragment (\"#...\")");
-    if (authority.isEmpty())
-        return refuse("No hostname provided");
-
-    QString host = authority;
-    std::optional<QString> port;
-    const qsizetype bracket = authority.lastIndexOf(QLatin1Char(']'));
-    const qsizetype colon = authority.lastIndexOf(QLatin1Char(':'));
-    if (colon > bracket) {
-        host = authority.left(colon);
-        port = authority.mid(colon + 1);
-    }
-    if (!host.startsWith(QLatin1Char('[')) && host.contains(QLatin1Char(':')))
-        return refuse("An IPv6 address goes in brackets, as in [2001:db8::1]:8443");
-    if (port) {
-        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
-        const int number = digits.match(*port).hasMatch() ? port->toInt() : 0;
-        if (number < 1 || number > 65535)
-            return refuse("The port after \":\" must be a number from 1 to 65535");
-        port = QString::number(number);
-    }
-    const std::optional<QString> name = normalisedHost(host);
-    if (!name)
-        return refuse("Not a valid hostname or IP address");
-    return port ? *name + QLatin1Char(':') + *port : *name;
-}
-
-std::optional<QString> CanvasTransport::canvasToken(const QString& typed, QString* problem) {
-    const QString token = typed.trimmed();
-    if (isPrintable(token))
-        return token;
-    if (problem)
-        *problem = QStringLiteral(
-            "The token must be one line of printable characters, as Canvas shows it");
-    return std::nullopt;
-}
-
-QUrl CanvasTransport::serverUrl(const QString& host, const QString& path,
-                                const QueryParams& query) {
-    QString problem;
-    const std::optional<QString> authority = canvasHost(host, &problem);
-    if (!authority)
-        throw InvalidCredentials(problem);
-    QUrl url;
-    url.setScheme(QStringLiteral("https"));
-    url.setAuthority(*authority, QUrl::StrictMode);
-    url.setPath(path);
-    if (!query.empty())
-        url.setQuery(QString::fromLatin1(encodeQuery(query)), QUrl::StrictMode);
-    return url;
-}
-
-QByteArray CanvasTransport::encodeQuery(const QueryParams& query) {
-    QByteArray encoded;
-    auto add = [&encoded](const QString& key, const QString& value) {
-        if (!encoded.isEmpty())
-            encoded += '&';
-        encoded += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
-    };
-    for (const auto& [key, value] : query) {
-        if (const QString* single = std::get_if<QString>(&value)) {
-            add(key, *single);
-        } else {
-            for (const QString& element : std::get<QStringList>(value))
-                add(key, element);
-        }
-    }
-    return encoded;
-}
-
-bool CanvasTransport::isCanvasHost(const QUrl& url, const QString& host) {
-    const QUrl canvas = canvasAuthority(host);
-    return canvas.isValid() && !canvas.host().isEmpty() && url.isValid() &&
-           url.scheme() == QLatin1String("https") && url.host() == canvas.host() &&
-           url.port(443) == canvas.port(443);
-}
-
-QByteArray CanvasTransport::authorizationValue(const QString& token) {
-    QString problem;
-    const std::optional<QString> usable = canvasToken(token, &problem);
-    if (!usable)
-        throw InvalidCredentials(problem);
-    return "Bearer " + usable->toUtf8();
-}
-
-QStringList CanvasTransport::linkValues(const QByteArray& header) {
-    if (header.isEmpty())
-        return {};
-    static const QRegularExpression comma(QStringLiteral("[ \\t]*,[ \\t]*"));
-    return QString::fromLatin1(header).split(comma);
-}
-
-std::optional<QString> CanvasTransport::nextLink(const QByteArray& header) {
-    std::optional<QString> next;
-    for (const QString& value : linkValues(header)) {
-        const QStringList pieces = value.split(QStringLiteral("; "));
-        for (qsizetype i = 1; i < pieces.size(); ++i) {
-            if (pieces[i] == QLatin1String("rel=\"next\"")) {
-                QString url = pieces.front();
-                url.remove(QLatin1Char('<')).remove(QLatin1Char('>'));
-                next = url;
-                break;
-            }
-        }
-    }
-    return next;
-}
-
 QNetworkRequest CanvasTransport::makeRequest(const QUrl& url,
                                              const std::optional<Credentials>& credentials) const {
     QNetworkRequest request(url);
@@ -373,14 +142,9 @@ QNetworkRequest CanvasTransport::makeRequest(const QUrl& url,
     if (m_ssl)
         request.setSslConfiguration(*m_ssl);
     if (credentials) {
-        QString problem;
-        if (!canvasHost(credentials->host, &problem))
-            throw InvalidCredentials(problem);
-        // Checked for every address: a token that cannot go to Canvas stops
-        // the request wherever it goes.
-        const QByteArray authorization = authorizationValue(credentials->token);
-        if (isCanvasHost(url, credentials->host))
-            request.setRawHeader("Authorization", authorization);
+        if (const std::optional<QByteArray> authorization =
+                AccessRules::authorizationFor(url, credentials->host, credentials->token))
+            request.setRawHeader("Authorization", *authorization);
     }
     return request;
 }
@@ -524,12 +288,12 @@ CanvasTransport::getFollowingRedirects(QUrl url, std::optional<Credentials> cred
     // waiting for a place in the gate does not count against it.
     std::chrono::milliseconds left = m_requestDeadline;
     for (int hop = 0;; ++hop) {
-        if (!url.isValid() || url.isRelative() || url.host().isEmpty())
+        if (!AccessRules::isUsableAddress(url))
             throw NetworkError(QNetworkReply::ProtocolUnknownError,
                                QStringLiteral("not a usable address: %1").arg(shown(url)));
         const QNetworkRequest request = makeRequest(url, credentials);
         // Only the Canvas host is spared a crowd; storage hosts serve files.
-        const bool toCanvas = credentials && isCanvasHost(url, credentials->host);
+        const bool toCanvas = credentials && AccessRules::isCanvasHost(url, credentials->host);
         std::optional<RequestGate::Pass> pass;
         if (toCanvas)
             pass = co_await m_gate.enter();
@@ -542,18 +306,13 @@ CanvasTransport::getFollowingRedirects(QUrl url, std::optional<Credentials> cred
             noteRateLimit(reply);
         if (pass)
             co_await pass->giveBack();
-        if (!isRedirect(reply.status) || !reply.hasHeader("location"))
+        if (!AccessRules::isRedirect(reply.status) || !reply.hasHeader("location"))
             co_return reply;
         if (hop == maxRedirects)
             throw NetworkError(
                 QNetworkReply::TooManyRedirectsError,
                 QStringLiteral("more than %1 redirects from %2").arg(maxRedirects).arg(shown(url)));
-        const QUrl next = url.resolved(QUrl::fromEncoded(reply.header("location")));
-        if (url.scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https"))
-            throw NetworkError(
-                QNetworkReply::InsecureRedirectError,
-                QStringLiteral("refused redirect from https to %1").arg(shown(next)));
-        url = next;
+        url = AccessRules::redirectTarget(url, reply.header("location"));
     }
 }
 
@@ -598,10 +357,10 @@ QCoro::Task<> CanvasTransport::getPageReplies(QUrl url, Credentials credentials,
         if (!read(reply))
             break;
 
-        const std::optional<QUrl> next = nextPage(reply, url);
+        const std::optional<QUrl> next = LinkHeader::nextPage(reply.header("link"), url);
         if (!next)
             break;
-        if (!isCanvasHost(*next, credentials.host))
+        if (!AccessRules::isCanvasHost(*next, credentials.host))
             throw FormatError("link", "next page is not on the Canvas host over https: " +
                                           shown(*next).toStdString());
         if (visited.contains(next->toString(QUrl::FullyEncoded)))
@@ -612,21 +371,6 @@ QCoro::Task<> CanvasTransport::getPageReplies(QUrl url, Credentials credentials,
                               "the list is longer than " + std::to_string(maxPages) + " pages");
         url = *next;
     }
-}
-
-std::optional<QUrl> CanvasTransport::nextPage(const CanvasReply& reply, const QUrl& current) {
-    const std::optional<QString> next = nextLink(reply.header("link"));
-    if (!next)
-        return std::nullopt;
-    const QUrl candidate(*next, QUrl::StrictMode);
-    if (!candidate.isValid())
-        throw FormatError("link", "malformed next URL: " + shown(QUrl(*next)).toStdString());
-    // The same query text again would fetch the same page for ever.
-    if (candidate.query(QUrl::FullyEncoded) == current.query(QUrl::FullyEncoded))
-        return std::nullopt;
-    if (candidate.isRelative() || candidate.host().isEmpty())
-        throw FormatError("link", "next URL is not absolute: " + shown(candidate).toStdString());
-    return candidate;
 }
 
 QCoro::Task<CanvasReply> CanvasTransport::postMultipart(QUrl url, FormFields fields,
@@ -647,29 +391,15 @@ QCoro::Task<CanvasReply> CanvasTransport::sendMultipart(QByteArray verb, QUrl ur
                                                         std::vector<FilePart> files,
                                                         std::optional<Credentials> credentials) {
     const Activity activity(this);
-    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
+    if (!AccessRules::isUsableAddress(url))
         throw NetworkError(QNetworkReply::ProtocolUnknownError,
                            QStringLiteral("not a usable address: %1").arg(shown(url)));
     const QNetworkRequest request = makeRequest(url, credentials);
-    const bool toCanvas = credentials && isCanvasHost(url, credentials->host);
+    const bool toCanvas = credentials && AccessRules::isCanvasHost(url, credentials->host);
     std::optional<RequestGate::Pass> pass;
     if (toCanvas)
         pass = co_await m_gate.enter();
-    auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    for (const auto& [name, value] : fields) {
-        QHttpPart part;
-        part.setRawHeader("Content-Disposition", "form-data; name=" + quoted(name));
-        part.setBody(value.toUtf8());
-        multipart->append(part);
-    }
-    for (const FilePart& file : files) {
-        QHttpPart part;
-        part.setRawHeader("Content-Disposition", "form-data; name=" + quoted(file.field) +
-                                                     "; filename=" + quoted(file.fileName));
-        part.setRawHeader("Content-Type", file.contentType);
-        part.setBody(file.content);
-        multipart->append(part);
-    }
+    auto* multipart = MultipartForm::build(fields, files);
     QNetworkReply* reply = verb == "POST" ? m_network->post(request, multipart)
                                           : m_network->sendCustomRequest(request, verb, multipart);
     multipart->setParent(reply);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "canvas/canvas_address.h"
 #include "canvas/canvas_reply.h"
+#include "canvas/multipart_form.h"
 #include "canvas/request_gate.h"
 
 #include <QCoroTask>
@@ -15,7 +17,6 @@
 #include <chrono>
 #include <functional>
 #include <optional>
-#include <variant>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -24,18 +25,12 @@ namespace velmora {
 
 Q_DECLARE_LOGGING_CATEGORY(lcNetwork)
 
-// Query parameters in the order given. A list value puts the key into the
-// query once per element.
-using QueryValue = std::variant<QString, QStringList>;
-using QueryParams = std::vector<std::pair<QString, QueryValue>>;
-// Text fields of a multipart form, in the order given.
-using FormFields = std::vector<std::pair<QString, QString>>;
-
 // Builds and sends every request to Canvas and to the hosts Canvas points at.
 //
 // The "Authorization" header is decided for every single request and every
-// redirect hop: it is added only when the address is https on the configured
-// Canvas host and port. Upload and file storage hosts never see the token.
+// redirect hop (AccessRules): it is added only when the address is https on
+// the configured Canvas host and port. Upload and file storage hosts never
+// see the token.
 class CanvasTransport : public QObject {
     Q_OBJECT
 public:
@@ -75,61 +70,25 @@ public:
     };
 
     // The Canvas host ("canvas.example.edu", "localhost:8443"; see
-    // canvasHost) and the token as stored (it is trimmed when sent).
+    // AccessRules::canvasHost) and the token as stored (it is trimmed when sent).
     struct Credentials {
         QString host;
         QString token;
     };
 
-    struct FilePart {
-        QString field;
-        QString fileName;
-        QByteArray contentType;
-        QByteArray content;
-    };
+    using FilePart = MultipartForm::FilePart;
 
     explicit CanvasTransport(QObject* parent = nullptr);
     explicit CanvasTransport(Options options, QObject* parent = nullptr);
     ~CanvasTransport() override;
-
-    // What typed into the host field names the Canvas host: a host name or IP
-    // address (IPv6 in brackets) with an optional port from 1 to 65535, or
-    // a pasted "https://" address of one with at most a "/" after it. Gives
-    // "host" or "host:port", the host lower-cased. Anything else (a user name
-    // or password, a path, a query, a fragment, another scheme, blanks inside)
-    // gives nullopt, and `problem` says why in words for the settings form.
-    static std::optional<QString> canvasHost(const QString& typed, QString* problem = nullptr);
-    // The token without surrounding white space; nullopt, with `problem`
-    // saying why, when what remains is not one line of printable characters.
-    static std::optional<QString> canvasToken(const QString& typed, QString* problem = nullptr);
-
-    // "https://" + canvasHost(host) + path + "?" + query. Throws
-    // InvalidCredentials for a host canvasHost refuses.
-    static QUrl serverUrl(const QString& host, const QString& path, const QueryParams& query = {});
-    // key=value pairs joined by "&", each side percent-encoded (only
-    // unreserved characters stay as they are).
-    static QByteArray encodeQuery(const QueryParams& query);
-    // True when `url` is https on the Canvas host and port named by `host`
-    // (port 443 when it names none).
-    static bool isCanvasHost(const QUrl& url, const QString& host);
-    // "Bearer " + the token without surrounding white space. Throws
-    // InvalidCredentials for a token canvasToken refuses.
-    static QByteArray authorizationValue(const QString& token);
-
-    // The values of a "link" header: the text split at every comma, blanks
-    // and tabs around each comma removed.
-    static QStringList linkValues(const QByteArray& header);
-    // The URL text of the last value whose relation is exactly rel="next";
-    // nullopt when there is none. A value's pieces are separated by "; ".
-    static std::optional<QString> nextLink(const QByteArray& header);
 
     // GET, following up to five redirects. Any status is returned; errors
     // below HTTP (connection, TLS, dropped body, time-out, a body past
     // maxReplyBytes) throw. Without credentials nothing carries a token.
     // Throttling is waited out (see Options) before its reply is returned.
     //
-    // All requests: credentials whose host or token does not pass canvasHost
-    // or canvasToken throw InvalidCredentials before anything is sent.
+    // All requests: credentials whose host or token does not pass
+    // AccessRules::canvasHost or canvasToken throw InvalidCredentials before anything is sent.
     QCoro::Task<CanvasReply> get(QUrl url, std::optional<Credentials> credentials);
 
     // All elements of all pages, following the "link" header's next
@@ -197,10 +156,6 @@ private:
     // Throws InvalidCredentials for unusable credentials.
     QNetworkRequest makeRequest(const QUrl& url,
                                 const std::optional<Credentials>& credentials) const;
-    // Where a list goes on after this page: nullopt at its end (no next
-    // link, or one with the current query text). Throws FormatError for an
-    // unusable next URL.
-    static std::optional<QUrl> nextPage(const CanvasReply& reply, const QUrl& current);
     // One GET with its redirects.
     QCoro::Task<CanvasReply> getFollowingRedirects(QUrl url,
                                                    std::optional<Credentials> credentials);

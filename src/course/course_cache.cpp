@@ -2,7 +2,7 @@
 
 #include "support/atomic_file.h"
 #include "json/json_body_reader.h"
-#include "canvas/canvas_errors.h"
+#include "support/local_errors.h"
 
 #include <QCoroFuture>
 #include <QDir>

@@ -5,6 +5,7 @@
 #include "canvas/canvas_errors.h"
 #include "canvas/canvas_session.h"
 #include "canvas/server_clock.h"
+#include "support/first_failure.h"
 
 #include <QCoroFuture>
 #include <QDateTime>
@@ -53,18 +54,17 @@ QCoro::Task<> forEachIndex(std::size_t count, int workers,
                            std::function<QCoro::Task<>(std::size_t)> job) {
     struct Shared {
         std::size_t next = 0;
-        std::exception_ptr error;
+        FirstFailure failure;
     };
     const auto shared = std::make_shared<Shared>();
     const auto work = [](std::shared_ptr<Shared> state, std::size_t count,
                          const std::function<QCoro::Task<>(std::size_t)>* job) -> QCoro::Task<> {
-        while (!state->error && state->next < count) {
+        while (!state->failure && state->next < count) {
             const std::size_t index = state->next++;
             try {
                 co_await (*job)(index);
             } catch (...) {
-                if (!state->error)
-                    state->error = std::current_exception();
+                state->failure.keepCurrent();
             }
         }
     };
@@ -73,24 +73,7 @@ QCoro::Task<> forEachIndex(std::size_t count, int workers,
         running.push_back(work(shared, count, &job));
     for (QCoro::Task<>& task : running)
         co_await std::move(task);
-    if (shared->error)
-        std::rethrow_exception(shared->error);
-}
-
-// Awaits every task (all are under way already), then rethrows the first
-// failure.
-QCoro::Task<> together(std::vector<QCoro::Task<>> tasks) {
-    std::exception_ptr error;
-    for (QCoro::Task<>& task : tasks) {
-        try {
-            co_await std::move(task);
-        } catch (...) {
-            if (!error)
-                error = std::current_exception();
-        }
-    }
-    if (error)
-        std::rethrow_exception(error);
+    shared->failure.rethrow();
 }
 
 // Numeric ids in numeric order; the whole list's order when read in one go.
@@ -309,7 +292,7 @@ QCoro::Task<> CourseLoader::populateCourse(std::string courseId) {
     // The members the group list did not give are asked for once it is
     // whole, while the other lists are still being paged.
     std::vector<GroupPtr> groups;
-    std::exception_ptr failure;
+    FirstFailure failure;
     try {
         co_await std::move(lists[1]);
         if (!self)
@@ -329,19 +312,13 @@ QCoro::Task<> CourseLoader::populateCourse(std::string courseId) {
         };
         co_await forEachIndex(unread.size(), parallelLists(), memberships);
     } catch (...) {
-        failure = std::current_exception();
+        failure.keepCurrent();
     }
     lists.erase(lists.begin() + 1);
-    try {
-        co_await together(std::move(lists));
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
+    co_await failure.settle(FirstFailure::awaitAll(std::move(lists)));
     if (self)
         setProgress({});
-    if (failure)
-        std::rethrow_exception(failure);
+    failure.rethrow();
     if (!self)
         co_return;
 
@@ -609,18 +586,9 @@ QCoro::Task<> CourseLoader::getAllUngraded(std::string courseId) {
                                     .arg(total));
             });
     };
-    std::exception_ptr failure;
-    try {
-        co_await forEachIndex(held, parallelLists(), readOne);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    try {
-        co_await std::move(listing);
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
+    FirstFailure failure;
+    co_await failure.settle(forEachIndex(held, parallelLists(), readOne));
+    co_await failure.settle(std::move(listing));
     const std::unordered_set<std::string> current(listed.ids.begin(), listed.ids.end());
     if (self && !failure) {
         const std::unordered_set<std::string> asked(assignmentIds.begin(), assignmentIds.end());
@@ -635,14 +603,13 @@ QCoro::Task<> CourseLoader::getAllUngraded(std::string courseId) {
             if (self)
                 co_await readAssignmentsWork(courseId, {}, listed.ids, listed, submissions, began);
         } catch (...) {
-            failure = std::current_exception();
+            failure.keepCurrent();
         }
     }
     if (!self)
         co_return;
     setProgress({});
-    if (failure)
-        std::rethrow_exception(failure);
+    failure.rethrow();
 
     // Sorting the work of a very large course would stall the window: it is
     // done on a worker. Submissions are immutable; only the list moves.
@@ -696,7 +663,7 @@ QCoro::Task<> CourseLoader::getUngradedChanges(std::string courseId, UngradedMar
         coursePath(courseId, "/assignment_groups"),
         perPage(listQuery, m_shape.assignmentGroupsPerPage),
         [&listed](std::vector<Json>& page, const CanvasReply&) { readListed(page, listed); }));
-    co_await together(std::move(lists));
+    co_await FirstFailure::awaitAll(std::move(lists));
     if (!self)
         co_return;
     auto info = courseInfo(courseId);

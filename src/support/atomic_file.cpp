@@ -1,6 +1,6 @@
 #include "support/atomic_file.h"
 
-#include "canvas/canvas_errors.h"
+#include "support/local_errors.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,6 +2,7 @@
 
 #include "json/format_error.h"
 #include "canvas/canvas_errors.h"
+#include "support/local_errors.h"
 
 #include <QLocale>
 

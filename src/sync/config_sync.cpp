@@ -6,6 +6,7 @@
 #include "json/json_body_reader.h"
 #include "canvas/records/upload_ticket.h"
 #include "canvas/canvas_errors.h"
+#include "support/local_errors.h"
 #include "canvas/canvas_session.h"
 #include "sync/config_locks.h"
 #include "course/course_info.h"

@@ -1,7 +1,7 @@
 #include "views/report/report_page_state.h"
 
 #include "views/shell/app_state.h"
-#include "canvas/canvas_errors.h"
+#include "support/local_errors.h"
 #include "views/report/documents_folder.h"
 #include "support/failure_text.h"
 #include "views/report/report_writer.h"

@@ -1,6 +1,6 @@
 #include "views/report/report_writer.h"
 
-#include "canvas/canvas_errors.h"
+#include "support/local_errors.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>

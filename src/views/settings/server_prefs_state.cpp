@@ -1,7 +1,7 @@
 #include "views/settings/server_prefs_state.h"
 
 #include "views/shell/app_state.h"
-#include "canvas/canvas_transport.h"
+#include "canvas/access_rules.h"
 #include "support/failure_text.h"
 #include "app/server_info_notifier.h"
 
@@ -31,7 +31,7 @@ QString ServerPrefsState::tokenHint() const {
 
 QString ServerPrefsState::validateHostname(const QString& text) {
     QString problem;
-    CanvasTransport::canvasHost(text, &problem);
+    AccessRules::canvasHost(text, &problem);
     return problem;
 }
 
@@ -39,7 +39,7 @@ QString ServerPrefsState::validateToken(const QString& text) {
     if (text.trimmed().isEmpty())
         return QStringLiteral("No token provided");
     QString problem;
-    CanvasTransport::canvasToken(text, &problem);
+    AccessRules::canvasToken(text, &problem);
     return problem;
 }
 
@@ -50,8 +50,8 @@ bool ServerPrefsState::submit(const QString& hostname, const QString& token, int
     if (!m_hostnameError.isEmpty() || !m_tokenError.isEmpty())
         return false;
 
-    m_hostname = CanvasTransport::canvasHost(hostname);
-    m_token = CanvasTransport::canvasToken(token);
+    m_hostname = AccessRules::canvasHost(hostname);
+    m_token = AccessRules::canvasToken(token);
     m_requests = requests;
     if (m_notifier)
         storeAndTry();

@@ -53,7 +53,7 @@ public:
     static int maxRequests() { return RequestGate::maxLimit; }
 
     // The error text for a field's content, empty when it passes: a host as
-    // CanvasTransport::canvasHost takes it, a token of one line of printable
+    // AccessRules::canvasHost takes it, a token of one line of printable
     // characters. Blanks around either do not count.
     static QString validateHostname(const QString& text);
     static QString validateToken(const QString& text);
