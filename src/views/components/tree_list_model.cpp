@@ -1,6 +1,5 @@
 #include "views/components/tree_list_model.h"
 
-#include "views/shell/app_state.h"
 #include "app/server_info_notifier.h"
 
 namespace velmora {
@@ -35,10 +34,7 @@ QString staffName(const CourseInfo& course, const std::string& userId) {
 
 TreeListModel::TreeListModel(QObject* parent)
     : QAbstractListModel(parent) {
-    if (AppState* state = AppState::instance()) {
-        m_notifier = &state->notifier();
-        connect(m_notifier, &ServerInfoNotifier::changed, this, &TreeListModel::sync);
-    }
+    followChanges(this, [this] { sync(); });
 }
 
 TreeListModel::~TreeListModel() = default;
@@ -145,7 +141,7 @@ bool TreeListModel::passes(const Node& top) const {
         return !top.graderId;
     case StudentGroupFilter::mine: {
         // Without a current user its id counts as null: the unclaimed match.
-        const UserPtr& user = m_notifier ? m_notifier->user() : UserPtr{};
+        const UserPtr& user = notifier() ? notifier()->user() : UserPtr{};
         return user ? top.graderId == user->id : !top.graderId;
     }
     }
@@ -174,8 +170,8 @@ std::vector<int> TreeListModel::listedRows(const std::vector<Node>& nodes) const
 void TreeListModel::sync() {
     std::vector<Node> nodes;
     int count = 0;
-    if (m_notifier && !m_courseId.isEmpty()) {
-        const std::shared_ptr<CourseInfo> course = m_notifier->courseInfo(courseKey());
+    if (notifier() && !m_courseId.isEmpty()) {
+        const std::shared_ptr<CourseInfo> course = notifier()->courseInfo(courseKey());
         count = build(course.get(), nodes);
     } else {
         count = build(nullptr, nodes);
@@ -368,7 +364,7 @@ QStringList TreeListModel::selectedIds() const {
 
 QVariantList TreeListModel::staff() const {
     QVariantList rows;
-    const auto course = m_notifier ? m_notifier->courseInfo(courseKey()) : nullptr;
+    const auto course = notifier() ? notifier()->courseInfo(courseKey()) : nullptr;
     if (!course)
         return rows;
     for (const EnrollmentPtr& member : course->staff()) {
@@ -381,29 +377,29 @@ QVariantList TreeListModel::staff() const {
 }
 
 std::optional<std::string> TreeListModel::actingUser() const {
-    if (!m_notifier)
+    if (!notifier())
         return std::nullopt;
-    if (const UserPtr& user = m_notifier->user())
+    if (const UserPtr& user = notifier()->user())
         return user->id;
     // Refused, and the user is told why.
-    m_notifier->sync().mayChange(courseKey());
+    notifier()->sync().mayChange(courseKey());
     return std::nullopt;
 }
 
 void TreeListModel::changeClaim(const std::string& id, std::optional<std::string> grader,
                                 bool groups) {
-    if (!m_notifier)
+    if (!notifier())
         return;
     const std::string course = courseKey();
-    const auto info = m_notifier->courseInfo(course);
+    const auto info = notifier()->courseInfo(course);
     std::vector<ConfigSync::Claim> claim{{id, grader}};
     std::vector<ConfigSync::Claim> made = claim;
     // A claim that meets a colleague's made meanwhile asks first; a release
     // leaves alone an entry somebody else changed since.
     const auto claiming = grader ? ConfigSync::Claiming::single : ConfigSync::Claiming::ifUnchanged;
     std::vector<ConfigSync::Claim> before =
-        groups ? m_notifier->sync().setGroupClaims(course, std::move(claim), claiming)
-               : m_notifier->sync().setStudentClaims(course, std::move(claim), claiming);
+        groups ? notifier()->sync().setGroupClaims(course, std::move(claim), claiming)
+               : notifier()->sync().setStudentClaims(course, std::move(claim), claiming);
     if (before.empty() || !info)
         return;
     const std::optional<std::string> was = before.front().graderId;
@@ -423,7 +419,7 @@ void TreeListModel::changeClaim(const std::string& id, std::optional<std::string
     } else {
         name = personName(id, false);
     }
-    const UserPtr& me = m_notifier->user();
+    const UserPtr& me = notifier()->user();
     const bool othersBefore = was && (!me || *was != me->id);
     QString message;
     if (grader)
@@ -439,10 +435,10 @@ void TreeListModel::changeClaim(const std::string& id, std::optional<std::string
 
 void TreeListModel::changeSelectedClaims(std::optional<std::string> grader, bool groups,
                                          const QString& noun, const QString& nouns) {
-    if (!m_notifier || m_selected.isEmpty())
+    if (!notifier() || m_selected.isEmpty())
         return;
     const std::string course = courseKey();
-    const auto info = m_notifier->courseInfo(course);
+    const auto info = notifier()->courseInfo(course);
     if (!info)
         return;
     std::vector<ConfigSync::Claim> claims;
@@ -464,8 +460,8 @@ void TreeListModel::changeSelectedClaims(std::optional<std::string> grader, bool
     const auto claiming = ConfigSync::Claiming::ifUnchanged;
     std::vector<ConfigSync::Claim> made = claims;
     std::vector<ConfigSync::Claim> before =
-        groups ? m_notifier->sync().setGroupClaims(course, std::move(claims), claiming)
-               : m_notifier->sync().setStudentClaims(course, std::move(claims), claiming);
+        groups ? notifier()->sync().setGroupClaims(course, std::move(claims), claiming)
+               : notifier()->sync().setStudentClaims(course, std::move(claims), claiming);
     // Refused: the user has been told why, and the selection stays.
     if (before.empty())
         return;
@@ -475,7 +471,7 @@ void TreeListModel::changeSelectedClaims(std::optional<std::string> grader, bool
     clearSelection();
 
     const QString entries = QString::number(count) + QLatin1Char(' ') + (count == 1 ? noun : nouns);
-    const UserPtr& me = m_notifier->user();
+    const UserPtr& me = notifier()->user();
     QString message;
     if (!grader)
         message = QStringLiteral("Released %1").arg(entries);
@@ -487,12 +483,12 @@ void TreeListModel::changeSelectedClaims(std::optional<std::string> grader, bool
 }
 
 void TreeListModel::undoClaim() {
-    if (!m_notifier || m_undo.empty())
+    if (!notifier() || m_undo.empty())
         return;
     std::vector<ConfigSync::Claim> claims = std::move(m_undo);
     m_undo.clear();
     // An entry left to a colleague who changed it meanwhile stays theirs.
-    m_notifier->sync().undoClaims(courseKey(), std::move(claims), m_made, m_undoGroups);
+    notifier()->sync().undoClaims(courseKey(), std::move(claims), m_made, m_undoGroups);
     m_made.clear();
 }
 
