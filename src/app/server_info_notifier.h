@@ -25,7 +25,9 @@ namespace velmora {
 // configuration sync; every operation that changes what screens show ends
 // with exactly one `changed()`; reading, the transport and saving never
 // notify. Work it starts without waiting reports its failures through
-// `work()`.
+// `work()`. The parts it gives out (sync, work, loader, client, store) are
+// the screens' too, where a front method would only repeat theirs: every
+// configuration change goes through sync().
 class ServerInfoNotifier : public QObject {
     Q_OBJECT
 public:
