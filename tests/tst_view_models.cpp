@@ -78,6 +78,7 @@ private Q_SLOTS:
     void exposureShowsOnTheCoursePage();
     void reloadsDoNotOverlap();
     void settingsWithoutKeyring();
+    void modelsWithoutState();
 
 private:
     // A started application state whose preferences file holds `prefs`.
@@ -555,4 +556,26 @@ void TestViewModels::settingsWithoutKeyring() {
 }
 
 QTEST_GUILESS_MAIN(TestViewModels)
+// A model made while no application state exists (before main made it, in a
+// QML tool) shows nothing, and what it is asked to do changes nothing.
+void TestViewModels::modelsWithoutState() {
+    QVERIFY(!AppState::instance());
+    CourseListModel courses;
+    courses.reloadCourses();
+    courses.toggleFavorite(0);
+    courses.loadCourse(0);
+    QCOMPARE(courses.rowCount(), 0);
+
+    SingleCoursePageState page;
+    page.setCourseId(QStringLiteral("9"));
+    page.reloadNow();
+    page.retrySync();
+    QVERIFY(page.cachedText().isEmpty());
+    QVERIFY(page.nobodysWork().isEmpty());
+    QVERIFY(!page.syncFailed());
+
+    const ServerPrefsState form;
+    QVERIFY(form.initialHostname().isEmpty());
+}
+
 #include "tst_view_models.moc"

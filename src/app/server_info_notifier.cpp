@@ -5,9 +5,7 @@
 #include "support/failure_text.h"
 #include "support/first_failure.h"
 
-#include <QFileInfo>
 #include <QPointer>
-#include <QTimer>
 
 namespace velmora {
 
@@ -24,7 +22,10 @@ ServerInfoNotifier::ServerInfoNotifier(Options options, QObject* parent)
     , m_loader(new CourseLoader(m_session, this))
     , m_sync(new ConfigSync(
           m_session, [this](const std::string& id) { return m_loader->courseInfo(id); }, *m_work,
-          syncOptions(), this)) {
+          syncOptions(), this))
+    , m_keeper(std::make_unique<CourseKeeper>(*m_store, *m_loader, *m_sync, *m_work,
+                                              m_options.cacheSaveDelay)) {
+    connect(m_keeper.get(), &CourseKeeper::shown, this, &ServerInfoNotifier::changed);
     connect(m_sync, &ConfigSync::configChanged, this, &ServerInfoNotifier::changed);
     connect(m_sync, &ConfigSync::syncStateChanged, this,
             [this](const std::string& id) { Q_EMIT syncStateChanged(QString::fromStdString(id)); });
@@ -42,117 +43,6 @@ ServerInfoNotifier::ServerInfoNotifier(Options options, QObject* parent)
 }
 
 ServerInfoNotifier::~ServerInfoNotifier() = default;
-
-namespace {
-
-// How long after a load the course is kept: the loads of one opening all
-// land in one save.
-constexpr std::chrono::milliseconds cacheSaveDelay{1500};
-
-} // namespace
-
-CourseCache* ServerInfoNotifier::cache() {
-    const std::optional<QString>& host = server();
-    if (m_cache && (!host || *host != m_cacheHost)) {
-        // What was kept for another Canvas host must not show for this one.
-        m_cache->removeAll();
-        m_cache.reset();
-        m_cachedAt.clear();
-        // Nothing read from the old host may be kept or shown under the new one.
-        m_readAt.clear();
-    }
-    if (!m_cache && host) {
-        m_cache = std::make_unique<CourseCache>(m_store->localPath(), *host);
-        m_cacheHost = *host;
-    }
-    return m_cache.get();
-}
-
-bool ServerInfoNotifier::holdsData(const std::string& courseId) {
-    CourseCache* kept = cache();
-    if (!kept || !courseInfo(courseId))
-        return false;
-    return m_readAt.contains(courseId) || m_cachedAt.contains(courseId) ||
-           QFileInfo::exists(kept->filePath(courseId));
-}
-
-QCoro::Task<bool> ServerInfoNotifier::openCached(std::string courseId) {
-    QPointer<ServerInfoNotifier> self(this);
-    CourseCache* kept = cache();
-    const auto info = courseInfo(courseId);
-    if (!kept || !info)
-        co_return false;
-    // What this run holds is at least as fresh as anything kept, and may
-    // carry changes made since.
-    if (const auto read = m_readAt.find(courseId); read != m_readAt.end()) {
-        m_cachedAt[courseId] = read->second;
-        Q_EMIT changed();
-        co_return true;
-    }
-    if (m_cachedAt.contains(courseId)) {
-        Q_EMIT changed();
-        co_return true;
-    }
-    std::optional<CourseCache::Snapshot> snapshot;
-    try {
-        snapshot = co_await kept->load(courseId);
-    } catch (const std::exception& error) {
-        qWarning("the kept copy of course %s could not be read: %s", courseId.c_str(),
-                 error.what());
-    }
-    if (!self)
-        co_return false;
-    // A load that finished meanwhile is fresher than anything kept: it shows.
-    if (m_readAt.contains(courseId))
-        co_return co_await openCached(courseId);
-    if (!snapshot)
-        co_return false;
-    info->fileEnrollments(snapshot->enrollments);
-    info->fileGroups(snapshot->groups);
-    info->fileAssignmentGroups(snapshot->assignmentGroups);
-    m_sync->fileKept(courseId, std::move(snapshot->config));
-    info->setUngradedSubmissions(std::move(snapshot->ungraded));
-    // Claims made now name the user the course was read as.
-    if (snapshot->user)
-        m_loader->adoptKeptUser(std::move(snapshot->user));
-    m_cachedAt[courseId] = snapshot->savedAt;
-    Q_EMIT changed();
-    co_return true;
-}
-
-std::optional<QDateTime> ServerInfoNotifier::cachedAt(const std::string& courseId) const {
-    const auto it = m_cachedAt.find(courseId);
-    return it == m_cachedAt.end() ? std::nullopt : std::optional<QDateTime>(it->second);
-}
-
-void ServerInfoNotifier::scheduleCacheSave(const std::string& courseId) {
-    if (!m_savesDue.insert(courseId).second)
-        return;
-    const auto delay =
-        m_options.cacheSaveDelay.count() > 0 ? m_options.cacheSaveDelay : cacheSaveDelay;
-    QTimer::singleShot(delay, this, [this, courseId] {
-        m_savesDue.erase(courseId);
-        m_work->start(saveToCache(courseId), QStringLiteral("keeping the course on this computer"));
-    });
-}
-
-QCoro::Task<> ServerInfoNotifier::saveToCache(std::string courseId) {
-    CourseCache* kept = cache();
-    const auto info = courseInfo(courseId);
-    if (!kept || !info || !m_readAt.contains(courseId))
-        co_return;
-    CourseCache::Snapshot snapshot;
-    snapshot.savedAt = QDateTime::currentDateTimeUtc();
-    snapshot.enrollments = info->staff();
-    const std::vector<EnrollmentPtr> students = info->students();
-    snapshot.enrollments.insert(snapshot.enrollments.end(), students.begin(), students.end());
-    snapshot.groups = info->groups();
-    snapshot.assignmentGroups = info->assignmentGroups();
-    snapshot.config = info->configFile();
-    snapshot.ungraded = info->ungradedSubmissions();
-    snapshot.user = user();
-    co_await kept->save(std::move(courseId), std::move(snapshot));
-}
 
 ConfigSync::Options ServerInfoNotifier::syncOptions() {
     ConfigSync::Options options;
@@ -228,7 +118,7 @@ QCoro::Task<> ServerInfoNotifier::setPrefs(std::optional<QString> host,
     co_await m_store->setCredentials(std::move(host), std::move(token));
     if (!self)
         co_return;
-    cache();
+    m_keeper->followHost();
     Q_EMIT changed();
 }
 
@@ -285,9 +175,7 @@ QCoro::Task<> ServerInfoNotifier::populateCourse(std::string courseId) {
     failure.rethrow();
     if (!self)
         co_return;
-    m_readAt[courseId] = QDateTime::currentDateTimeUtc();
-    m_cachedAt.erase(courseId);
-    scheduleCacheSave(courseId);
+    m_keeper->listsRead(courseId);
     Q_EMIT changed();
 }
 
@@ -296,10 +184,7 @@ QCoro::Task<> ServerInfoNotifier::getUngraded(std::string courseId, CourseLoader
     co_await m_loader->getUngraded(courseId, refresh);
     if (!self)
         co_return;
-    if (const auto read = m_readAt.find(courseId); read != m_readAt.end()) {
-        read->second = QDateTime::currentDateTimeUtc();
-        scheduleCacheSave(courseId);
-    }
+    m_keeper->ungradedRead(courseId);
     Q_EMIT changed();
 }
 

@@ -5,9 +5,9 @@
 #include "canvas/canvas_session.h"
 #include "canvas/canvas_transport.h"
 #include "sync/config_sync.h"
-#include "course/course_cache.h"
 #include "course/course_info.h"
 #include "course/course_loader.h"
+#include "app/course_keeper.h"
 #include "app/credential_store.h"
 #include "support/id_map.h"
 #include "app/preferences.h"
@@ -17,8 +17,6 @@
 #include <QString>
 #include <memory>
 #include <optional>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace velmora {
 
@@ -27,7 +25,9 @@ namespace velmora {
 // configuration sync; every operation that changes what screens show ends
 // with exactly one `changed()`; reading, the transport and saving never
 // notify. Work it starts without waiting reports its failures through
-// `work()`.
+// `work()`. The parts it gives out (sync, work, loader, client, store) are
+// the screens' too, where a front method would only repeat theirs: every
+// configuration change goes through sync().
 class ServerInfoNotifier : public QObject {
     Q_OBJECT
 public:
@@ -150,19 +150,15 @@ public:
 
     // --- Courses kept on this computer ---
 
-    // True when the course can be shown before anything is read from Canvas:
-    // it was read in this run, its kept copy is shown already, or a copy is
-    // kept on this computer (which openCached may still find unreadable).
-    bool holdsData(const std::string& courseId);
-    // Shows what is held for the course so that it opens at once, to be
-    // refreshed in the background: the data read from Canvas in this run as
-    // it is, else the kept copy shown already, else the copy last kept on
-    // disk, filed now. Notifies and returns true when there is any. A cache
-    // that cannot be read counts as none: this never throws.
-    QCoro::Task<bool> openCached(std::string courseId);
-    // When the data shown for the course was read, while openCached showed
-    // it and no fresh load of its lists has replaced it; nullopt otherwise.
-    std::optional<QDateTime> cachedAt(const std::string& courseId) const;
+    // See CourseKeeper: what is shown before Canvas answers, and since when.
+    bool holdsData(const std::string& courseId) { return m_keeper->holdsData(courseId); }
+    // Notifies and returns true when there is anything to show; never throws.
+    QCoro::Task<bool> openCached(std::string courseId) {
+        return m_keeper->openCached(std::move(courseId));
+    }
+    std::optional<QDateTime> cachedAt(const std::string& courseId) const {
+        return m_keeper->cachedAt(courseId);
+    }
 
     // --- Grading configuration sync ---
 
@@ -204,13 +200,6 @@ private:
     // no token is held.
     void requireToken() const;
     CanvasTransport::Credentials credentials() const;
-    // The cache of the current Canvas host; null without one. A new host
-    // empties the cache of the previous one.
-    CourseCache* cache();
-    // Keeps the course once the loads that are under way settle: opening a
-    // course reads its lists and its ungraded work one after the other.
-    void scheduleCacheSave(const std::string& courseId);
-    QCoro::Task<> saveToCache(std::string courseId);
     ConfigSync::Options syncOptions();
     void startSave();
 
@@ -221,13 +210,9 @@ private:
     CanvasSession m_session;
     CourseLoader* m_loader;
     ConfigSync* m_sync;
-    std::unique_ptr<CourseCache> m_cache;
-    QString m_cacheHost;
-    // Courses read from Canvas in this run, only they worth keeping, with
-    // when a load last brought anything of theirs.
-    std::unordered_map<std::string, QDateTime> m_readAt;
-    std::unordered_map<std::string, QDateTime> m_cachedAt;
-    std::unordered_set<std::string> m_savesDue;
+    // Destroyed before the objects it works with: its cache waits for the
+    // saves under way.
+    std::unique_ptr<CourseKeeper> m_keeper;
     bool m_ready = false;
     QString m_startupError;
 };

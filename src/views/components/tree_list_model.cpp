@@ -1,6 +1,5 @@
 #include "views/components/tree_list_model.h"
 
-#include "views/shell/app_state.h"
 #include "app/server_info_notifier.h"
 
 namespace velmora {
@@ -28,10 +27,7 @@ bool sameContent(const TreeListModel::Node& x, const TreeListModel::Node& y) {
 
 TreeListModel::TreeListModel(QObject* parent)
     : QAbstractListModel(parent) {
-    if (AppState* state = AppState::instance()) {
-        m_notifier = &state->notifier();
-        connect(m_notifier, &ServerInfoNotifier::changed, this, &TreeListModel::sync);
-    }
+    followChanges(this, [this] { sync(); });
 }
 
 TreeListModel::~TreeListModel() = default;
@@ -132,7 +128,7 @@ bool TreeListModel::passes(const Node& top) const {
         return !top.graderId;
     case StudentGroupFilter::mine: {
         // Without a current user its id counts as null: the unclaimed match.
-        const UserPtr& user = m_notifier ? m_notifier->user() : UserPtr{};
+        const UserPtr& user = notifier() ? notifier()->user() : UserPtr{};
         return user ? top.graderId == user->id : !top.graderId;
     }
     }
@@ -161,8 +157,8 @@ std::vector<int> TreeListModel::listedRows(const std::vector<Node>& nodes) const
 void TreeListModel::sync() {
     std::vector<Node> nodes;
     int count = 0;
-    if (m_notifier && !m_courseId.isEmpty()) {
-        const std::shared_ptr<CourseInfo> course = m_notifier->courseInfo(courseKey());
+    if (notifier() && !m_courseId.isEmpty()) {
+        const std::shared_ptr<CourseInfo> course = notifier()->courseInfo(courseKey());
         count = build(course.get(), nodes);
     } else {
         count = build(nullptr, nodes);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "course/student_group_filter.h"
+#include "views/components/view_model.h"
 
 #include <QAbstractListModel>
 #include <QSet>
@@ -14,7 +15,6 @@
 namespace velmora {
 
 class CourseInfo;
-class ServerInfoNotifier;
 
 // A two-level tree of one course's data, flattened into the rows a list view
 // shows. The whole tree is made anew from the application state on every
@@ -32,7 +32,7 @@ class ServerInfoNotifier;
 // acting on many at once. The selection holds target ids, so it survives a
 // rebuild too; it holds only listed nodes: a node that a rebuild or the
 // filter takes out of the listing leaves it.
-class TreeListModel : public QAbstractListModel {
+class TreeListModel : public QAbstractListModel, public ViewModel {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(QString courseId READ courseId WRITE setCourseId NOTIFY courseIdChanged)
@@ -83,7 +83,6 @@ public:
         bool operator==(const Node&) const = default;
     };
 
-    // Reads the application state from AppState::instance().
     explicit TreeListModel(QObject* parent = nullptr);
     ~TreeListModel() override;
 
@@ -146,7 +145,6 @@ protected:
     virtual int build(const CourseInfo* course, std::vector<Node>& nodes) const = 0;
     virtual QString headingFor(int count) const = 0;
 
-    ServerInfoNotifier* notifier() const { return m_notifier; }
     std::string courseKey() const { return m_courseId.toStdString(); }
     // The selected top-level nodes, in listing order.
     std::vector<const Node*> selectedNodes() const;
@@ -163,7 +161,6 @@ private:
     // Takes `next` as the selection and reports the rows whose state changed.
     void setSelection(QSet<QString> next);
 
-    ServerInfoNotifier* m_notifier = nullptr;
     QString m_courseId;
     StudentGroupFilter m_filter = StudentGroupFilter::all;
     QString m_heading;

@@ -1,6 +1,5 @@
 #include "views/course/csv_exchange_state.h"
 
-#include "views/shell/app_state.h"
 #include "support/atomic_file.h"
 #include "views/report/documents_folder.h"
 #include "support/failure_text.h"
@@ -34,11 +33,8 @@ QString localPath(const QUrl& file) {
 
 CsvExchangeState::CsvExchangeState(QObject* parent)
     : QObject(parent) {
-    if (AppState* state = AppState::instance()) {
-        m_notifier = &state->notifier();
-        // The counts follow the claims as they change (here or on Canvas).
-        connect(m_notifier, &ServerInfoNotifier::changed, this, &CsvExchangeState::recount);
-    }
+    // The counts follow the claims as they change (here or on Canvas).
+    followChanges(this, [this] { recount(); });
 }
 
 CsvExchangeState::~CsvExchangeState() = default;
@@ -61,7 +57,7 @@ void CsvExchangeState::setCourseId(const QString& courseId) {
 }
 
 std::shared_ptr<CourseInfo> CsvExchangeState::course() const {
-    return m_notifier ? m_notifier->courseInfo(m_courseId.toStdString()) : nullptr;
+    return notifier() ? notifier()->courseInfo(m_courseId.toStdString()) : nullptr;
 }
 
 QUrl CsvExchangeState::documentsFolder() const {
@@ -198,7 +194,7 @@ QString CsvExchangeState::summaryOf(const Changes& changes) {
 }
 
 QString CsvExchangeState::applyImport() {
-    if (!m_waiting || !m_notifier)
+    if (!m_waiting || !notifier())
         return {};
     Changes changes = compare();
     const QString file = m_fileName;
@@ -207,8 +203,8 @@ QString CsvExchangeState::applyImport() {
     if (changes.claims.empty())
         return {};
     const std::string courseId = m_courseId.toStdString();
-    m_undo = groups ? m_notifier->sync().setGroupClaims(courseId, std::move(changes.claims))
-                    : m_notifier->sync().setStudentClaims(courseId, std::move(changes.claims));
+    m_undo = groups ? notifier()->sync().setGroupClaims(courseId, std::move(changes.claims))
+                    : notifier()->sync().setStudentClaims(courseId, std::move(changes.claims));
     m_undoGroups = groups;
     Q_EMIT undoChanged();
     // Refused (the configuration on Canvas cannot be read): the user was told.
@@ -229,15 +225,15 @@ void CsvExchangeState::cancelImport() {
 }
 
 void CsvExchangeState::undo() {
-    if (!m_notifier || m_undo.empty())
+    if (!notifier() || m_undo.empty())
         return;
     std::vector<ConfigSync::Claim> claims = std::move(m_undo);
     m_undo.clear();
     const std::string courseId = m_courseId.toStdString();
     if (m_undoGroups)
-        m_notifier->sync().setGroupClaims(courseId, std::move(claims));
+        notifier()->sync().setGroupClaims(courseId, std::move(claims));
     else
-        m_notifier->sync().setStudentClaims(courseId, std::move(claims));
+        notifier()->sync().setStudentClaims(courseId, std::move(claims));
     Q_EMIT undoChanged();
 }
 

@@ -2,6 +2,7 @@
 
 #include "allocation/allocation_csv.h"
 #include "sync/config_sync.h"
+#include "views/components/view_model.h"
 
 #include <QObject>
 #include <QString>
@@ -13,14 +14,13 @@
 namespace velmora {
 
 class CourseInfo;
-class ServerInfoNotifier;
 
 // Behind the course page's CSV menu: who grades which student or group,
 // written to a file for a spreadsheet program, and such a file read back. A
 // file read back changes nothing until the user confirms: it waits here with
 // what importing it would change and every row that cannot be applied; the
 // import is then one change (one upload) that can be undone.
-class CsvExchangeState : public QObject {
+class CsvExchangeState : public QObject, public ViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString courseId READ courseId WRITE setCourseId NOTIFY courseIdChanged)
@@ -42,7 +42,6 @@ class CsvExchangeState : public QObject {
     Q_PROPERTY(QStringList problems READ problems NOTIFY importChanged)
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY undoChanged)
 public:
-    // Reads the application state from AppState::instance().
     explicit CsvExchangeState(QObject* parent = nullptr);
     ~CsvExchangeState() override;
 
@@ -102,7 +101,6 @@ private:
     void recount();
     std::shared_ptr<CourseInfo> course() const;
 
-    ServerInfoNotifier* m_notifier = nullptr;
     QString m_courseId;
     bool m_groups = false;
     QString m_fileName;

@@ -1,6 +1,5 @@
 #include "views/course/single_course_page_state.h"
 
-#include "views/shell/app_state.h"
 #include "app/server_info_notifier.h"
 #include "views/staff/staff_page_state.h"
 
@@ -17,23 +16,21 @@ std::chrono::milliseconds ungradedPeriod = SingleCoursePageState::ungradedInterv
 
 SingleCoursePageState::SingleCoursePageState(QObject* parent)
     : QObject(parent) {
-    if (AppState* state = AppState::instance())
-        m_notifier = &state->notifier();
-    if (m_notifier) {
-        connect(m_notifier, &ServerInfoNotifier::syncStateChanged, this,
+    if (notifier()) {
+        connect(notifier(), &ServerInfoNotifier::syncStateChanged, this,
                 [this](const QString& courseId) {
                     if (courseId == m_courseId)
                         Q_EMIT syncChanged();
                 });
-        connect(&m_notifier->work(), &BackgroundWork::problemChanged, this,
+        connect(&notifier()->work(), &BackgroundWork::problemChanged, this,
                 [this](const QString& key) {
                     if (key == problemKey("config") || key == problemKey("ungraded") ||
                         key == problemKey("course"))
                         Q_EMIT reloadProblemChanged();
                 });
-        connect(m_notifier, &ServerInfoNotifier::changed, this,
+        connect(notifier(), &ServerInfoNotifier::changed, this,
                 &SingleCoursePageState::cachedChanged);
-        connect(m_notifier, &ServerInfoNotifier::changed, this,
+        connect(notifier(), &ServerInfoNotifier::changed, this,
                 &SingleCoursePageState::workChanged);
     }
     m_configTimer.setTimerType(Qt::CoarseTimer);
@@ -83,7 +80,7 @@ void SingleCoursePageState::initState() {
     m_started = true;
     // Held or kept data is brought up to date at once; reading the course
     // anew brings the configuration too.
-    if (m_notifier && m_notifier->cachedAt(m_courseId.toStdString()))
+    if (notifier() && notifier()->cachedAt(m_courseId.toStdString()))
         refreshCourse();
     else
         reloadConfig();
@@ -113,29 +110,29 @@ void SingleCoursePageState::setReloadIntervalsForTesting(std::chrono::millisecon
 // A reload that fails is tried again at the next tick; the failure shows
 // once, as the page's reload problem, until a reload succeeds.
 void SingleCoursePageState::reloadConfig() {
-    if (!m_notifier || m_configRunning)
+    if (!notifier() || m_configRunning)
         return;
-    m_notifier->work().startPeriodic(
+    notifier()->work().startPeriodic(
         whileRunning(this, &SingleCoursePageState::m_configRunning,
-                     m_notifier->getConfigFile(m_courseId.toStdString())),
+                     notifier()->getConfigFile(m_courseId.toStdString())),
         problemKey("config"), QStringLiteral("reloading the grading configuration"));
 }
 
 void SingleCoursePageState::refreshCourse() {
-    if (!m_notifier || m_courseRunning)
+    if (!notifier() || m_courseRunning)
         return;
     QPointer<SingleCoursePageState> self(this);
-    m_notifier->work().startPeriodic(
+    notifier()->work().startPeriodic(
         whileRunning(this, &SingleCoursePageState::m_courseRunning,
-                     m_notifier->populateCourse(m_courseId.toStdString())),
+                     notifier()->populateCourse(m_courseId.toStdString())),
         problemKey("course"), QStringLiteral("bringing the course up to date"));
     Q_EMIT cachedChanged();
 }
 
 QString SingleCoursePageState::cachedText() const {
-    if (!m_notifier)
+    if (!notifier())
         return {};
-    const std::optional<QDateTime> kept = m_notifier->cachedAt(m_courseId.toStdString());
+    const std::optional<QDateTime> kept = notifier()->cachedAt(m_courseId.toStdString());
     if (!kept)
         return {};
     return QStringLiteral("Updated ") +
@@ -144,7 +141,7 @@ QString SingleCoursePageState::cachedText() const {
 }
 
 QString SingleCoursePageState::nobodysWorkText() const {
-    const auto course = m_notifier ? m_notifier->courseInfo(m_courseId.toStdString()) : nullptr;
+    const auto course = notifier() ? notifier()->courseInfo(m_courseId.toStdString()) : nullptr;
     const std::size_t count = course ? course->unassigned().size() : 0;
     if (count == 0)
         return {};
@@ -153,7 +150,7 @@ QString SingleCoursePageState::nobodysWorkText() const {
 }
 
 QStringList SingleCoursePageState::nobodysWork() const {
-    const auto course = m_notifier ? m_notifier->courseInfo(m_courseId.toStdString()) : nullptr;
+    const auto course = notifier() ? notifier()->courseInfo(m_courseId.toStdString()) : nullptr;
     if (!course)
         return {};
     QStringList lines;
@@ -202,11 +199,11 @@ QStringList SingleCoursePageState::nobodysWork() const {
 }
 
 void SingleCoursePageState::reloadUngraded(CourseLoader::Refresh refresh) {
-    if (!m_notifier || m_ungradedRunning)
+    if (!notifier() || m_ungradedRunning)
         return;
-    m_notifier->work().startPeriodic(
+    notifier()->work().startPeriodic(
         whileRunning(this, &SingleCoursePageState::m_ungradedRunning,
-                     m_notifier->getUngraded(m_courseId.toStdString(), refresh)),
+                     notifier()->getUngraded(m_courseId.toStdString(), refresh)),
         problemKey("ungraded"), QStringLiteral("reloading the ungraded submissions"));
 }
 
@@ -234,9 +231,9 @@ QString SingleCoursePageState::problemKey(const char* what) const {
 }
 
 QString SingleCoursePageState::syncText() const {
-    if (!m_notifier)
+    if (!notifier())
         return {};
-    const ConfigSync::SyncState state = m_notifier->sync().syncState(m_courseId.toStdString());
+    const ConfigSync::SyncState state = notifier()->sync().syncState(m_courseId.toStdString());
     switch (state.status) {
     case ConfigSync::Status::saved:
         return QStringLiteral("Saved to Canvas");
@@ -249,15 +246,15 @@ QString SingleCoursePageState::syncText() const {
 }
 
 bool SingleCoursePageState::syncFailed() const {
-    return m_notifier && m_notifier->sync().syncState(m_courseId.toStdString()).status ==
+    return notifier() && notifier()->sync().syncState(m_courseId.toStdString()).status ==
                              ConfigSync::Status::notSaved;
 }
 
 QString SingleCoursePageState::reloadProblem() const {
-    if (!m_notifier)
+    if (!notifier())
         return {};
     for (const char* what : {"course", "config", "ungraded"}) {
-        const QString problem = m_notifier->work().problem(problemKey(what));
+        const QString problem = notifier()->work().problem(problemKey(what));
         if (!problem.isEmpty())
             return problem;
     }
@@ -265,12 +262,12 @@ QString SingleCoursePageState::reloadProblem() const {
 }
 
 QString SingleCoursePageState::configProblem() const {
-    return m_notifier ? m_notifier->sync().unreadableReason(m_courseId.toStdString()) : QString();
+    return notifier() ? notifier()->sync().unreadableReason(m_courseId.toStdString()) : QString();
 }
 
 QString SingleCoursePageState::exposureText() const {
     const QString reason =
-        m_notifier ? m_notifier->sync().openToStudents(m_courseId.toStdString()) : QString();
+        notifier() ? notifier()->sync().openToStudents(m_courseId.toStdString()) : QString();
     return reason.isEmpty()
                ? QString()
                : QStringLiteral("Students can download the grading configuration: ") + reason;
@@ -278,8 +275,8 @@ QString SingleCoursePageState::exposureText() const {
 
 QString SingleCoursePageState::replaceWarning() const {
     std::size_t entries = 0;
-    if (m_notifier) {
-        if (const auto course = m_notifier->courseInfo(m_courseId.toStdString())) {
+    if (notifier()) {
+        if (const auto course = notifier()->courseInfo(m_courseId.toStdString())) {
             const ConfigFile& config = course->configFile();
             entries = config.assignments.size() + config.students.size() + config.groups.size();
         }
@@ -292,20 +289,20 @@ QString SingleCoursePageState::replaceWarning() const {
 }
 
 void SingleCoursePageState::replaceConfig() {
-    if (m_notifier)
-        m_notifier->sync().replaceUnreadable(m_courseId.toStdString());
+    if (notifier())
+        notifier()->sync().replaceUnreadable(m_courseId.toStdString());
 }
 
 void SingleCoursePageState::reloadNow() {
-    if (m_notifier && m_notifier->cachedAt(m_courseId.toStdString()))
+    if (notifier() && notifier()->cachedAt(m_courseId.toStdString()))
         refreshCourse();
     reloadConfig();
     reloadUngraded();
 }
 
 void SingleCoursePageState::retrySync() {
-    if (m_notifier)
-        m_notifier->sync().retry(m_courseId.toStdString());
+    if (notifier())
+        notifier()->sync().retry(m_courseId.toStdString());
 }
 
 } // namespace velmora

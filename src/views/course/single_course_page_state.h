@@ -1,6 +1,7 @@
 #pragma once
 
 #include "course/course_loader.h"
+#include "views/components/view_model.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -15,12 +16,11 @@
 
 namespace velmora {
 
-class ServerInfoNotifier;
 
 // What the course page does besides laying out its panels: its title, the
 // size of its grid cells, and the periodic reloads of the course's grading
 // configuration and ungraded submissions while the page is open.
-class SingleCoursePageState : public QObject, public QQmlParserStatus {
+class SingleCoursePageState : public QObject, public QQmlParserStatus, public ViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
@@ -52,7 +52,6 @@ public:
     static constexpr std::chrono::milliseconds configInterval{30'000};
     static constexpr std::chrono::milliseconds ungradedInterval{300'000};
 
-    // Reads the application state from AppState::instance().
     explicit SingleCoursePageState(QObject* parent = nullptr);
     ~SingleCoursePageState() override;
 
@@ -125,7 +124,6 @@ private:
     static QCoro::Task<> whileRunning(QPointer<SingleCoursePageState> self,
                                       bool SingleCoursePageState::*running, QCoro::Task<T> task);
 
-    ServerInfoNotifier* m_notifier = nullptr;
     QString m_courseId;
     QString m_name;
     QTimer m_configTimer;

@@ -1,6 +1,5 @@
 #include "views/course/split_state.h"
 
-#include "views/shell/app_state.h"
 #include "app/server_info_notifier.h"
 #include "allocation/work_split.h"
 
@@ -13,10 +12,7 @@ struct SplitState::Split {
 
 SplitState::SplitState(QObject* parent)
     : QObject(parent) {
-    if (AppState* state = AppState::instance()) {
-        m_notifier = &state->notifier();
-        connect(m_notifier, &ServerInfoNotifier::changed, this, &SplitState::courseChanged);
-    }
+    followChanges(this, [this] { Q_EMIT courseChanged(); });
 }
 
 SplitState::~SplitState() = default;
@@ -40,7 +36,7 @@ void SplitState::setGroups(bool groups) {
 
 QVariantList SplitState::staff() const {
     QVariantList rows;
-    const auto course = m_notifier ? m_notifier->courseInfo(m_courseId.toStdString()) : nullptr;
+    const auto course = notifier() ? notifier()->courseInfo(m_courseId.toStdString()) : nullptr;
     if (!course)
         return rows;
     for (const EnrollmentPtr& member : course->staff()) {
@@ -55,7 +51,7 @@ QVariantList SplitState::staff() const {
 
 SplitState::Split SplitState::divide(const QVariantList& weights, bool onlyUnclaimed) const {
     Split split;
-    const auto course = m_notifier ? m_notifier->courseInfo(m_courseId.toStdString()) : nullptr;
+    const auto course = notifier() ? notifier()->courseInfo(m_courseId.toStdString()) : nullptr;
     if (!course) {
         split.result.error = "The course is not loaded.";
         return split;
@@ -105,7 +101,7 @@ QVariantList SplitState::preview(const QVariantList& weights, bool onlyUnclaimed
 
 QString SplitState::apply(const QVariantList& weights, bool onlyUnclaimed) {
     const Split split = divide(weights, onlyUnclaimed);
-    if (!m_notifier || !split.result.ok() || split.result.claims.empty())
+    if (!notifier() || !split.result.ok() || split.result.claims.empty())
         return {};
     std::vector<ConfigSync::Claim> claims;
     claims.reserve(split.result.claims.size());
@@ -116,8 +112,8 @@ QString SplitState::apply(const QVariantList& weights, bool onlyUnclaimed) {
     const auto claiming =
         onlyUnclaimed ? ConfigSync::Claiming::ifUnchanged : ConfigSync::Claiming::anyway;
     m_made = claims;
-    m_undo = m_groups ? m_notifier->sync().setGroupClaims(course, std::move(claims), claiming)
-                      : m_notifier->sync().setStudentClaims(course, std::move(claims), claiming);
+    m_undo = m_groups ? notifier()->sync().setGroupClaims(course, std::move(claims), claiming)
+                      : notifier()->sync().setStudentClaims(course, std::move(claims), claiming);
     Q_EMIT undoChanged();
     if (m_undo.empty())
         return {};
@@ -128,13 +124,13 @@ QString SplitState::apply(const QVariantList& weights, bool onlyUnclaimed) {
 }
 
 void SplitState::undo() {
-    if (!m_notifier || m_undo.empty())
+    if (!notifier() || m_undo.empty())
         return;
     const std::string course = m_courseId.toStdString();
     std::vector<ConfigSync::Claim> claims = std::move(m_undo);
     m_undo.clear();
     // A student the split left to a colleague stays the colleague's.
-    m_notifier->sync().undoClaims(course, std::move(claims), m_made, m_groups);
+    notifier()->sync().undoClaims(course, std::move(claims), m_made, m_groups);
     m_made.clear();
     Q_EMIT undoChanged();
 }

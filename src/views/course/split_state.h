@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/config_sync.h"
+#include "views/components/view_model.h"
 
 #include <QObject>
 #include <QString>
@@ -10,12 +11,11 @@
 
 namespace velmora {
 
-class ServerInfoNotifier;
 
 // Behind the Split dialog of the students and groups panels: the staff who
 // may take part, a preview of what each would hold, and applying the split
 // as one change (one upload) that can be undone.
-class SplitState : public QObject {
+class SplitState : public QObject, public ViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString courseId READ courseId WRITE setCourseId NOTIFY courseChanged)
@@ -25,7 +25,6 @@ class SplitState : public QObject {
     Q_PROPERTY(QVariantList staff READ staff NOTIFY courseChanged)
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY undoChanged)
 public:
-    // Reads the application state from AppState::instance().
     explicit SplitState(QObject* parent = nullptr);
     ~SplitState() override;
 
@@ -54,7 +53,6 @@ private:
     struct Split;
     Split divide(const QVariantList& weights, bool onlyUnclaimed) const;
 
-    ServerInfoNotifier* m_notifier = nullptr;
     QString m_courseId;
     bool m_groups = false;
     std::vector<ConfigSync::Claim> m_undo;

@@ -1,6 +1,5 @@
 #include "views/grading/assignment_page_state.h"
 
-#include "views/shell/app_state.h"
 #include "views/grading/assignments_tree_model.h"
 #include "app/server_info_notifier.h"
 
@@ -17,10 +16,7 @@ QString labelOf(Grading grading) {
 
 AssignmentPageState::AssignmentPageState(QObject* parent)
     : QObject(parent) {
-    if (AppState* state = AppState::instance()) {
-        m_notifier = &state->notifier();
-        connect(m_notifier, &ServerInfoNotifier::changed, this, &AssignmentPageState::sync);
-    }
+    followChanges(this, [this] { sync(); });
     sync();
 }
 
@@ -51,7 +47,7 @@ QStringList AssignmentPageState::optionLabels() {
 
 void AssignmentPageState::sync() {
     const std::shared_ptr<CourseInfo> course =
-        m_notifier ? m_notifier->courseInfo(m_courseId.toStdString()) : nullptr;
+        notifier() ? notifier()->courseInfo(m_courseId.toStdString()) : nullptr;
     const std::string assignmentId = m_assignmentId.toStdString();
 
     const AssignmentGrading* entry = nullptr;
@@ -107,10 +103,10 @@ void AssignmentPageState::chooseGrading(int option) {
     const Grading grading = allGradings[size_t(option)];
     m_grading = option;
     Q_EMIT changed();
-    if (!m_notifier)
+    if (!notifier())
         return;
     const std::string assignmentId = m_assignmentId.toStdString();
-    m_notifier->setGrading(
+    notifier()->setGrading(
         m_courseId.toStdString(), assignmentId,
         {assignmentId, grading, grading == Grading::single ? m_pickedGraderId : std::nullopt});
 }
@@ -121,10 +117,10 @@ void AssignmentPageState::pickGrader(int entry) {
     m_pickedGraderId = entry == 0 ? std::nullopt : std::optional(m_graderIds[size_t(entry - 1)]);
     m_graderText = m_graderLabels[entry];
     Q_EMIT changed();
-    if (!m_notifier)
+    if (!notifier())
         return;
     const std::string assignmentId = m_assignmentId.toStdString();
-    m_notifier->setGrading(m_courseId.toStdString(), assignmentId,
+    notifier()->setGrading(m_courseId.toStdString(), assignmentId,
                            {assignmentId, Grading::single, m_pickedGraderId});
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/components/view_model.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -17,7 +19,7 @@ class ServerInfoNotifier;
 // "undefined", then the staff in course order) and the grader picked during
 // this visit (`_graderId`). Every control writes a whole new AssignmentGrading
 // through ServerInfoNotifier::setGrading.
-class AssignmentPageState : public QObject {
+class AssignmentPageState : public QObject, public ViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString courseId READ courseId WRITE setCourseId NOTIFY courseChanged)
@@ -41,7 +43,6 @@ class AssignmentPageState : public QObject {
     // know (no option is marked then), else empty.
     Q_PROPERTY(QString newerModeText READ newerModeText NOTIFY changed)
 public:
-    // Reads the application state from AppState::instance().
     explicit AssignmentPageState(QObject* parent = nullptr);
     ~AssignmentPageState() override;
 
@@ -77,7 +78,6 @@ Q_SIGNALS:
     void changed();
 
 private:
-    ServerInfoNotifier* m_notifier = nullptr;
     QString m_courseId;
     QString m_assignmentId;
     int m_grading = 0;

@@ -1,6 +1,5 @@
 #include "views/home/course_list_model.h"
 
-#include "views/shell/app_state.h"
 #include "support/failure_text.h"
 #include "app/server_info_notifier.h"
 
@@ -10,10 +9,9 @@ namespace velmora {
 
 CourseListModel::CourseListModel(QObject* parent)
     : QAbstractListModel(parent) {
-    if (AppState* state = AppState::instance()) {
-        m_notifier = &state->notifier();
-        connect(m_notifier, &ServerInfoNotifier::changed, this, &CourseListModel::sync);
-        connect(&m_notifier->loader(), &CourseLoader::progressChanged, this,
+    if (notifier()) {
+        followChanges(this, [this] { sync(); });
+        connect(&notifier()->loader(), &CourseLoader::progressChanged, this,
                 &CourseListModel::loadingTextChanged);
         m_rows = buildRows();
     }
@@ -52,10 +50,10 @@ QString CourseListModel::filterLabel() const {
 
 std::vector<CourseListModel::Row> CourseListModel::buildRows() const {
     std::vector<Row> rows;
-    if (!m_notifier)
+    if (!notifier())
         return rows;
-    for (const Course& course : m_notifier->courses()) {
-        const bool favorite = m_notifier->isFavorite(course.id);
+    for (const Course& course : notifier()->courses()) {
+        const bool favorite = notifier()->isFavorite(course.id);
         if (m_favoritesOnly && !favorite)
             continue;
         rows.push_back({course.id, QString::fromStdString(course.name), favorite});
@@ -100,13 +98,13 @@ void CourseListModel::sync() {
 }
 
 void CourseListModel::toggleFavorite(int row) {
-    if (!m_notifier || row < 0 || row >= rowCount())
+    if (!notifier() || row < 0 || row >= rowCount())
         return;
     const Row& shown = m_rows[size_t(row)];
     if (shown.favorite)
-        m_notifier->clearFavorite(shown.id);
+        notifier()->clearFavorite(shown.id);
     else
-        m_notifier->setFavorite(shown.id);
+        notifier()->setFavorite(shown.id);
 }
 
 void CourseListModel::toggleFilter() {
@@ -116,7 +114,7 @@ void CourseListModel::toggleFilter() {
 }
 
 void CourseListModel::reloadCourses() {
-    if (m_notifier && !m_reloading)
+    if (notifier() && !m_reloading)
         runReload();
 }
 
@@ -124,7 +122,7 @@ QCoro::Task<> CourseListModel::runReload() {
     QPointer<CourseListModel> self(this);
     m_reloading = true;
     Q_EMIT reloadingChanged();
-    const std::optional<QString> failure = co_await failureOf(m_notifier->getCourses());
+    const std::optional<QString> failure = co_await failureOf(notifier()->getCourses());
     if (!self)
         co_return;
     m_reloading = false;
@@ -134,7 +132,7 @@ QCoro::Task<> CourseListModel::runReload() {
 }
 
 void CourseListModel::loadCourse(int row) {
-    if (!m_notifier || m_loading || row < 0 || row >= rowCount())
+    if (!notifier() || m_loading || row < 0 || row >= rowCount())
         return;
     const Row& course = m_rows[size_t(row)];
     runLoad(course.id, course.name);
@@ -146,10 +144,10 @@ QCoro::Task<> CourseListModel::runLoad(std::string courseId, QString name) {
     setLoading(true);
     // A course read earlier in this run, or kept from an earlier one, opens
     // at once; its page brings it up to date.
-    const bool held = m_notifier->holdsData(courseId);
+    const bool held = notifier()->holdsData(courseId);
     if (!held)
         Q_EMIT courseLoadStarted();
-    const bool cached = co_await m_notifier->openCached(courseId);
+    const bool cached = co_await notifier()->openCached(courseId);
     if (!self || number != m_loadNumber)
         co_return;
     if (cached) {
@@ -160,7 +158,7 @@ QCoro::Task<> CourseListModel::runLoad(std::string courseId, QString name) {
     // The kept copy could not be read.
     if (held)
         Q_EMIT courseLoadStarted();
-    const std::optional<QString> failure = co_await failureOf(m_notifier->populateCourse(courseId));
+    const std::optional<QString> failure = co_await failureOf(notifier()->populateCourse(courseId));
     if (!self || number != m_loadNumber)
         co_return;
     setLoading(false);
@@ -179,7 +177,7 @@ void CourseListModel::cancelLoad() {
 }
 
 QString CourseListModel::loadingText() const {
-    return m_notifier && m_loading ? m_notifier->loader().progress() : QString();
+    return notifier() && m_loading ? notifier()->loader().progress() : QString();
 }
 
 void CourseListModel::setLoading(bool loading) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/components/view_model.h"
+
 #include <QAbstractListModel>
 #include <QCoroTask>
 #include <QString>
@@ -9,13 +11,12 @@
 
 namespace velmora {
 
-class ServerInfoNotifier;
 
 // The course list of the home page: the known courses in their stored order,
 // or only the favourites while `favoritesOnly` is on. Follows every change of
 // the application state; rows keep their place (and the list its scroll
 // position) when only a star changes.
-class CourseListModel : public QAbstractListModel {
+class CourseListModel : public QAbstractListModel, public ViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool favoritesOnly READ favoritesOnly NOTIFY favoritesOnlyChanged)
@@ -35,7 +36,6 @@ public:
         FavoriteRole,
     };
 
-    // Reads the application state from AppState::instance().
     explicit CourseListModel(QObject* parent = nullptr);
     ~CourseListModel() override;
 
@@ -92,7 +92,6 @@ private:
     // Counts loads, so that one that was cancelled is recognised when it ends.
     int m_loadNumber = 0;
 
-    ServerInfoNotifier* m_notifier = nullptr;
     std::vector<Row> m_rows;
     bool m_favoritesOnly = false;
     bool m_loading = false;

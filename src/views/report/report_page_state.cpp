@@ -1,6 +1,5 @@
 #include "views/report/report_page_state.h"
 
-#include "views/shell/app_state.h"
 #include "support/local_errors.h"
 #include "views/report/documents_folder.h"
 #include "support/failure_text.h"
@@ -18,10 +17,7 @@ namespace velmora {
 
 ReportPageState::ReportPageState(QObject* parent)
     : QObject(parent) {
-    if (AppState* state = AppState::instance()) {
-        m_notifier = &state->notifier();
-        connect(m_notifier, &ServerInfoNotifier::changed, this, &ReportPageState::sync);
-    }
+    followChanges(this, [this] { sync(); });
     sync();
 }
 
@@ -58,7 +54,7 @@ QString ReportPageState::summaryText() const {
 
 void ReportPageState::sync() {
     const std::shared_ptr<CourseInfo> course =
-        m_notifier ? m_notifier->courseInfo(m_courseId.toStdString()) : nullptr;
+        notifier() ? notifier()->courseInfo(m_courseId.toStdString()) : nullptr;
     QString heading = headingFor(course.get(), m_courseId);
     ReportFigures figures = ReportFigures::of(course.get(), DateTime::nowUtc().toEpochMicros());
     QStringList names;
@@ -82,7 +78,7 @@ QUrl ReportPageState::documentsFolder() const {
 
 QUrl ReportPageState::defaultFile() const {
     const std::shared_ptr<CourseInfo> course =
-        m_notifier ? m_notifier->courseInfo(m_courseId.toStdString()) : nullptr;
+        notifier() ? notifier()->courseInfo(m_courseId.toStdString()) : nullptr;
     return DocumentsFolder::fileFor(course.get(), m_courseId,
                                     QStringLiteral(" staff report ") %
                                         QDate::currentDate().toString(Qt::ISODate) %
@@ -91,7 +87,7 @@ QUrl ReportPageState::defaultFile() const {
 
 void ReportPageState::saveTo(const QUrl& file, bool replace) {
     const std::shared_ptr<CourseInfo> course =
-        m_notifier ? m_notifier->courseInfo(m_courseId.toStdString()) : nullptr;
+        notifier() ? notifier()->courseInfo(m_courseId.toStdString()) : nullptr;
     // A URL without a scheme is taken as a path.
     QString path = file.isLocalFile()        ? file.toLocalFile()
                    : file.scheme().isEmpty() ? file.path()
@@ -125,7 +121,7 @@ void ReportPageState::openFile(const QString& path) const {
 }
 
 void ReportPageState::reload() {
-    if (!m_notifier || m_reloading)
+    if (!notifier() || m_reloading)
         return;
     runReload(m_courseId.toStdString());
 }
@@ -133,7 +129,7 @@ void ReportPageState::reload() {
 QCoro::Task<> ReportPageState::runReload(std::string courseId) {
     QPointer<ReportPageState> self(this);
     setReloading(true);
-    const std::optional<QString> failure = co_await failureOf(m_notifier->populateCourse(courseId));
+    const std::optional<QString> failure = co_await failureOf(notifier()->populateCourse(courseId));
     if (!self)
         co_return;
     setReloading(false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/report/report_figures.h"
+#include "views/components/view_model.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -12,14 +13,13 @@
 namespace velmora {
 
 class CourseInfo;
-class ServerInfoNotifier;
 
 // The grader report of a course: its heading, staff names with each member's
 // figures and the course summary, following every change of the application
 // state; saving it as a PDF file where the user chooses (never over a file
 // without asking), opening the saved file, and reloading the course's data
 // from the server.
-class ReportPageState : public QObject {
+class ReportPageState : public QObject, public ViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString courseId READ courseId WRITE setCourseId NOTIFY courseIdChanged)
@@ -37,7 +37,6 @@ class ReportPageState : public QObject {
     // True while a reload runs.
     Q_PROPERTY(bool reloading READ reloading NOTIFY reloadingChanged)
 public:
-    // Reads the application state from AppState::instance().
     explicit ReportPageState(QObject* parent = nullptr);
     ~ReportPageState() override;
 
@@ -85,7 +84,6 @@ private:
     QCoro::Task<> runReload(std::string courseId);
     void setReloading(bool reloading);
 
-    ServerInfoNotifier* m_notifier = nullptr;
     QString m_courseId;
     QString m_heading;
     QStringList m_staffNames;

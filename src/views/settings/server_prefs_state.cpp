@@ -1,6 +1,5 @@
 #include "views/settings/server_prefs_state.h"
 
-#include "views/shell/app_state.h"
 #include "canvas/access_rules.h"
 #include "support/failure_text.h"
 #include "app/server_info_notifier.h"
@@ -11,11 +10,10 @@ namespace velmora {
 
 ServerPrefsState::ServerPrefsState(QObject* parent)
     : QObject(parent) {
-    if (AppState* state = AppState::instance()) {
-        m_notifier = &state->notifier();
-        m_initialHostname = m_notifier->server().value_or(QString());
-        m_initialToken = m_notifier->token().value_or(QString());
-        m_initialRequests = m_notifier->requestsInFlight();
+    if (notifier()) {
+        m_initialHostname = notifier()->server().value_or(QString());
+        m_initialToken = notifier()->token().value_or(QString());
+        m_initialRequests = notifier()->requestsInFlight();
     }
 }
 
@@ -53,7 +51,7 @@ bool ServerPrefsState::submit(const QString& hostname, const QString& token, int
     m_hostname = AccessRules::canvasHost(hostname);
     m_token = AccessRules::canvasToken(token);
     m_requests = requests;
-    if (m_notifier)
+    if (notifier())
         storeAndTry();
     return true;
 }
@@ -63,12 +61,12 @@ QCoro::Task<> ServerPrefsState::storeAndTry() {
     setBusy(true);
     // A token that cannot be kept is no success: the form stays open and
     // says why.
-    std::optional<QString> failure = co_await failureOf(m_notifier->setPrefs(m_hostname, m_token));
+    std::optional<QString> failure = co_await failureOf(notifier()->setPrefs(m_hostname, m_token));
     if (!self)
         co_return;
     if (!failure) {
         try {
-            m_notifier->setRequestsInFlight(m_requests);
+            notifier()->setRequestsInFlight(m_requests);
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());
         }
@@ -84,7 +82,7 @@ QCoro::Task<> ServerPrefsState::storeAndTry() {
     }
     bool ok = false;
     try {
-        const CanvasReply reply = co_await m_notifier->getSelf();
+        const CanvasReply reply = co_await notifier()->getSelf();
         ok = reply.status == 200;
     } catch (const std::exception&) {
         // Whatever went wrong, the values did not work: the form says so.

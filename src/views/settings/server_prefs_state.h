@@ -2,6 +2,7 @@
 
 #include "canvas/canvas_transport.h"
 #include "canvas/request_gate.h"
+#include "views/components/view_model.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -11,11 +12,10 @@
 
 namespace velmora {
 
-class ServerInfoNotifier;
 
 // The server settings form: the values its fields open with, validation on
 // submit, and the try of the entered host name and token against the server.
-class ServerPrefsState : public QObject {
+class ServerPrefsState : public QObject, public ViewModel {
     Q_OBJECT
     QML_ELEMENT
     // The application state's host name and token when the form was made
@@ -37,7 +37,6 @@ class ServerPrefsState : public QObject {
 public:
     static constexpr const char* rejectedText = "Either hostname or token is incorrect!";
 
-    // Reads the application state from AppState::instance().
     explicit ServerPrefsState(QObject* parent = nullptr);
     ~ServerPrefsState() override;
 
@@ -78,7 +77,6 @@ private:
     QCoro::Task<> storeAndTry();
     void setBusy(bool busy);
 
-    ServerInfoNotifier* m_notifier = nullptr;
     QString m_initialHostname;
     QString m_initialToken;
     int m_initialRequests = CanvasTransport::defaultRequestsInFlight;

@@ -1,8 +1,8 @@
 #include "views/shell/color_scheme_state.h"
 
-#include "views/shell/app_state.h"
 #include "app/credential_store.h"
 #include "app/server_info_notifier.h"
+#include "views/components/view_model.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -65,8 +65,8 @@ ColorSchemeState* ColorSchemeState::create(QQmlEngine*, QJSEngine*) {
         QJSEngine::setObjectOwnership(current, QJSEngine::CppOwnership);
         return current;
     }
-    AppState* state = AppState::instance();
-    return new ColorSchemeState(state ? &state->notifier().store() : nullptr);
+    ServerInfoNotifier* notifier = ViewModel::currentNotifier();
+    return new ColorSchemeState(notifier ? &notifier->store() : nullptr);
 }
 
 void ColorSchemeState::setChoice(const QString& choice) {

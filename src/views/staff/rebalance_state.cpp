@@ -1,6 +1,5 @@
 #include "views/staff/rebalance_state.h"
 
-#include "views/shell/app_state.h"
 #include "app/server_info_notifier.h"
 
 #include <algorithm>
@@ -34,10 +33,7 @@ qsizetype singleGraderAssignments(const ConfigFile& config, const std::string& g
 
 RebalanceState::RebalanceState(QObject* parent)
     : QObject(parent) {
-    if (AppState* state = AppState::instance()) {
-        m_notifier = &state->notifier();
-        connect(m_notifier, &ServerInfoNotifier::changed, this, &RebalanceState::changed);
-    }
+    followChanges(this, [this] { Q_EMIT changed(); });
 }
 
 RebalanceState::~RebalanceState() = default;
@@ -80,7 +76,7 @@ void RebalanceState::setTargetId(const QString& targetId) {
 }
 
 std::shared_ptr<CourseInfo> RebalanceState::course() const {
-    return m_notifier ? m_notifier->courseInfo(m_courseId.toStdString()) : nullptr;
+    return notifier() ? notifier()->courseInfo(m_courseId.toStdString()) : nullptr;
 }
 
 QString RebalanceState::graderName() const {
@@ -203,7 +199,7 @@ QString RebalanceState::move() {
                                               : counted(m_count, "student", "students"),
                                      graderName(), nameOf(info->ta(target), target));
     const std::string courseKey = m_courseId.toStdString();
-    ConfigSync& sync = m_notifier->sync();
+    ConfigSync& sync = notifier()->sync();
     const std::vector<ConfigSync::Claim> before =
         m_groups ? sync.setGroupClaims(courseKey, std::move(claims))
                  : sync.setStudentClaims(courseKey, std::move(claims));
@@ -222,9 +218,9 @@ QString RebalanceState::releaseAll() {
         return {};
     const std::string grader = m_graderId.toStdString();
     const QString message = QStringLiteral("Released %1 of %2").arg(summary, graderName());
-    const ChangeStamp stamp = m_notifier->sync().stamp();
+    const ChangeStamp stamp = notifier()->sync().stamp();
     std::vector<Replaced> replaced;
-    m_notifier->sync().change(m_courseId.toStdString(), [&](ConfigFile& config) {
+    notifier()->sync().change(m_courseId.toStdString(), [&](ConfigFile& config) {
         for (auto entry = config.students.begin(); entry != config.students.end(); ++entry)
             if (entry->second.graderId == grader) {
                 replaced.push_back({Replaced::student, entry->first, grader});
@@ -252,12 +248,12 @@ QString RebalanceState::releaseAll() {
 }
 
 void RebalanceState::undo() {
-    if (!m_notifier || m_undo.empty())
+    if (!notifier() || m_undo.empty())
         return;
     const std::vector<Replaced> replaced = std::move(m_undo);
     m_undo.clear();
-    const ChangeStamp stamp = m_notifier->sync().stamp();
-    m_notifier->sync().change(m_courseId.toStdString(), [&](ConfigFile& config) {
+    const ChangeStamp stamp = notifier()->sync().stamp();
+    notifier()->sync().change(m_courseId.toStdString(), [&](ConfigFile& config) {
         for (const Replaced& entry : replaced) {
             switch (entry.kind) {
             case Replaced::student:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/config_sync.h"
+#include "views/components/view_model.h"
 
 #include <QObject>
 #include <QString>
@@ -13,7 +14,6 @@
 namespace velmora {
 
 class CourseInfo;
-class ServerInfoNotifier;
 
 // Behind the staff panel's "Move work…" dialog: hands some of one grader's
 // students (or groups) to another staff member, or gives up all the
@@ -24,7 +24,7 @@ class ServerInfoNotifier;
 // then by id, and the last `count` of them. That is the same choice every
 // time for the same claims, and easy to tell in the panels; how much
 // ungraded work each entry carries changes by the hour and does not decide.
-class RebalanceState : public QObject {
+class RebalanceState : public QObject, public ViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString courseId READ courseId WRITE setCourseId NOTIFY changed)
@@ -49,7 +49,6 @@ class RebalanceState : public QObject {
     Q_PROPERTY(QString releaseSummary READ releaseSummary NOTIFY changed)
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY undoChanged)
 public:
-    // Reads the application state from AppState::instance().
     explicit RebalanceState(QObject* parent = nullptr);
     ~RebalanceState() override;
 
@@ -100,7 +99,6 @@ private:
     // another staff member.
     bool canMove(const CourseInfo& course) const;
 
-    ServerInfoNotifier* m_notifier = nullptr;
     QString m_courseId;
     QString m_graderId;
     bool m_groups = false;

@@ -1,6 +1,5 @@
 #include "views/staff/staff_list_model.h"
 
-#include "views/shell/app_state.h"
 #include "views/components/display_text.h"
 #include "app/server_info_notifier.h"
 #include "views/staff/staff_claims.h"
@@ -22,10 +21,7 @@ QString countLine(int count, QLatin1String word) {
 
 StaffListModel::StaffListModel(QObject* parent)
     : QAbstractListModel(parent) {
-    if (AppState* state = AppState::instance()) {
-        m_notifier = &state->notifier();
-        connect(m_notifier, &ServerInfoNotifier::changed, this, &StaffListModel::sync);
-    }
+    followChanges(this, [this] { sync(); });
 }
 
 StaffListModel::~StaffListModel() = default;
@@ -91,16 +87,16 @@ QVariant StaffListModel::memberAt(int row) const {
 
 std::vector<StaffListModel::Row> StaffListModel::buildRows() const {
     std::vector<Row> rows;
-    if (!m_notifier)
+    if (!notifier())
         return rows;
-    const std::shared_ptr<CourseInfo> course = m_notifier->courseInfo(m_courseId.toStdString());
+    const std::shared_ptr<CourseInfo> course = notifier()->courseInfo(m_courseId.toStdString());
     if (!course)
         return rows;
 
     const auto config = std::make_shared<const ConfigFile>(course->configFile());
     const StaffClaims claims(*config);
 
-    const std::string currentUserId = m_notifier->user() ? m_notifier->user()->id : std::string();
+    const std::string currentUserId = notifier()->user() ? notifier()->user()->id : std::string();
     const std::int64_t now = DateTime::nowUtc().toEpochMicros();
 
     rows.reserve(course->staffById().size());

@@ -2,6 +2,7 @@
 
 #include "views/components/age_level.h"
 #include "views/staff/staff_member.h"
+#include "views/components/view_model.h"
 
 #include <QAbstractListModel>
 #include <QString>
@@ -11,13 +12,12 @@
 
 namespace velmora {
 
-class ServerInfoNotifier;
 
 // The staff panel of a course: one row per staff enrollment, in the course's
 // order, with the member's claims in the grading configuration and the length
 // and age of their queue of ungraded work. Follows every change of the
 // application state.
-class StaffListModel : public QAbstractListModel {
+class StaffListModel : public QAbstractListModel, public ViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString courseId READ courseId WRITE setCourseId NOTIFY courseIdChanged)
@@ -42,7 +42,6 @@ public:
         CurrentUserRole,
     };
 
-    // Reads the application state from AppState::instance().
     explicit StaffListModel(QObject* parent = nullptr);
     ~StaffListModel() override;
 
@@ -80,7 +79,6 @@ private:
     // Brings the rows in line with the application state.
     void sync();
 
-    ServerInfoNotifier* m_notifier = nullptr;
     QString m_courseId;
     std::vector<Row> m_rows;
 };

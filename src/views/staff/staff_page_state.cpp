@@ -1,6 +1,5 @@
 #include "views/staff/staff_page_state.h"
 
-#include "views/shell/app_state.h"
 #include "course/course_info.h"
 #include "views/components/display_text.h"
 #include "app/server_info_notifier.h"
@@ -38,13 +37,10 @@ QString queryValue(const QString& value) {
 
 StaffPageState::StaffPageState(QObject* parent)
     : QAbstractListModel(parent) {
-    if (AppState* state = AppState::instance()) {
-        m_notifier = &state->notifier();
-        connect(m_notifier, &ServerInfoNotifier::changed, this, [this] {
-            sync();
-            syncClaims();
-        });
-    }
+    followChanges(this, [this] {
+        sync();
+        syncClaims();
+    });
 }
 
 StaffPageState::~StaffPageState() = default;
@@ -188,21 +184,21 @@ QString StaffPageState::whoseWork(const CourseInfo* course, const Submission& su
 }
 
 void StaffPageState::openInSpeedGrader(int row) const {
-    if (!m_notifier || row < 0 || row >= rowCount() || !m_notifier->server())
+    if (!notifier() || row < 0 || row >= rowCount() || !notifier()->server())
         return;
     const Submission& submission = *m_rows[size_t(row)].submission;
     const QUrl url =
-        speedGraderUrlFor(*m_notifier->server(), m_courseId,
-                          m_notifier->courseInfo(m_courseId.toStdString()).get(), submission);
+        speedGraderUrlFor(*notifier()->server(), m_courseId,
+                          notifier()->courseInfo(m_courseId.toStdString()).get(), submission);
     if (url.isValid() && !url.isEmpty())
         QDesktopServices::openUrl(url);
 }
 
 std::vector<StaffPageState::Row> StaffPageState::buildRows() const {
     std::vector<Row> rows;
-    if (!m_notifier || !m_member.user)
+    if (!notifier() || !m_member.user)
         return rows;
-    const std::shared_ptr<CourseInfo> course = m_notifier->courseInfo(m_courseId.toStdString());
+    const std::shared_ptr<CourseInfo> course = notifier()->courseInfo(m_courseId.toStdString());
     if (!course)
         return rows;
 
@@ -278,7 +274,7 @@ void StaffPageState::syncClaims() {
     QStringList assignments, students, groups;
     if (m_member.configFile && m_member.user) {
         const std::shared_ptr<CourseInfo> course =
-            m_notifier ? m_notifier->courseInfo(m_courseId.toStdString()) : nullptr;
+            notifier() ? notifier()->courseInfo(m_courseId.toStdString()) : nullptr;
         const std::string& graderId = m_member.user->id;
         const ConfigFile& config = *m_member.configFile;
         assignments = claimed(config.assignments, graderId, [&](const std::string& id) {

@@ -2,6 +2,7 @@
 
 #include "canvas/records/submission.h"
 #include "views/staff/staff_member.h"
+#include "views/components/view_model.h"
 
 #include <QAbstractListModel>
 #include <QString>
@@ -13,7 +14,6 @@
 
 namespace velmora {
 
-class ServerInfoNotifier;
 class CourseInfo;
 
 // A grader's queue page: the rows are the member's ungraded submissions,
@@ -21,7 +21,7 @@ class CourseInfo;
 // the member has claimed in the configuration handed over with the member.
 // The queue follows every change of the application state; the claims stay
 // those of the configuration handed over.
-class StaffPageState : public QAbstractListModel {
+class StaffPageState : public QAbstractListModel, public ViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString courseId READ courseId WRITE setCourseId NOTIFY pageChanged)
@@ -51,7 +51,6 @@ public:
         AnonymousIdRole,
     };
 
-    // Reads the application state from AppState::instance().
     explicit StaffPageState(QObject* parent = nullptr);
     ~StaffPageState() override;
 
@@ -113,7 +112,6 @@ private:
     void sync();
     void syncClaims();
 
-    ServerInfoNotifier* m_notifier = nullptr;
     QString m_courseId;
     StaffMember m_member;
     std::vector<Row> m_rows;
