@@ -2,6 +2,7 @@
 #include "support/background_work.h"
 #include "sync/config_sync.h"
 #include "sandbox_copy.h"
+#include "seeded_ids.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,8 +21,14 @@ using test::SandboxCopy;
 
 namespace {
 
-constexpr const char* bigCourse = "31207";
-constexpr const char* ta = "50424";
+namespace seeded = test::seeded;
+
+constexpr const char* bigCourse = seeded::text::courseId;
+constexpr const char* ta = seeded::text::thea;
+constexpr const char* me = seeded::text::me;
+constexpr qint64 bigCourseNumber = seeded::number::courseId;
+// The big course's files, as the sandbox's request paths end.
+const QString courseFiles = QStringLiteral("/courses/%1/files").arg(seeded::courseId);
 
 // One copy of the application's configuration sync, without a keyring.
 struct SyncCopy {
@@ -70,14 +77,14 @@ struct SyncCopy {
 };
 
 Json serverConfig(const CanvasSandbox& server) {
-    return Json::parse(server.fileContent(31207, ConfigSync::fileName).toStdString());
+    return Json::parse(server.fileContent(bigCourseNumber, ConfigSync::fileName).toStdString());
 }
 
 // Puts new bytes in the big course's configuration file, as another program
 // would, served as plain "application/json" without a charset.
 void putServerConfig(CanvasSandbox& server, const std::string& content) {
     for (auto& course : server.data()["courses"]) {
-        if (course["id"] != 31207)
+        if (course["id"] != bigCourseNumber)
             continue;
         for (auto& file : course["files"]) {
             if (file["display_name"] == ConfigSync::fileName) {
@@ -107,7 +114,7 @@ bool settle(const std::vector<SyncCopy*>& copies, const CanvasSandbox& server) {
                 // A reload that met another copy's upload half-way: the next pass.
             }
         }
-        const std::string onServer = server.fileContent(31207, ConfigSync::fileName).toStdString();
+        const std::string onServer = server.fileContent(bigCourseNumber, ConfigSync::fileName).toStdString();
         const bool agreed = std::all_of(copies.begin(), copies.end(), [&](SyncCopy* copy) {
             return !copy->sync.hasUnsavedConfig(bigCourse) &&
                    copy->canvas.loader.courseInfo(bigCourse)->configFile().toText() == onServer;
@@ -136,7 +143,7 @@ qint64 plainUpload(SandboxCopy& writer, const std::string& content) {
     fields.emplace_back(QStringLiteral("content_type"), QStringLiteral("application/json"));
     fields.emplace_back(QStringLiteral("on_duplicate"), QStringLiteral("overwrite"));
     const CanvasReply ticket = awaitTask(writer.session.postMultipart(
-        fields, writer.session.url(QStringLiteral("/api/v1/courses/31207/files"))));
+        fields, writer.session.url(u"/api/v1" + courseFiles)));
     const Json reply = ticket.json();
     FormFields params;
     for (const auto& [key, value] : reply["upload_params"].items())
@@ -154,7 +161,7 @@ qint64 plainUpload(SandboxCopy& writer, const std::string& content) {
 std::vector<Json> configCopies(CanvasSandbox& server) {
     std::vector<Json> copies;
     for (const auto& course : server.data()["courses"])
-        if (course["id"] == 31207)
+        if (course["id"] == bigCourseNumber)
             for (const auto& file : course["files"])
                 if (file["display_name"] == ConfigSync::fileName)
                     copies.push_back(file);
@@ -269,10 +276,10 @@ void TestConfigSync::rejectedUploadIsVisibleAndKept() {
 
     // The announcement of the upload is refused (after the search that
     // merges the server's copy in first).
-    m_server.failNext("/courses/31207/files$", Failure::delayed(0));
-    m_server.failNext("/courses/31207/files$",
+    m_server.failNext(courseFiles + u'$', Failure::delayed(0));
+    m_server.failNext(courseFiles + u'$',
                       Failure::withStatus(403, R"({"errors":[{"message":"files are locked"}]})"));
-    teacher.sync.setStudentGrading(bigCourse, "50500", {"50500", "50412"});
+    teacher.sync.setStudentGrading(bigCourse, "50500", {"50500", me});
     QCOMPARE(teacher.sync.syncState(bigCourse).status, ConfigSync::Status::saving);
     QTRY_COMPARE_WITH_TIMEOUT(teacher.sync.syncState(bigCourse).status,
                               ConfigSync::Status::notSaved, 10000);
@@ -293,7 +300,7 @@ void TestConfigSync::rejectedUploadIsVisibleAndKept() {
     QTRY_COMPARE_WITH_TIMEOUT(teacher.sync.syncState(bigCourse).status, ConfigSync::Status::saved,
                               10000);
     QCOMPARE(teacher.sync.syncState(bigCourse).unsavedChanges, 0);
-    QCOMPARE(serverConfig(m_server)["students"]["50500"]["graderId"], "50412");
+    QCOMPARE(serverConfig(m_server)["students"]["50500"]["graderId"], me);
 }
 
 void TestConfigSync::unreadableConfigBlocksNobody_data() {
@@ -311,7 +318,7 @@ void TestConfigSync::unreadableConfigBlocksNobody() {
     const auto info = teacher.open(bigCourse);
     // A change puts this application's copy on Canvas, beside the seeded one.
     const std::string student = unclaimed(*info).front();
-    teacher.sync.setStudentGrading(bigCourse, student, {student, "50412"});
+    teacher.sync.setStudentGrading(bigCourse, student, {student, me});
     QTRY_VERIFY_WITH_TIMEOUT(!teacher.sync.hasUnsavedConfig(bigCourse), 10000);
     QTest::qWait(300);
     const ConfigFile held = info->configFile();
@@ -331,20 +338,20 @@ void TestConfigSync::unreadableConfigBlocksNobody() {
     // Changes are refused and said so; nothing goes over the file.
     QSignalSpy failed(&teacher.work, &BackgroundWork::failed);
     m_server.clearRequests();
-    teacher.sync.setStudentGrading(bigCourse, "50500", {"50500", "50412"});
+    teacher.sync.setStudentGrading(bigCourse, "50500", {"50500", me});
     QVERIFY(info->configFile() == held);
     QCOMPARE(failed.count(), 1);
     QVERIFY(failed.first().at(0).toString().contains("cannot be read"));
     QTest::qWait(100);
     QCOMPARE(uploadsStarted(m_server), 0);
-    QCOMPARE(m_server.fileContent(31207, ConfigSync::fileName), content);
+    QCOMPARE(m_server.fileContent(bigCourseNumber, ConfigSync::fileName), content);
 
     // Until the user chooses to replace it.
     teacher.sync.replaceUnreadable(bigCourse);
     QVERIFY(teacher.sync.unreadableReason(bigCourse).isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(teacher.sync.syncState(bigCourse).status, ConfigSync::Status::saved,
                               10000);
-    QCOMPARE(m_server.fileContent(31207, ConfigSync::fileName).toStdString(), held.toText());
+    QCOMPARE(m_server.fileContent(bigCourseNumber, ConfigSync::fileName).toStdString(), held.toText());
 }
 
 void TestConfigSync::uploadGoesOnlyToHttps() {
@@ -354,12 +361,12 @@ void TestConfigSync::uploadGoesOnlyToHttps() {
     const QByteArray ticket = "Tk4x0Qm7Zr2Pw9Lc5Vb8Hn3Jd6Sg1Fa0";
     const QByteArray plain =
         "http://" + m_server.uploadHost().toUtf8() + "/files_api/upload/" + ticket;
-    m_server.failNext("/courses/31207/files$", Failure::delayed(0));
-    m_server.failNext("/courses/31207/files$",
+    m_server.failNext(courseFiles + u'$', Failure::delayed(0));
+    m_server.failNext(courseFiles + u'$',
                       Failure::withStatus(200, R"({"upload_url":")" + plain +
                                                    R"(","upload_params":{"key":"x"}})"));
     m_server.clearRequests();
-    teacher.sync.setStudentGrading(bigCourse, "50500", {"50500", "50412"});
+    teacher.sync.setStudentGrading(bigCourse, "50500", {"50500", me});
     QTRY_COMPARE_WITH_TIMEOUT(teacher.sync.syncState(bigCourse).status,
                               ConfigSync::Status::notSaved, 10000);
     QVERIFY2(teacher.sync.syncState(bigCourse).reason.contains("https"),
@@ -370,7 +377,7 @@ void TestConfigSync::uploadGoesOnlyToHttps() {
     int announced = 0;
     for (const auto& request : m_server.requests()) {
         QVERIFY2(!request.path.contains(u"/files_api/"), qPrintable(request.path));
-        announced += request.method == "POST" && request.path.endsWith(u"/31207/files");
+        announced += request.method == "POST" && request.path.endsWith(courseFiles);
     }
     QCOMPARE(announced, 1);
     QVERIFY(info->configFile().students.contains("50500"));
@@ -386,9 +393,9 @@ void TestConfigSync::configWithoutCharsetIsUtf8() {
     const auto info = teacher.open(bigCourse);
     QCOMPARE(info->configFile().students.at("Zoé").graderId, std::optional<std::string>("Ünal"));
 
-    teacher.sync.setGroupGrading(bigCourse, "7", {"7", "50412"});
+    teacher.sync.setGroupGrading(bigCourse, "7", {"7", me});
     QTRY_VERIFY_WITH_TIMEOUT(!teacher.sync.hasUnsavedConfig(bigCourse), 10000);
-    const QByteArray uploaded = m_server.fileContent(31207, ConfigSync::fileName);
+    const QByteArray uploaded = m_server.fileContent(bigCourseNumber, ConfigSync::fileName);
     QVERIFY2(uploaded.contains(R"("Zoé":{"studentId":"Zoé","graderId":"Ünal",)"),
              uploaded.constData());
 }
@@ -424,7 +431,7 @@ void TestConfigSync::uploadFaultsKeepTheChange() {
         m_server.setUploadMode(CanvasSandbox::UploadMode::Redirect302);
     SyncCopy teacher(m_server, m_server.token(), std::chrono::milliseconds(500));
     const auto info = teacher.open(bigCourse);
-    const QByteArray onServer = m_server.fileContent(31207, ConfigSync::fileName);
+    const QByteArray onServer = m_server.fileContent(bigCourseNumber, ConfigSync::fileName);
 
     const Failure failures[] = {Failure::invalidToken(),   Failure::rateLimited(),
                                 Failure::notFound(),       Failure::tooManyRequests(),
@@ -435,11 +442,11 @@ void TestConfigSync::uploadFaultsKeepTheChange() {
     if (path.contains("courses"))
         m_server.failNext(path, Failure::delayed(0));
     m_server.failNext(path, failures[kind]);
-    teacher.sync.setStudentGrading(bigCourse, "50500", {"50500", "50412"});
+    teacher.sync.setStudentGrading(bigCourse, "50500", {"50500", me});
     if (!fails) {
         QTRY_COMPARE_WITH_TIMEOUT(teacher.sync.syncState(bigCourse).status,
                                   ConfigSync::Status::saved, 10000);
-        QCOMPARE(serverConfig(m_server)["students"]["50500"]["graderId"], "50412");
+        QCOMPARE(serverConfig(m_server)["students"]["50500"]["graderId"], me);
         return;
     }
     QTRY_COMPARE_WITH_TIMEOUT(teacher.sync.syncState(bigCourse).status,
@@ -447,28 +454,28 @@ void TestConfigSync::uploadFaultsKeepTheChange() {
     // The change is held. A refused step stores nothing on the server (a
     // reply lost after the bytes arrived, or a refused confirmation, may
     // come after they were stored: then nothing is lost either).
-    QCOMPARE(info->configFile().students.at("50500").graderId, std::optional<std::string>("50412"));
+    QCOMPARE(info->configFile().students.at("50500").graderId, std::optional<std::string>(me));
     const bool refused = kind <= 4;
     if (refused && !confirmStep)
-        QCOMPARE(m_server.fileContent(31207, ConfigSync::fileName), onServer);
+        QCOMPARE(m_server.fileContent(bigCourseNumber, ConfigSync::fileName), onServer);
 
     // A reload meanwhile keeps it, and the next try puts it on the server.
     m_server.clearFailures();
     awaitTask(teacher.sync.getConfigFile(bigCourse));
-    QCOMPARE(info->configFile().students.at("50500").graderId, std::optional<std::string>("50412"));
+    QCOMPARE(info->configFile().students.at("50500").graderId, std::optional<std::string>(me));
     QTRY_COMPARE_WITH_TIMEOUT(teacher.sync.syncState(bigCourse).status, ConfigSync::Status::saved,
                               10000);
-    QCOMPARE(serverConfig(m_server)["students"]["50500"]["graderId"], "50412");
+    QCOMPARE(serverConfig(m_server)["students"]["50500"]["graderId"], me);
 }
 
 void TestConfigSync::severalCopiesLoseNoClaim() {
     m_server.setLatency(20);
-    const std::vector<QString> graders{"50412", "50424", "50429"};
+    const std::vector<QString> graders{me, ta, seeded::text::esther};
     std::vector<std::unique_ptr<SyncCopy>> owned;
     std::vector<SyncCopy*> copies;
     for (const QString& grader : graders) {
         owned.push_back(std::make_unique<SyncCopy>(
-            m_server, grader == "50412" ? m_server.token() : m_server.tokenFor(grader)));
+            m_server, grader == me ? m_server.token() : m_server.tokenFor(grader)));
         copies.push_back(owned.back().get());
         copies.back()->open(bigCourse);
     }
@@ -522,12 +529,12 @@ void TestConfigSync::sameStudentClaimedTwice() {
     QSignalSpy teacherTold(&teacher.work, &BackgroundWork::failed);
 
     assistant.sync.setStudentGrading(bigCourse, student, {student, ta});
-    teacher.sync.setStudentGrading(bigCourse, student, {student, "50412"});
+    teacher.sync.setStudentGrading(bigCourse, student, {student, me});
     QVERIFY(settle({&teacher, &assistant}, m_server));
     // Within the same second either may be later on the server's clock, but
     // every copy ends with the same grader, and the one who lost it is told once.
     const std::string winner = serverConfig(m_server)["students"][student]["graderId"];
-    QVERIFY(winner == ta || winner == "50412");
+    QVERIFY(winner == ta || winner == me);
     QSignalSpy& loserTold = winner == ta ? teacherTold : assistantTold;
     QSignalSpy& winnerTold = winner == ta ? assistantTold : teacherTold;
     QCOMPARE(loserTold.count(), 1);
@@ -567,7 +574,7 @@ void TestConfigSync::staleClaimLeavesAColleaguesClaim() {
 
     std::vector<ConfigSync::Claim> claims;
     for (int i = 0; i <= others; ++i)
-        claims.push_back({free[std::size_t(i)], std::string("50412")});
+        claims.push_back({free[std::size_t(i)], std::string(me)});
     std::vector<ConfigSync::Claim> before =
         teacher.sync.setStudentClaims(bigCourse, claims, ConfigSync::Claiming(claiming));
     QTRY_VERIFY_WITH_TIMEOUT(!teacher.sync.hasUnsavedConfig(bigCourse), 10000);
@@ -575,7 +582,7 @@ void TestConfigSync::staleClaimLeavesAColleaguesClaim() {
     Json onServer = serverConfig(m_server);
     QCOMPARE(onServer["students"][student]["graderId"], Json(ta));
     for (int i = 1; i <= others; ++i)
-        QCOMPARE(onServer["students"][free[std::size_t(i)]]["graderId"], "50412");
+        QCOMPARE(onServer["students"][free[std::size_t(i)]]["graderId"], me);
     QCOMPARE(info->configFile().students.at(student).graderId, std::optional<std::string>(ta));
     QCOMPARE(assistantTold.count(), 0); // nothing was taken from the assistant
 
@@ -605,11 +612,11 @@ void TestConfigSync::staleClaimLeavesAColleaguesClaim() {
              name + " was claimed by " + taName + " a moment ago");
 
     // "Take over": claimed again, with the assistant's claim seen, it wins.
-    teacher.sync.setStudentClaims(bigCourse, {{student, std::string("50412")}},
+    teacher.sync.setStudentClaims(bigCourse, {{student, std::string(me)}},
                                   ConfigSync::Claiming::single);
     QVERIFY(settle({&teacher, &assistant}, m_server));
     onServer = serverConfig(m_server);
-    QCOMPARE(onServer["students"][student]["graderId"], "50412");
+    QCOMPARE(onServer["students"][student]["graderId"], me);
     QCOMPARE(offered.count(), 1);
     QCOMPARE(assistantTold.count(), 1);
 }
@@ -623,7 +630,7 @@ void TestConfigSync::changesNeedAKnownUser() {
     QSignalSpy changed(&teacher.sync, &ConfigSync::configChanged);
     m_server.clearRequests();
     QVERIFY(teacher.sync.setStudentClaims(bigCourse, {{"71001", std::nullopt}}).empty());
-    teacher.sync.setGrading(bigCourse, "183348", {"183348", Grading::single, "50424"});
+    teacher.sync.setGrading(bigCourse, seeded::text::lab4, {seeded::text::lab4, Grading::single, ta});
     teacher.sync.setGroupGrading(bigCourse, "7302", {"7302", std::nullopt});
     QCOMPARE(told.count(), 3);
     for (const auto& message : told)
@@ -650,17 +657,17 @@ void TestConfigSync::clockSkewFollowsTheServer() {
     QVERIFY(std::abs(assistant.sync.clock().offsetMicros() + 600'000'000) < 2'000'000);
     QTRY_VERIFY_WITH_TIMEOUT(!assistant.sync.hasUnsavedConfig(bigCourse), 10000);
     QTest::qWait(1100); // the teacher's claim comes later, by the server's clock
-    teacher.sync.setStudentGrading(bigCourse, student, {student, "50412"});
+    teacher.sync.setStudentGrading(bigCourse, student, {student, me});
     QVERIFY(settle({&teacher, &assistant}, m_server));
-    QCOMPARE(serverConfig(m_server)["students"][student]["graderId"], "50412");
+    QCOMPARE(serverConfig(m_server)["students"][student]["graderId"], me);
 }
 
 void TestConfigSync::plainWriterLosesNothing() {
     SyncCopy teacher(m_server, m_server.token());
     const auto info = teacher.open(bigCourse);
     const std::vector<std::string> students = unclaimed(*info);
-    teacher.sync.setStudentGrading(bigCourse, students[0], {students[0], "50412"});
-    teacher.sync.setStudentGrading(bigCourse, students[1], {students[1], "50412"});
+    teacher.sync.setStudentGrading(bigCourse, students[0], {students[0], me});
+    teacher.sync.setStudentGrading(bigCourse, students[1], {students[1], me});
     QVERIFY(settle({&teacher}, m_server));
     const Json before = serverConfig(m_server);
 
@@ -676,7 +683,7 @@ void TestConfigSync::plainWriterLosesNothing() {
     for (const auto& [section, entries] : before.items())
         for (const auto& [key, entry] : entries.items())
             QVERIFY2(after[section].contains(key), key.c_str());
-    QCOMPARE(after["students"][students[0]]["graderId"], "50412");
+    QCOMPARE(after["students"][students[0]]["graderId"], me);
     QVERIFY(after["students"][students[1]]["graderId"].is_null());
     QVERIFY(!info->configFile().students.at(students[1]).graderId);
 }
@@ -701,7 +708,7 @@ void TestConfigSync::manyClaimsAtOnceAndUndo() {
     const auto announces = [&] {
         int count = 0;
         for (const auto& request : m_server.requests())
-            count += request.method == "POST" && request.path.endsWith(u"/31207/files");
+            count += request.method == "POST" && request.path.endsWith(courseFiles);
         return count;
     };
     m_server.clearRequests();
@@ -763,9 +770,9 @@ void TestConfigSync::keptOnThisComputer() {
     SyncCopy teacher(m_server, m_server.token(), std::chrono::seconds(10), {}, directory.path());
     QSignalSpy failed(&teacher.work, &BackgroundWork::failed);
     const auto info = teacher.open(bigCourse);
-    teacher.sync.setGrading(bigCourse, "183348", {"183348", Grading::single, ta});
+    teacher.sync.setGrading(bigCourse, seeded::text::lab4, {seeded::text::lab4, Grading::single, ta});
     QTRY_VERIFY_WITH_TIMEOUT(!teacher.sync.hasUnsavedConfig(bigCourse), 10000);
-    QCOMPARE(serverConfig(m_server)["assignments"]["183348"]["graderId"], ta);
+    QCOMPARE(serverConfig(m_server)["assignments"][seeded::text::lab4]["graderId"], ta);
     if (before != "a folder") {
         QTRY_COMPARE(readAll(kept),
                      R"({"unsaved":false,"config":)" + info->configFile().toText() + "}");
@@ -804,7 +811,7 @@ void TestConfigSync::studentsCannotReadTheConfiguration() {
         QueryParams query;
         query.emplace_back(QStringLiteral("search_term"), QStringLiteral("velmora"));
         for (const Json& file : awaitTask(student.session.getPaginated(
-                 QStringLiteral("/api/v1/courses/31207/files"), query)))
+                 u"/api/v1" + courseFiles, query)))
             if (file["id"] == fileId)
                 return false;
         return true;
@@ -812,7 +819,7 @@ void TestConfigSync::studentsCannotReadTheConfiguration() {
 
     // The claim's upload overwrites this application's copy: the new file is
     // locked the moment it exists, by its folder.
-    teacher.sync.setStudentGrading(bigCourse, students[0], {students[0], "50412"});
+    teacher.sync.setStudentGrading(bigCourse, students[0], {students[0], me});
     QTRY_VERIFY_WITH_TIMEOUT(!teacher.sync.hasUnsavedConfig(bigCourse), 10000);
     std::vector<Json> copies = configCopies(m_server);
     QCOMPARE(copies.size(), std::size_t(2)); // the seeded one in the root, and this application's
@@ -830,7 +837,7 @@ void TestConfigSync::studentsCannotReadTheConfiguration() {
     // Merged (nothing lost on either side) and locked.
     QCOMPARE(info->configFile().students.at(students[1]).graderId, std::optional<std::string>(ta));
     const Json merged = serverConfig(m_server);
-    QCOMPARE(merged["students"][students[0]]["graderId"], "50412");
+    QCOMPARE(merged["students"][students[0]]["graderId"], me);
     QCOMPARE(merged["students"][students[1]]["graderId"], ta);
     copies = configCopies(m_server);
     QCOMPARE(copies.size(), std::size_t(2));
@@ -855,10 +862,10 @@ void TestConfigSync::refusedRightsAreShown_data() {
 void TestConfigSync::refusedRightsAreShown() {
     QFETCH(bool, folderLeftOpen);
     for (auto& course : m_server.data()["courses"]) {
-        if (course["id"] != 31207)
+        if (course["id"] != bigCourseNumber)
             continue;
         for (auto& enrollment : course["enrollments"])
-            if (enrollment["user_id"] == 50424)
+            if (enrollment["user_id"] == seeded::number::thea)
                 enrollment["role"] = "Upload-only TA";
         if (folderLeftOpen) {
             course["folders"].push_back({{"id", 777001},
@@ -909,7 +916,7 @@ void TestConfigSync::plainFileStartsNoUpload() {
     // The plain writer claims one more student.
     const std::string student = unclaimed(*info).front();
     ConfigFile plain =
-        ConfigFile::fromText(m_server.fileContent(31207, ConfigSync::fileName).toStdString());
+        ConfigFile::fromText(m_server.fileContent(bigCourseNumber, ConfigSync::fileName).toStdString());
     plain.students.insert_or_assign(student, StudentGrading{student, std::string(ta)});
     putServerConfig(m_server, plain.toText());
     awaitTask(teacher.sync.getConfigFile(bigCourse));
@@ -951,7 +958,7 @@ void TestConfigSync::newerCopysFileIsKeptAsItCame() {
 
     const std::string record = R"("assignmentId":")" + assignment +
                                R"(","grading":"byPairs","pairs":[["1","2"]],"graderId":null)";
-    std::string text = m_server.fileContent(31207, ConfigSync::fileName).toStdString();
+    std::string text = m_server.fileContent(bigCourseNumber, ConfigSync::fileName).toStdString();
     const std::string from = "\"" + assignment + "\":{";
     const std::size_t at = text.find(from);
     QVERIFY(at != std::string::npos);
@@ -970,13 +977,13 @@ void TestConfigSync::newerCopysFileIsKeptAsItCame() {
 
     // Other changes go on, and carry the newer copy's text with them.
     const std::string student = unclaimed(*info).front();
-    teacher.sync.setStudentGrading(bigCourse, student, {student, "50412"});
+    teacher.sync.setStudentGrading(bigCourse, student, {student, me});
     QTRY_VERIFY_WITH_TIMEOUT(!teacher.sync.hasUnsavedConfig(bigCourse), 10000);
-    const std::string uploaded = m_server.fileContent(31207, ConfigSync::fileName).toStdString();
+    const std::string uploaded = m_server.fileContent(bigCourseNumber, ConfigSync::fileName).toStdString();
     QCOMPARE(uploaded.substr(0, 13), std::string(R"({"version":3,)"));
     QVERIFY2(uploaded.find(from + record + R"(,"changedAt":)") != std::string::npos,
              uploaded.c_str());
-    QCOMPARE(serverConfig(m_server)["students"][student]["graderId"], "50412");
+    QCOMPARE(serverConfig(m_server)["students"][student]["graderId"], me);
 }
 
 // The file deleted on Canvas to reset the course: a copy without unsaved
@@ -988,13 +995,13 @@ void TestConfigSync::fileDeletedOnCanvasStartsAfresh() {
     const auto info = teacher.open(bigCourse);
     const auto assistantInfo = assistant.open(bigCourse);
     const std::vector<std::string> students = unclaimed(*info);
-    teacher.sync.setStudentGrading(bigCourse, students[0], {students[0], "50412"});
+    teacher.sync.setStudentGrading(bigCourse, students[0], {students[0], me});
     QVERIFY(settle({&teacher, &assistant}, m_server));
     QTest::qWait(400); // the check that the upload arrived
     QVERIFY(!assistantInfo->configFile().students.empty());
 
     for (auto& course : m_server.data()["courses"])
-        if (course["id"] == 31207) {
+        if (course["id"] == bigCourseNumber) {
             Json& files = course["files"];
             for (std::size_t i = files.size(); i-- > 0;)
                 if (files[i]["display_name"] == ConfigSync::fileName)
@@ -1013,21 +1020,21 @@ void TestConfigSync::fileDeletedOnCanvasStartsAfresh() {
 
     // A change of the teacher's that could not reach Canvas yet is all that
     // the teacher's copy keeps, and it is uploaded.
-    m_server.failNext("/courses/31207/files$", Failure::delayed(0));
-    m_server.failNext("/courses/31207/files$",
+    m_server.failNext(courseFiles + u'$', Failure::delayed(0));
+    m_server.failNext(courseFiles + u'$',
                       Failure::withStatus(403, R"({"errors":[{"message":"files are locked"}]})"));
-    teacher.sync.setStudentGrading(bigCourse, students[1], {students[1], "50412"});
+    teacher.sync.setStudentGrading(bigCourse, students[1], {students[1], me});
     QTRY_COMPARE_WITH_TIMEOUT(teacher.sync.syncState(bigCourse).status,
                               ConfigSync::Status::notSaved, 10000);
     awaitTask(teacher.sync.getConfigFile(bigCourse));
     QCOMPARE(info->configFile().students.size(), std::size_t(1));
     QCOMPARE(info->configFile().students.at(students[1]).graderId,
-             std::optional<std::string>("50412"));
+             std::optional<std::string>(me));
     QVERIFY(info->configFile().assignments.empty());
     QVERIFY(settle({&teacher, &assistant}, m_server));
     const Json onServer = serverConfig(m_server);
     QCOMPARE(onServer["students"].size(), std::size_t(1));
-    QCOMPARE(onServer["students"][students[1]]["graderId"], "50412");
+    QCOMPARE(onServer["students"][students[1]]["graderId"], me);
     QCOMPARE(assistantInfo->configFile().students.size(), std::size_t(1));
 }
 
