@@ -4,6 +4,7 @@
 #include "held_data.h"
 #include "isolated_options.h"
 #include "seed_loader.h"
+#include "seeded_ids.h"
 #include "app/server_info_notifier.h"
 
 #include <QSignalSpy>
@@ -20,8 +21,17 @@ using test::heldData;
 
 namespace {
 
-constexpr const char* bigCourse = "31207";
-constexpr const char* smallCourse = "31188";
+namespace text = test::seeded::text;
+namespace number = test::seeded::number;
+
+constexpr const char* bigCourse = text::courseId;
+constexpr const char* smallCourse = text::smallCourseId;
+constexpr const char* me = text::me;
+constexpr const char* thea = text::thea;
+constexpr const char* esther = text::esther;
+constexpr const char* lab4 = text::lab4;
+// The big course's groups, as the request paths end.
+const QString courseGroups = QStringLiteral("/%1/groups").arg(text::courseId);
 
 // One staff member's copy of the application, with storage of its own.
 struct Staff {
@@ -190,10 +200,10 @@ void TestCourseLoading::keepsCoursesByEnrollmentType() {
 
     // The seed's student-only course, with the default user in the given roles.
     auto& course = m_server.data()["courses"][2];
-    QCOMPARE(course["id"].get<long long>(), 30954LL);
+    QCOMPARE(course["id"].get<long long>(), number::statisticsCourseId);
     auto& enrollments = course["enrollments"];
     const auto mine = std::find_if(enrollments.begin(), enrollments.end(),
-                                   [](const auto& e) { return e["user_id"] == 50412; });
+                                   [](const auto& e) { return e["user_id"] == number::me; });
     QVERIFY(mine != enrollments.end());
     const auto seeded = *mine;
     enrollments.erase(mine);
@@ -208,7 +218,7 @@ void TestCourseLoading::keepsCoursesByEnrollmentType() {
     Staff teacher(m_server, m_server.token());
     const std::vector<Course> courses = awaitTask(teacher->getCourses());
     const bool listed = std::any_of(courses.begin(), courses.end(),
-                                    [](const Course& c) { return c.id == "30954"; });
+                                    [](const Course& c) { return c.id == text::statisticsCourseId; });
     QCOMPARE(listed, kept);
 }
 
@@ -224,7 +234,7 @@ void TestCourseLoading::opensTheSeededCourse() {
     QCOMPARE(info->students().size(), size_t(120));
     QCOMPARE(info->staff().size(), size_t(6));
     QVERIFY(teacher->user());
-    QCOMPARE(teacher->user()->id, std::string("50412"));
+    QCOMPARE(teacher->user()->id, std::string(me));
     QCOMPARE(info->groups().size(), size_t(20));
     size_t members = 0;
     for (const auto& group : info->groups())
@@ -235,25 +245,26 @@ void TestCourseLoading::opensTheSeededCourse() {
     QCOMPARE(members, seeded);
     QCOMPARE(info->assignmentGroups().size(), size_t(4));
     QCOMPARE(info->assignmentsById().size(), size_t(16));
-    QCOMPARE(info->configFile().assignments.at("183301").grading, Grading::single);
+    QCOMPARE(info->configFile().assignments.at(text::homework1).grading, Grading::single);
     QVERIFY(info->configUpdatedAt());
 
     // The user came with the course list; the lists and the configuration
     // go out side by side, the groups with their members.
     const QStringList asked = paths(m_server.requests());
     QVERIFY(asked.filter(u"/users/self").isEmpty());
-    const auto firstEndingWith = [&](const char* tail) {
+    const auto firstEndingWith = [&](const QString& tail) {
         for (qsizetype i = 0; i < asked.size(); ++i)
-            if (asked[i].endsWith(QLatin1String(tail)))
+            if (asked[i].endsWith(tail))
                 return i;
         return qsizetype(-1);
     };
-    for (const char* list : {"/enrollments", "/31207/groups", "/assignment_groups"})
-        QVERIFY2(firstEndingWith(list) >= 0, list);
+    for (const QString& list :
+         {QStringLiteral("/enrollments"), courseGroups, QStringLiteral("/assignment_groups")})
+        QVERIFY2(firstEndingWith(list) >= 0, qPrintable(list));
     QVERIFY(asked.contains("GET /api/v1/files/3310066"));
     QVERIFY(asked.filter(u"/memberships").isEmpty());
     for (const auto& request : m_server.requests()) {
-        if (request.path.endsWith(u"/31207/groups"))
+        if (request.path.endsWith(courseGroups))
             QCOMPARE(request.query.allQueryItemValues("include"), QStringList{"users"});
     }
 
@@ -395,7 +406,7 @@ void TestCourseLoading::offlineCourseActsAsItsUser() {
     QCOMPARE(paths(m_server.requests()).filter(u"/users/self").size(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!teacher->hasUnsavedConfig(bigCourse), 10000);
     const Json onServer =
-        Json::parse(m_server.fileContent(31207, "velmora_config.json").toStdString());
+        Json::parse(m_server.fileContent(number::courseId, "velmora_config.json").toStdString());
     QCOMPARE(onServer["students"][student]["graderId"], Json(me));
     QCOMPARE(onServer["students"][student]["changedBy"], Json(me));
 }
@@ -592,7 +603,7 @@ void TestCourseLoading::metadataWithoutUrl() {
     awaitTask(teacher->getCourses());
     const auto info = teacher->courseInfo(bigCourse);
     ConfigFile held = info->configFile();
-    held.groups["7"] = {"7", "50412"};
+    held.groups["7"] = {"7", me};
     info->setConfigFile(held);
     m_server.failNext(
         QStringLiteral("^/api/v1/files/\\d+$"),
@@ -621,20 +632,20 @@ void TestCourseLoading::changeUploadsAndDistributes() {
     // changes before the call returns, and one notification is sent.
     const SubmissionPtr work = [&] {
         for (const auto& s : info->ungradedSubmissions())
-            if (s->assignmentId == "183310")
+            if (s->assignmentId == text::homework4)
                 return s;
         return SubmissionPtr();
     }();
     QVERIFY(work);
     m_server.clearRequests();
     QSignalSpy changed(teacher.state.get(), &ServerInfoNotifier::changed);
-    teacher->setStudentGrading(bigCourse, work->userId, {work->userId, "50429"});
+    teacher->setStudentGrading(bigCourse, work->userId, {work->userId, esther});
     QCOMPARE(changed.count(), 1);
-    const SubmissionQueue queue = info->ungraded("50429");
+    const SubmissionQueue queue = info->ungraded(esther);
     QVERIFY(std::find(queue->begin(), queue->end(), work) != queue->end());
 
     waitForUpload(*teacher.state, bigCourse);
-    QCOMPARE(m_server.fileContent(31207, "velmora_config.json").toStdString(),
+    QCOMPARE(m_server.fileContent(number::courseId, "velmora_config.json").toStdString(),
              info->configFile().toText());
     bool tokenToCanvas = false;
     for (const auto& r : m_server.requests()) {
@@ -667,7 +678,7 @@ void TestCourseLoading::localChangeSurvivesDownload() {
     // Slow uploads: a download runs while the first change is on its way and
     // further changes are made meanwhile.
     m_server.failNext(QStringLiteral("^/files_api/upload"), Failure::delayed(600), -1);
-    teacher->setStudentGrading(bigCourse, "50500", {"50500", "50412"});
+    teacher->setStudentGrading(bigCourse, "50500", {"50500", me});
     QVERIFY(info->configFile().students.contains("50500"));
     QVERIFY(teacher->hasUnsavedConfig(bigCourse));
     bool downloaded = false;
@@ -675,22 +686,22 @@ void TestCourseLoading::localChangeSurvivesDownload() {
     QTRY_VERIFY(downloaded);
     QVERIFY(teacher->hasUnsavedConfig(bigCourse));          // the download ran during the upload
     QVERIFY(info->configFile().students.contains("50500")); // not undone by the download
-    teacher->setStudentGrading(bigCourse, "50501", {"50501", "50412"});
-    teacher->setGroupGrading(bigCourse, "77", {"77", "50412"});
+    teacher->setStudentGrading(bigCourse, "50501", {"50501", me});
+    teacher->setGroupGrading(bigCourse, "77", {"77", me});
     teacher->setStudentGrading(bigCourse, "50500", {"50500", std::nullopt});
 
     waitForUpload(*teacher.state, bigCourse);
     const Json onServer =
-        Json::parse(m_server.fileContent(31207, "velmora_config.json").toStdString());
+        Json::parse(m_server.fileContent(number::courseId, "velmora_config.json").toStdString());
     QCOMPARE(onServer.dump(), info->configFile().toText());
     QVERIFY(onServer["students"]["50500"]["graderId"].is_null());
-    QCOMPARE(onServer["students"]["50501"]["graderId"], Json("50412"));
+    QCOMPARE(onServer["students"]["50501"]["graderId"], Json(me));
 
     // Uploads of one course never overlap: each announce follows the end of
     // the previous upload.
     int announcing = 0, maxOpen = 0;
     for (const auto& r : m_server.requests()) {
-        if (r.method == "POST" && r.path == "/api/v1/courses/31207/files")
+        if (r.method == "POST" && r.path == QStringLiteral("/api/v1/courses/%1/files").arg(bigCourse))
             maxOpen = std::max(maxOpen, ++announcing);
         else if (r.method == "POST" && r.host == m_server.uploadHost())
             --announcing;
@@ -702,8 +713,8 @@ void TestCourseLoading::localChangeSurvivesDownload() {
 }
 
 void TestCourseLoading::twoGraders() {
-    Staff a(m_server, m_server.tokenFor(QStringLiteral("50424")));
-    Staff b(m_server, m_server.tokenFor(QStringLiteral("50429")));
+    Staff a(m_server, m_server.tokenFor(test::seeded::thea));
+    Staff b(m_server, m_server.tokenFor(test::seeded::esther));
     for (Staff* s : {&a, &b}) {
         awaitTask((*s)->getCourses());
         awaitTask((*s)->populateCourse(bigCourse));
@@ -728,11 +739,11 @@ void TestCourseLoading::twoGraders() {
         }
     QVERIFY(!student.empty());
 
-    a->setStudentGrading(bigCourse, student, {student, "50424"});
+    a->setStudentGrading(bigCourse, student, {student, thea});
     waitForUpload(*a.state, bigCourse);
     awaitTask(b->getConfigFile(bigCourse));
     awaitTask(b->getUngraded(bigCourse));
-    const SubmissionQueue queue = infoB->ungraded("50424");
+    const SubmissionQueue queue = infoB->ungraded(thea);
     for (const auto& s : workOf(*infoB, student))
         QVERIFY(std::any_of(queue->begin(), queue->end(),
                             [&](const SubmissionPtr& q) { return q->id == s->id; }));
@@ -745,8 +756,8 @@ void TestCourseLoading::twoGraders() {
     int claims = 0;
     for (int round = 0; round < 10; ++round) {
         const std::string sa = students[2 * round], sb = students[2 * round + 1];
-        a->setStudentGrading(bigCourse, sa, {sa, "50424"});
-        b->setStudentGrading(bigCourse, sb, {sb, "50429"});
+        a->setStudentGrading(bigCourse, sa, {sa, thea});
+        b->setStudentGrading(bigCourse, sb, {sb, esther});
         claims += 2;
         waitForUpload(*a.state, bigCourse);
         waitForUpload(*b.state, bigCourse);
@@ -761,14 +772,14 @@ void TestCourseLoading::twoGraders() {
         } catch (const std::exception&) {
             // A reload that met the other copy's upload half-way: the next pass.
         }
-        const std::string server = m_server.fileContent(31207, "velmora_config.json").toStdString();
+        const std::string server = m_server.fileContent(number::courseId, "velmora_config.json").toStdString();
         if (!a->hasUnsavedConfig(bigCourse) && !b->hasUnsavedConfig(bigCourse) &&
             infoA->configFile().toText() == server && infoB->configFile().toText() == server)
             break;
         QTest::qWait(100);
     }
     const Json onServer =
-        Json::parse(m_server.fileContent(31207, "velmora_config.json").toStdString());
+        Json::parse(m_server.fileContent(number::courseId, "velmora_config.json").toStdString());
     QCOMPARE(infoA->configFile().toText(), onServer.dump());
     QCOMPARE(infoB->configFile().toText(), onServer.dump());
     int survived = 0;
@@ -782,20 +793,20 @@ void TestCourseLoading::unsavedChangeSurvivesRestart() {
     awaitTask(teacher->getCourses());
     awaitTask(teacher->populateCourse(bigCourse));
     // Canvas's files cannot be reached: the change looks made, but is not saved.
-    m_server.failNext("/courses/31207/files$", Failure::serverError(), -1);
-    teacher->setGrading(bigCourse, "183348", {"183348", Grading::single, "50424"});
+    m_server.failNext(QStringLiteral("/courses/%1/files$").arg(bigCourse), Failure::serverError(), -1);
+    teacher->setGrading(bigCourse, lab4, {lab4, Grading::single, thea});
     QTRY_COMPARE_WITH_TIMEOUT(teacher->sync().syncState(bigCourse).status,
                               ConfigSync::Status::notSaved, 10000);
 
     // Quit (or a crash); the server is back at the next start.
     m_server.clearFailures();
     teacher.restart();
-    QVERIFY(teacher->courseInfo(bigCourse)->configFile().assignments.contains("183348"));
+    QVERIFY(teacher->courseInfo(bigCourse)->configFile().assignments.contains(lab4));
     // Merged and uploaded at start, with no other action.
     QTRY_VERIFY_WITH_TIMEOUT(!teacher->hasUnsavedConfig(bigCourse), 10000);
     const Json onServer =
-        Json::parse(m_server.fileContent(31207, "velmora_config.json").toStdString());
-    QCOMPARE(onServer["assignments"]["183348"]["graderId"], "50424");
+        Json::parse(m_server.fileContent(number::courseId, "velmora_config.json").toStdString());
+    QCOMPARE(onServer["assignments"][lab4]["graderId"], thea);
 }
 
 void TestCourseLoading::faultsKeepData_data() {
@@ -846,7 +857,7 @@ void TestCourseLoading::faultsKeepData() {
     courseFile(m_server, bigCourse)["updated_at"] =
         QDateTime::currentDateTimeUtc().addDays(1).toString(Qt::ISODate).toStdString();
     const QStringList before = heldData(*info);
-    const QByteArray onServer = m_server.fileContent(31207, "velmora_config.json");
+    const QByteArray onServer = m_server.fileContent(number::courseId, "velmora_config.json");
 
     const Failure failures[] = {Failure::invalidToken(),   Failure::rateLimited(),
                                 Failure::notFound(),       Failure::tooManyRequests(),
@@ -865,7 +876,7 @@ void TestCourseLoading::faultsKeepData() {
     if (fails)
         QCOMPARE(changed.count(), 0);
     QCOMPARE(heldData(*info), before);
-    QCOMPARE(m_server.fileContent(31207, "velmora_config.json"), onServer);
+    QCOMPARE(m_server.fileContent(number::courseId, "velmora_config.json"), onServer);
 
     m_server.clearFailures();
     changed.clear();
