@@ -15,6 +15,8 @@
 #include "views/settings/server_prefs_state.h"
 #include "views/course/single_course_page_state.h"
 #include "views/shell/window_placement.h"
+#include "seeded_ids.h"
+#include "test_data.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -209,7 +211,7 @@ void TestViewModels::loadAndReloadOutcomes() {
     QFETCH(int, failStatus);
     QFETCH(QString, message);
 
-    start(R"({"courses":[{"id":"31207","name":"Software Engineering 2026"}],"favorites":[]})");
+    start(test::testData(QStringLiteral("preferences_one_course.json")));
     awaitTask(m_notifier->setPrefs(m_sandbox->host(), m_sandbox->token()));
     if (failStatus == 401)
         m_sandbox->failNext(failPath, Failure::invalidToken());
@@ -228,7 +230,7 @@ void TestViewModels::loadAndReloadOutcomes() {
         QTRY_COMPARE_WITH_TIMEOUT(reloadFailed.count(), 1, 10000);
         QCOMPARE(reloadFailed.first().at(0).toString(), message);
         // The list stays as it was.
-        QCOMPARE(ids(model), QStringList{"31207"});
+        QCOMPARE(ids(model), QStringList{test::seeded::courseId});
         return;
     }
 
@@ -239,8 +241,8 @@ void TestViewModels::loadAndReloadOutcomes() {
     QTRY_COMPARE_WITH_TIMEOUT(loaded.count() + loadFailed.count(), 1, 20000);
     QVERIFY(!model.loading());
     if (message.isEmpty()) {
-        QCOMPARE(loaded.first(), (QVariantList{"31207", "Software Engineering 2026"}));
-        QVERIFY(!m_notifier->courseInfo("31207")->students().empty());
+        QCOMPARE(loaded.first(), (QVariantList{test::seeded::courseId, test::seeded::courseName}));
+        QVERIFY(!m_notifier->courseInfo(test::seeded::text::courseId)->students().empty());
     } else {
         QCOMPARE(loadFailed.first().at(0).toString(), message);
     }
@@ -449,7 +451,7 @@ void TestViewModels::windowFitsTheScreen() {
 }
 
 void TestViewModels::reloadFailuresShowOnce() {
-    start(R"({"courses":[{"id":"31207","name":"Software Engineering 2026"}],"favorites":[]})");
+    start(test::testData(QStringLiteral("preferences_one_course.json")));
     awaitTask(m_notifier->setPrefs(m_sandbox->host(), m_sandbox->token()));
     SingleCoursePageState::setReloadIntervalsForTesting(std::chrono::milliseconds(40),
                                                         std::chrono::milliseconds(40));
@@ -459,7 +461,7 @@ void TestViewModels::reloadFailuresShowOnce() {
     {
         SingleCoursePageState page;
         QSignalSpy problems(&page, &SingleCoursePageState::reloadProblemChanged);
-        page.setCourseId("31207");
+        page.setCourseId(test::seeded::courseId);
         problems.clear();
         page.initState();
         QTRY_VERIFY_WITH_TIMEOUT(!page.reloadProblem().isEmpty(), 10000);
@@ -484,14 +486,14 @@ void TestViewModels::reloadFailuresShowOnce() {
 void TestViewModels::exposureShowsOnTheCoursePage() {
     // The root's copy as seeded, unlocked.
     QVERIFY(m_sandbox->loadData(CanvasSandbox::defaultSeedFile()));
-    start(R"({"courses":[{"id":"31207","name":"Software Engineering 2026"}],"favorites":[]})");
+    start(test::testData(QStringLiteral("preferences_one_course.json")));
     for (auto& role : m_sandbox->data()["roles"])
         if (role["label"] == "TeacherEnrollment")
             role["permissions"]["manage_files_edit"] = false;
     awaitTask(m_notifier->setPrefs(m_sandbox->host(), m_sandbox->token()));
     {
         SingleCoursePageState page;
-        page.setCourseId("31207");
+        page.setCourseId(test::seeded::courseId);
         QCOMPARE(page.exposureText(), QString());
         QSignalSpy changed(&page, &SingleCoursePageState::syncChanged);
         page.initState();
@@ -508,7 +510,7 @@ void TestViewModels::exposureShowsOnTheCoursePage() {
 }
 
 void TestViewModels::reloadsDoNotOverlap() {
-    start(R"({"courses":[{"id":"31207","name":"Software Engineering 2026"}],"favorites":[]})");
+    start(test::testData(QStringLiteral("preferences_one_course.json")));
     awaitTask(m_notifier->setPrefs(m_sandbox->host(), m_sandbox->token()));
     // The ungraded reload takes far longer than its period.
     m_sandbox->failNext("/students/submissions$", Failure::delayed(1500), -1);
@@ -524,7 +526,7 @@ void TestViewModels::reloadsDoNotOverlap() {
     };
     {
         SingleCoursePageState page;
-        page.setCourseId("31207");
+        page.setCourseId(test::seeded::courseId);
         page.initState();
         // Sixteen turns came while the first pages were on their way: one reload.
         QTest::qWait(1000);
