@@ -14,6 +14,7 @@
 #include "views/staff/staff_list_model.h"
 #include "views/staff/staff_page_state.h"
 #include "url_catcher.h"
+#include "seeded_ids.h"
 
 #include <QAbstractItemModelTester>
 #include <QDesktopServices>
@@ -248,7 +249,8 @@ void TestStaffModels::start() {
     // 50412 is the sandbox's default user, the current user once asked for.
     course()->setEnrollments({
         enrollment(501, "TaEnrollment", "Ada Lovelace", "ada", "S501"),
-        enrollment(50412, "TeacherEnrollment", "Beatriz Mueller", "bmueller", "E50412"),
+        enrollment(test::seeded::number::me, "TeacherEnrollment", "Beatriz Mueller", "bmueller",
+                   "E50412"),
         enrollment(503, "TaEnrollment", "Grace Hopper", "hopper", nullptr),
         enrollment(56, "StudentEnrollment", "Bea Student", "bea", "S56"),
         enrollment(57, "StudentEnrollment", "Carl Student", "carl", "S57"),
@@ -306,11 +308,11 @@ void TestStaffModels::claimCounts_data() {
                           assignmentClaim("38", "byGroup", "501")}
         << QByteArrayList() << QByteArrayList() << QStringList{"5 assignments", "", ""};
     QTest::newRow("others' and unclaimed entries do not count")
-        << QByteArrayList{assignmentClaim("34", "single", "50412"),
+        << QByteArrayList{assignmentClaim("34", "single", test::seeded::text::me),
                           assignmentClaim("35", "byStudent", "")}
         << QByteArrayList{studentClaim("56", "501"), studentClaim("57", "503"),
                           studentClaim("58", ""), studentClaim("59", "501")}
-        << QByteArrayList{groupClaim("71", "50412"), groupClaim("72", "")}
+        << QByteArrayList{groupClaim("71", test::seeded::text::me), groupClaim("72", "")}
         << QStringList{"", "2 students", ""};
 }
 
@@ -339,7 +341,7 @@ void TestStaffModels::ungradedLineAndStar() {
     start();
     course()->setConfigFile(
         config({assignmentClaim("34", "single", "501"), assignmentClaim("35", "byStudent", "")},
-               {studentClaim("56", "50412")}));
+               {studentClaim("56", test::seeded::text::me)}));
     // 501: two, the older 9 days old; 50412: one just under 4 days; 503: none.
     course()->setUngradedSubmissions({
         submission("34", "56", ago(1 * dayMicros)),
@@ -356,7 +358,7 @@ void TestStaffModels::ungradedLineAndStar() {
     QCOMPARE(column(model, StaffListModel::UngradedRole),
              QStringList({"2 ungraded", "1 ungraded", ""}));
     QCOMPARE(cell(model, "501", StaffListModel::AgeLevelRole).toInt(), int(AgeLevel::Red));
-    QCOMPARE(cell(model, "50412", StaffListModel::AgeLevelRole).toInt(), int(AgeLevel::Green));
+    QCOMPARE(cell(model, test::seeded::text::me, StaffListModel::AgeLevelRole).toInt(), int(AgeLevel::Green));
 
     // No current user: no star at all.
     QCOMPARE(column(model, StaffListModel::CurrentUserRole),
