@@ -1,5 +1,7 @@
 #include "course/course_info.h"
 
+#include "test_data.h"
+
 #include <QtTest>
 
 using namespace velmora;
@@ -9,6 +11,11 @@ namespace {
 std::vector<Json> elements(const char* json) {
     const Json array = Json::parse(json);
     return {array.begin(), array.end()};
+}
+
+// The elements of a whole list reply kept under tests/data.
+std::vector<Json> elementsIn(const char* file) {
+    return elements(test::testData(QString::fromLatin1(file)).constData());
 }
 
 QString ids(const std::vector<EnrollmentPtr>& list) {
@@ -86,13 +93,7 @@ void TestCourseInfo::newAggregateIsEmpty() {
 
 void TestCourseInfo::filesEnrollmentsByType() {
     CourseInfo course("c");
-    course.setEnrollments(elements(R"([
-        {"user_id":1,"type":"StudentEnrollment","role":"StudentEnrollment"},
-        {"user_id":2,"type":"TaEnrollment","role":"TaEnrollment"},
-        {"user_id":3,"type":"TeacherEnrollment","role":"TeacherEnrollment"},
-        {"user_id":4,"type":"ObserverEnrollment","role":"ObserverEnrollment"},
-        {"user_id":5,"type":"DesignerEnrollment","role":"DesignerEnrollment"},
-        {"user_id":2,"type":"StudentEnrollment","role":"StudentEnrollment"}])"));
+    course.setEnrollments(elementsIn("enrollments_every_type.json"));
     QCOMPARE(ids(course.students()), QStringLiteral("1/StudentEnrollment,2/StudentEnrollment"));
     QCOMPARE(ids(course.staff()), QStringLiteral("2/TaEnrollment,3/TeacherEnrollment"));
     QVERIFY(course.ta("2") && course.student("2"));
@@ -127,10 +128,7 @@ void TestCourseInfo::refilingKeepsPlaceAndNeverRemoves() {
 
 void TestCourseInfo::assignmentGroupsFiledByName() {
     CourseInfo course("c");
-    course.setAssignmentGroups(elements(R"([
-        {"id":1,"name":"Labs","assignments":[{"id":10,"name":"Lab 1"}]},
-        {"id":2,"name":"Exams","assignments":[{"id":20,"name":"Midterm"}]},
-        {"id":3,"name":"Labs","assignments":[{"id":11,"name":"Lab 2"}]}])"));
+    course.setAssignmentGroups(elementsIn("assignment_groups_labs_twice.json"));
     const auto groups = course.assignmentGroups();
     QCOMPARE(groups.size(), size_t(2));
     QCOMPARE(groups[0]->name, std::string("Labs"));
@@ -273,10 +271,7 @@ void TestCourseInfo::distribution() {
     QFETCH(QString, nobody);
 
     CourseInfo course("c");
-    course.setEnrollments(elements(R"([
-        {"user_id":11,"type":"TeacherEnrollment"},{"user_id":50,"type":"StudentEnrollment"},
-        {"user_id":12,"type":"TaEnrollment"},{"user_id":51,"type":"StudentEnrollment"},
-        {"user_id":52,"type":"StudentEnrollment"}])"));
+    course.setEnrollments(elementsIn("enrollments_two_staff_three_students.json"));
     ConfigFile config;
     if (mode != u"none")
         config.assignments["A"] = {"A", gradingFromName(mode.toStdString()), grader(single)};
