@@ -2,6 +2,7 @@
 // only the sandbox's CA file.
 #include "canvas_sandbox.h"
 #include "delay_line.h"
+#include "test_data.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -1768,10 +1769,7 @@ void TestSandbox::seedFilesLoadWithRelativeTimes() {
     const QString path = dir.filePath(QStringLiteral("seed.json"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(R"({"default_user_id": 900, "users": [{"id": 900, "name": "Ada", "token": "fixed"}],
-                  "courses": [{"id": 77, "name": "Tiny", "created_at": "@-3600", "enrollments":
-                     [{"id": 5, "user_id": 900, "role": "TaEnrollment", "enrollment_state": "active"}],
-                     "files": [{"id": 8, "display_name": "a.json", "content": "{}"}]}]})");
+    file.write(test::testData(QStringLiteral("sandbox_tiny_seed.json")));
     file.close();
 
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-3601);
