@@ -1769,7 +1769,7 @@ void TestSandbox::seedFilesLoadWithRelativeTimes() {
     const QString path = dir.filePath(QStringLiteral("seed.json"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(test::testData(QStringLiteral("sandbox_tiny_seed.json")));
+    file.write(velmora::test::testData(QStringLiteral("sandbox_tiny_seed.json")));
     file.close();
 
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-3601);
