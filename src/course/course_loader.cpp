@@ -1,9 +1,9 @@
 #include "course/course_loader.h"
 
+#include "canvas/records/membership.h"
 #include "canvas/canvas_errors.h"
 #include "canvas/canvas_session.h"
 #include "canvas/course_path.h"
-#include "canvas/records/membership.h"
 #include "course/list_reading.h"
 #include "support/first_failure.h"
 
