@@ -3,6 +3,7 @@
 #include "canvas/records/membership.h"
 #include "canvas/canvas_errors.h"
 #include "canvas/canvas_session.h"
+#include "canvas/course_path.h"
 #include "canvas/server_clock.h"
 
 #include <QCoroFuture>
@@ -17,11 +18,6 @@
 namespace velmora {
 
 namespace {
-
-QString coursePath(const std::string& courseId, const char* tail) {
-    return QStringLiteral("/api/v1/courses/") + QString::fromStdString(courseId) +
-           QLatin1String(tail);
-}
 
 // Every element of one page read with `read` and appended to `records`; a
 // failure names the element's index in the whole list.
