@@ -1,7 +1,7 @@
 #include "sync/config_locks.h"
 
 #include "canvas/canvas_errors.h"
-#include "canvas/canvas_session.h"
+#include "canvas/course_files.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -9,11 +9,6 @@
 namespace velmora {
 
 namespace {
-
-QString coursePath(const std::string& courseId, const char* tail) {
-    return QStringLiteral("/api/v1/courses/") + QString::fromStdString(courseId) +
-           QLatin1String(tail);
-}
 
 // Refusals for want of rights: the configuration stays readable to students.
 bool refused(const CanvasReply& reply) {
@@ -43,11 +38,9 @@ std::pair<std::string, bool> readFolder(const Json& folder) {
 
 } // namespace
 
-ConfigLocks::ConfigLocks(const CanvasSession& session,
-                         std::function<void(const CanvasReply&)> observe, QObject* parent)
+ConfigLocks::ConfigLocks(CourseFiles& files, QObject* parent)
     : QObject(parent)
-    , m_session(session)
-    , m_observe(std::move(observe)) {}
+    , m_files(files) {}
 
 bool ConfigLocks::lookedUp(const std::string& courseId) const {
     const auto it = m_folders.find(courseId);
@@ -68,11 +61,10 @@ std::optional<std::string> ConfigLocks::ownFolder(const std::string& courseId) c
 
 QCoro::Task<> ConfigLocks::lookUp(std::string courseId) {
     QPointer<ConfigLocks> self(this);
-    const CanvasReply reply = co_await m_session.get(coursePath(courseId, "/folders/by_path/") +
-                                                     QString::fromLatin1(ConfigLocks::folderName));
+    const CanvasReply reply =
+        co_await m_files.folderByPath(courseId, QString::fromLatin1(ConfigLocks::folderName));
     if (!self)
         co_return;
-    m_observe(reply);
     Folder& folder = m_folders[courseId];
     folder.lookedUp = true;
     folder.id.reset();
@@ -112,18 +104,11 @@ QCoro::Task<std::optional<std::string>> ConfigLocks::lockedFolder(std::string co
         if (folder.id && folder.locked)
             co_return std::optional<std::string>(folder.id);
     }
-    FormFields fields;
     if (!m_folders[courseId].id) {
-        // Made locked and hidden at once, so no file is ever in it unlocked.
-        fields.emplace_back(QStringLiteral("name"), QString::fromLatin1(ConfigLocks::folderName));
-        fields.emplace_back(QStringLiteral("parent_folder_path"), QStringLiteral("/"));
-        fields.emplace_back(QStringLiteral("locked"), QStringLiteral("true"));
-        fields.emplace_back(QStringLiteral("hidden"), QStringLiteral("true"));
-        const CanvasReply made = co_await m_session.postMultipart(
-            fields, m_session.url(coursePath(courseId, "/folders")));
+        const CanvasReply made =
+            co_await m_files.makeLockedFolder(courseId, QString::fromLatin1(ConfigLocks::folderName));
         if (!self)
             co_return std::nullopt;
-        m_observe(made);
         Folder& folder = m_folders[courseId];
         if (refused(made)) {
             folder.refused = refusalText(made);
@@ -148,16 +133,10 @@ QCoro::Task<std::optional<std::string>> ConfigLocks::lockedFolder(std::string co
             throw FormatError("name", "the new folder is not found by its path");
         if (m_folders[courseId].locked)
             co_return std::optional<std::string>(m_folders[courseId].id);
-        fields.clear();
     }
-    fields.emplace_back(QStringLiteral("locked"), QStringLiteral("true"));
-    fields.emplace_back(QStringLiteral("hidden"), QStringLiteral("true"));
-    const CanvasReply locked = co_await m_session.putMultipart(
-        QStringLiteral("/api/v1/folders/") + QString::fromStdString(*m_folders[courseId].id),
-        fields);
+    const CanvasReply locked = co_await m_files.lockFolder(*m_folders[courseId].id);
     if (!self)
         co_return std::nullopt;
-    m_observe(locked);
     Folder& folder = m_folders[courseId];
     if (refused(locked)) {
         folder.refused = refusalText(locked);
@@ -187,13 +166,9 @@ ConfigLocks::lockOthers(std::string courseId, std::vector<CanvasFile> copies) {
         if (copy.locked || (own && copy.folderId == own) ||
             m_lockRefusals[courseId].contains(*copy.id))
             continue;
-        FormFields fields;
-        fields.emplace_back(QStringLiteral("locked"), QStringLiteral("true"));
-        const CanvasReply reply = co_await m_session.putMultipart(
-            QStringLiteral("/api/v1/files/") + QString::fromStdString(*copy.id), fields);
+        const CanvasReply reply = co_await m_files.lockFile(*copy.id);
         if (!self)
             co_return locked;
-        m_observe(reply);
         if (reply.status == 404)
             continue; // replaced meanwhile: the next search finds the new one
         if (refused(reply)) {

@@ -5,7 +5,6 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,8 +14,7 @@
 
 namespace velmora {
 
-class CanvasSession;
-struct CanvasReply;
+class CourseFiles;
 
 // Keeps a course's grading configuration out of students' reach on Canvas,
 // which lets a student download any course file not locked by itself or by
@@ -31,9 +29,8 @@ class ConfigLocks : public QObject {
 public:
     static constexpr const char* folderName = "velmora";
 
-    // `observe` sees every reply (the server's clock).
-    ConfigLocks(const CanvasSession& session, std::function<void(const CanvasReply&)> observe,
-                QObject* parent = nullptr);
+    // Asks Canvas through `files`, which outlives this.
+    explicit ConfigLocks(CourseFiles& files, QObject* parent = nullptr);
 
     // Finds the course's folder by its path; once a run is enough.
     QCoro::Task<> lookUp(std::string courseId);
@@ -60,8 +57,7 @@ Q_SIGNALS:
 private:
     void noteExposure(const std::string& courseId);
 
-    const CanvasSession& m_session;
-    std::function<void(const CanvasReply&)> m_observe;
+    CourseFiles& m_files;
     struct Folder {
         bool lookedUp = false;
         std::optional<std::string> id;

@@ -1,34 +1,22 @@
 #include "sync/config_sync.h"
 
-#include "support/atomic_file.h"
-#include "support/background_work.h"
-#include "canvas/records/canvas_file.h"
-#include "json/json_body_reader.h"
-#include "canvas/records/upload_ticket.h"
 #include "canvas/canvas_errors.h"
 #include "support/local_errors.h"
+#include "canvas/canvas_reply.h"
 #include "canvas/canvas_session.h"
+#include "canvas/course_files.h"
 #include "sync/config_locks.h"
 #include "course/course_info.h"
-#include "canvas/log_redactor.h"
+#include "support/background_work.h"
+#include "sync/config_locks.h"
 
-#include <QCoroFuture>
-#include <QDir>
-#include <QFile>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QThreadPool>
 #include <QTimer>
-#include <QtConcurrentRun>
 
 namespace velmora {
 
 namespace {
-
-QString coursePath(const std::string& courseId, const char* tail) {
-    return QStringLiteral("/api/v1/courses/") + QString::fromStdString(courseId) +
-           QLatin1String(tail);
-}
 
 const QString savingWhat = QStringLiteral("saving the grading configuration to Canvas");
 
@@ -58,10 +46,10 @@ ConfigSync::ConfigSync(const CanvasSession& session, CourseLookup courses, Backg
     , m_work(work)
     , m_options(std::move(options))
     , m_clock(m_options.localClock)
-    , m_locks(new ConfigLocks(
+    , m_files(new CourseFiles(
           m_session, [this](const CanvasReply& reply) { observe(reply); }, this))
-    , m_keeper(std::make_unique<QThreadPool>()) {
-    m_keeper->setMaxThreadCount(1);
+    , m_locks(new ConfigLocks(*m_files, this))
+    , m_kept(std::make_unique<KeptConfigs>(m_options.dataDirectory, m_work)) {
     connect(m_locks, &ConfigLocks::exposureChanged, this, &ConfigSync::syncStateChanged);
 }
 
@@ -122,13 +110,6 @@ QCoro::Task<bool> ConfigSync::mergeFromServer(std::string courseId, bool announc
     if (!info)
         throw UnknownCourse(courseId);
 
-    QueryParams query;
-    query.emplace_back(QStringLiteral("content_types"),
-                       QStringList{QStringLiteral("application/json")});
-    query.emplace_back(QStringLiteral("search_term"), QStringLiteral("velmora"));
-    // Canvas's largest page: the fewest requests.
-    query.emplace_back(QStringLiteral("per_page"), QStringLiteral("100"));
-
     // Which copy is this application's own: the one in the course's folder.
     if (!m_locks->lookedUp(courseId)) {
         co_await m_locks->lookUp(courseId);
@@ -141,30 +122,18 @@ QCoro::Task<bool> ConfigSync::mergeFromServer(std::string courseId, bool announc
     // answers 404, so the lookup starts again (a few times at most).
     constexpr int attempts = 3;
     for (int attempt = 1;; ++attempt) {
-        const std::vector<Json> files =
-            co_await m_session.getPaginated(coursePath(courseId, "/files"), query);
-        if (!self)
-            co_return false;
         // Every file of exactly that name: this application's copy in its
         // folder, and those that copies writing the plain way left elsewhere
-        // (in the root folder). Other files of the search are not read.
-        std::vector<CanvasFile> copies;
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            const Json& file = files[i];
-            if (!file.is_object())
-                throw FormatError("[" + std::to_string(i) + "]", "expected an object");
-            const Json* name = json::member(file, "filename");
-            if (name && name->is_string() && name->get_ref<const std::string&>() == fileName) {
-                CanvasFile copy = json::readNested(file, ("[" + std::to_string(i) + "]").c_str(),
-                                                   CanvasFile::fromJson);
-                if (copy.id) {
-                    // Without a readable "Date", the times Canvas gives bound its clock.
-                    if (copy.updatedAt)
-                        m_clock.observePast(copy.updatedAt->toEpochMicros());
-                    copies.push_back(std::move(copy));
-                }
-            }
-        }
+        // (in the root folder).
+        const std::vector<CanvasFile> copies =
+            co_await m_files->search(courseId, QStringLiteral("velmora"),
+                                     QStringLiteral("application/json"), fileName);
+        if (!self)
+            co_return false;
+        // Without a readable "Date", the times Canvas gives bound its clock.
+        for (const CanvasFile& copy : copies)
+            if (copy.updatedAt)
+                m_clock.observePast(copy.updatedAt->toEpochMicros());
         // No file: none was made yet, or somebody deleted it to start the
         // course afresh. Only changes made here that never reached the
         // server go on; all else is gone with the file.
@@ -244,40 +213,30 @@ QCoro::Task<ConfigSync::CopyMerge> ConfigSync::mergeCopy(std::string courseId, C
         co_return own&& m_uploads.unconfirmed(courseId) ? CopyMerge::serverLacks
                                                         : CopyMerge::unchanged;
 
-    const CanvasReply metaReply =
-        co_await m_session.get(QStringLiteral("/api/v1/files/") + QString::fromStdString(id));
+    const std::optional<CanvasFile> meta =
+        co_await m_files->metadata(id, QString::fromLatin1(fileName), mayRetry);
     if (!self)
         co_return CopyMerge::unchanged;
-    observe(metaReply);
-    if (metaReply.status == 404 && mayRetry)
+    if (!meta)
         co_return CopyMerge::gone;
-    metaReply.requireSuccess();
-    const Json metaJson = metaReply.jsonObject();
-    // Without both there is nothing to download: the file counts as missing.
-    if (!json::member(metaJson, "url") || !json::member(metaJson, "updated_at"))
-        throw FileNotFound(QString::fromLatin1(fileName));
-    const CanvasFile meta = CanvasFile::fromJson(metaJson);
-    if (!meta.url || meta.url->empty() || !meta.updatedAt)
-        throw FileNotFound(QString::fromLatin1(fileName));
-
-    const CanvasReply content = co_await m_session.getUri(QUrl(QString::fromStdString(*meta.url)));
+    const std::optional<QByteArray> content =
+        co_await m_files->download(QUrl(QString::fromStdString(*meta->url)), mayRetry);
     if (!self)
         co_return CopyMerge::unchanged;
-    if (content.status == 404 && mayRetry)
+    if (!content)
         co_return CopyMerge::gone;
-    content.requireSuccess();
-    const DateTime serverTime = *meta.updatedAt;
+    const DateTime serverTime = *meta->updatedAt;
     m_clock.observePast(serverTime.toEpochMicros());
     if (!info->configUpdatedAt() || serverTime.isAfter(*info->configUpdatedAt()))
         info->setConfigUpdatedAt(serverTime);
     // Unstamped entries count as changed when the content was: locking a
     // copy makes it newer, not what it holds.
-    const DateTime contentTime = meta.modifiedAt.value_or(serverTime);
+    const DateTime contentTime = meta->modifiedAt.value_or(serverTime);
 
     ConfigFile server;
     try {
         server = ConfigFile::fromText(
-            std::string_view(content.body.constData(), std::size_t(content.body.size())));
+            std::string_view(content->constData(), std::size_t(content->size())));
     } catch (const FormatError& error) {
         if (!own) {
             // A copy this application never writes over: what it holds is
@@ -303,7 +262,7 @@ QCoro::Task<ConfigSync::CopyMerge> ConfigSync::mergeCopy(std::string courseId, C
 
     const std::string me = m_options.currentUser ? m_options.currentUser() : std::string();
     ConfigMerge::Result merge = ConfigMerge::mergeDownload(
-        info->configFile(), server, contentTime.toEpochMicros(), me, pendingClaims(courseId));
+        info->configFile(), server, contentTime.toEpochMicros(), me, m_pending.of(courseId));
     const bool heldChanged = merge.heldChanged;
     if (merge.heldChanged) {
         info->setConfigFile(std::move(merge.merged));
@@ -387,12 +346,9 @@ void ConfigSync::announceWithdrawn(const std::string& courseId, const CourseInfo
                                    const std::vector<ConfigMerge::Withdrawn>& withdrawn) {
     if (withdrawn.empty())
         return;
-    auto& pending = m_pending[courseId];
     std::vector<const ConfigMerge::Withdrawn*> others;
     for (const ConfigMerge::Withdrawn& entry : withdrawn) {
-        std::erase_if(pending, [&](const Pending& held) {
-            return held.claim.kind == entry.kind && held.claim.id == entry.id;
-        });
+        m_pending.withdraw(courseId, entry.kind, entry.id);
         if (entry.single && entry.graderId)
             Q_EMIT takeoverOffered(
                 courseId, entry.kind == ConfigMerge::Takeover::Kind::group, entry.id,
@@ -415,24 +371,6 @@ void ConfigSync::announceWithdrawn(const std::string& courseId, const CourseInfo
     }
 }
 
-std::vector<ConfigMerge::PendingClaim>
-ConfigSync::pendingClaims(const std::string& courseId) const {
-    std::vector<ConfigMerge::PendingClaim> claims;
-    if (const auto it = m_pending.find(courseId); it != m_pending.end())
-        for (const Pending& pending : it->second)
-            claims.push_back(pending.claim);
-    return claims;
-}
-
-void ConfigSync::landed(const std::string& courseId, ConfigUploads::Revision revision) {
-    const auto it = m_pending.find(courseId);
-    if (it == m_pending.end())
-        return;
-    std::erase_if(it->second, [&](const Pending& pending) { return pending.revision <= revision; });
-    if (it->second.empty())
-        m_pending.erase(it);
-}
-
 QCoro::Task<> ConfigSync::setConfigFile(std::string courseId) {
     if (!m_courses(courseId) || m_unreadable.contains(courseId))
         co_return;
@@ -446,7 +384,7 @@ QCoro::Task<> ConfigSync::setConfigFile(std::string courseId) {
             if (!self)
                 co_return;
             m_uploads.confirmed(courseId, revision);
-            landed(courseId, revision);
+            m_pending.landed(courseId, revision);
         } while (m_uploads.unconfirmed(courseId));
     } catch (...) {
         if (self) {
@@ -477,23 +415,10 @@ QCoro::Task<ConfigUploads::Revision> ConfigSync::uploadConfig(std::string course
     if (!self)
         co_return ConfigUploads::Revision{0};
 
-    FormFields announcement;
-    announcement.emplace_back(QStringLiteral("name"), QString::fromLatin1(fileName));
-    announcement.emplace_back(QStringLiteral("content_type"), QStringLiteral("application/json"));
-    announcement.emplace_back(QStringLiteral("on_duplicate"), QStringLiteral("overwrite"));
-    if (folder)
-        announcement.emplace_back(QStringLiteral("parent_folder_id"),
-                                  QString::fromStdString(*folder));
-    const CanvasReply announced = co_await m_session.postMultipart(
-        announcement, m_session.url(coursePath(courseId, "/files")));
+    UploadTicket ticket = co_await m_files->announce(courseId, QString::fromLatin1(fileName),
+                                                     QStringLiteral("application/json"), folder);
     if (!self)
         co_return ConfigUploads::Revision{0};
-    observe(announced);
-    announced.requireSuccess();
-    const UploadTicket ticket = UploadTicket::fromJson(announced.jsonObject());
-    FormFields fields;
-    for (const auto& [key, value] : ticket.uploadParams)
-        fields.emplace_back(QString::fromStdString(key), QString::fromStdString(value));
 
     const auto info = m_courses(courseId);
     if (!info)
@@ -501,38 +426,15 @@ QCoro::Task<ConfigUploads::Revision> ConfigSync::uploadConfig(std::string course
     // Serialised now, after the first reply: this carries every change made
     // up to this point.
     const ConfigUploads::Revision revision = m_uploads.revision(courseId);
-    const QByteArray content = QByteArray::fromStdString(info->configFile().toText());
-
-    const QUrl target(QString::fromStdString(ticket.uploadUrl));
-    // The configuration goes nowhere in clear text.
-    if (!target.isValid() || target.scheme() != QLatin1String("https") || target.host().isEmpty())
-        throw FormatError("upload_url", "not an https address: " +
-                                            LogRedactor::redactedUrl(target).toStdString());
-    std::vector<CanvasTransport::FilePart> parts;
-    parts.push_back({QString::fromStdString(ticket.fileParam), QString::fromLatin1(fileName),
-                     "application/json; charset=utf-8", content});
-    const CanvasReply uploaded =
-        co_await m_session.postMultipart(std::move(fields), target, std::move(parts));
+    // A named part: GCC 12 destroys a braced temporary in a co_await twice.
+    CanvasTransport::FilePart part{{},
+                                   QString::fromLatin1(fileName),
+                                   "application/json; charset=utf-8",
+                                   QByteArray::fromStdString(info->configFile().toText())};
+    const CanvasReply uploaded = co_await m_files->upload(std::move(ticket), std::move(part));
     if (!self)
         co_return ConfigUploads::Revision{0};
-    if (uploaded.status >= 300 && uploaded.status < 400) {
-        // Canvas's confirm address; on the Canvas host it needs the token,
-        // which the transport adds there and only there.
-        const QUrl confirm = target.resolved(QUrl(QString::fromUtf8(uploaded.header("location"))));
-        if (confirm.scheme() != QLatin1String("https"))
-            throw NetworkError(QNetworkReply::InsecureRedirectError,
-                               QStringLiteral("refused to follow the upload to a plain address"));
-        const CanvasReply done = co_await m_session.getUri(confirm);
-        if (!self)
-            co_return ConfigUploads::Revision{0};
-        observe(done);
-        done.requireSuccess();
-        noteUploaded(courseId, revision, done);
-    } else {
-        // 201 Created (or a plain 2xx): the upload is complete.
-        uploaded.requireSuccess();
-        noteUploaded(courseId, revision, uploaded);
-    }
+    noteUploaded(courseId, revision, uploaded);
     co_return revision;
 }
 
@@ -597,7 +499,7 @@ void ConfigSync::settled(const std::string& courseId) {
         (!m_uploads.unconfirmed(courseId) && !m_failures.contains(courseId)))
         return;
     m_uploads.confirmed(courseId, m_uploads.revision(courseId));
-    landed(courseId, m_uploads.revision(courseId));
+    m_pending.landed(courseId, m_uploads.revision(courseId));
     m_failures.erase(courseId);
     m_unsavedSince.erase(courseId);
     keep(courseId);
@@ -720,44 +622,21 @@ void ConfigSync::notePending(const std::string& courseId, const std::vector<Clai
                              const std::vector<ChangeStamp>& made, bool groups, Claiming claiming) {
     const auto kind =
         groups ? ConfigMerge::Takeover::Kind::group : ConfigMerge::Takeover::Kind::student;
-    auto& pending = m_pending[courseId];
-    // change() counts this change after the edit: its revision is the next.
-    const ConfigUploads::Revision revision = m_uploads.revision(courseId) + 1;
-    std::unordered_map<std::string, std::size_t> at;
-    for (std::size_t i = 0; i < pending.size(); ++i)
-        if (pending[i].claim.kind == kind)
-            at.emplace(pending[i].claim.id, i);
-    std::vector<bool> dropped(pending.size(), false);
-    for (std::size_t i = 0; i < claims.size(); ++i) {
-        const auto earlier = at.find(claims[i].id);
-        if (claiming == Claiming::anyway) {
-            if (earlier != at.end())
-                dropped[earlier->second] = true;
-            continue;
-        }
-        ConfigMerge::PendingClaim claim{kind,
-                                        claims[i].id,
-                                        made[i],
-                                        before[i].graderId,
-                                        replacedStamps[i],
-                                        claiming == Claiming::single};
-        if (earlier != at.end()) {
-            // The server never had the earlier claim: what it replaced is
-            // what the server may have changed since.
-            Pending& kept = pending[earlier->second];
-            claim.replacedGrader = kept.claim.replacedGrader;
-            claim.replacedStamp = kept.claim.replacedStamp;
-            kept = {std::move(claim), revision};
-        } else {
-            at.emplace(claims[i].id, pending.size());
-            pending.push_back({std::move(claim), revision});
-            dropped.push_back(false);
-        }
+    if (claiming == Claiming::anyway) {
+        std::vector<std::string> ids;
+        ids.reserve(claims.size());
+        for (const Claim& claim : claims)
+            ids.push_back(claim.id);
+        m_pending.drop(courseId, kind, ids);
+        return;
     }
-    std::size_t index = 0;
-    std::erase_if(pending, [&](const Pending&) { return dropped[index++]; });
-    if (pending.empty())
-        m_pending.erase(courseId);
+    std::vector<ConfigMerge::PendingClaim> pending;
+    pending.reserve(claims.size());
+    for (std::size_t i = 0; i < claims.size(); ++i)
+        pending.push_back({kind, claims[i].id, made[i], before[i].graderId, replacedStamps[i],
+                           claiming == Claiming::single});
+    // change() counts this change after the edit: its revision is the next.
+    m_pending.add(courseId, std::move(pending), m_uploads.revision(courseId) + 1);
 }
 
 std::vector<ConfigSync::Claim> ConfigSync::setStudentClaims(const std::string& courseId,
@@ -807,88 +686,18 @@ void ConfigSync::setStudentGrading(const std::string& courseId, const std::strin
     });
 }
 
-QString ConfigSync::keptFile(const std::string& courseId) const {
-    return m_options.dataDirectory() + QStringLiteral("/config-") +
-           QString::fromStdString(courseId) + QStringLiteral(".json");
-}
-
-namespace {
-
-// Writes a kept copy on `pool`; what fails is thrown here, on the caller's thread.
-QCoro::Task<> writeKept(QThreadPool* pool, QString path, QByteArray text) {
-    auto write = [path = std::move(path), text = std::move(text)]() -> QString {
-        try {
-            AtomicFile::write(path, text);
-            return {};
-        } catch (const std::exception& error) {
-            return QString::fromUtf8(error.what());
-        }
-    };
-    const QString problem = co_await QtConcurrent::run(pool, std::move(write));
-    if (!problem.isEmpty())
-        throw StorageError(problem);
-}
-
-} // namespace
-
 void ConfigSync::keep(const std::string& courseId) {
-    if (!m_options.dataDirectory)
-        return;
-    const auto info = m_courses(courseId);
-    if (!info)
-        return;
-    const QString what = QStringLiteral("keeping the grading changes on this computer");
-    try {
-        // The text of {"unsaved": ..., "config": ...} as Json::dump writes
-        // it, made by the configuration's own writer: a large one takes
-        // milliseconds. The disk gets it on a worker, in the order given.
-        std::string text = m_uploads.unconfirmed(courseId) ? R"({"unsaved":true,"config":)"
-                                                           : R"({"unsaved":false,"config":)";
-        text += info->configFile().toText();
-        text += '}';
-        m_work.start(writeKept(m_keeper.get(), keptFile(courseId), QByteArray::fromStdString(text)),
-                     what);
-    } catch (const std::exception&) {
-        m_work.report(what, std::current_exception());
-    }
+    if (const auto info = m_courses(courseId))
+        m_kept->keep(courseId, m_uploads.unconfirmed(courseId), info->configFile());
 }
 
 void ConfigSync::restoreKept() {
-    if (!m_options.dataDirectory)
-        return;
-    QString directory;
-    try {
-        directory = m_options.dataDirectory();
-    } catch (const std::exception&) {
-        return; // the store reports an unusable data directory itself
-    }
-    const QStringList files =
-        QDir(directory).entryList({QStringLiteral("config-*.json")}, QDir::Files);
-    for (const QString& name : files) {
-        const std::string courseId = name.mid(7, name.size() - 12).toStdString();
-        const auto info = m_courses(courseId);
-        if (!info)
-            continue;
-        QFile file(directory + QLatin1Char('/') + name);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        try {
-            const QByteArray text = file.readAll();
-            const Json kept =
-                JsonBodyReader::parse(std::string_view(text.constData(), size_t(text.size())));
-            json::requireObject(kept);
-            const Json* config = json::member(kept, "config");
-            if (!config)
-                continue;
-            fileKept(courseId, ConfigFile::fromJson(*config));
-            const Json* unsaved = json::member(kept, "unsaved");
-            if (unsaved && unsaved->is_boolean() && unsaved->get<bool>()) {
-                m_uploads.changed(courseId);
-                m_work.start(setConfigFile(courseId), savingWhat);
-            }
-        } catch (const std::exception&) {
-            // A kept file that cannot be read holds nothing the server lacks
-            // for sure; the next download brings the course's configuration.
+    auto kept = m_kept->read([this](const std::string& courseId) { return !!m_courses(courseId); });
+    for (KeptConfigs::Kept& copy : kept) {
+        fileKept(copy.courseId, copy.config);
+        if (copy.unsaved) {
+            m_uploads.changed(copy.courseId);
+            m_work.start(setConfigFile(copy.courseId), savingWhat);
         }
     }
 }

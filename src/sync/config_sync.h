@@ -5,6 +5,8 @@
 #include "sync/config_locks.h"
 #include "grading/config_merge.h"
 #include "sync/config_uploads.h"
+#include "sync/kept_configs.h"
+#include "sync/pending_claims.h"
 #include "canvas/server_clock.h"
 
 #include <QCoroTask>
@@ -16,12 +18,11 @@
 #include <optional>
 #include <unordered_map>
 
-class QThreadPool;
-
 namespace velmora {
 
 class BackgroundWork;
 class CanvasSession;
+class CourseFiles;
 class CourseInfo;
 struct CanvasReply;
 
@@ -193,17 +194,10 @@ Q_SIGNALS:
                          const QString& message);
 
 private:
-    struct Pending {
-        ConfigMerge::PendingClaim claim;
-        ConfigUploads::Revision revision; // the change that made it
-    };
     void notePending(const std::string& courseId, const std::vector<Claim>& claims,
                      const std::vector<Claim>& before,
                      const std::vector<std::optional<ChangeStamp>>& replacedStamps,
                      const std::vector<ChangeStamp>& made, bool groups, Claiming claiming);
-    // Forgets the pending claims that an upload carrying `revision` landed.
-    void landed(const std::string& courseId, ConfigUploads::Revision revision);
-    std::vector<ConfigMerge::PendingClaim> pendingClaims(const std::string& courseId) const;
     // Tells the user about claims of theirs that gave way to a newer entry.
     void announceWithdrawn(const std::string& courseId, const CourseInfo& info,
                            const std::vector<ConfigMerge::Withdrawn>& withdrawn);
@@ -243,7 +237,6 @@ private:
     // Keeps the course's configuration on disk with whether it has changes
     // the server lacks.
     void keep(const std::string& courseId);
-    QString keptFile(const std::string& courseId) const;
     // With no file on the server: holds the changes made here that the
     // server never had, or an empty configuration. True when that leaves
     // something to upload.
@@ -264,18 +257,20 @@ private:
     std::unordered_map<std::string, QString> m_unreadable;
     // Per course, the copies merged: file id -> the "updated_at" merged.
     std::unordered_map<std::string, std::unordered_map<std::string, DateTime>> m_mergedFiles;
+    // Canvas's file steps; a child.
+    CourseFiles* m_files;
     // The locked folder, and the locks of copies elsewhere; a child.
     ConfigLocks* m_locks;
     // Per course with unsaved changes, a time on the server's clock before
     // the stamp of any of them.
     std::unordered_map<std::string, std::int64_t> m_unsavedSince;
     // Per course, claims made here that the server does not hold yet.
-    std::unordered_map<std::string, std::vector<Pending>> m_pending;
+    PendingClaims m_pending;
     // The delay of each course's next arrival check.
     std::unordered_map<std::string, std::chrono::milliseconds> m_checkDelays;
-    // Writes the kept copies one after the other, away from the UI thread; it
-    // is gone first and waits for the writes under way.
-    std::unique_ptr<QThreadPool> m_keeper;
+    // The copies kept on this computer; gone first, it waits for the writes
+    // under way.
+    std::unique_ptr<KeptConfigs> m_kept;
 };
 
 } // namespace velmora
