@@ -2,6 +2,7 @@
 
 #include "canvas/records/canvas_file.h"
 #include "grading/config_file.h"
+#include "sync/claim_edits.h"
 #include "sync/config_locks.h"
 #include "grading/config_merge.h"
 #include "sync/config_uploads.h"
@@ -107,25 +108,11 @@ public:
                     AssignmentGrading grading);
     void setGroupGrading(const std::string& courseId, const std::string& groupId,
                          GroupGrading grading);
-    // A student's or group's claim: the grader, or none (released).
-    struct Claim {
-        std::string id;
-        std::optional<std::string> graderId;
-        bool operator==(const Claim&) const = default;
-    };
-    // What a claim means to do when another user changed its entry on the
-    // server after the claim this copy showed (and the claim replaced).
-    enum class Claiming {
-        // The later change wins, as for every entry.
-        anyway,
-        // The claim was made on entries as shown: one changed meanwhile by
-        // someone else keeps that change, and the user is told.
-        ifUnchanged,
-        // One claim the user tapped: a colleague's claim made meanwhile
-        // stays theirs, and the user is asked whether to take it over
-        // (takeoverOffered()).
-        single,
-    };
+    // A student's or group's claim: the grader, or none (released); and
+    // what a claim means to do when another user changed its entry on the
+    // server after the claim this copy showed (see ClaimEdits).
+    using Claim = ClaimEdits::Claim;
+    using Claiming = ClaimEdits::Claiming;
     // Claims or releases many students (or groups) in one change and one
     // upload. Gives back the claims as they were, in the same order, so that
     // passing them here again undoes the change (itself a change like any
@@ -194,15 +181,6 @@ Q_SIGNALS:
                          const QString& message);
 
 private:
-    void notePending(const std::string& courseId, const std::vector<Claim>& claims,
-                     const std::vector<Claim>& before,
-                     const std::vector<std::optional<ChangeStamp>>& replacedStamps,
-                     const std::vector<ChangeStamp>& made, bool groups, Claiming claiming);
-    // Tells the user about claims of theirs that gave way to a newer entry.
-    void announceWithdrawn(const std::string& courseId, const CourseInfo& info,
-                           const std::vector<ConfigMerge::Withdrawn>& withdrawn);
-    std::vector<Claim> setClaims(const std::string& courseId, const std::vector<Claim>& claims,
-                                 bool groups, Claiming claiming);
     // Lists every copy of the file in the course (this application's own in
     // its folder, and any a plain writer left elsewhere), downloads those not
     // merged yet and merges them in, and locks the copies outside the locked
@@ -241,9 +219,6 @@ private:
     // server never had, or an empty configuration. True when that leaves
     // something to upload.
     bool heldWithoutFile(const std::string& courseId, CourseInfo& info, bool announce);
-    // Tells the user about claims of theirs that another grader took.
-    void announceTakeovers(const CourseInfo& info,
-                           const std::vector<ConfigMerge::Takeover>& takeovers);
 
     const CanvasSession& m_session;
     CourseLookup m_courses;
@@ -266,6 +241,8 @@ private:
     std::unordered_map<std::string, std::int64_t> m_unsavedSince;
     // Per course, claims made here that the server does not hold yet.
     PendingClaims m_pending;
+    // Claims, their undo and what the user is told when one gives way.
+    ClaimEdits m_claims;
     // The delay of each course's next arrival check.
     std::unordered_map<std::string, std::chrono::milliseconds> m_checkDelays;
     // The copies kept on this computer; gone first, it waits for the writes
