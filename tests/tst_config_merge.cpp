@@ -243,7 +243,8 @@ void TestConfigMerge::pendingClaimGivesWay() {
 
     ConfigMerge::PendingClaim claim{
         ConfigMerge::Takeover::Kind::student, "5",
-        *ChangeStamp::read(Json::parse(student("-", "11", "11").data()))};
+        *ChangeStamp::read(Json::parse(student("-", "11", "11").data())), std::nullopt,
+        std::nullopt};
     if (!replaced.isEmpty()) {
         const StudentGrading before = StudentGrading::fromJson(Json::parse(replaced.data()));
         claim.replacedGrader = before.graderId;
