@@ -51,6 +51,13 @@ QString shown(const QUrl& url) {
     return LogRedactor::redactedUrl(url);
 }
 
+// Refuses an address no request may go to, naming it without its secrets.
+void requireUsable(const QUrl& url) {
+    if (!AccessRules::isUsableAddress(url))
+        throw NetworkError(QNetworkReply::ProtocolUnknownError,
+                           QStringLiteral("not a usable address: %1").arg(shown(url)));
+}
+
 } // namespace
 
 CanvasTransport::CanvasTransport(QObject* parent)
@@ -288,9 +295,7 @@ CanvasTransport::getFollowingRedirects(QUrl url, std::optional<Credentials> cred
     // waiting for a place in the gate does not count against it.
     std::chrono::milliseconds left = m_requestDeadline;
     for (int hop = 0;; ++hop) {
-        if (!AccessRules::isUsableAddress(url))
-            throw NetworkError(QNetworkReply::ProtocolUnknownError,
-                               QStringLiteral("not a usable address: %1").arg(shown(url)));
+        requireUsable(url);
         const QNetworkRequest request = makeRequest(url, credentials);
         // Only the Canvas host is spared a crowd; storage hosts serve files.
         const bool toCanvas = credentials && AccessRules::isCanvasHost(url, credentials->host);
@@ -391,9 +396,7 @@ QCoro::Task<CanvasReply> CanvasTransport::sendMultipart(QByteArray verb, QUrl ur
                                                         std::vector<FilePart> files,
                                                         std::optional<Credentials> credentials) {
     const Activity activity(this);
-    if (!AccessRules::isUsableAddress(url))
-        throw NetworkError(QNetworkReply::ProtocolUnknownError,
-                           QStringLiteral("not a usable address: %1").arg(shown(url)));
+    requireUsable(url);
     const QNetworkRequest request = makeRequest(url, credentials);
     const bool toCanvas = credentials && AccessRules::isCanvasHost(url, credentials->host);
     std::optional<RequestGate::Pass> pass;
