@@ -1,8 +1,9 @@
 // The course page's layout from the least window (640 × 480) to a large one:
 // the two-column grid or one panel at a time under tabs, every panel whole
 // inside the window, panels that keep what was done in them when the form
-// changes, and the tabs from the keyboard. Seeded course 31207, against the
-// Canvas sandbox.
+// changes, the tabs from the keyboard, and a page that holds still while the
+// course is reloaded or a colleague's change comes in. Seeded course 31207,
+// against the Canvas sandbox.
 #include "canvas_sandbox.h"
 #include "views/shell/scene_graph_backend.h"
 #include "screen_fixture.h"
@@ -10,11 +11,13 @@
 #include "views/components/tree_list_model.h"
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QQuickStyle>
 #include <QScreen>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtTest>
+#include <nlohmann/json.hpp>
 
 Q_IMPORT_QML_PLUGIN(VelmoraPlugin)
 
@@ -100,6 +103,8 @@ private Q_SLOTS:
     void panelsKeepStateAcrossForms();
     void tabsFromTheKeyboard();
     void windowPlacementBetweenRuns();
+    void noticesHoldDuringReload();
+    void rowStaysUnderThePointer();
 
 private:
     // Starts the application at `size` and opens the course page.
@@ -126,6 +131,7 @@ void TestLayoutScreens::init() {
 
 void TestLayoutScreens::cleanup() {
     endApp();
+    QVERIFY(reseed());
 }
 
 void TestLayoutScreens::openCourse(QSize size) {
@@ -374,6 +380,119 @@ void TestLayoutScreens::windowPlacementBetweenRuns() {
                  qPrintable(describe(m_app->window()->geometry())));
     QCOMPARE(m_app->window()->height(), 700);
     QCOMPARE(m_app->window()->width(), available.width());
+}
+
+// While the course is reloaded from a slow server, the notice of the work
+// that goes to nobody keeps its place, and so does the list below it.
+void TestLayoutScreens::noticesHoldDuringReload() {
+    openCourse(QSize(1600, 1200));
+    QQuickItem* banner = m_app->shownItem("nobodysWork");
+    QVERIFY(banner);
+    QQuickItem* list = m_app->item("studentsList");
+    QTRY_VERIFY(!m_app->notifier().client().busy());
+    const QRectF listAt = sceneRect(list);
+    const QRectF bannerAt = sceneRect(banner);
+
+    m_sandbox->setLatency(150);
+    QVERIFY(QMetaObject::invokeMethod(m_app->find("singleCoursePageState"), "reloadNow"));
+    QTRY_VERIFY(m_app->notifier().client().busy());
+    QStringList moved;
+    QElapsedTimer waited;
+    waited.start();
+    while (m_app->notifier().client().busy() && waited.elapsed() < 20000) {
+        QTest::qWait(5);
+        if (!isShown(banner) || sceneRect(banner) != bannerAt || sceneRect(list) != listAt)
+            moved << QStringLiteral("notice %1, list %2")
+                         .arg(isShown(banner) ? describe(sceneRect(banner)) : "hidden",
+                              describe(sceneRect(list)));
+    }
+    QVERIFY(!m_app->notifier().client().busy());
+    moved.removeDuplicates();
+    QVERIFY2(moved.isEmpty(), qPrintable(moved.join("; ")));
+}
+
+// A colleague's change lists a student above the rows shown and takes one
+// below them out: the row under the pointer stays where it is.
+void TestLayoutScreens::rowStaysUnderThePointer() {
+    openCourse(QSize(1600, 1200));
+    QQuickWindow* window = m_app->window();
+    auto* model = qobject_cast<TreeListModel*>(m_app->find("studentsModel"));
+    QVERIFY(model);
+    QVERIFY(m_app->click("students_filter_unclaimed"));
+    QTRY_COMPARE(model->filterIndex(), 1);
+    QTRY_VERIFY(!m_app->notifier().client().busy());
+    QQuickItem* list = m_app->item("studentsList");
+    const QString firstKey = model->index(0, 0).data(TreeListModel::KeyRole).toString();
+    QQuickItem* first = m_app->shownItem("studentRow_" + firstKey);
+    QVERIFY(first && model->rowCount() > 20);
+    list->setProperty("contentY", list->property("originY").toReal() + 4 * first->height());
+
+    // The row under the middle of the list, with the pointer there.
+    const QPoint point = sceneRect(list).center().toPoint();
+    const auto rowAt = [&]() -> QQuickItem* {
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QString key = model->index(row, 0).data(TreeListModel::KeyRole).toString();
+            QQuickItem* item = m_app->item("studentRow_" + key);
+            if (item && isShown(item) && sceneRect(item).contains(point))
+                return item;
+        }
+        return nullptr;
+    };
+    QTest::mouseMove(window, point);
+    QTRY_VERIFY(rowAt());
+    QQuickItem* held = rowAt();
+    const QString heldName = held->objectName();
+    const qreal heldY = sceneRect(held).y();
+
+    // A student claimed before the held one (in the order of the list) is
+    // released, and the last one listed is claimed, by Thea Wagner.
+    const auto& nodes = model->nodes();
+    const QString heldKey = heldName.section('_', 1);
+    QString released;
+    QString claimed;
+    bool before = true;
+    for (const TreeListModel::Node& node : nodes) {
+        if (node.depth != 0)
+            continue;
+        if (node.key == heldKey)
+            before = false;
+        else if (before && node.graderId && released.isEmpty())
+            released = node.targetId;
+        else if (!before && !node.graderId)
+            claimed = node.targetId;
+    }
+    QVERIFY(!released.isEmpty() && !claimed.isEmpty());
+    QVERIFY(model->rowOf(released) < 0);
+    const std::string stamp =
+        QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+    const std::string thea = velmora::test::seeded::text::thea;
+    for (auto& course : m_sandbox->data()["courses"]) {
+        if (course["id"] != velmora::test::seeded::number::courseId)
+            continue;
+        for (auto& file : course["files"]) {
+            if (file["display_name"] != "velmora_config.json")
+                continue;
+            auto config = nlohmann::ordered_json::parse(file["content"].get<std::string>());
+            config["students"][released.toStdString()] = {{"studentId", released.toStdString()},
+                                                          {"graderId", nullptr},
+                                                          {"changedAt", stamp},
+                                                          {"changedBy", thea}};
+            config["students"][claimed.toStdString()] = {{"studentId", claimed.toStdString()},
+                                                         {"graderId", thea},
+                                                         {"changedAt", stamp},
+                                                         {"changedBy", thea}};
+            file["content"] = config.dump();
+            const QString later =
+                QDateTime::currentDateTimeUtc().addSecs(60).toString(Qt::ISODate);
+            file["updated_at"] = later.toStdString();
+            file["modified_at"] = later.toStdString();
+        }
+    }
+    QVERIFY(QMetaObject::invokeMethod(m_app->find("singleCoursePageState"), "reloadNow"));
+    QTRY_VERIFY_WITH_TIMEOUT(model->rowOf(released) >= 0 && model->rowOf(claimed) < 0, 10000);
+    QTest::qWait(100);
+    QCOMPARE(rowAt() ? rowAt()->objectName() : QString(), heldName);
+    QCOMPARE(sceneRect(rowAt()).y(), heldY);
 }
 
 QTEST_MAIN(TestLayoutScreens)

@@ -63,11 +63,16 @@ Page {
                 }
             },
             Button {
+                id: retryButton
                 objectName: "retrySyncButton"
                 visible: course.syncFailed
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Retry"
                 flat: true
+                FocusRing {
+                    anchors.fill: retryButton.background
+                    shown: retryButton.visualFocus
+                }
                 onClicked: course.retrySync()
             },
             IconButton {

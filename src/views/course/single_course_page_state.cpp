@@ -50,6 +50,9 @@ void SingleCoursePageState::setCourseId(const QString& courseId) {
     if (m_courseId == courseId)
         return;
     m_courseId = courseId;
+    m_shownProblem.reset();
+    m_shownExposure.reset();
+    m_shownNobodys.reset();
     Q_EMIT courseChanged();
     Q_EMIT syncChanged();
     Q_EMIT reloadProblemChanged();
@@ -140,13 +143,20 @@ QString SingleCoursePageState::cachedText() const {
                                       QDateTime::currentMSecsSinceEpoch() * 1000);
 }
 
+QString SingleCoursePageState::steady(const QString& fresh, std::optional<QString>& shown) const {
+    if (!shown || !anyRunning() || fresh.isEmpty() == shown->isEmpty())
+        shown = fresh;
+    return *shown;
+}
+
 QString SingleCoursePageState::nobodysWorkText() const {
     const auto course = notifier() ? notifier()->courseInfo(m_courseId.toStdString()) : nullptr;
     const std::size_t count = course ? course->unassigned().size() : 0;
     if (count == 0)
-        return {};
-    return count == 1 ? QStringLiteral("1 ungraded submission goes to nobody")
-                      : QStringLiteral("%1 ungraded submissions go to nobody").arg(count);
+        return steady({}, m_shownNobodys);
+    return steady(count == 1 ? QStringLiteral("1 ungraded submission goes to nobody")
+                             : QStringLiteral("%1 ungraded submissions go to nobody").arg(count),
+                  m_shownNobodys);
 }
 
 QStringList SingleCoursePageState::nobodysWork() const {
@@ -221,6 +231,11 @@ QCoro::Task<> SingleCoursePageState::whileRunning(QPointer<SingleCoursePageState
     if (self) {
         self.data()->*running = false;
         Q_EMIT self->cachedChanged();
+        // The notices held while the reloads ran say what holds now.
+        if (!self->anyRunning()) {
+            Q_EMIT self->syncChanged();
+            Q_EMIT self->workChanged();
+        }
     }
     if (error)
         std::rethrow_exception(error);
@@ -262,15 +277,18 @@ QString SingleCoursePageState::reloadProblem() const {
 }
 
 QString SingleCoursePageState::configProblem() const {
-    return notifier() ? notifier()->sync().unreadableReason(m_courseId.toStdString()) : QString();
+    return steady(notifier() ? notifier()->sync().unreadableReason(m_courseId.toStdString())
+                             : QString(),
+                  m_shownProblem);
 }
 
 QString SingleCoursePageState::exposureText() const {
     const QString reason =
         notifier() ? notifier()->sync().openToStudents(m_courseId.toStdString()) : QString();
-    return reason.isEmpty()
-               ? QString()
-               : QStringLiteral("Students can download the grading configuration: ") + reason;
+    return steady(reason.isEmpty()
+                      ? QString()
+                      : QStringLiteral("Students can download the grading configuration: ") + reason,
+                  m_shownExposure);
 }
 
 QString SingleCoursePageState::replaceWarning() const {

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 #include <chrono>
+#include <optional>
 
 namespace velmora {
 
@@ -118,6 +119,10 @@ private:
     void refreshCourse();
     void reloadUngraded(CourseLoader::Refresh refresh = CourseLoader::Refresh::full);
     QString problemKey(const char* what) const;
+    bool anyRunning() const { return m_configRunning || m_ungradedRunning || m_courseRunning; }
+    // While a reload runs, a notice keeps its place: its text follows `fresh`,
+    // but it neither shows up nor goes away until the reloads have ended.
+    QString steady(const QString& fresh, std::optional<QString>& shown) const;
     // Runs `task` with `running` set, so a reload still running when its next
     // turn comes is not started twice.
     template <typename T>
@@ -133,6 +138,10 @@ private:
     bool m_ungradedRunning = false;
     bool m_courseRunning = false;
     bool m_disposed = false;
+    // What each notice last said.
+    mutable std::optional<QString> m_shownProblem;
+    mutable std::optional<QString> m_shownExposure;
+    mutable std::optional<QString> m_shownNobodys;
 };
 
 } // namespace velmora

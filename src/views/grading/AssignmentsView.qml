@@ -29,7 +29,7 @@ Item {
         text: tree.heading
     }
 
-    ListView {
+    RowList {
         id: list
         objectName: "assignmentsList"
         anchors.top: heading.bottom
@@ -70,8 +70,6 @@ Item {
                 assignmentId: row.key,
                 assignmentName: row.text
             })
-            // The keyboard's focus stays in sight.
-            onActiveFocusChanged: if (activeFocus) ListView.view.positionViewAtIndex(index, ListView.Contain)
 
             Item {
                 id: texts

@@ -52,8 +52,8 @@ ClaimPanel {
                     claimed: row.claimed
                     subject: row.text
                     onTapped: groupsTree.claim(row.targetId)
-                    // The keyboard's focus stays in sight.
-                    onActiveFocusChanged: if (activeFocus) row.keepInSight()
+                    // Enter on the row does the same.
+                    focusPolicy: Qt.NoFocus
                 }
             }
             Row {
@@ -76,6 +76,8 @@ ClaimPanel {
                     glyph: "\ue5c9" // cancel
                     iconColor: Theme.error
                     Accessible.name: "Release"
+                    // Delete on the row does the same.
+                    focusPolicy: Qt.NoFocus
                     onClicked: groupsTree.release(row.targetId)
                 }
             }

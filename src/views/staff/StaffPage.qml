@@ -111,7 +111,7 @@ Page {
                     color: Theme.contentOnSurfaceVariant
                 }
             }
-            ListView {
+            RowList {
                 objectName: "queueList"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
@@ -136,12 +136,14 @@ Page {
                     topPadding: 8
                     bottomPadding: 8
                     hoverEnabled: true
-                    focusPolicy: Qt.TabFocus
+                    // The list is the Tab stop; Space or Enter opens the current row.
+                    focusPolicy: Qt.NoFocus
+                    readonly property bool keyFocus: activeFocus && ListView.view !== null
+                                                     && ListView.view.keyboardFocus === true
                     onClicked: queue.openInSpeedGrader(index)
-                    onActiveFocusChanged: if (activeFocus) ListView.view.positionViewAtIndex(index, ListView.Contain)
 
                     FocusRing {
-                        shown: queueRow.visualFocus
+                        shown: queueRow.keyFocus
                         offset: -2
                     }
 
@@ -178,7 +180,7 @@ Page {
                     background: Rectangle {
                         color: Theme.contentOnSurface
                         opacity: queueRow.pressed ? Theme.statePressedOpacity
-                                 : queueRow.visualFocus ? Theme.stateFocusOpacity
+                                 : queueRow.keyFocus ? Theme.stateFocusOpacity
                                  : queueRow.hovered ? Theme.stateHoverOpacity : 0
                     }
                 }
