@@ -41,14 +41,16 @@ QQuickItem* ringOf(QQuickItem* item) {
     return nullptr;
 }
 
-// Whether the focus indicator of `item` is shown: a FocusRing of its own,
-// or Material's focus state on its background.
+// Whether the focus indicator of `item` is shown: a FocusRing of its own or
+// of its background, or Material's focus state on its background.
 bool ringShown(QQuickItem* item) {
     if (QQuickItem* ring = ringOf(item))
         return isShown(ring);
     const auto background = item->property("background").value<QQuickItem*>();
     if (!background)
         return false;
+    if (QQuickItem* ring = ringOf(background))
+        return isShown(ring);
     const auto children = background->childItems();
     return std::any_of(children.begin(), children.end(), [](QQuickItem* child) {
         return child->inherits("QQuickMaterialRipple") && child->property("active").toBool() &&

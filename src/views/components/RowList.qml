@@ -6,8 +6,8 @@
 // not from a tap.
 //
 // When the model lists rows anew (a colleague's change, a reload), the row
-// under the pointer – or, with the pointer elsewhere, the topmost row shown –
-// stays where it was, as long as it is still listed. This needs the model's
+// under the pointer – or, with the pointer elsewhere and the list scrolled,
+// the topmost row shown – stays where it was, as long as it is still listed. This needs the model's
 // `rowOf(key)` and the rows' `key` and `depth`; lists without them keep
 // ListView's own behaviour.
 import QtQuick
@@ -66,6 +66,9 @@ ListView {
     }
     function keepRow() {
         if (kept !== null || !model || typeof model.rowOf !== "function" || count === 0)
+            return
+        // A list at its top, with the pointer elsewhere, stays at its top.
+        if (!pointer.hovered && contentY <= originY + 0.5)
             return
         const y = pointer.hovered ? pointer.point.position.y : 0
         const index = topLevelIndexFrom(indexAt(width / 2, contentY + Math.max(0, y)))
