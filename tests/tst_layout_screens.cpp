@@ -438,7 +438,11 @@ void TestLayoutScreens::rowStaysUnderThePointer() {
         }
         return nullptr;
     };
+    QTest::mouseMove(window, point + QPoint(1, 1));
     QTest::mouseMove(window, point);
+    QObject* pointer = velmora::test::findUnder(list, "rowListPointer");
+    QVERIFY(pointer);
+    QTRY_VERIFY(pointer->property("hovered").toBool());
     QTRY_VERIFY(rowAt());
     QQuickItem* held = rowAt();
     const QString heldName = held->objectName();

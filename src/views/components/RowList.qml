@@ -48,6 +48,7 @@ ListView {
 
     HoverHandler {
         id: pointer
+        objectName: "rowListPointer"
     }
 
     // The row kept in place across a rebuild: its top-level key and how far
