@@ -382,18 +382,25 @@ void TestLayoutScreens::windowPlacementBetweenRuns() {
     QCOMPARE(m_app->window()->width(), available.width());
 }
 
-// While the course is reloaded from a slow server, the notice of the work
-// that goes to nobody keeps its place, and so does the list below it.
+// While the course held from earlier in the run is brought up to date from a
+// slow server, the notice of the work that goes to nobody keeps its place,
+// and so does the list below it.
 void TestLayoutScreens::noticesHoldDuringReload() {
     openCourse(QSize(1600, 1200));
+    QVERIFY(m_app->shownItem("nobodysWork"));
+    QTRY_VERIFY(!m_app->notifier().client().busy());
+    const QRectF listAt = sceneRect(m_app->item("studentsList"));
+    const QRectF bannerAt = sceneRect(m_app->item("nobodysWork"));
+    QVERIFY(m_app->click(qobject_cast<QQuickItem*>(
+        velmora::test::findUnder(m_app->find("singleCoursePage"), "backButton"))));
+    QTRY_COMPARE(m_app->currentPage(), QString("homePage"));
+    QTRY_VERIFY(!m_app->find("pageStack")->property("busy").toBool());
+
+    m_sandbox->setLatency(150);
+    enterCourse();
     QQuickItem* banner = m_app->shownItem("nobodysWork");
     QVERIFY(banner);
     QQuickItem* list = m_app->item("studentsList");
-    QTRY_VERIFY(!m_app->notifier().client().busy());
-    const QRectF listAt = sceneRect(list);
-    const QRectF bannerAt = sceneRect(banner);
-
-    m_sandbox->setLatency(150);
     QVERIFY(QMetaObject::invokeMethod(m_app->find("singleCoursePageState"), "reloadNow"));
     QTRY_VERIFY(m_app->notifier().client().busy());
     QStringList moved;
