@@ -31,6 +31,7 @@ namespace seeded = velmora::test::seeded;
 
 constexpr qint64 bigCourse = seeded::number::courseId;
 constexpr qint64 configFileId = seeded::number::configFileId;
+constexpr qint64 filesFolder = seeded::number::courseFilesFolderId;
 
 // An API path of the big course, and of the small one: tail starts with '/'.
 QString courseApi(const char* tail) {
@@ -38,6 +39,11 @@ QString courseApi(const char* tail) {
 }
 QString smallCourseApi(const char* tail) {
     return QStringLiteral("/api/v1/courses/") + seeded::smallCourseId + QLatin1String(tail);
+}
+// The membership list of a group.
+QString membershipsOf(const char* group) {
+    return QStringLiteral("/api/v1/groups/") + QLatin1String(group) +
+           QStringLiteral("/memberships");
 }
 // A shape check that the member at pointer holds the id.
 QString is(const char* pointer, qint64 id) {
@@ -417,8 +423,8 @@ void TestSandbox::callsAnswerWithCanvasShapes_data() {
 
     QTest::newRow("users/self") << "/api/v1/users/self"
                                 << ""
-                                << QStringList{is("/id", seeded::number::me), "/name:string", "/login_id:string",
-                                               "/sortable_name:string"};
+                                << QStringList{is("/id", seeded::number::me), "/name:string",
+                                               "/login_id:string", "/sortable_name:string"};
     // Short enrollment types inside course objects: the base type of the role,
     // also for a custom one.
     QTest::newRow("courses") << "/api/v1/courses"
@@ -468,7 +474,7 @@ void TestSandbox::callsAnswerWithCanvasShapes_data() {
                                            "/0/name:string",
                                            "/19/group_category_id=6102",
                                            "/19/members_count=15"};
-    QTest::newRow("memberships") << QStringLiteral("/api/v1/groups/") + seeded::text::teamAurora + QStringLiteral("/memberships")
+    QTest::newRow("memberships") << membershipsOf(seeded::text::teamAurora)
                                  << ""
                                  << QStringList{"#10",
                                                 "/0/id:integer",
@@ -534,10 +540,10 @@ void TestSandbox::callsAnswerWithCanvasShapes_data() {
                                                  "/2/size:integer",
                                                  "/2/url:string",
                                                  "/3/filename=\"velmora_config.json.bak\""};
-    QTest::newRow("file") << QStringLiteral("/api/v1/files/") + seeded::text::configFileId
-                          << ""
-                          << QStringList{is("/id", configFileId), "/filename=\"velmora_config.json\"",
-                                         "/url:string", "/updated_at:string", is("/folder_id", seeded::number::courseFilesFolderId)};
+    QTest::newRow("file") << QStringLiteral("/api/v1/files/") + seeded::text::configFileId << ""
+                          << QStringList{is("/id", configFileId),
+                                         "/filename=\"velmora_config.json\"", "/url:string",
+                                         "/updated_at:string", is("/folder_id", filesFolder)};
 }
 
 void TestSandbox::callsAnswerWithCanvasShapes() {
@@ -903,7 +909,7 @@ void TestSandbox::anonymousWorkIsNamedOnlyByAnonymousId() {
     // it cannot place opens the first ungraded submission.
     const auto speedGrader = [&](qint64 assignment, const QString& who) {
         const Reply page =
-            client_->get(canvas(QStringLiteral("/courses/") + seeded::courseId + QStringLiteral("/gradebook/speed_grader"),
+            client_->get(canvas(QStringLiteral("/courses/%1/gradebook/speed_grader").arg(bigCourse),
                                 QStringLiteral("assignment_id=%1&").arg(assignment) + who));
         return QString::fromUtf8(page.body);
     };
@@ -992,10 +998,16 @@ void TestSandbox::submissionsByStateAndEnrollment() {
     QFETCH(QList<int>, ids);
     useTimedSubmissions(sandbox_);
     auto& submissions = courseData(sandbox_, bigCourse)["submissions"];
-    submissions.push_back({{"id", 9}, {"assignment_id", seeded::number::homework1}, {"user_id", 50887},
-                           {"workflow_state", "submitted"}, {"submitted_at", "2026-02-06T00:00:00Z"}});
-    submissions.push_back({{"id", 10}, {"assignment_id", seeded::number::homework2}, {"user_id", 50890},
-                           {"workflow_state", "submitted"}, {"submitted_at", "2026-02-06T00:00:00Z"}});
+    submissions.push_back({{"id", 9},
+                           {"assignment_id", seeded::number::homework1},
+                           {"user_id", 50887},
+                           {"workflow_state", "submitted"},
+                           {"submitted_at", "2026-02-06T00:00:00Z"}});
+    submissions.push_back({{"id", 10},
+                           {"assignment_id", seeded::number::homework2},
+                           {"user_id", 50890},
+                           {"workflow_state", "submitted"},
+                           {"submitted_at", "2026-02-06T00:00:00Z"}});
     const QUrl first = canvas(courseApi("/students/submissions"),
                               QStringLiteral("per_page=2&student_ids[]=all&") + query);
     if (ids.isEmpty()) {
@@ -1090,7 +1102,7 @@ void TestSandbox::pagesInBothStyles_data() {
 
     QTest::newRow("groups, numbered") << courseApi("/groups")
                                       << "per_page=3" << false << 3 << 20;
-    QTest::newRow("memberships, default size") << QStringLiteral("/api/v1/groups/") + seeded::text::labGroupA + QStringLiteral("/memberships")
+    QTest::newRow("memberships, default size") << membershipsOf(seeded::text::labGroupA)
                                                << "" << false << 10 << 15;
     QTest::newRow("files, numbered") << courseApi("/files")
                                      << "per_page=4" << false << 4 << 6;
@@ -1218,7 +1230,7 @@ void TestSandbox::downloadGoesThroughTheStorageHost() {
 
     QUrl tampered = storage;
     tampered.setPath(
-        storage.path().replace(QString::number(configFileId), QString::number(seeded::number::otherConfigFileId)));
+        storage.path().replace(QString::number(configFileId), seeded::text::otherConfigFileId));
     QCOMPARE(client_->get(tampered).status, 403);
 }
 
@@ -1408,20 +1420,22 @@ Json TestSandbox::upload(const QByteArray& content,
 void TestSandbox::foldersByIdPathAndUpload() {
     const QString byPath = courseApi("/folders/by_path");
     checkShape(client_->get(canvas(byPath), token()).json(),
-               {"#1", is("/0/id", seeded::number::courseFilesFolderId), "/0/name=\"course files\"", "/0/full_name=\"course files\"",
-                "/0/parent_folder_id=null", "/0/locked=false", "/0/hidden=false"});
+               {"#1", is("/0/id", filesFolder), "/0/name=\"course files\"",
+                "/0/full_name=\"course files\"", "/0/parent_folder_id=null", "/0/locked=false",
+                "/0/hidden=false"});
     QCOMPARE(client_->get(canvas(byPath + "/velmora"), token()).status, 404);
     checkShape(client_->get(canvas(courseApi("/folders/root")), token()).json(),
-               {is("/id", seeded::number::courseFilesFolderId), "/context_type=\"Course\"", is("/context_id", bigCourse)});
+               {is("/id", filesFolder), "/context_type=\"Course\"", is("/context_id", bigCourse)});
 
     // A folder path in the upload's first step makes the folder, unlocked and visible.
     const Json first = upload("{}", {{"parent_folder_path", "velmora"}});
     const qint64 folder = first["folder_id"];
-    QVERIFY(folder != seeded::number::courseFilesFolderId);
+    QVERIFY(folder != filesFolder);
     checkShape(client_->get(canvas(byPath + "/velmora"), token()).json(),
-               {"#2", is("/0/id", seeded::number::courseFilesFolderId), QStringLiteral("/1/id=%1").arg(folder), "/1/name=\"velmora\"",
-                "/1/full_name=\"course files/velmora\"", is("/1/parent_folder_id", seeded::number::courseFilesFolderId),
-                "/1/locked=false", "/1/hidden=false", "/1/files_count=1"});
+               {"#2", is("/0/id", filesFolder), QStringLiteral("/1/id=%1").arg(folder),
+                "/1/name=\"velmora\"", "/1/full_name=\"course files/velmora\"",
+                is("/1/parent_folder_id", filesFolder), "/1/locked=false", "/1/hidden=false",
+                "/1/files_count=1"});
 
     // Overwriting by name replaces the folder's file alone, not the root's.
     const Json second = upload(R"({"a":1})", {{"parent_folder_id", QByteArray::number(folder)}});
@@ -1448,11 +1462,13 @@ void TestSandbox::foldersByIdPathAndUpload() {
         {{"name", "velmora"}, {"parent_folder_path", "/"}, {"locked", "true"}, {"hidden", "true"}},
         token());
     QCOMPARE(made.status, 200);
-    checkShape(made.json(),
-               {"/name=\"velmora 2\"", is("/parent_folder_id", seeded::number::courseFilesFolderId), "/locked=true", "/hidden=true"});
-    const Reply both = client_->postForm(
-        canvas(courseApi("/folders")),
-        {{"name", "x"}, {"parent_folder_path", "/"}, {"parent_folder_id", seeded::text::courseFilesFolderId}}, token());
+    checkShape(made.json(), {"/name=\"velmora 2\"", is("/parent_folder_id", filesFolder),
+                             "/locked=true", "/hidden=true"});
+    const Reply both = client_->postForm(canvas(courseApi("/folders")),
+                                         {{"name", "x"},
+                                          {"parent_folder_path", "/"},
+                                          {"parent_folder_id", seeded::text::courseFilesFolderId}},
+                                         token());
     QCOMPARE(both.status, 400);
     QCOMPARE(both.body, QByteArray("{\"message\":\"Can\'t set folder path and folder id\"}"));
 }
@@ -1559,7 +1575,8 @@ void TestSandbox::fileRightsFollowTheRole() {
                                     R"(authorized to perform that action"}]})";
     Reply reply;
     if (call == QLatin1String("lock folder"))
-        reply = client_->putForm(canvas(QStringLiteral("/api/v1/folders/") + seeded::text::courseFilesFolderId), {{"locked", "true"}}, token);
+        reply = client_->putForm(canvas(QStringLiteral("/api/v1/folders/%1").arg(filesFolder)),
+                                 {{"locked", "true"}}, token);
     else if (call == QLatin1String("lock file"))
         reply = client_->putForm(canvas(QStringLiteral("/api/v1/files/%1").arg(configFileId)),
                                  {{"locked", "true"}}, token);
@@ -1642,7 +1659,7 @@ void TestSandbox::injectedFailures() {
 void TestSandbox::failuresApplyToMatchingPathsAndCount() {
     sandbox_.failNext(QStringLiteral("/memberships$"), Failure::notFound(), 2);
     sandbox_.failNext(QStringLiteral("/groups$"), Failure::delayed(300), -1);
-    const QUrl memberships = canvas(QStringLiteral("/api/v1/groups/") + seeded::text::teamAurora + QStringLiteral("/memberships"));
+    const QUrl memberships = canvas(membershipsOf(seeded::text::teamAurora));
     const QUrl groups = canvas(courseApi("/groups"));
     QCOMPARE(client_->get(canvas(QStringLiteral("/api/v1/users/self")), token()).status, 200);
     QCOMPARE(client_->get(memberships, token()).status, 404);
