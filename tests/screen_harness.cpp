@@ -60,6 +60,35 @@ bool isShown(const QQuickItem* item) {
     return true;
 }
 
+FileDialogFace shownFileDialog(QQuickWindow* window) {
+    FileDialogFace face;
+    QList<QQuickItem*> queue{window->contentItem()};
+    QQuickItem* buttonBox = nullptr;
+    while (!queue.isEmpty()) {
+        QQuickItem* item = queue.takeFirst();
+        if (!item->isVisible())
+            continue;
+        if (item->objectName() == QLatin1String("fileNameTextField"))
+            face.nameField = item;
+        if (item->inherits("QQuickDialogButtonBox") && item->parentItem() &&
+            item->parentItem()->inherits("QQuickGridLayout"))
+            buttonBox = item;
+        queue.append(item->childItems());
+    }
+    if (!face.nameField)
+        return face;
+    if (buttonBox) {
+        QList<QQuickItem*> below = buttonBox->childItems();
+        while (!below.isEmpty()) {
+            QQuickItem* item = below.takeFirst();
+            if (item->inherits("QQuickAbstractButton") && isShown(item))
+                face.buttons << item->property("text").toString();
+            below.append(item->childItems());
+        }
+    }
+    return face;
+}
+
 ScreenHarness::ScreenHarness(QString service, QString caFile)
     : m_service(std::move(service))
     , m_caFile(std::move(caFile)) {

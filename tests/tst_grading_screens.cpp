@@ -8,6 +8,8 @@
 #include "seeded_ids.h"
 #include "views/components/tree_list_model.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <QQuickStyle>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtTest>
@@ -39,6 +41,8 @@ private Q_SLOTS:
     void cleanup();
 
     void assignmentSetToSingleGrader();
+    void assignmentPageShowsDueDateAndWork();
+    void groupModeInOneUploadAndUndo();
     void claimAndReleaseStudent();
     void claimAndReleaseGroup();
     void rebuildKeepsExpansionAndScroll();
@@ -326,6 +330,145 @@ void TestGradingScreens::unsavedChangeIsShownAndAskedAbout() {
     QCOMPARE(uploaded()["students"][elena.toStdString()]["graderId"], me);
     m_app->window()->close();
     QTRY_VERIFY(!m_app->window()->isVisible());
+}
+
+// The page of an assignment says when it is due, in local time as the
+// user's locale writes it, or that it has none; and how much of its work
+// waits for a grade, the figure the panel shows beside it.
+void TestGradingScreens::assignmentPageShowsDueDateAndWork() {
+    // Lab 3 comes without a due date.
+    Json* lab3 = nullptr;
+    QString lab4Due;
+    for (Json& seededCourse : m_sandbox->data()["courses"])
+        for (Json& group : seededCourse["assignment_groups"])
+            for (Json& assignment : group["assignments"]) {
+                if (assignment["id"] == 183340)
+                    lab3 = &assignment;
+                if (assignment["id"] == 183348)
+                    lab4Due = QString::fromStdString(assignment["due_at"].get<std::string>());
+            }
+    QVERIFY(lab3 && !lab4Due.isEmpty());
+    (*lab3)["due_at"] = nullptr;
+    openCourse();
+    QVERIFY(m_app->click("assignmentsExpander_Labs"));
+
+    const QDateTime due = QDateTime::fromString(lab4Due, Qt::ISODate).toLocalTime();
+    QVERIFY(due.isValid());
+    const QString panelFigure = text("assignmentToGrade_183348");
+    QVERIFY2(panelFigure.endsWith(" to grade"), qPrintable(panelFigure));
+    QVERIFY(m_app->click("assignmentRow_183348"));
+    QTRY_COMPARE(m_app->currentTitle(), QString("Lab 4: Profiling"));
+    QCOMPARE(text("assignmentDue"), "Due " + QLocale().toString(due.date(), QLocale::LongFormat) +
+                                        " " + QLocale().toString(due.time(), QLocale::ShortFormat));
+    QCOMPARE(text("assignmentPageToGrade"), panelFigure);
+
+    QVERIFY(m_app->click(qobject_cast<QQuickItem*>(
+        velmora::test::findUnder(m_app->find("assignmentPage"), "backButton"))));
+    QTRY_COMPARE(m_app->depth(), 2);
+    std::size_t lab3Waiting = 0;
+    for (const SubmissionPtr& submission : course().ungradedSubmissions())
+        lab3Waiting += submission->assignmentId == "183340";
+    QVERIFY(m_app->click("assignmentRow_183340"));
+    QTRY_COMPARE(m_app->currentTitle(), QString("Lab 3: Code Review"));
+    QCOMPARE(text("assignmentDue"), QString("No due date"));
+    QCOMPARE(text("assignmentPageToGrade"), lab3Waiting == 0
+                                                ? QString("Nothing to grade")
+                                                : QString::number(lab3Waiting) + " to grade");
+}
+
+// "Set mode for all…" of the Labs group gives every lab the single grader
+// picked in one change and one upload, and leaves the lab whose mode only a
+// newer version knows as it is, as the dialog says; Undo takes the change
+// back in one more upload, except where the mode was changed since.
+void TestGradingScreens::groupModeInOneUploadAndUndo() {
+    openCourse();
+    const std::string course31207 = courseId.toStdString();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(course31207), 10000);
+    // Lab 2's mode is one a newer version set.
+    {
+        ConfigFile config = course().configFile();
+        config.assignments.insert_or_assign(
+            "183335", AssignmentGrading::fromJson(json::parse(
+                          R"({"assignmentId":"183335","grading":"peerReview","graderId":null})")));
+        course().setConfigFile(std::move(config));
+    }
+    const std::vector<std::string> labs{"183328", "183340", "183348", "183371"};
+    // Each lab's mode and grader as held: "single 50429", "none" without an entry.
+    const auto held = [&](const std::string& id) -> QString {
+        const auto& modes = course().configFile().assignments;
+        const auto entry = modes.find(id);
+        if (entry == modes.end())
+            return QString("none");
+        const std::string_view name = entry->second.newerGrading
+                                          ? std::string_view(*entry->second.newerGrading)
+                                          : gradingName(entry->second.grading);
+        return QString::fromUtf8(name.data(), qsizetype(name.size())) + " " +
+               QString::fromStdString(entry->second.graderId.value_or("-"));
+    };
+    std::map<std::string, QString> before;
+    for (const std::string& id : labs)
+        before[id] = held(id) == "none" ? QString("undefined -") : held(id);
+    const auto announces = [&] {
+        int count = 0;
+        for (const auto& request : m_sandbox->requests())
+            count += request.method == "POST" && request.path.endsWith(u"/31207/files");
+        return count;
+    };
+
+    QVERIFY(m_app->click("assignmentGroupMenu_Labs"));
+    QVERIFY(m_app->click("setGroupModeItem_Labs"));
+    QTRY_VERIFY(m_app->find("groupModeDialog")->property("opened").toBool());
+    QCOMPARE(text("groupModeCount"), QString("Sets the mode of 4 assignments."));
+    QCOMPARE(text("groupModeLeftAlone"),
+             QString("1 assignment set by a newer version is left as it is."));
+    // The grader can be picked once the single-grader mode is marked.
+    QVERIFY(!m_app->item("groupModeGrader")->isEnabled());
+    QVERIFY(m_app->click("groupModeOption_2"));
+    QTRY_VERIFY(m_app->item("groupModeGrader")->isEnabled());
+    QVERIFY(m_app->click("groupModeGrader"));
+    QVERIFY(m_app->click("groupModeGraderEntry_5"));
+    QTRY_COMPARE(m_app->item("groupModeGrader")->property("currentIndex").toInt(), 5);
+    QTRY_VERIFY(!m_app->item("groupModeGrader")
+                     ->property("popup")
+                     .value<QObject*>()
+                     ->property("visible")
+                     .toBool());
+    m_sandbox->clearRequests();
+    QVERIFY(m_app->click("groupModeSet"));
+
+    QObject* snackBar = m_app->find("snackBar");
+    QTRY_VERIFY(snackBar->property("opened").toBool());
+    QCOMPARE(snackBar->property("text").toString(),
+             QString("Labs: 4 assignments set to Assigned to a single grader (Esther Abara)"));
+    for (const std::string& id : labs)
+        QCOMPARE(held(id), QString("single 50429"));
+    QCOMPARE(held("183335"), QString("peerReview -"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(course31207), 10000);
+    QCOMPARE(announces(), 1);
+    Json file = uploaded();
+    for (const std::string& id : labs) {
+        QCOMPARE(file["assignments"][id]["grading"], "single");
+        QCOMPARE(file["assignments"][id]["graderId"], "50429");
+    }
+    QCOMPARE(file["assignments"]["183335"]["grading"], "peerReview");
+
+    // Lab 1 gets another mode meanwhile; Undo leaves it so.
+    m_app->notifier().setGrading(course31207, "183328", {"183328", Grading::byStudent});
+    QVERIFY(snackBar->property("opened").toBool());
+    QVERIFY(m_app->click("snackBarAction"));
+    QCOMPARE(held("183328"), QString("byStudent -"));
+    for (const std::string& id : {"183340", "183348", "183371"})
+        QCOMPARE(held(id), before[id]);
+    QCOMPARE(held("183335"), QString("peerReview -"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(course31207), 10000);
+    file = uploaded();
+    for (const std::string& id : {"183340", "183348", "183371"})
+        QCOMPARE(QString::fromStdString(file["assignments"][id]["grading"].get<std::string>() +
+                                        " " +
+                                        (file["assignments"][id]["graderId"].is_null()
+                                             ? std::string("-")
+                                             : file["assignments"][id]["graderId"].get<std::string>())),
+                 before[id]);
 }
 
 // The students panel's Split divides the unclaimed students among all staff

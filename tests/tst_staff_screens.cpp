@@ -249,6 +249,17 @@ void TestStaffScreens::reportSaveAndReload() {
     QTRY_VERIFY(saveDialog->property("visible").toBool());
     QCOMPARE(saveDialog->property("selectedFile").toUrl(), QUrl::fromLocalFile(file));
     QCOMPARE(saveDialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(documents()));
+    // Qt's own dialog saves, with the name whole in its field.
+    {
+        velmora::test::FileDialogFace face;
+        QTRY_VERIFY((face = velmora::test::shownFileDialog(m_app->window())).buttons.size() == 2);
+        QVERIFY2(face.buttons.contains("Save"), qPrintable(face.buttons.join(", ")));
+        QVERIFY(face.nameField);
+        QCOMPARE(face.nameField->property("text").toString(), QFileInfo(file).fileName());
+        QVERIFY(face.nameField->property("contentWidth").toReal() <=
+                face.nameField->width() - face.nameField->property("leftPadding").toReal() -
+                    face.nameField->property("rightPadding").toReal());
+    }
     QMetaObject::invokeMethod(saveDialog, "reject");
     QTRY_VERIFY(!saveDialog->property("visible").toBool());
     QVERIFY(!QFileInfo::exists(file));

@@ -129,12 +129,12 @@ Page {
         openDialog.open()
     }
 
-    FileDialog {
+    SaveFileDialog {
         id: exportDialog
         objectName: "csvExportDialog"
+        anchorItem: page
         property bool groups: false
         title: groups ? "Export groups as CSV" : "Export students as CSV"
-        fileMode: FileDialog.SaveFile
         nameFilters: ["CSV files (*.csv)", "All files (*)"]
         defaultSuffix: "csv"
         onAccepted: page.ApplicationWindow.window.showSnackBar(csv.exportTo(groups, selectedFile))

@@ -3,6 +3,9 @@
 #include "views/grading/assignments_tree_model.h"
 #include "app/server_info_notifier.h"
 
+#include <QDateTime>
+#include <QLocale>
+
 namespace velmora {
 
 namespace {
@@ -83,10 +86,27 @@ void AssignmentPageState::sync() {
     if (m_graderIndex != m_lastInitialIndex && m_graderIndex >= 0)
         m_graderText = m_graderLabels[m_graderIndex];
     m_lastInitialIndex = m_graderIndex;
+    m_dueText = dueTextFor(assignment ? assignment->dueAt : std::nullopt);
+    std::size_t waiting = 0;
+    if (course)
+        for (const SubmissionPtr& submission : course->ungradedSubmissions())
+            waiting += submission->assignmentId == assignmentId;
+    m_toGradeText = waiting == 0 ? QStringLiteral("Nothing to grade")
+                                 : AssignmentsTreeModel::badgeFor(waiting);
     m_moderationText = assignment && assignment->moderatedGrading
                            ? AssignmentsTreeModel::moderatedLabel()
                            : QString();
     Q_EMIT changed();
+}
+
+QString AssignmentPageState::dueTextFor(const std::optional<DateTime>& dueAt) {
+    if (!dueAt)
+        return QStringLiteral("No due date");
+    const QDateTime local =
+        QDateTime::fromMSecsSinceEpoch(dueAt->toEpochMicros() / 1000).toLocalTime();
+    const QLocale locale;
+    return QStringLiteral("Due ") + locale.toString(local.date(), QLocale::LongFormat) +
+           QStringLiteral(" ") + locale.toString(local.time(), QLocale::ShortFormat);
 }
 
 QString AssignmentPageState::groupSetNote() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "json/date_time.h"
 #include "views/components/view_model.h"
 
 #include <QObject>
@@ -42,6 +43,11 @@ class AssignmentPageState : public QObject, public ViewModel {
     // "Set by a newer version" while the mode is one this version does not
     // know (no option is marked then), else empty.
     Q_PROPERTY(QString newerModeText READ newerModeText NOTIFY changed)
+    // "Due " and the due date in the user's locale, or "No due date".
+    Q_PROPERTY(QString dueText READ dueText NOTIFY changed)
+    // The work waiting for a grade, as the assignments panel counts it
+    // ("12 to grade"), or "Nothing to grade".
+    Q_PROPERTY(QString toGradeText READ toGradeText NOTIFY changed)
 public:
     explicit AssignmentPageState(QObject* parent = nullptr);
     ~AssignmentPageState() override;
@@ -59,6 +65,10 @@ public:
     QString groupSetNote() const;
     QString moderationText() const { return m_moderationText; }
     QString newerModeText() const { return m_newerModeText; }
+    QString dueText() const { return m_dueText; }
+    QString toGradeText() const { return m_toGradeText; }
+    // The page's due line for a due date, local time in the user's locale.
+    static QString dueTextFor(const std::optional<DateTime>& dueAt);
     // `_graderId`: the grader picked last during this visit; null for none.
     const std::optional<std::string>& pickedGraderId() const { return m_pickedGraderId; }
 
@@ -89,6 +99,8 @@ private:
     QString m_graderText;
     QString m_moderationText;
     QString m_newerModeText;
+    QString m_dueText;
+    QString m_toGradeText;
     std::optional<std::string> m_pickedGraderId;
     // The assignment is known and is individual work.
     bool m_withoutGroupSet = false;
