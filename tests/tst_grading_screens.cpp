@@ -453,16 +453,16 @@ void TestGradingScreens::groupModeInOneUploadAndUndo() {
     QCOMPARE(file["assignments"]["183335"]["grading"], "peerReview");
 
     // Lab 1 gets another mode meanwhile; Undo leaves it so.
-    m_app->notifier().setGrading(course31207, "183328", {"183328", Grading::byStudent});
+    m_app->notifier().setGrading(course31207, "183328", {"183328", Grading::byStudent, std::nullopt});
     QVERIFY(snackBar->property("opened").toBool());
     QVERIFY(m_app->click("snackBarAction"));
     QCOMPARE(held("183328"), QString("byStudent -"));
-    for (const std::string& id : {"183340", "183348", "183371"})
+    for (const std::string id : {"183340", "183348", "183371"})
         QCOMPARE(held(id), before[id]);
     QCOMPARE(held("183335"), QString("peerReview -"));
     QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(course31207), 10000);
     file = uploaded();
-    for (const std::string& id : {"183340", "183348", "183371"})
+    for (const std::string id : {"183340", "183348", "183371"})
         QCOMPARE(QString::fromStdString(file["assignments"][id]["grading"].get<std::string>() +
                                         " " +
                                         (file["assignments"][id]["graderId"].is_null()

@@ -510,7 +510,7 @@ std::vector<AssignmentGrading> ConfigSync::setGradings(const std::string& course
             if (held != config.assignments.end() && held->second.newerGrading)
                 continue;
             before.push_back(held != config.assignments.end() ? held->second
-                                                               : AssignmentGrading{id});
+                                                               : AssignmentGrading{id, Grading::undefined, std::nullopt});
             grading.stamp = now;
             keepUnknown(config.assignments, id, grading);
             config.assignments.insert_or_assign(id, std::move(grading));
