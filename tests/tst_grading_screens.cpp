@@ -584,7 +584,14 @@ void TestGradingScreens::moveChosenStudents() {
     // The first and third by name instead.
     const QString first = choices[0].toMap()["id"].toString();
     const QString third = choices[2].toMap()["id"].toString();
+    QObject* list = m_app->find("rebalanceChoices");
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    QTest::qWait(50);
     QVERIFY(m_app->click("rebalanceChoice_" + choices.last().toMap()["id"].toString()));
+    QTRY_VERIFY(state->property("picked").toStringList().isEmpty());
+    QCOMPARE(m_app->item("rebalanceCount")->property("value").toInt(), 0);
+    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+    QTest::qWait(50);
     QVERIFY(m_app->click("rebalanceChoice_" + first));
     QVERIFY(m_app->click("rebalanceChoice_" + third));
     QTRY_COMPARE(state->property("picked").toStringList(), (QStringList{first, third}));

@@ -233,6 +233,8 @@ void TestStaffScreens::ungradedFiguresAgree() {
     // "N ungraded" on the panel, nothing at 0.
     QList<int> panel;
     for (const EnrollmentPtr& member : staff) {
+        showRow(m_app->find("staffList"), int(panel.size()));
+        QTRY_VERIFY(m_app->find("staffUngraded_" + text(member->userId)));
         const QString line = textOf("staffUngraded_" + text(member->userId));
         QVERIFY2(line.isEmpty() || line.endsWith(" ungraded"), qPrintable(line));
         panel << line.section(' ', 0, 0).toInt();
