@@ -50,6 +50,7 @@ private Q_SLOTS:
     void splitAmongStaffAndUndo();
     void selectAssignAndUndo();
     void moveWorkFromStaffPanel();
+    void moveChosenStudents();
 
 private:
     // Starts the application and opens the course page with its ungraded work.
@@ -122,7 +123,7 @@ void TestGradingScreens::assignmentSetToSingleGrader() {
                      QString::number(*count) + " to grade");
     }
 
-    // Esther Abara (50429) is the fifth staff member, entry 5 after "undefined".
+    // Esther Abara (50429) is the fifth staff member, entry 5 after "Unassigned".
     const std::string grader = "50429";
     auto queued = [&] {
         size_t count = 0;
@@ -163,8 +164,19 @@ void TestGradingScreens::assignmentSetToSingleGrader() {
     QTRY_COMPARE(marked(), QStringList{"autograded"});
     QTRY_VERIFY(!isShown(m_app->item("groupSetNote")));
     QVERIFY(m_app->item("graderBox")->isEnabled());
+    // Lab 4 has no grader: the drop-down says so in the app's word, and so
+    // does its entry for none; every other entry names a staff member.
+    QCOMPARE(m_app->item("graderBox")->property("displayText").toString(), QString("Unassigned"));
     QVERIFY(m_app->click("graderBox"));
-    QCOMPARE(text("graderEntry_0"), QString("undefined"));
+    QTRY_VERIFY(m_app->item("graderEntry_0"));
+    QCOMPARE(text("graderEntry_0"), QString("Unassigned"));
+    const int entries = m_app->item("graderBox")->property("count").toInt();
+    QCOMPARE(entries, int(course().staff().size()) + 1);
+    for (int entry = 1; entry < entries; ++entry) {
+        const EnrollmentPtr staff = course().staff()[size_t(entry - 1)];
+        QCOMPARE(text("graderEntry_" + QString::number(entry)),
+                 QString::fromStdString(staff->user ? staff->user->name : staff->userId));
+    }
     QCOMPARE(text("graderEntry_5"), QString("Esther Abara"));
     QVERIFY(m_app->click("graderEntry_5"));
     QTRY_COMPARE(marked(), QStringList{"single"});
@@ -686,6 +698,73 @@ void TestGradingScreens::moveWorkFromStaffPanel() {
     for (const auto& request : m_sandbox->requests())
         announces += request.method == "POST" && request.path.endsWith(u"/31207/files");
     QCOMPARE(announces, 2);
+}
+
+// Ticking students in "Move work…" moves those and no others: the count
+// follows the ticks, and the move is one upload that Undo takes back.
+void TestGradingScreens::moveChosenStudents() {
+    openCourse();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(courseId.toStdString()), 10000);
+    const std::string pedro = "50419";
+    const auto graderOf = [&](const std::string& student) {
+        const auto claim = course().configFile().students.find(student);
+        return claim == course().configFile().students.end() ? std::string()
+                                                             : claim->second.graderId.value_or("");
+    };
+    QVERIFY(m_app->click("moveWork_" + QString::fromStdString(pedro)));
+    QTRY_VERIFY(m_app->find("rebalanceDialog")->property("opened").toBool());
+    QObject* state = m_app->find("rebalanceState");
+    const QVariantList choices = state->property("choices").toList();
+    QVERIFY(choices.size() >= 4);
+    // The count ticks the last ones by name, as before.
+    QVERIFY(m_app->click("rebalanceCount"));
+    QTest::keyClick(m_app->window(), Qt::Key_Up);
+    QTRY_COMPARE(state->property("picked").toStringList(),
+                 QStringList{choices.last().toMap()["id"].toString()});
+    QTRY_VERIFY(m_app->item("rebalanceChoice_" + choices.last().toMap()["id"].toString())
+                    ->property("checked")
+                    .toBool());
+    // The first and third by name instead.
+    const QString first = choices[0].toMap()["id"].toString();
+    const QString third = choices[2].toMap()["id"].toString();
+    QObject* list = m_app->find("rebalanceChoices");
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    QTest::qWait(50);
+    QVERIFY(m_app->click("rebalanceChoice_" + choices.last().toMap()["id"].toString()));
+    QTRY_VERIFY(state->property("picked").toStringList().isEmpty());
+    QCOMPARE(m_app->item("rebalanceCount")->property("value").toInt(), 0);
+    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+    QTest::qWait(50);
+    QVERIFY(m_app->click("rebalanceChoice_" + first));
+    QVERIFY(m_app->click("rebalanceChoice_" + third));
+    QTRY_COMPARE(state->property("picked").toStringList(), (QStringList{first, third}));
+    QCOMPARE(m_app->item("rebalanceCount")->property("value").toInt(), 2);
+    QVERIFY(text("rebalancePreview").startsWith(
+        QString("Pedro Silva: %1 \u2192 %2 students").arg(choices.size()).arg(choices.size() - 2)));
+
+    m_sandbox->clearRequests();
+    QVERIFY(m_app->click("rebalanceMove"));
+    QObject* snackBar = m_app->find("snackBar");
+    QTRY_VERIFY(snackBar->property("opened").toBool());
+    QCOMPARE(snackBar->property("text").toString(),
+             QString("Moved 2 students from Pedro Silva to Beatriz Mueller"));
+    for (const QVariant& choice : choices) {
+        const QString id = choice.toMap()["id"].toString();
+        QCOMPARE(graderOf(id.toStdString()), id == first || id == third ? me : pedro);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(courseId.toStdString()), 10000);
+    QCOMPARE(uploaded()["students"][first.toStdString()]["graderId"], me);
+    QCOMPARE(uploaded()["students"][third.toStdString()]["graderId"], me);
+
+    QVERIFY(m_app->click("snackBarAction"));
+    QCOMPARE(graderOf(first.toStdString()), pedro);
+    QCOMPARE(graderOf(third.toStdString()), pedro);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(courseId.toStdString()), 10000);
+    int announces = 0;
+    for (const auto& request : m_sandbox->requests())
+        announces += request.method == "POST" && request.path.endsWith(u"/31207/files");
+    QCOMPARE(announces, 2);
+    QCOMPARE(uploaded()["students"][first.toStdString()]["graderId"], pedro);
 }
 
 QTEST_MAIN(TestGradingScreens)

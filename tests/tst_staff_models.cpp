@@ -864,6 +864,7 @@ void TestStaffModels::reportFigures() {
     const QString none = "Students claimed: 0 · Groups claimed: 0 · Single-grader assignments: 0\n"
                          "Ungraded in queue: 0 · Oldest: none";
     const QString summary = "Ungraded submissions: 4\nGoing to nobody: 2\n"
+                            "In staff queues: 2\nAutograded: 0\n"
                             "Oldest ungraded: 10 days ago";
 
     // On the page: the figures beside the names, and the summary.

@@ -75,6 +75,7 @@ private Q_SLOTS:
 
     void staffPanelAndQueue();
     void reportSaveAndReload();
+    void ungradedFiguresAgree();
     void reportFailures_data();
     void reportFailures();
     void claimRoad();
@@ -220,6 +221,63 @@ void TestStaffScreens::staffPanelAndQueue() {
     QVERIFY(isShown(m_app->item("claimedGroups")));
     QVERIFY(!isShown(m_app->item("claimedStudents")));
     QVERIFY(!isShown(m_app->item("claimedAssignments")));
+}
+
+// "Ungraded" is one figure per staff member on every screen: the staff
+// panel, the split preview (beside the work that split divides, named so)
+// and the report, whose summary adds up to its total.
+void TestStaffScreens::ungradedFiguresAgree() {
+    openCourse();
+    QTRY_COMPARE(textOf("staffHeading"), QString("Course Staff (6)"));
+    const std::vector<EnrollmentPtr> staff = course()->staff();
+    // "N ungraded" on the panel, nothing at 0.
+    QList<int> panel;
+    for (const EnrollmentPtr& member : staff) {
+        showRow(m_app->find("staffList"), int(panel.size()));
+        QTRY_VERIFY(m_app->find("staffUngraded_" + text(member->userId)));
+        const QString line = textOf("staffUngraded_" + text(member->userId));
+        QVERIFY2(line.isEmpty() || line.endsWith(" ungraded"), qPrintable(line));
+        panel << line.section(' ', 0, 0).toInt();
+    }
+
+    QVERIFY(m_app->click("studentsSplitButton"));
+    QTRY_VERIFY(m_app->find("studentsSplitDialog")->property("opened").toBool());
+    const QRegularExpression previewed(R"(, (\d+) ungraded in this split · (\d+) ungraded$)");
+    bool partOnly = false;
+    for (qsizetype i = 0; i < qsizetype(staff.size()); ++i) {
+        const QString line = textOf("splitPreview_" + text(staff[size_t(i)]->userId));
+        const QRegularExpressionMatch match = previewed.match(line);
+        QVERIFY2(match.hasMatch(), qPrintable(line));
+        QCOMPARE(match.captured(2).toInt(), panel[i]);
+        partOnly |= match.captured(1).toInt() != panel[i];
+    }
+    // The seed has work the split does not divide: the two figures differ.
+    QVERIFY(partOnly);
+    QVERIFY(m_app->click("splitCancelButton"));
+    QTRY_VERIFY(!m_app->find("studentsSplitDialog")->property("visible").toBool());
+
+    QVERIFY(m_app->click("generateReport"));
+    settle("reportPage");
+    int queued = 0;
+    for (qsizetype i = 0; i < qsizetype(staff.size()); ++i) {
+        const QString figures = textOf("reportFigures_" + QString::number(i));
+        QVERIFY2(figures.contains("Ungraded in queue: " + QString::number(panel[i]) + " · "),
+                 qPrintable(figures));
+        queued += panel[i];
+    }
+    // "Label: N" lines; the total is nobody's work, the staff queues and the
+    // autograded work, and the staff queues are the members' lines.
+    QMap<QString, int> summary;
+    for (const QString& line : textOf("reportSummary").split(u'\n'))
+        if (const qsizetype colon = line.indexOf(": "); colon > 0)
+            summary.insert(line.left(colon), line.mid(colon + 2).toInt());
+    for (const char* label : {"Ungraded submissions", "Going to nobody", "In staff queues",
+                              "Autograded"})
+        QVERIFY2(summary.contains(label), qPrintable(textOf("reportSummary")));
+    QCOMPARE(summary["In staff queues"], queued);
+    QVERIFY(summary["Autograded"] > 0);
+    QCOMPARE(summary["Going to nobody"] + summary["In staff queues"] + summary["Autograded"],
+             summary["Ungraded submissions"]);
 }
 
 void TestStaffScreens::reportSaveAndReload() {

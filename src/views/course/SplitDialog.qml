@@ -80,7 +80,8 @@ Dialog {
                     objectName: "splitPreview_" + staffRow.modelData.id
                     readonly property var row: dialog.rows[staffRow.index]
                     text: row && row.entries !== undefined
-                          ? row.entries + " " + dialog.entryWord + ", " + row.ungraded + " ungraded"
+                          ? row.entries + " " + dialog.entryWord + ", " + row.ungradedInSplit
+                            + " ungraded in this split · " + row.ungraded + " ungraded"
                           : ""
                     color: Theme.contentOnSurfaceVariant
                 }
@@ -102,6 +103,16 @@ Dialog {
                     }
                 }
             }
+        }
+        Label {
+            objectName: "splitScopeNote"
+            Layout.fillWidth: true
+            text: "Ungraded in this split: the work of assignments graded per "
+                  + (dialog.groups ? "group" : "student")
+                  + ", which follows the split. Ungraded: all the work in each queue now."
+            font: Theme.bodySmall
+            color: Theme.contentOnSurfaceVariant
+            wrapMode: Text.Wrap
         }
         Label {
             objectName: "splitError"

@@ -17,7 +17,7 @@ class ServerInfoNotifier;
 
 // The assignment grading page: the marked option (`_grading`, taken from the
 // course's configuration on every rebuild), the grader entries (first
-// "undefined", then the staff in course order) and the grader picked during
+// "Unassigned", then the staff in course order) and the grader picked during
 // this visit (`_graderId`). Every control writes a whole new AssignmentGrading
 // through ServerInfoNotifier::setGrading.
 class AssignmentPageState : public QObject, public ViewModel {
@@ -33,7 +33,7 @@ class AssignmentPageState : public QObject, public ViewModel {
     // The entry of the configured single grader among graderLabels, or -1.
     Q_PROPERTY(int graderIndex READ graderIndex NOTIFY changed)
     // The drop-down's text: the configured grader's label, or the entry the
-    // user picked last.
+    // user picked last; "Unassigned" before either.
     Q_PROPERTY(QString graderText READ graderText NOTIFY changed)
     // Set while the marked option is the group mode and the assignment has no
     // group set in Canvas: no claim can give its work a grader then.
@@ -58,6 +58,8 @@ public:
     void setAssignmentId(const QString& assignmentId);
 
     static QStringList optionLabels();
+    // The drop-down's entry for no grader.
+    static QString noGraderLabel();
     int gradingIndex() const { return m_grading; }
     QStringList graderLabels() const { return m_graderLabels; }
     int graderIndex() const { return m_graderIndex; }

@@ -44,11 +44,15 @@ ReportFigures ReportFigures::of(const CourseInfo* course, std::int64_t nowMicros
     // report of its heading alone.
     if (figures.staff.isEmpty())
         return figures;
+    // Nobody's work, the staff queues (the members' lines above) and the
+    // autograded work add up to the ungraded submissions.
     const SubmissionList& ungraded = course->ungradedSubmissions();
     figures.summary = ReportWriter::Entry{
         QStringLiteral("Course Summary"),
         {QStringLiteral("Ungraded submissions: %1").arg(course->ungradedEntries()),
          QStringLiteral("Going to nobody: %1").arg(course->unassigned().size()),
+         QStringLiteral("In staff queues: %1").arg(course->queuedEntries()),
+         QStringLiteral("Autograded: %1").arg(course->autogradedEntries()),
          QStringLiteral("Oldest ungraded: %1")
              .arg(oldestText(AgeLevel::oldestOf(ungraded), nowMicros))}};
     return figures;

@@ -19,9 +19,9 @@ struct ReportFigures {
     // The member's name over "Students claimed: N · Groups claimed: N ·
     // Single-grader assignments: N" and "Ungraded in queue: N · Oldest: AGE".
     QList<ReportWriter::Entry> staff;
-    // "Course Summary" over the ungraded submissions, those going to nobody
-    // and the oldest one's age; nothing while the course has no data or no
-    // staff.
+    // "Course Summary" over the ungraded submissions, then the parts they
+    // add up to (going to nobody, in staff queues, autograded), and the
+    // oldest one's age; nothing while the course has no data or no staff.
     std::optional<ReportWriter::Entry> summary;
 
     // Nothing at all for a null course.
