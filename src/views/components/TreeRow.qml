@@ -27,6 +27,8 @@ Item {
     property bool activatable: false
     property string accessibleName
     signal activated
+    // The Menu key or Shift+F10 on the current row: its menu, where it has one.
+    signal menuRequested
 
     // The list (a RowList) is the Tab stop; the current row holds its focus.
     activeFocusOnTab: false
@@ -37,6 +39,12 @@ Item {
     // Enter or Space opens an activatable row and expands or collapses a row
     // a tap toggles; Right expands a row with children, Left collapses it.
     Keys.onPressed: event => {
+        if ((event.key === Qt.Key_Menu && event.modifiers === Qt.NoModifier)
+                || (event.key === Qt.Key_F10 && event.modifiers === Qt.ShiftModifier)) {
+            event.accepted = true
+            row.menuRequested()
+            return
+        }
         if (event.modifiers !== Qt.NoModifier && event.modifiers !== Qt.KeypadModifier)
             return
         const press = event.key === Qt.Key_Space || event.key === Qt.Key_Return

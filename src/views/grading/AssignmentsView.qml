@@ -72,6 +72,7 @@ Item {
             accessibleName: [text, detail, badge].filter(part => part !== "").join(", ")
             contentHeight: texts.height
             onToggled: tree.toggleExpanded(key)
+            onMenuRequested: if (kind === "group") groupMenu.open()
             onActivated: view.stackView.push(assignmentPage, {
                 courseId: view.courseId,
                 assignmentId: row.key,
@@ -132,6 +133,8 @@ Item {
                     width: 32
                     height: 32
                     glyph: Theme.iconMoreVert
+                    // The row is the stop: the Menu key or Shift+F10 opens this menu.
+                    focusPolicy: Qt.NoFocus
                     Accessible.name: "More options for " + row.text
                     onClicked: groupMenu.open()
 
