@@ -469,7 +469,9 @@ void ConfigSync::change(const std::string& courseId, const std::function<void(Co
         const auto [first, added] = m_unsavedSince.try_emplace(courseId, since);
         if (!added)
             first->second = std::min(first->second, since);
+        const ConfigFile before = info->configFile();
         edit(info->editableConfigFile());
+        m_history.record(courseId, before, info->configFile());
         m_uploads.changed(courseId);
         keep(courseId);
         info->assignUngradedSubmissions();
@@ -574,6 +576,32 @@ void ConfigSync::setStudentGrading(const std::string& courseId, const std::strin
         keepUnknown(config.students, userId, grading);
         config.students.insert_or_assign(userId, std::move(grading));
     });
+}
+
+QString ConfigSync::undo(const std::string& courseId) {
+    return replay(courseId, ChangeHistory::Direction::undo);
+}
+
+QString ConfigSync::redo(const std::string& courseId) {
+    return replay(courseId, ChangeHistory::Direction::redo);
+}
+
+QString ConfigSync::replay(const std::string& courseId, ChangeHistory::Direction direction) {
+    // Claims given back as by the snack bar's Undo: one a colleague made
+    // meanwhile keeps its place.
+    const auto setClaims = [&](ConfigFile& config, const std::vector<std::string>& ids,
+                               const std::vector<std::optional<std::string>>& graders,
+                               bool groups) {
+        std::vector<Claim> claims;
+        claims.reserve(ids.size());
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            claims.push_back({ids[i], graders[i]});
+        m_claims.apply(courseId, config, claims, groups, Claiming::ifUnchanged, stamp());
+    };
+    return m_history.replay(
+        courseId, direction,
+        [&](const std::function<void(ConfigFile&)>& edit) { change(courseId, edit); }, stamp(),
+        setClaims);
 }
 
 void ConfigSync::keep(const std::string& courseId) {

@@ -2,6 +2,7 @@
 
 #include "canvas/records/canvas_file.h"
 #include "grading/config_file.h"
+#include "sync/change_history.h"
 #include "sync/claim_edits.h"
 #include "sync/config_locks.h"
 #include "grading/config_merge.h"
@@ -144,6 +145,14 @@ public:
                                   const std::vector<Claim>& made, bool groups);
     void setStudentGrading(const std::string& courseId, const std::string& userId,
                            StudentGrading grading);
+    // Undoes this run's latest change of the course that is not undone
+    // yet, or redoes the latest undone one (see ChangeHistory), as one
+    // change; gives back what the user is told, empty when changes are
+    // refused (and the user told why).
+    QString undo(const std::string& courseId);
+    QString redo(const std::string& courseId);
+    bool canUndo(const std::string& courseId) const { return m_history.canUndo(courseId); }
+    bool canRedo(const std::string& courseId) const { return m_history.canRedo(courseId); }
     // Now on the server's clock, by the current user.
     ChangeStamp stamp() const;
     // True when the course's configuration may be changed now; otherwise
@@ -221,6 +230,7 @@ private:
     void noteUploaded(const std::string& courseId, ConfigUploads::Revision revision,
                       const CanvasReply& reply);
     void startUpload(const std::string& courseId);
+    QString replay(const std::string& courseId, ChangeHistory::Direction direction);
     // Marks every change of the course as on the server.
     void settled(const std::string& courseId);
     void observe(const CanvasReply& reply);
@@ -255,6 +265,8 @@ private:
     PendingClaims m_pending;
     // Claims, their undo and what the user is told when one gives way.
     ClaimEdits m_claims;
+    // This run's changes per course, for undo and redo.
+    ChangeHistory m_history;
     // The delay of each course's next arrival check.
     std::unordered_map<std::string, std::chrono::milliseconds> m_checkDelays;
     // The copies kept on this computer; gone first, it waits for the writes

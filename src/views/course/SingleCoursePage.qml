@@ -111,6 +111,12 @@ Page {
                         text: "Import groups from CSV…"
                         onTriggered: page.chooseImport(true)
                     }
+                    MenuSeparator {}
+                    MenuItem {
+                        objectName: "recentChangesItem"
+                        text: "Recent changes"
+                        onTriggered: recentChanges.open()
+                    }
                 }
             }
         ]
@@ -151,6 +157,10 @@ Page {
     }
     CsvImportDialog {
         exchange: csv
+    }
+    RecentChangesDialog {
+        id: recentChanges
+        courseId: page.courseId
     }
 
     background: Rectangle {
