@@ -137,29 +137,40 @@ QCoro::Task<> ServerInfoNotifier::setPrefs(std::optional<QString> host,
 
 QString ServerInfoNotifier::courseProblem(const std::string& courseId) const {
     const auto it = m_courseProblems.find(courseId);
-    return it == m_courseProblems.end() ? QString() : it->second.text;
+    if (it == m_courseProblems.end())
+        return {};
+    const CourseProblem* newest = nullptr;
+    for (const CourseProblem& problem : it->second)
+        if (!newest || problem.order > newest->order)
+            newest = &problem;
+    return newest ? newest->text : QString();
+}
+
+bool ServerInfoNotifier::courseWorkFailing(const std::string& courseId, const QString& kind) const {
+    const auto it = m_courseProblems.find(courseId);
+    return it != m_courseProblems.end() && it->second.contains(kind);
 }
 
 void ServerInfoNotifier::courseWorkEnded(const std::string& courseId, const QString& kind,
-                                         std::uint64_t started, const QString& what,
-                                         std::exception_ptr error) {
-    const auto it = m_courseProblems.find(courseId);
-    if (!error) {
-        if (it != m_courseProblems.end() && (it->second.kind == kind || started > it->second.seenAt))
-            clearCourseProblem(courseId);
-        return;
+                                         const QString& what, std::exception_ptr error) {
+    const QString before = courseProblem(courseId);
+    auto& failing = m_courseProblems[courseId];
+    if (error) {
+        const QString text = BackgroundWork::messageFor(what, error);
+        // The same failure again is no news: it stays where it was.
+        if (failing.value(kind).text != text) {
+            qCWarning(lcStatus).noquote() << text;
+            failing.insert(kind, {++m_failureCount, text});
+        }
+    } else {
+        failing.remove(kind);
+        if (kind == QLatin1String("course"))
+            failing.remove(QStringLiteral("config"));
     }
-    const QString text = BackgroundWork::messageFor(what, error);
-    qCWarning(lcStatus).noquote() << text;
-    // Work under way now began before the failure was known: its success
-    // does not clear it.
-    if (it != m_courseProblems.end() && it->second.text == text) {
-        it->second.seenAt = m_courseWorkStarts;
-        it->second.kind = kind;
-        return;
-    }
-    m_courseProblems[courseId] = {m_courseWorkStarts, kind, text};
-    Q_EMIT courseProblemChanged(QString::fromStdString(courseId));
+    if (failing.isEmpty())
+        m_courseProblems.erase(courseId);
+    if (courseProblem(courseId) != before)
+        Q_EMIT courseProblemChanged(QString::fromStdString(courseId));
 }
 
 void ServerInfoNotifier::clearCourseProblem(const std::string& courseId) {

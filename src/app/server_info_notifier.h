@@ -13,6 +13,7 @@
 #include "app/preferences.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -178,11 +179,11 @@ public:
 
     // --- A course's own status ---
 
-    // Runs work on a course that nobody waits for (its reloads). Its failure
-    // becomes the course's problem ("Reloading … failed: REASON"), replacing
-    // an older one; the problem is cleared by the next success of the same
-    // work, of work on the course started after the failure, or of the
-    // course's upload.
+    // Runs work on a course that nobody waits for (its reloads), of a kind
+    // ("config", "course", "ungraded"). Its failure becomes the course's
+    // problem ("Reloading … failed: REASON") as its newest state; it is
+    // cleared by the next success of the same kind (reading the course anew
+    // brings the configuration too) or of the course's upload.
     template <typename T>
     void startCourseWork(const std::string& courseId, QString kind, QCoro::Task<T>&& task,
                          QString what) {
@@ -191,6 +192,8 @@ public:
     }
     // The course's newest failure; empty while there is none.
     QString courseProblem(const std::string& courseId) const;
+    // Whether the last work of that kind on the course failed.
+    bool courseWorkFailing(const std::string& courseId, const QString& kind) const;
 
     // --- Grading configuration sync ---
 
@@ -233,14 +236,12 @@ Q_SIGNALS:
 
 private:
     struct CourseProblem {
-        std::uint64_t seenAt = 0; // the work started before the failure was known
-        QString kind;
+        std::uint64_t order = 0; // newer failures come later
         QString text;
     };
     template <typename T>
     static QCoro::Task<> runCourseWork(QPointer<ServerInfoNotifier> self, std::string courseId,
                                        QString kind, QCoro::Task<T> task, QString what) {
-        const std::uint64_t started = ++self->m_courseWorkStarts;
         std::exception_ptr error;
         try {
             co_await std::move(task);
@@ -248,10 +249,10 @@ private:
             error = std::current_exception();
         }
         if (self)
-            self->courseWorkEnded(courseId, kind, started, what, error);
+            self->courseWorkEnded(courseId, kind, what, error);
     }
-    void courseWorkEnded(const std::string& courseId, const QString& kind, std::uint64_t started,
-                         const QString& what, std::exception_ptr error);
+    void courseWorkEnded(const std::string& courseId, const QString& kind, const QString& what,
+                         std::exception_ptr error);
     void clearCourseProblem(const std::string& courseId);
 
     // Throws the keyring's failure at start-up, else NoCredentials, while
@@ -273,8 +274,9 @@ private:
     std::unique_ptr<CourseKeeper> m_keeper;
     bool m_ready = false;
     QString m_startupError;
-    std::uint64_t m_courseWorkStarts = 0;
-    std::unordered_map<std::string, CourseProblem> m_courseProblems;
+    std::uint64_t m_failureCount = 0;
+    // Per course, the failing kinds of work.
+    std::unordered_map<std::string, QHash<QString, CourseProblem>> m_courseProblems;
     // Courses whose upload is under way or failed.
     std::unordered_set<std::string> m_notSaved;
 };

@@ -119,12 +119,19 @@ void SingleCoursePageState::reloadConfig() {
 }
 
 // While the page still shows a kept copy (its reading anew failed), each
-// tick tries that again; it brings the configuration too.
+// tick tries that again; it brings the configuration too. Failed ungraded
+// work is read again at each tick as well, so that its failure does not
+// outlast the server's by minutes.
 void SingleCoursePageState::configTick() {
-    if (notifier() && notifier()->cachedAt(m_courseId.toStdString()))
+    if (!notifier())
+        return;
+    const std::string id = m_courseId.toStdString();
+    if (notifier()->cachedAt(id))
         refreshCourse();
     else
         reloadConfig();
+    if (notifier()->courseWorkFailing(id, QStringLiteral("ungraded")))
+        reloadUngraded(CourseLoader::Refresh::changes);
 }
 
 void SingleCoursePageState::refreshCourse() {
