@@ -692,6 +692,8 @@ void TestScreens::failedRefreshClearedBySuccess() {
     QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().courseInfo(id)->ungradedSubmissions().empty(),
                              10000);
     QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().client().busy(), 10000);
+    QTRY_VERIFY(!m_app->find("pageStack")->property("busy").toBool());
+    QTRY_VERIFY(!m_app->find("progressDialog")->property("visible").toBool());
     QVERIFY(m_app->click(backButton("singleCoursePage")));
     QTRY_COMPARE(m_app->depth(), 1);
     QTest::qWait(1700); // the course is kept once its loads have settled
