@@ -40,6 +40,7 @@ Page {
         canGoBack: true
         onBackClicked: page.StackView.view.pop()
         actions: [
+            // The data's age and the upload's state, apart.
             Label {
                 objectName: "cachedText"
                 visible: text !== ""
@@ -47,6 +48,16 @@ Page {
                 text: course.cachedText
                 font: Theme.bodyMedium
                 color: Theme.contentOnSurfaceVariant
+            },
+            Label {
+                visible: course.cachedText !== "" && course.syncText !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                leftPadding: 4
+                rightPadding: 4
+                text: "·"
+                font: Theme.bodyMedium
+                color: Theme.contentOnSurfaceVariant
+                Accessible.ignored: true
             },
             Label {
                 objectName: "syncText"

@@ -22,10 +22,9 @@ SingleCoursePageState::SingleCoursePageState(QObject* parent)
                     if (courseId == m_courseId)
                         Q_EMIT syncChanged();
                 });
-        connect(&notifier()->work(), &BackgroundWork::problemChanged, this,
-                [this](const QString& key) {
-                    if (key == problemKey("config") || key == problemKey("ungraded") ||
-                        key == problemKey("course"))
+        connect(notifier(), &ServerInfoNotifier::courseProblemChanged, this,
+                [this](const QString& courseId) {
+                    if (courseId == m_courseId)
                         Q_EMIT reloadProblemChanged();
                 });
         connect(notifier(), &ServerInfoNotifier::changed, this,
@@ -35,7 +34,7 @@ SingleCoursePageState::SingleCoursePageState(QObject* parent)
     }
     m_configTimer.setTimerType(Qt::CoarseTimer);
     m_ungradedTimer.setTimerType(Qt::CoarseTimer);
-    connect(&m_configTimer, &QTimer::timeout, this, &SingleCoursePageState::reloadConfig);
+    connect(&m_configTimer, &QTimer::timeout, this, &SingleCoursePageState::configTick);
     // The age in words moves on.
     connect(&m_configTimer, &QTimer::timeout, this, &SingleCoursePageState::cachedChanged);
     // Between full reads, the timer asks only for what changed.
@@ -111,35 +110,52 @@ void SingleCoursePageState::setReloadIntervalsForTesting(std::chrono::millisecon
 }
 
 // A reload that fails is tried again at the next tick; the failure shows
-// once, as the page's reload problem, until a reload succeeds.
+// once, as the course's problem, until a reload succeeds.
 void SingleCoursePageState::reloadConfig() {
     if (!notifier() || m_configRunning)
         return;
-    notifier()->work().startPeriodic(
-        whileRunning(this, &SingleCoursePageState::m_configRunning,
-                     notifier()->getConfigFile(m_courseId.toStdString())),
-        problemKey("config"), QStringLiteral("reloading the grading configuration"));
+    const std::string id = m_courseId.toStdString();
+    notifier()->startCourseWork(id, QStringLiteral("config"),
+                                whileRunning(this, &SingleCoursePageState::m_configRunning,
+                                             notifier()->getConfigFile(id)),
+                                QStringLiteral("reloading the grading configuration"));
+}
+
+// While the page still shows a kept copy (its reading anew failed), each
+// tick tries that again; it brings the configuration too. Failed ungraded
+// work is read again at each tick as well, so that its failure does not
+// outlast the server's by minutes.
+void SingleCoursePageState::configTick() {
+    if (!notifier())
+        return;
+    const std::string id = m_courseId.toStdString();
+    if (notifier()->cachedAt(id))
+        refreshCourse();
+    else
+        reloadConfig();
+    if (notifier()->courseWorkFailing(id, QStringLiteral("ungraded")))
+        reloadUngraded(CourseLoader::Refresh::changes);
 }
 
 void SingleCoursePageState::refreshCourse() {
     if (!notifier() || m_courseRunning)
         return;
-    QPointer<SingleCoursePageState> self(this);
-    notifier()->work().startPeriodic(
-        whileRunning(this, &SingleCoursePageState::m_courseRunning,
-                     notifier()->populateCourse(m_courseId.toStdString())),
-        problemKey("course"), QStringLiteral("bringing the course up to date"));
+    const std::string id = m_courseId.toStdString();
+    notifier()->startCourseWork(id, QStringLiteral("course"),
+                                whileRunning(this, &SingleCoursePageState::m_courseRunning,
+                                             notifier()->populateCourse(id)),
+                                QStringLiteral("bringing the course up to date"));
     Q_EMIT cachedChanged();
 }
 
 QString SingleCoursePageState::cachedText() const {
     if (!notifier())
         return {};
-    const std::optional<QDateTime> kept = notifier()->cachedAt(m_courseId.toStdString());
-    if (!kept)
+    const std::optional<QDateTime> read = notifier()->updatedAt(m_courseId.toStdString());
+    if (!read)
         return {};
     return QStringLiteral("Updated ") +
-           StaffPageState::ageInWords(kept->toMSecsSinceEpoch() * 1000,
+           StaffPageState::ageInWords(read->toMSecsSinceEpoch() * 1000,
                                       QDateTime::currentMSecsSinceEpoch() * 1000);
 }
 
@@ -211,10 +227,11 @@ QStringList SingleCoursePageState::nobodysWork() const {
 void SingleCoursePageState::reloadUngraded(CourseLoader::Refresh refresh) {
     if (!notifier() || m_ungradedRunning)
         return;
-    notifier()->work().startPeriodic(
-        whileRunning(this, &SingleCoursePageState::m_ungradedRunning,
-                     notifier()->getUngraded(m_courseId.toStdString(), refresh)),
-        problemKey("ungraded"), QStringLiteral("reloading the ungraded submissions"));
+    const std::string id = m_courseId.toStdString();
+    notifier()->startCourseWork(id, QStringLiteral("ungraded"),
+                                whileRunning(this, &SingleCoursePageState::m_ungradedRunning,
+                                             notifier()->getUngraded(id, refresh)),
+                                QStringLiteral("reloading the ungraded submissions"));
 }
 
 template <typename T>
@@ -241,10 +258,6 @@ QCoro::Task<> SingleCoursePageState::whileRunning(QPointer<SingleCoursePageState
         std::rethrow_exception(error);
 }
 
-QString SingleCoursePageState::problemKey(const char* what) const {
-    return QStringLiteral("reload-%1:%2").arg(QLatin1String(what), m_courseId);
-}
-
 QString SingleCoursePageState::syncText() const {
     if (!notifier())
         return {};
@@ -266,14 +279,7 @@ bool SingleCoursePageState::syncFailed() const {
 }
 
 QString SingleCoursePageState::reloadProblem() const {
-    if (!notifier())
-        return {};
-    for (const char* what : {"course", "config", "ungraded"}) {
-        const QString problem = notifier()->work().problem(problemKey(what));
-        if (!problem.isEmpty())
-            return problem;
-    }
-    return {};
+    return notifier() ? notifier()->courseProblem(m_courseId.toStdString()) : QString();
 }
 
 QString SingleCoursePageState::configProblem() const {
