@@ -3,6 +3,7 @@
 #include "grading/change_stamp.h"
 
 #include <QStringList>
+#include <type_traits>
 
 namespace velmora {
 
@@ -11,16 +12,25 @@ namespace {
 // How many changes per course can be undone.
 constexpr std::size_t stepsKept = 100;
 
+// An entry with nothing set.
+template <typename Record>
+Record blank(const std::string& id) {
+    if constexpr (std::is_same_v<Record, AssignmentGrading>)
+        return {id, Grading::undefined, std::nullopt};
+    else
+        return {id, std::nullopt};
+}
+
 // An entry not in the file reads as one with nothing set.
 template <typename Record>
 Record valueOf(const std::optional<Record>& record, const std::string& id) {
-    return record ? *record : Record{id};
+    return record ? *record : blank<Record>(id);
 }
 
 template <typename Record>
 Record heldValue(const IdMap<Record>& entries, const std::string& id) {
     const auto held = entries.find(id);
-    return held != entries.end() ? held->second : Record{id};
+    return held != entries.end() ? held->second : blank<Record>(id);
 }
 
 template <typename Record>
@@ -34,7 +44,7 @@ void differ(const IdMap<Record>& before, const IdMap<Record>& after,
             out.push_back({id, was, record});
     }
     for (const auto& [id, record] : before)
-        if (after.find(id) == after.end() && !Record{id}.sameValue(record))
+        if (after.find(id) == after.end() && !blank<Record>(id).sameValue(record))
             out.push_back({id, record, std::nullopt});
 }
 
