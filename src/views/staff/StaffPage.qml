@@ -145,9 +145,12 @@ Page {
                         offset: -2
                     }
 
+                    // The details line up with the name, by its direction.
                     contentItem: ColumnLayout {
                         spacing: 0
                         Label {
+                            id: queueTitle
+                            objectName: "queueRowTitle_" + queueRow.index
                             Layout.fillWidth: true
                             text: queueRow.title
                             font: Theme.bodyLarge
@@ -158,6 +161,7 @@ Page {
                         }
                         Label {
                             Layout.fillWidth: true
+                            horizontalAlignment: queueTitle.effectiveHorizontalAlignment
                             text: queueRow.assignmentName
                             font: Theme.bodyMedium
                             lineHeight: Theme.bodyMediumLineHeight
@@ -168,6 +172,7 @@ Page {
                         Label {
                             objectName: "queueRowTime_" + queueRow.index
                             Layout.fillWidth: true
+                            horizontalAlignment: queueTitle.effectiveHorizontalAlignment
                             text: queueRow.submittedAt + "  ·  " + queueRow.age
                             font: Theme.bodyMedium
                             lineHeight: Theme.bodyMediumLineHeight
