@@ -51,6 +51,17 @@ QString serviceName(const QString& name, int serial) {
     return QStringLiteral("%1-%2-%3").arg(name).arg(QCoreApplication::applicationPid()).arg(serial);
 }
 
+QRectF paintedText(const QQuickItem* text) {
+    const qreal painted = text->property("paintedWidth").toReal();
+    const qreal left = text->property("leftPadding").toReal();
+    const qreal right = text->width() - text->property("rightPadding").toReal();
+    const int alignment = text->property("effectiveHorizontalAlignment").toInt();
+    const qreal x = alignment == Qt::AlignRight   ? right - painted
+                    : alignment == Qt::AlignHCenter ? (left + right - painted) / 2
+                                                    : left;
+    return text->mapRectToScene(QRectF(x, 0, painted, text->height()));
+}
+
 bool isShown(const QQuickItem* item) {
     if (!item)
         return false;

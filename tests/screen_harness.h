@@ -90,6 +90,9 @@ struct FileDialogFace {
     QQuickItem* nameField = nullptr;
 };
 FileDialogFace shownFileDialog(QQuickWindow* window);
+// Where a Text item's (or Label's) text is drawn, in scene coordinates: its
+// painted width at the side its effective alignment puts it.
+QRectF paintedText(const QQuickItem* text);
 // The object named `name` under `root` (visual and QObject children); null if none.
 QObject* findUnder(QObject* root, const QString& name);
 

@@ -43,6 +43,7 @@ inline constexpr qint64 courseId = 31207;
 inline constexpr qint64 smallCourseId = 31188;
 inline constexpr qint64 me = 50412;
 inline constexpr qint64 thea = 50424;
+inline constexpr qint64 esther = 50429;
 inline constexpr qint64 elena = 50441;
 inline constexpr qint64 homework1 = 183301;
 // "Homework 2: Use Cases".

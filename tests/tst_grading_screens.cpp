@@ -48,6 +48,8 @@ private Q_SLOTS:
     void rebuildKeepsExpansionAndScroll();
     void unsavedChangeIsShownAndAskedAbout();
     void splitAmongStaffAndUndo();
+    void splitShowsWholeNames();
+    void groupRowByNameDirection();
     void selectAssignAndUndo();
     void moveWorkFromStaffPanel();
     void moveChosenStudents();
@@ -765,6 +767,79 @@ void TestGradingScreens::moveChosenStudents() {
         announces += request.method == "POST" && request.path.endsWith(u"/31207/files");
     QCOMPARE(announces, 2);
     QCOMPARE(uploaded()["students"][first.toStdString()]["graderId"], pedro);
+}
+
+// Long names and right-to-left names in the split dialog of the least
+// window: each whole, on as many lines as it takes, and what the member would
+// hold under the name's start.
+void TestGradingScreens::splitShowsWholeNames() {
+    const QString longName = QStringLiteral("Maximiliane Theodora Konstantina Wagner-Oppenheimer");
+    const QString hebrew = QStringLiteral("בטריס מילר");
+    const QString arabic = QStringLiteral("إستر أبارا");
+    namespace seeded = velmora::test::seeded;
+    QVERIFY(reseedRenamed({{seeded::number::thea, longName},
+                           {seeded::number::me, hebrew},
+                           {seeded::number::esther, arabic}}));
+    openSeededCourse(QSize(640, 480));
+    QVERIFY(m_app->click("panelTab_students"));
+    QVERIFY(m_app->click("studentsSplitButton"));
+    QTRY_VERIFY(m_app->find("studentsSplitDialog")->property("opened").toBool());
+
+    const struct {
+        QString id;
+        QString name;
+        bool rightToLeft;
+    } members[] = {{seeded::thea, longName, false},
+                   {seeded::me, hebrew, true},
+                   {seeded::esther, arabic, true}};
+    for (const auto& member : members) {
+        QQuickItem* name = m_app->shownItem("splitName_" + member.id);
+        QQuickItem* preview = m_app->shownItem("splitPreview_" + member.id);
+        QVERIFY2(name && preview, qPrintable(member.id));
+        QCOMPARE(name->property("text").toString(), member.name);
+        QVERIFY2(!name->property("truncated").toBool(), qPrintable(member.name));
+        QTRY_VERIFY(!preview->property("text").toString().isEmpty());
+        const QRectF shown = velmora::test::paintedText(name);
+        const QRectF held = velmora::test::paintedText(preview);
+        QVERIFY2(shown.width() <= name->width() + 0.5, qPrintable(member.name));
+        if (member.rightToLeft)
+            QVERIFY2(std::abs(shown.right() - held.right()) < 1,
+                     qPrintable(QStringLiteral("%1: %2 and %3").arg(member.name)
+                                    .arg(shown.right()).arg(held.right())));
+        else
+            QVERIFY2(std::abs(shown.left() - held.left()) < 1, qPrintable(member.name));
+    }
+    // The long name takes more than one line rather than losing its end.
+    QVERIFY(m_app->item("splitName_" + seeded::thea)->property("lineCount").toInt() > 1);
+}
+
+// A group named in a right-to-left script has its grader line under the
+// name's start, at the right; a left-to-right one at the left.
+void TestGradingScreens::groupRowByNameDirection() {
+    const QString arabic = QStringLiteral("فريق الشفق");
+    QVERIFY(reseedRenamed({}, {{70230, arabic}}));
+    openCourse();
+    for (const QString& group : {QStringLiteral("70230"), QStringLiteral("70234")}) {
+        QQuickItem* claim = m_app->shownItem("groupClaimLabel_" + group);
+        QVERIFY2(claim, qPrintable(group));
+        if (!m_app->item("groupGraderLine_" + group))
+            QVERIFY(m_app->click(claim));
+        QQuickItem* grader = m_app->shownItem("groupGraderLine_" + group);
+        QQuickItem* name = m_app->shownItem("groupRow_" + group + "_text");
+        QVERIFY2(grader && name, qPrintable(group));
+        QTRY_VERIFY(isShown(grader));
+        const QRectF shown = velmora::test::paintedText(name);
+        const QRectF line = velmora::test::paintedText(grader);
+        if (group == "70230") {
+            QVERIFY2(name->property("text").toString().startsWith(arabic),
+                     qPrintable(name->property("text").toString()));
+            QVERIFY2(std::abs(shown.right() - line.right()) < 1,
+                     qPrintable(QStringLiteral("%1 and %2").arg(shown.right()).arg(line.right())));
+        } else {
+            QVERIFY2(std::abs(shown.left() - line.left()) < 1,
+                     qPrintable(QStringLiteral("%1 and %2").arg(shown.left()).arg(line.left())));
+        }
+    }
 }
 
 QTEST_MAIN(TestGradingScreens)

@@ -9,12 +9,14 @@
 #include "screen_fixture.h"
 #include "seeded_ids.h"
 #include "views/components/tree_list_model.h"
+#include "app/credential_store.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QQuickStyle>
 #include <QScreen>
+#include <QSettings>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtTest>
 #include <nlohmann/json.hpp>
@@ -105,6 +107,8 @@ private Q_SLOTS:
     void windowPlacementBetweenRuns();
     void noticesHoldDuringReload();
     void rowStaysUnderThePointer();
+    void popupsDrawnOpaque_data();
+    void popupsDrawnOpaque();
 
 private:
     // Starts the application at `size` and opens the course page.
@@ -504,6 +508,81 @@ void TestLayoutScreens::rowStaysUnderThePointer() {
     QTest::qWait(100);
     QCOMPARE(rowAt() ? rowAt()->objectName() : QString(), heldName);
     QCOMPARE(sceneRect(rowAt()).y(), heldY);
+}
+
+void TestLayoutScreens::popupsDrawnOpaque_data() {
+    QTest::addColumn<QString>("panelTab");
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<QString>("popupName");
+
+    QTest::newRow("split dialog") << "panelTab_students" << "studentsSplitButton"
+                                  << "studentsSplitDialog";
+    QTest::newRow("course menu") << "" << "courseMenuButton" << "courseMenu";
+}
+
+void TestLayoutScreens::popupsDrawnOpaque() {
+    QFETCH(QString, panelTab);
+    QFETCH(QString, opener);
+    QFETCH(QString, popupName);
+    QSettings(m_app->options().settingsFile, QSettings::IniFormat)
+        .setValue(CredentialStore::colorSchemeKey, QStringLiteral("dark"));
+    openCourse(QSize(640, 480));
+    QCOMPARE(m_app->window()->color(), QColor("#151218"));
+    if (!panelTab.isEmpty())
+        QVERIFY(m_app->click(panelTab));
+    QTest::qWait(300);
+    const QImage behind = m_app->window()->grabWindow();
+    QVERIFY(m_app->click(opener));
+
+    QObject* popup = m_app->find(popupName);
+    QVERIFY(popup);
+    QTRY_VERIFY(popup->property("opened").toBool());
+    auto* background = popup->property("background").value<QQuickItem*>();
+    QVERIFY(background);
+    const QColor colour = background->property("color").value<QColor>();
+    QVERIFY2(colour.alpha() == 255, qPrintable(colour.name(QColor::HexArgb)));
+    QTRY_COMPARE(popup->property("opacity").toReal(), 1.0);
+    QTRY_COMPARE(popup->property("scale").toReal(), 1.0);
+    const QImage image = m_app->window()->grabWindow();
+
+    // Points halfway into the popup's padding along each padded edge, where
+    // nothing but the background lies. Those where the page behind differs
+    // from the background show whether the popup hides it.
+    const QRectF rect = sceneRect(background);
+    QList<QPointF> points;
+    const auto band = [&](const char* side) { return popup->property(side).toReal() / 2; };
+    const qreal top = band("topPadding"), bottom = band("bottomPadding");
+    const qreal left = band("leftPadding"), right = band("rightPadding");
+    for (qreal x = rect.left() + 6; x < rect.right() - 6; x += 8) {
+        if (top >= 3)
+            points << QPointF(x, rect.top() + top);
+        if (bottom >= 3)
+            points << QPointF(x, rect.bottom() - bottom);
+    }
+    for (qreal y = rect.top() + 6; y < rect.bottom() - 6; y += 8) {
+        if (left >= 3)
+            points << QPointF(rect.left() + left, y);
+        if (right >= 3)
+            points << QPointF(rect.right() - right, y);
+    }
+    const auto distance = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+               std::abs(a.blue() - b.blue());
+    };
+    const qreal ratio = image.devicePixelRatio();
+    int telling = 0;
+    for (const QPointF& point : points) {
+        const QPoint pixel = (point * ratio).toPoint();
+        if (distance(behind.pixelColor(pixel), colour) <= 12)
+            continue;
+        ++telling;
+        const QColor seen = image.pixelColor(pixel);
+        QVERIFY2(distance(seen, colour) <= 6,
+                 qPrintable(QStringLiteral("%1 at %2,%3, the background is %4")
+                                .arg(seen.name(), QString::number(point.x()),
+                                     QString::number(point.y()), colour.name())));
+    }
+    QVERIFY2(telling >= 3, qPrintable(QString::number(telling)));
 }
 
 QTEST_MAIN(TestLayoutScreens)

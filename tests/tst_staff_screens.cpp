@@ -9,6 +9,9 @@
 #include "url_catcher.h"
 
 #include <QDesktopServices>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QQuickStyle>
 #include <QtQml/QQmlExtensionPlugin>
@@ -74,6 +77,7 @@ private Q_SLOTS:
     void cleanup();
 
     void staffPanelAndQueue();
+    void rowsByNameDirection();
     void reportSaveAndReload();
     void ungradedFiguresAgree();
     void reportFailures_data();
@@ -278,6 +282,68 @@ void TestStaffScreens::ungradedFiguresAgree() {
     QVERIFY(summary["Autograded"] > 0);
     QCOMPARE(summary["Going to nobody"] + summary["In staff queues"] + summary["Autograded"],
              summary["Ungraded submissions"]);
+}
+
+// Names in right-to-left scripts: a staff row's lines and a queue row's
+// details sit under the name's start, at the right; a left-to-right name
+// keeps them at the left.
+void TestStaffScreens::rowsByNameDirection() {
+    namespace seeded = velmora::test::seeded;
+    // Every student gets an Arabic name, so the queue's titles are Arabic.
+    QFile seedFile(CanvasSandbox::defaultSeedFile());
+    QVERIFY(seedFile.open(QIODevice::ReadOnly));
+    QMap<qint64, QString> names;
+    const QJsonArray users = QJsonDocument::fromJson(seedFile.readAll())["users"].toArray();
+    for (const QJsonValue& user : users)
+        if (!user["login_id"].toString().endsWith("@staff"))
+            names.insert(user["id"].toInteger(), QStringLiteral("ليلى حداد ") +
+                                                     QString::number(user["id"].toInteger()));
+    names.insert(seeded::number::me, QStringLiteral("בטריס מילר"));
+    names.insert(seeded::number::esther, QStringLiteral("إستر أبارا"));
+    QVERIFY(reseedRenamed(names));
+    openCourse();
+
+    // Side by side: the same right edge for a right-to-left name, the same
+    // left edge otherwise.
+    const auto together = [](QQuickItem* name, QQuickItem* detail, bool rightToLeft) {
+        const QRectF a = velmora::test::paintedText(name);
+        const QRectF b = velmora::test::paintedText(detail);
+        const qreal gap = rightToLeft ? a.right() - b.right() : a.left() - b.left();
+        if (std::abs(gap) < 1)
+            return true;
+        qWarning() << name->property("text").toString() << a << detail->objectName() << b;
+        return false;
+    };
+    const struct {
+        QString id;
+        bool rightToLeft;
+    } staff[] = {{seeded::me, true}, {seeded::esther, true}, {seeded::thea, false}};
+    for (const auto& member : staff) {
+        QQuickItem* name = m_app->shownItem("staffName_" + member.id);
+        QQuickItem* identity = m_app->shownItem("staffIdentity_" + member.id);
+        QVERIFY2(name && identity, qPrintable(member.id));
+        QVERIFY(together(name, identity, member.rightToLeft));
+        if (QQuickItem* ungraded = m_app->shownItem("staffUngraded_" + member.id))
+            QVERIFY(together(name, ungraded, member.rightToLeft));
+    }
+
+    QVERIFY(m_app->click("staffRow_" + me));
+    settle("staffPage");
+    // The first rows of the queue: students' work by their Arabic names,
+    // group work by the group's name.
+    QTRY_VERIFY(m_app->item("queueRowTitle_0"));
+    int arabicRows = 0;
+    for (int row = 0; row < 6; ++row) {
+        QQuickItem* title = m_app->item("queueRowTitle_" + QString::number(row));
+        QQuickItem* time = m_app->item("queueRowTime_" + QString::number(row));
+        if (!title || !isShown(title))
+            break;
+        QVERIFY(time);
+        const bool arabic = title->property("text").toString().contains(QStringLiteral("ليلى"));
+        arabicRows += arabic;
+        QVERIFY(together(title, time, arabic));
+    }
+    QVERIFY(arabicRows > 0);
 }
 
 void TestStaffScreens::reportSaveAndReload() {

@@ -34,6 +34,7 @@ ClaimPanel {
                 width: parent.width
                 height: 32
                 Label {
+                    id: groupName
                     objectName: row.objectName + "_text"
                     anchors.left: parent.left
                     anchors.right: row.isGroup ? claim.left : parent.right
@@ -56,10 +57,15 @@ ClaimPanel {
                     focusPolicy: Qt.NoFocus
                 }
             }
+            // Under the name's start: at the right of a right-to-left name,
+            // its release button after it.
             Row {
                 id: graderLine
+                readonly property bool rightToLeft: groupName.effectiveHorizontalAlignment === Text.AlignRight
                 visible: row.isGroup && row.detail !== ""
+                x: rightToLeft ? groupName.x + groupName.width - width : 0
                 spacing: 4
+                LayoutMirroring.enabled: rightToLeft
                 Label {
                     objectName: row.isGroup && row.claimed ? "groupGraderLine_" + row.targetId : ""
                     anchors.verticalCenter: parent.verticalCenter

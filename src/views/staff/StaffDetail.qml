@@ -63,6 +63,7 @@ ItemDelegate {
         elide: Text.ElideRight
     }
 
+    // The lines under the name line up with it, by the name's direction.
     contentItem: RowLayout {
         objectName: "rowContent"
         spacing: 16
@@ -70,6 +71,8 @@ ItemDelegate {
             Layout.fillWidth: true
             spacing: 0
             Label {
+                id: nameLabel
+                objectName: "staffName_" + row.userId
                 Layout.fillWidth: true
                 text: row.name
                 font: Theme.bodyLarge
@@ -80,22 +83,27 @@ ItemDelegate {
             }
             Line {
                 objectName: "staffIdentity_" + row.userId
+                horizontalAlignment: nameLabel.effectiveHorizontalAlignment
                 text: row.identity
             }
             Line {
                 objectName: "staffAssignments_" + row.userId
+                horizontalAlignment: nameLabel.effectiveHorizontalAlignment
                 text: row.assignmentsLine
             }
             Line {
                 objectName: "staffStudents_" + row.userId
+                horizontalAlignment: nameLabel.effectiveHorizontalAlignment
                 text: row.studentsLine
             }
             Line {
                 objectName: "staffGroups_" + row.userId
+                horizontalAlignment: nameLabel.effectiveHorizontalAlignment
                 text: row.groupsLine
             }
             Line {
                 objectName: "staffUngraded_" + row.userId
+                horizontalAlignment: nameLabel.effectiveHorizontalAlignment
                 text: row.ungradedLine
                 color: row.ageColor
             }

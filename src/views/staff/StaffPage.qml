@@ -147,9 +147,12 @@ Page {
                         offset: -2
                     }
 
+                    // The details line up with the name, by its direction.
                     contentItem: ColumnLayout {
                         spacing: 0
                         Label {
+                            id: queueTitle
+                            objectName: "queueRowTitle_" + queueRow.index
                             Layout.fillWidth: true
                             text: queueRow.title
                             font: Theme.bodyLarge
@@ -160,6 +163,7 @@ Page {
                         }
                         Label {
                             Layout.fillWidth: true
+                            horizontalAlignment: queueTitle.effectiveHorizontalAlignment
                             text: queueRow.assignmentName
                             font: Theme.bodyMedium
                             lineHeight: Theme.bodyMediumLineHeight
@@ -170,6 +174,7 @@ Page {
                         Label {
                             objectName: "queueRowTime_" + queueRow.index
                             Layout.fillWidth: true
+                            horizontalAlignment: queueTitle.effectiveHorizontalAlignment
                             text: queueRow.submittedAt + "  ·  " + queueRow.age
                             font: Theme.bodyMedium
                             lineHeight: Theme.bodyMediumLineHeight
