@@ -168,6 +168,10 @@ QQuickItem* TestKeyboardScreens::arrowTo(const QString& prefix,
     // The list scrolls the current row into sight at its next layout.
     QTest::qWait(50);
     QQuickItem* item = focused();
+    if (!item) {
+        qWarning() << "the focus left" << prefix;
+        return nullptr;
+    }
     QQuickItem* ring = ringOf(item);
     if (!ring || !isShown(ring)) {
         qWarning() << "no focus ring shown on" << item->objectName();
@@ -185,6 +189,8 @@ QQuickItem* TestKeyboardScreens::arrowTo(const QString& prefix,
 void TestKeyboardScreens::settle(const QString& page) {
     QTRY_COMPARE_WITH_TIMEOUT(m_app->currentPage(), page, 20000);
     QTRY_VERIFY(!m_app->find("pageStack")->property("busy").toBool());
+    // A refresh that rebuilds the lists would take the current row away.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().client().busy(), 20000);
 }
 
 void TestKeyboardScreens::keyboardRoad() {

@@ -151,7 +151,9 @@ void TestUndoScreens::textFieldKeepsItsOwnUndo() {
 void TestUndoScreens::snackBarStaysWhileHovered() {
     claimElena();
     QObject* snackBar = m_app->find("snackBar");
-    const int shortTime = 300;
+    // Short, yet long enough for a busy machine to move the pointer or the
+    // focus onto the bar before it goes.
+    const int shortTime = 800;
     QMetaObject::invokeMethod(snackBar, "show", Q_ARG(QString, "Took over Elena Rossi"),
                               Q_ARG(int, shortTime), Q_ARG(QString, "Undo"));
     QTRY_VERIFY(snackBar->property("opened").toBool());

@@ -33,7 +33,10 @@ Popup {
     }
 
     // True while the pointer is over the bar or one of its buttons has the focus.
-    readonly property bool held: hover.hovered || action.activeFocus || dismiss.activeFocus
+    // A button's own hover counts too: the handler may not see the pointer
+    // while a button under it takes the hover.
+    readonly property bool held: hover.hovered || action.hovered || dismiss.hovered
+                                 || action.activeFocus || dismiss.activeFocus
     onHeldChanged: {
         if (held)
             hideTimer.stop()
