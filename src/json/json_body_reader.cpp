@@ -1,7 +1,6 @@
 #include "json/json_body_reader.h"
 
 #include <array>
-#include <charconv>
 #include <unordered_set>
 
 namespace velmora {
@@ -82,7 +81,7 @@ bool JsonBodyReader::value(Json& out, int depth) {
         out = nullptr;
         return word("null");
     default:
-        return number(out);
+        return number(&out);
     }
 }
 
@@ -103,12 +102,9 @@ bool JsonBodyReader::object(Json& out, int depth) {
         ++m_p;
     } else {
         for (;;) {
-            if (!at('"'))
+            if (!memberName())
                 return false;
-            ++m_p;
-            std::string key;
-            if (!string(key))
-                return false;
+            std::string key(m_name);
             std::uint32_t hash = 2166136261u;
             for (const char c : key)
                 hash = (hash ^ std::uint8_t(c)) * 16777619u;
@@ -131,11 +127,6 @@ bool JsonBodyReader::object(Json& out, int depth) {
                     keys.insert(m_members[i].first);
                 keys.insert(key);
             }
-            skipBlanks();
-            if (!at(':'))
-                return false;
-            ++m_p;
-            skipBlanks();
             Json member;
             if (!value(member, depth))
                 return false;
@@ -176,37 +167,6 @@ bool JsonBodyReader::array(Json& out, int depth) {
     out = Json(Json::value_t::array);
     takeFrom(m_elements, base, out.get_ref<Json::array_t&>());
     return true;
-}
-
-// -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)? as json::parse types it:
-// unsigned without a sign, signed with one, double with a fraction or an
-// exponent.
-bool JsonBodyReader::number(Json& out) {
-    const char* start = m_p;
-    const NumberKind kind = scanNumber();
-    if (kind == NumberKind::bad)
-        return false;
-    const bool negative = kind == NumberKind::signedInteger;
-    const bool integral = kind != NumberKind::floating;
-    // Out of range: json::parse turns an integer into a double, refuses an
-    // infinite one and rounds a tiny one to zero; it decides those.
-    const auto read = [&](auto& number) {
-        const auto [end, error] = std::from_chars(start, m_p, number);
-        if (error != std::errc() || end != m_p)
-            return false;
-        out = number;
-        return true;
-    };
-    if (!integral) {
-        Json::number_float_t number;
-        return read(number);
-    }
-    if (negative) {
-        Json::number_integer_t number;
-        return read(number);
-    }
-    Json::number_unsigned_t number;
-    return read(number);
 }
 
 } // namespace velmora

@@ -43,7 +43,6 @@ private:
 
     bool object(Json& out, int depth);
     bool array(Json& out, int depth);
-    bool number(Json& out);
 
     // Members and elements read so far of the objects and arrays that are
     // open, innermost last; each container takes its own when it closes.

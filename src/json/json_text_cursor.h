@@ -1,5 +1,7 @@
 #pragma once
 
+#include "json/json_fields.h"
+
 #include <string>
 #include <string_view>
 
@@ -21,13 +23,6 @@ protected:
     // The rest of a string after its opening quote, decoded into `out`.
     bool string(std::string& out);
 
-    // How json::parse types a number: unsigned without a sign, signed with
-    // one, floating with a fraction or an exponent.
-    enum class NumberKind { bad, unsignedInteger, signedInteger, floating };
-    // Moves over -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?; bad when the
-    // text does not follow that grammar (the position is then undefined).
-    NumberKind scanNumber();
-
     // After a member or element: a comma (more follow), the container's
     // closing bracket, or anything else, which is not JSON.
     enum class Next { more, closed, bad };
@@ -40,14 +35,22 @@ protected:
     // container. Repeated keys do not matter in a value that is not read.
     bool skipValue(int depth);
     // A number taken only within the range of the type json::parse gives it,
-    // as JsonBodyReader takes numbers.
-    bool skipNumber();
+    // into `out` as json::parse types it when `out` is given.
+    bool number(Json* out);
 
     const char* m_p;
     const char* const m_end;
     std::string_view m_name;
 
 private:
+    // How json::parse types a number: unsigned without a sign, signed with
+    // one, floating with a fraction or an exponent.
+    enum class NumberKind { bad, unsignedInteger, signedInteger, floating };
+    // Moves over -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?; bad when the
+    // text does not follow that grammar (the position is then undefined).
+    NumberKind scanNumber();
+    bool digits();
+    bool plainRun();
     bool skipString();
     bool escapedString(std::string& out);
     int hex4();
