@@ -133,6 +133,7 @@ void CanvasTransport::noteRateLimit(const CanvasReply& reply) {
 
 QNetworkRequest CanvasTransport::makeRequest(const QUrl& url,
                                              const std::optional<Credentials>& credentials) const {
+    requireUsable(url);
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
@@ -294,7 +295,6 @@ CanvasTransport::getFollowingRedirects(QUrl url, std::optional<Credentials> cred
     // waiting for a place in the gate does not count against it.
     std::chrono::milliseconds left = m_requestDeadline;
     for (int hop = 0;; ++hop) {
-        requireUsable(url);
         const QNetworkRequest request = makeRequest(url, credentials);
         // Only the Canvas host is spared a crowd; storage hosts serve files.
         const bool toCanvas = credentials && AccessRules::isCanvasHost(url, credentials->host);
@@ -379,7 +379,6 @@ QCoro::Task<CanvasReply> CanvasTransport::sendMultipart(QByteArray verb, QUrl ur
                                                         std::vector<FilePart> files,
                                                         std::optional<Credentials> credentials) {
     const Activity activity(this);
-    requireUsable(url);
     const QNetworkRequest request = makeRequest(url, credentials);
     const bool toCanvas = credentials && AccessRules::isCanvasHost(url, credentials->host);
     std::optional<RequestGate::Pass> pass;
