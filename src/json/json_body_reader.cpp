@@ -37,12 +37,6 @@ JsonBodyReader::JsonBodyReader(std::string_view text)
     m_elements.reserve(128);
 }
 
-void JsonBodyReader::skipByteOrderMark() {
-    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
-    if (std::string_view(m_p, std::size_t(m_end - m_p)).starts_with(byteOrderMark))
-        m_p += byteOrderMark.size();
-}
-
 std::optional<Json> JsonBodyReader::read() {
     skipByteOrderMark();
     Json out;
@@ -88,7 +82,6 @@ bool JsonBodyReader::value(Json& out, int depth) {
 bool JsonBodyReader::object(Json& out, int depth) {
     if (depth > json::maxNesting)
         return false;
-    ++m_p;
     const std::size_t base = m_members.size();
     // One bit per key hash: a key whose bit is unset is new to the object,
     // one whose bit is set is looked for among the keys read so far. Canvas's
@@ -97,10 +90,7 @@ bool JsonBodyReader::object(Json& out, int depth) {
     std::array<std::uint64_t, 16> seen{};
     constexpr std::size_t fewMembers = 256;
     std::unordered_set<std::string> keys;
-    skipBlanks();
-    if (at('}')) {
-        ++m_p;
-    } else {
+    if (enterContainer('}')) {
         for (;;) {
             if (!memberName())
                 return false;
@@ -146,12 +136,8 @@ bool JsonBodyReader::object(Json& out, int depth) {
 bool JsonBodyReader::array(Json& out, int depth) {
     if (depth > json::maxNesting)
         return false;
-    ++m_p;
     const std::size_t base = m_elements.size();
-    skipBlanks();
-    if (at(']')) {
-        ++m_p;
-    } else {
+    if (enterContainer(']')) {
         for (;;) {
             Json element;
             if (!value(element, depth))

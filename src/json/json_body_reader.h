@@ -33,8 +33,6 @@ public:
 protected:
     explicit JsonBodyReader(std::string_view text);
 
-    // Steps over a leading byte order mark, as json::parse does.
-    void skipByteOrderMark();
     // A value within a container at `depth`, into `out`.
     bool value(Json& out, int depth);
 

@@ -33,6 +33,21 @@ JsonTextCursor::JsonTextCursor(std::string_view text)
     : m_p(text.data())
     , m_end(text.data() + text.size()) {}
 
+void JsonTextCursor::skipByteOrderMark() {
+    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+    if (std::string_view(m_p, std::size_t(m_end - m_p)).starts_with(byteOrderMark))
+        m_p += byteOrderMark.size();
+}
+
+bool JsonTextCursor::enterContainer(char close) {
+    ++m_p;
+    skipBlanks();
+    if (!at(close))
+        return true;
+    ++m_p;
+    return false;
+}
+
 void JsonTextCursor::skipBlanks() {
     while (m_p != m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
         ++m_p;
@@ -312,12 +327,8 @@ bool JsonTextCursor::skipValue(int depth) {
         const char close = *m_p == '{' ? '}' : ']';
         if (depth + 1 > json::maxNesting)
             return false;
-        ++m_p;
-        skipBlanks();
-        if (at(close)) {
-            ++m_p;
+        if (!enterContainer(close))
             return true;
-        }
         for (;;) {
             if (close == '}' && !memberName())
                 return false;

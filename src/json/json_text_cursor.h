@@ -16,6 +16,8 @@ class JsonTextCursor {
 protected:
     explicit JsonTextCursor(std::string_view text);
 
+    // Steps over a leading byte order mark, as json::parse does.
+    void skipByteOrderMark();
     void skipBlanks();
     bool at(char c) const { return m_p != m_end && *m_p == c; }
     // The word, if the text goes on with it.
@@ -23,6 +25,10 @@ protected:
     // The rest of a string after its opening quote, decoded into `out`.
     bool string(std::string& out);
 
+    // Moves over a container's opening bracket and the blanks after it:
+    // true when members or elements follow, false when the container closes
+    // at once (its closing bracket `close` taken too).
+    bool enterContainer(char close);
     // After a member or element: a comma (more follow), the container's
     // closing bracket, or anything else, which is not JSON.
     enum class Next { more, closed, bad };
