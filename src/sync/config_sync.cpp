@@ -271,31 +271,30 @@ void ConfigSync::change(const std::string& courseId, const std::function<void(Co
 
 namespace {
 
-// A record that replaces a held one keeps the members a newer copy put there.
+// Puts `record`, stamped now, in place of the course's entry `id`; a record
+// that replaces a held one keeps the members a newer copy put there.
 template <typename Record>
-void keepUnknown(const IdMap<Record>& entries, const std::string& id, Record& record) {
-    if (const auto held = entries.find(id); held != entries.end() && record.unknown.empty())
-        record.unknown = held->second.unknown;
+void replaceEntry(ConfigSync& sync, const std::string& courseId,
+                  IdMap<Record> ConfigFile::*entries, const std::string& id, Record record) {
+    record.stamp = sync.stamp();
+    sync.change(courseId, [&](ConfigFile& config) {
+        IdMap<Record>& held = config.*entries;
+        if (const auto it = held.find(id); it != held.end() && record.unknown.empty())
+            record.unknown = it->second.unknown;
+        held.insert_or_assign(id, std::move(record));
+    });
 }
 
 } // namespace
 
 void ConfigSync::setGrading(const std::string& courseId, const std::string& assignmentId,
                             AssignmentGrading grading) {
-    grading.stamp = stamp();
-    change(courseId, [&](ConfigFile& config) {
-        keepUnknown(config.assignments, assignmentId, grading);
-        config.assignments.insert_or_assign(assignmentId, std::move(grading));
-    });
+    replaceEntry(*this, courseId, &ConfigFile::assignments, assignmentId, std::move(grading));
 }
 
 void ConfigSync::setGroupGrading(const std::string& courseId, const std::string& groupId,
                                  GroupGrading grading) {
-    grading.stamp = stamp();
-    change(courseId, [&](ConfigFile& config) {
-        keepUnknown(config.groups, groupId, grading);
-        config.groups.insert_or_assign(groupId, std::move(grading));
-    });
+    replaceEntry(*this, courseId, &ConfigFile::groups, groupId, std::move(grading));
 }
 
 std::vector<ConfigSync::Claim> ConfigSync::setStudentClaims(const std::string& courseId,
@@ -319,11 +318,7 @@ std::vector<ConfigSync::Claim> ConfigSync::undoClaims(const std::string& courseI
 
 void ConfigSync::setStudentGrading(const std::string& courseId, const std::string& userId,
                                    StudentGrading grading) {
-    grading.stamp = stamp();
-    change(courseId, [&](ConfigFile& config) {
-        keepUnknown(config.students, userId, grading);
-        config.students.insert_or_assign(userId, std::move(grading));
-    });
+    replaceEntry(*this, courseId, &ConfigFile::students, userId, std::move(grading));
 }
 
 void ConfigSync::keep(const std::string& courseId) {
