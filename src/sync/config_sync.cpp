@@ -295,46 +295,6 @@ void ConfigSync::setGrading(const std::string& courseId, const std::string& assi
     replaceEntry(*this, courseId, &ConfigFile::assignments, assignmentId, std::move(grading));
 }
 
-std::vector<AssignmentGrading> ConfigSync::setGradings(const std::string& courseId,
-                                                       std::vector<AssignmentGrading> gradings) {
-    const ChangeStamp now = stamp();
-    std::vector<AssignmentGrading> before;
-    change(courseId, [&](ConfigFile& config) {
-        for (AssignmentGrading& grading : gradings) {
-            const std::string id = grading.assignmentId;
-            const auto held = config.assignments.find(id);
-            if (held != config.assignments.end() && held->second.newerGrading)
-                continue;
-            before.push_back(held != config.assignments.end() ? held->second
-                                                               : AssignmentGrading{id, Grading::undefined, std::nullopt});
-            grading.stamp = now;
-            keepUnknown(config.assignments, id, grading);
-            config.assignments.insert_or_assign(id, std::move(grading));
-        }
-    });
-    return before;
-}
-
-void ConfigSync::undoGradings(const std::string& courseId, std::vector<AssignmentGrading> before,
-                              const std::vector<AssignmentGrading>& made) {
-    const ChangeStamp now = stamp();
-    change(courseId, [&](ConfigFile& config) {
-        for (AssignmentGrading& grading : before) {
-            const auto held = config.assignments.find(grading.assignmentId);
-            const auto set = std::find_if(made.begin(), made.end(), [&](const auto& entry) {
-                return entry.assignmentId == grading.assignmentId;
-            });
-            if (held == config.assignments.end() || set == made.end() ||
-                held->second.grading != set->grading || held->second.graderId != set->graderId ||
-                held->second.newerGrading)
-                continue;
-            grading.stamp = now;
-            const std::string id = grading.assignmentId;
-            config.assignments.insert_or_assign(id, std::move(grading));
-        }
-    });
-}
-
 void ConfigSync::setGroupGrading(const std::string& courseId, const std::string& groupId,
                                  GroupGrading grading) {
     replaceEntry(*this, courseId, &ConfigFile::groups, groupId, std::move(grading));

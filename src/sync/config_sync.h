@@ -108,18 +108,6 @@ public:
     void change(const std::string& courseId, const std::function<void(ConfigFile&)>& edit);
     void setGrading(const std::string& courseId, const std::string& assignmentId,
                     AssignmentGrading grading);
-    // Sets the modes of several assignments in one change and one upload,
-    // and gives back the entries they replaced, in the same order (an
-    // assignment that had none as `undefined`). An assignment whose mode only
-    // a newer version knows keeps it and is not given back. Nothing is given
-    // back while changes are refused.
-    std::vector<AssignmentGrading> setGradings(const std::string& courseId,
-                                               std::vector<AssignmentGrading> gradings);
-    // Takes such a change back in one change: each entry of `before` returns
-    // where the assignment still holds what `made` gave it; one changed since
-    // keeps what it holds.
-    void undoGradings(const std::string& courseId, std::vector<AssignmentGrading> before,
-                      const std::vector<AssignmentGrading>& made);
     void setGroupGrading(const std::string& courseId, const std::string& groupId,
                          GroupGrading grading);
     // A student's or group's claim: the grader, or none (released); and

@@ -3,6 +3,8 @@
 #include "app/server_info_notifier.h"
 #include "views/grading/assignment_page_state.h"
 
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
@@ -10,6 +12,57 @@ namespace {
 QString counted(int count) {
     return QString::number(count) +
            (count == 1 ? QStringLiteral(" assignment") : QStringLiteral(" assignments"));
+}
+
+// Sets the modes of several assignments in one change and one upload, and
+// gives back the entries they replaced, in the same order (an assignment that
+// had none as `undefined`). An assignment whose mode only a newer version
+// knows keeps it and is not given back, and so are all while changes are
+// refused. The members a newer copy wrote stay with their entries.
+std::vector<AssignmentGrading> setGradings(ConfigSync& sync, const std::string& courseId,
+                                           std::vector<AssignmentGrading> gradings) {
+    const ChangeStamp now = sync.stamp();
+    std::vector<AssignmentGrading> before;
+    sync.change(courseId, [&](ConfigFile& config) {
+        for (AssignmentGrading& grading : gradings) {
+            const std::string id = grading.assignmentId;
+            const auto held = config.assignments.find(id);
+            if (held != config.assignments.end() && held->second.newerGrading)
+                continue;
+            before.push_back(held != config.assignments.end()
+                                 ? held->second
+                                 : AssignmentGrading{id, Grading::undefined, std::nullopt});
+            grading.stamp = now;
+            if (held != config.assignments.end() && grading.unknown.empty())
+                grading.unknown = held->second.unknown;
+            config.assignments.insert_or_assign(id, std::move(grading));
+        }
+    });
+    return before;
+}
+
+// Takes such a change back in one change: each entry of `before` returns
+// where the assignment still holds what `made` gave it; one changed since
+// keeps what it holds.
+void undoGradings(ConfigSync& sync, const std::string& courseId,
+                  std::vector<AssignmentGrading> before,
+                  const std::vector<AssignmentGrading>& made) {
+    const ChangeStamp now = sync.stamp();
+    sync.change(courseId, [&](ConfigFile& config) {
+        for (AssignmentGrading& grading : before) {
+            const auto held = config.assignments.find(grading.assignmentId);
+            const auto set = std::find_if(made.begin(), made.end(), [&](const auto& entry) {
+                return entry.assignmentId == grading.assignmentId;
+            });
+            if (held == config.assignments.end() || set == made.end() ||
+                held->second.grading != set->grading || held->second.graderId != set->graderId ||
+                held->second.newerGrading)
+                continue;
+            grading.stamp = now;
+            const std::string id = grading.assignmentId;
+            config.assignments.insert_or_assign(id, std::move(grading));
+        }
+    });
 }
 
 } // namespace
@@ -100,7 +153,7 @@ QString AssignmentGroupModeState::apply(int option, int graderEntry) {
     for (const std::string& id : assignmentIds(*info))
         gradings.push_back({id, grading, graderId});
     std::vector<AssignmentGrading> before =
-        notifier()->sync().setGradings(m_courseId.toStdString(), gradings);
+        setGradings(notifier()->sync(), m_courseId.toStdString(), gradings);
     // Refused changes set nothing: the user has been told why.
     m_made.clear();
     for (const AssignmentGrading& replaced : before)
@@ -124,7 +177,7 @@ void AssignmentGroupModeState::undo() {
         return;
     std::vector<AssignmentGrading> before = std::move(m_undo);
     m_undo.clear();
-    notifier()->sync().undoGradings(m_courseId.toStdString(), std::move(before), m_made);
+    undoGradings(notifier()->sync(), m_courseId.toStdString(), std::move(before), m_made);
     m_made.clear();
     Q_EMIT undoChanged();
 }
