@@ -96,10 +96,28 @@ private:
     }
     // Presses "Reload Courses" and waits for the list to fill.
     void reloadCourses();
+    // Starts the application on both courses, opens the large one, waits
+    // until all its loads have ended and goes back to the course list.
+    void openLargeCourseAndLeave();
     // The case changed the sandbox's files.
     bool m_uploaded = false;
 
 };
+
+void TestScreens::openLargeCourseAndLeave() {
+    const std::string id = largeCourse.toStdString();
+    m_app->writePreferences(twoCourses);
+    app();
+    QVERIFY(m_app->click("courseRow_" + largeCourse));
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->depth(), 2, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().courseInfo(id)->ungradedSubmissions().empty(),
+                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().client().busy(), 10000);
+    QTRY_VERIFY(!m_app->find("pageStack")->property("busy").toBool());
+    QTRY_VERIFY(!m_app->find("progressDialog")->property("visible").toBool());
+    QVERIFY(m_app->click(backButton("singleCoursePage")));
+    QTRY_COMPARE(m_app->depth(), 1);
+}
 
 void TestScreens::initTestCase() {
     if (const QString why = velmora::test::screensUnavailable(); !why.isEmpty())
@@ -484,17 +502,9 @@ void TestScreens::reopenedCourseShowsAtOnce() {
     QFETCH(bool, restart);
     QFETCH(bool, failing);
     const std::string id = largeCourse.toStdString();
-    m_app->writePreferences(twoCourses);
-    app();
-    QVERIFY(m_app->click("courseRow_" + largeCourse));
-    QTRY_COMPARE_WITH_TIMEOUT(m_app->depth(), 2, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().courseInfo(id)->ungradedSubmissions().empty(),
-                             10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().client().busy(), 10000);
-    QTRY_VERIFY(!m_app->find("pageStack")->property("busy").toBool());
-    QTRY_VERIFY(!m_app->find("progressDialog")->property("visible").toBool());
-    QVERIFY(m_app->click(backButton("singleCoursePage")));
-    QTRY_COMPARE(m_app->depth(), 1);
+    openLargeCourseAndLeave();
+    if (QTest::currentTestFailed())
+        return;
     const QStringList held = heldData(*m_app->notifier().courseInfo(id));
     const QString students =
         QString("Students (%1)").arg(m_app->notifier().courseInfo(id)->students().size());
@@ -685,17 +695,9 @@ void TestScreens::failedRefreshClearedBySuccess() {
     // A tick soon enough to try again within the case.
     SingleCoursePageState::setReloadIntervalsForTesting(1500ms, 0ms);
     const std::string id = largeCourse.toStdString();
-    m_app->writePreferences(twoCourses);
-    app();
-    QVERIFY(m_app->click("courseRow_" + largeCourse));
-    QTRY_COMPARE_WITH_TIMEOUT(m_app->depth(), 2, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().courseInfo(id)->ungradedSubmissions().empty(),
-                             10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().client().busy(), 10000);
-    QTRY_VERIFY(!m_app->find("pageStack")->property("busy").toBool());
-    QTRY_VERIFY(!m_app->find("progressDialog")->property("visible").toBool());
-    QVERIFY(m_app->click(backButton("singleCoursePage")));
-    QTRY_COMPARE(m_app->depth(), 1);
+    openLargeCourseAndLeave();
+    if (QTest::currentTestFailed())
+        return;
     QTest::qWait(1700); // the course is kept once its loads have settled
     m_app->quit();
 
