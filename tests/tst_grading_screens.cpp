@@ -44,6 +44,7 @@ private Q_SLOTS:
     void rebuildKeepsExpansionAndScroll();
     void unsavedChangeIsShownAndAskedAbout();
     void splitAmongStaffAndUndo();
+    void searchAndGroupSets();
     void selectAssignAndUndo();
     void moveWorkFromStaffPanel();
 
@@ -330,6 +331,61 @@ void TestGradingScreens::unsavedChangeIsShownAndAskedAbout() {
 
 // The students panel's Split divides the unclaimed students among all staff
 // in one upload; every staff member's queue follows; Undo puts it back.
+void TestGradingScreens::searchAndGroupSets() {
+    openCourse();
+    auto* students = qobject_cast<TreeListModel*>(m_app->find("studentsModel"));
+    QVERIFY(students);
+    const int everyone = students->rowCount();
+
+    // Ctrl+F puts the keyboard in the students' search; typing narrows the rows.
+    QTest::keyClick(m_app->window(), Qt::Key_F, Qt::ControlModifier);
+    QQuickItem* search = m_app->shownItem("studentsSearch");
+    QVERIFY(search);
+    QTRY_VERIFY(search->hasActiveFocus());
+    for (const char c : std::string("basalt"))
+        QTest::keyClick(m_app->window(), c);
+    const GroupPtr basalt = course().group("70234");
+    QVERIFY(basalt);
+    QTRY_COMPARE(students->rowCount(), int(basalt->memberIds.size()));
+    QVERIFY(m_app->shownItem("studentRow_" + QString::fromStdString(basalt->memberIds.front())));
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(m_app->window(), 'z');
+    QTRY_COMPARE(text("studentsEmptyText"), QString("Nothing matches \u201cbasaltzzz\u201d"));
+    QTest::keyClick(m_app->window(), Qt::Key_Escape);
+    QTRY_COMPARE(students->rowCount(), everyone);
+    QCOMPARE(search->property("text").toString(), QString());
+
+    // The groups panel shows one set: the project teams, not the lab groups.
+    std::vector<std::string> labs, teams;
+    for (const GroupPtr& group : course().groups())
+        (group->categoryName == "Lab Groups" ? labs : teams).push_back(group->id);
+    QVERIFY(!labs.empty() && !teams.empty());
+    QCOMPARE(m_app->shownItem("groupsGroupSet")->property("displayText").toString(),
+             QString("Project Teams"));
+    QVERIFY(m_app->shownItem("groupRow_" + QString::fromStdString(teams.front())));
+    QVERIFY(!m_app->item("groupRow_" + QString::fromStdString(labs.front())));
+
+    // A split of the teams leaves the lab groups unclaimed.
+    for (const std::string& lab : labs) {
+        const auto claim = course().configFile().groups.find(lab);
+        QVERIFY(claim == course().configFile().groups.end() || !claim->second.graderId);
+    }
+    QVERIFY(m_app->click("groupsSplitButton"));
+    QObject* dialog = m_app->find("groupsSplitDialog");
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QCOMPARE(dialog->property("title").toString(), QString("Split Project Teams among staff"));
+    QVERIFY(m_app->click("splitApplyButton"));
+    QTRY_VERIFY(m_app->find("snackBar")->property("opened").toBool());
+    for (const std::string& team : teams) {
+        const auto claim = course().configFile().groups.find(team);
+        QVERIFY(claim != course().configFile().groups.end() && claim->second.graderId);
+    }
+    for (const std::string& lab : labs) {
+        const auto claim = course().configFile().groups.find(lab);
+        QVERIFY(claim == course().configFile().groups.end() || !claim->second.graderId);
+    }
+}
+
 void TestGradingScreens::splitAmongStaffAndUndo() {
     openCourse();
     const std::size_t staffCount = course().staff().size();
