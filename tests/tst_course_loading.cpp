@@ -265,7 +265,7 @@ void TestCourseLoading::opensTheSeededCourse() {
     QVERIFY(asked.filter(u"/memberships").isEmpty());
     for (const auto& request : m_server.requests()) {
         if (request.path.endsWith(courseGroups))
-            QCOMPARE(request.query.allQueryItemValues("include"),
+            QCOMPARE(request.query.allQueryItemValues("include[]"),
                      (QStringList{"users", "group_category"}));
     }
 

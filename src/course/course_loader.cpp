@@ -182,9 +182,10 @@ QCoro::Task<> CourseLoader::populateCourse(std::string courseId) {
                 return std::make_shared<const Enrollment>(Enrollment::fromJson(element));
             });
         }));
-    // Each group's set comes with it, by name.
+    // Each group's set comes with it, by name. More than one value needs the
+    // brackets: Rails keeps only the last of a repeated plain key.
     QueryParams groupQuery;
-    groupQuery.emplace_back(QStringLiteral("include"),
+    groupQuery.emplace_back(QStringLiteral("include[]"),
                             m_shape.membersWithGroups
                                 ? QStringList{QStringLiteral("users"),
                                               QStringLiteral("group_category")}
