@@ -56,7 +56,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # QtQuick.Layouts, QtQuick.Dialogs) and those they import in turn (QtQml,
 # QtQml.WorkerScript, QtQuick.Templates, QtQuick.Window, and Qt.labs.folderlistmodel
 # for the file dialog drawn in QML where the desktop offers none), the fonts of
-# the theme, and libsecret, which qtkeychain opens at run time to reach the
+# the theme and of emoji (in colour on the screen, in outline in the PDF report,
+# which cannot carry colour glyphs), and libsecret, which qtkeychain opens at run time to reach the
 # keyring. tools/check_package starts the packed executable with these QML
 # modules and no others.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -64,7 +65,8 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "qml6-module-qtqml, qml6-module-qtqml-workerscript, qml6-module-qtquick, \
 qml6-module-qtquick-controls, qml6-module-qtquick-templates, qml6-module-qtquick-layouts, \
 qml6-module-qtquick-window, qml6-module-qtquick-dialogs, qml6-module-qt-labs-folderlistmodel, \
-fonts-roboto, fonts-material-design-icons-iconfont, libsecret-1-0")
+fonts-roboto, fonts-material-design-icons-iconfont, fonts-noto-color-emoji, fonts-symbola, \
+libsecret-1-0")
 # Wayland sessions (without it the app runs through XWayland).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 

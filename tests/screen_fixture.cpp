@@ -3,6 +3,10 @@
 #include "seeded_ids.h"
 #include "test_data.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryFile>
 #include <QtTest>
 
 namespace velmora::test {
@@ -35,6 +39,39 @@ void ScreenFixture::endApp() {
 
 bool ScreenFixture::reseed() {
     return m_sandbox->loadData(sandbox::CanvasSandbox::defaultSeedFile());
+}
+
+bool ScreenFixture::reseedRenamed(const QMap<qint64, QString>& users,
+                                  const QMap<qint64, QString>& groups) {
+    QFile seedFile(sandbox::CanvasSandbox::defaultSeedFile());
+    if (!seedFile.open(QIODevice::ReadOnly))
+        return false;
+    QJsonObject seed = QJsonDocument::fromJson(seedFile.readAll()).object();
+    const auto rename = [](QJsonArray list, const QMap<qint64, QString>& names,
+                           const QStringList& keys) {
+        for (auto entry = list.begin(); entry != list.end(); ++entry) {
+            QJsonObject object = entry->toObject();
+            const auto name = names.constFind(object.value("id").toInteger());
+            if (name == names.constEnd())
+                continue;
+            for (const QString& key : keys)
+                object.insert(key, *name);
+            *entry = object;
+        }
+        return list;
+    };
+    seed.insert("users", rename(seed.value("users").toArray(), users, {"name", "sortable_name"}));
+    QJsonArray courses = seed.value("courses").toArray();
+    for (auto course = courses.begin(); course != courses.end(); ++course) {
+        QJsonObject object = course->toObject();
+        object.insert("groups", rename(object.value("groups").toArray(), groups, {"name"}));
+        *course = object;
+    }
+    seed.insert("courses", courses);
+    QTemporaryFile renamed;
+    if (!renamed.open() || renamed.write(QJsonDocument(seed).toJson()) < 0 || !renamed.flush())
+        return false;
+    return m_sandbox->loadData(renamed.fileName());
 }
 
 QByteArray ScreenFixture::oneCoursePreferences() {

@@ -13,6 +13,7 @@
 #include "screen_harness.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QSize>
 #include <QString>
 #include <memory>
@@ -35,6 +36,8 @@ protected:
     void endApp();
     // The sandbox's data back to its seed, after uploads changed files.
     bool reseed();
+    // The seed with the named users and groups renamed (id to new name).
+    bool reseedRenamed(const QMap<qint64, QString>& users, const QMap<qint64, QString>& groups = {});
 
     // Starts the application with `preferences` as its preferences file and
     // the sandbox's host and token stored (the seeded course by default);

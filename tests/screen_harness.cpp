@@ -51,6 +51,17 @@ QString serviceName(const QString& name, int serial) {
     return QStringLiteral("%1-%2-%3").arg(name).arg(QCoreApplication::applicationPid()).arg(serial);
 }
 
+QRectF paintedText(const QQuickItem* text) {
+    const qreal painted = text->property("paintedWidth").toReal();
+    const qreal left = text->property("leftPadding").toReal();
+    const qreal right = text->width() - text->property("rightPadding").toReal();
+    const int alignment = text->property("effectiveHorizontalAlignment").toInt();
+    const qreal x = alignment == Qt::AlignRight   ? right - painted
+                    : alignment == Qt::AlignHCenter ? (left + right - painted) / 2
+                                                    : left;
+    return text->mapRectToScene(QRectF(x, 0, painted, text->height()));
+}
+
 bool isShown(const QQuickItem* item) {
     if (!item)
         return false;
@@ -58,6 +69,35 @@ bool isShown(const QQuickItem* item) {
         if (!item->isVisible())
             return false;
     return true;
+}
+
+FileDialogFace shownFileDialog(QQuickWindow* window) {
+    FileDialogFace face;
+    QList<QQuickItem*> queue{window->contentItem()};
+    QQuickItem* buttonBox = nullptr;
+    while (!queue.isEmpty()) {
+        QQuickItem* item = queue.takeFirst();
+        if (!item->isVisible())
+            continue;
+        if (item->objectName() == QLatin1String("fileNameTextField"))
+            face.nameField = item;
+        if (item->inherits("QQuickDialogButtonBox") && item->parentItem() &&
+            item->parentItem()->inherits("QQuickGridLayout"))
+            buttonBox = item;
+        queue.append(item->childItems());
+    }
+    if (!face.nameField)
+        return face;
+    if (buttonBox) {
+        QList<QQuickItem*> below = buttonBox->childItems();
+        while (!below.isEmpty()) {
+            QQuickItem* item = below.takeFirst();
+            if (item->inherits("QQuickAbstractButton") && isShown(item))
+                face.buttons << item->property("text").toString();
+            below.append(item->childItems());
+        }
+    }
+    return face;
 }
 
 ScreenHarness::ScreenHarness(QString service, QString caFile)

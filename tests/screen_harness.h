@@ -82,6 +82,17 @@ QString serviceName(const QString& name, int serial);
 
 // Whether the item and all its ancestors are visible.
 bool isShown(const QQuickItem* item);
+
+// What Qt's own file dialog shows while it is open in `window`: its buttons'
+// texts, and its file name field (null when none is shown).
+struct FileDialogFace {
+    QStringList buttons;
+    QQuickItem* nameField = nullptr;
+};
+FileDialogFace shownFileDialog(QQuickWindow* window);
+// Where a Text item's (or Label's) text is drawn, in scene coordinates: its
+// painted width at the side its effective alignment puts it.
+QRectF paintedText(const QQuickItem* text);
 // The object named `name` under `root` (visual and QObject children); null if none.
 QObject* findUnder(QObject* root, const QString& name);
 

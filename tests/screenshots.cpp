@@ -3,10 +3,11 @@
 // NAME-dark.png in the dark one. Run it through tools/screenshots (a display
 // and a keyring are needed).
 #include "canvas_sandbox.h"
-#include "views/shell/color_scheme_state.h"
 #include "course/course_info.h"
-#include "views/shell/scene_graph_backend.h"
 #include "screen_harness.h"
+#include "seeded_ids.h"
+#include "views/shell/color_scheme_state.h"
+#include "views/shell/scene_graph_backend.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -19,6 +20,7 @@ Q_IMPORT_QML_PLUGIN(VelmoraPlugin)
 
 using velmora::sandbox::CanvasSandbox;
 using velmora::test::ScreenHarness;
+namespace seeded = velmora::test::seeded;
 
 namespace {
 
@@ -108,13 +110,14 @@ int main(int argc, char* argv[]) {
         ScreenHarness app(service + "-courses", sandbox.caFile());
         app.store(sandbox.host(), sandbox.token());
         app.launch();
-        app.notifier().setFavorite("31207");
+        app.notifier().setFavorite(seeded::text::courseId);
         app.click("reloadButton");
-        shoot(app, "home_courses", [&] { return app.item("courseRow_31207") != nullptr; });
+        shoot(app, "home_courses",
+              [&] { return app.item("courseRow_" + seeded::courseId) != nullptr; });
 
         // Slow replies keep the dialog up long enough to be seen.
         sandbox.setLatency(300);
-        app.click("courseRow_31207");
+        app.click("courseRow_" + seeded::courseId);
         shoot(
             app, "progress_dialog",
             [&] { return app.find("progressDialog")->property("opened").toBool(); }, 600);
@@ -129,7 +132,7 @@ int main(int argc, char* argv[]) {
                 velmora::test::findUnder(app.find(page), QStringLiteral("backButton"))));
             QTRY_COMPARE_WITH_TIMEOUT(app.currentPage(), QString("singleCoursePage"), 5000);
         };
-        const auto course = app.notifier().courseInfo("31207");
+        const auto course = app.notifier().courseInfo(seeded::text::courseId);
         const auto groups = course->assignmentGroups();
         const QString group = QString::fromStdString(groups[1]->name);
         const QString assignment = QString::fromStdString(groups[1]->assignments[0]->id);

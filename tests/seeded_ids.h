@@ -29,6 +29,12 @@ inline constexpr const char* lab4 = "183348";
 inline constexpr const char* statisticsCourseId = "30954";
 // The files folder of "Software Engineering 2026".
 inline constexpr const char* courseFilesFolderId = "512201";
+// Its "velmora_config.json", and "Velmora_Config.json" beside it.
+inline constexpr const char* configFileId = "3310066";
+inline constexpr const char* otherConfigFileId = "3310027";
+// "Team 01 Aurora" of "Project Teams", and "Lab Group A" of "Lab Groups".
+inline constexpr const char* teamAurora = "70230";
+inline constexpr const char* labGroupA = "70260";
 } // namespace text
 
 // The same ids as the numbers the sandbox's own interface and its JSON take.
@@ -37,9 +43,17 @@ inline constexpr qint64 courseId = 31207;
 inline constexpr qint64 smallCourseId = 31188;
 inline constexpr qint64 me = 50412;
 inline constexpr qint64 thea = 50424;
+inline constexpr qint64 esther = 50429;
 inline constexpr qint64 elena = 50441;
 inline constexpr qint64 homework1 = 183301;
+// "Homework 2: Use Cases".
+inline constexpr qint64 homework2 = 183304;
 inline constexpr qint64 statisticsCourseId = 30954;
+inline constexpr qint64 courseFilesFolderId = 512201;
+inline constexpr qint64 configFileId = 3310066;
+inline constexpr qint64 otherConfigFileId = 3310027;
+inline constexpr qint64 teamAurora = 70230;
+inline constexpr qint64 labGroupA = 70260;
 } // namespace number
 
 // "Software Engineering 2026": staff, students, groups and ungraded work.

@@ -77,6 +77,8 @@ QString readField(const QString& record, const Json& json, const QString& field)
             return QString::number(a.pointsPossible);
         if (field == u"needsGradingCount")
             return a.needsGradingCount ? QString::number(*a.needsGradingCount) : kNull;
+        if (field == u"dueAt")
+            return a.dueAt ? str(a.dueAt->toDisplayString()) : kNull;
         if (field == u"groupCategoryId")
             return str(a.groupCategoryId);
         if (field == u"grading") // what decides how the work is shown
@@ -317,6 +319,14 @@ void TestCanvasRecords::readsFields_data() {
         << "needsGradingCount" << "7";
     QTest::newRow("assignment waiting work not told")
         << "assignment" << QByteArray(R"({"name":"A"})") << "needsGradingCount" << "<null>";
+    QTest::newRow("assignment due in UTC")
+        << "assignment" << QByteArray(R"({"name":"A","due_at":"2024-03-01T22:59:59Z"})")
+        << "dueAt" << "2024-03-01 22:59:59.000Z";
+    QTest::newRow("assignment due with an offset")
+        << "assignment" << QByteArray(R"({"name":"A","due_at":"2024-03-01T23:59:00+01:00"})")
+        << "dueAt" << "2024-03-01 22:59:00.000Z";
+    QTest::newRow("assignment without due date")
+        << "assignment" << QByteArray(R"({"name":"A","due_at":null})") << "dueAt" << kNull;
     // Individual work has no group set: null, or no key at all (older replies).
     QTest::newRow("assignment without group set")
         << "assignment" << QByteArray(R"({"name":"A","group_category_id":null})")
@@ -478,6 +488,10 @@ void TestCanvasRecords::rejects_data() {
     QTest::newRow("assignment fractional count")
         << "assignment" << QByteArray(R"({"name":"A","needs_grading_count":1.5})")
         << "needs_grading_count";
+    QTest::newRow("assignment due date a number")
+        << "assignment" << QByteArray(R"({"name":"A","due_at":1709333999})") << "due_at";
+    QTest::newRow("assignment due date not a date")
+        << "assignment" << QByteArray(R"({"name":"A","due_at":"Friday"})") << "due_at";
     QTest::newRow("assignment group without assignments")
         << "assignmentGroup" << QByteArray(R"({"name":"Labs"})") << "assignments";
     QTest::newRow("assignment group null assignments")
@@ -922,6 +936,8 @@ void TestCanvasRecords::toJsonReadsBack_data() {
     QTest::newRow("assignment without points") << roundTrip(read<Assignment>(R"({"name":"Quiz"})"));
     QTest::newRow("assignment with group set")
         << roundTrip(read<Assignment>(R"({"id":7,"name":"Team work","group_category_id":"6101"})"));
+    QTest::newRow("assignment with due date") << roundTrip(
+        read<Assignment>(R"({"name":"Essay","due_at":"2024-03-01T23:59:59.000001Z"})"));
     // A cached course shows its work as it was shown: every flag comes back.
     QTest::newRow("assignment, anonymous group work, moderated") << roundTrip(
         read<Assignment>(R"({"name":"T","anonymous_grading":true,"anonymize_students":false,)"

@@ -205,6 +205,8 @@ private Q_SLOTS:
     void clockSkewFollowsTheServer();
     void plainWriterLosesNothing();
     void manyClaimsAtOnceAndUndo();
+    void undoAndRedoInOrder();
+    void undoLeavesALaterColleaguesChange();
     void keptOnThisComputer_data();
     void keptOnThisComputer();
     void studentsCannotReadTheConfiguration();
@@ -735,6 +737,123 @@ void TestConfigSync::manyClaimsAtOnceAndUndo() {
     const auto& held = assistant.canvas.loader.courseInfo(bigCourse)->configFile().students;
     for (std::size_t i = 0; i < claims.size(); ++i)
         QCOMPARE(held.at(claims[i].id).graderId, graders[i]);
+}
+
+// Three changes of different kinds, undone newest first and redone oldest
+// first: each step one change and one upload, the file on Canvas holding
+// the values of that point. The snack bar's Undo of the newest is the same
+// step as the first Ctrl+Z.
+void TestConfigSync::undoAndRedoInOrder() {
+    SyncCopy teacher(m_server, m_server.token());
+    const auto info = teacher.open(bigCourse);
+    const std::vector<std::string> free = unclaimed(*info);
+    QVERIFY(free.size() >= 3);
+    const std::string assignment = seeded::text::lab4;
+    const Json modeBefore = serverConfig(m_server)["assignments"].value(assignment, Json());
+    const Json none = Json(nullptr);
+
+    // The uploads a step announced once it is on the server; -1 when it never is.
+    const auto uploadsOf = [&](auto step) {
+        m_server.clearRequests();
+        step();
+        if (!QTest::qWaitFor([&] { return !teacher.sync.hasUnsavedConfig(bigCourse); }, 10000))
+            return -1;
+        int count = 0;
+        for (const auto& request : m_server.requests())
+            count += request.method == "POST" && request.path.endsWith(courseFiles);
+        return count;
+    };
+    const auto mode = [&] {
+        return serverConfig(m_server)["assignments"].value(assignment, Json()).value("grading",
+                                                                                     Json());
+    };
+    const auto graderOf = [&](const std::string& student) {
+        return serverConfig(m_server)["students"].value(student, Json()).value("graderId", none);
+    };
+    const std::vector<ConfigSync::Claim> third{{free[1], std::string(me)},
+                                               {free[2], std::string(me)}};
+    const int perUpload = 1;
+    QCOMPARE(uploadsOf([&] {
+                 teacher.sync.setGrading(bigCourse, assignment,
+                                         {assignment, Grading::single, std::string(ta)});
+             }),
+             perUpload);
+    QCOMPARE(uploadsOf([&] { teacher.sync.setStudentClaims(bigCourse, {{free[0], ta}}); }),
+             perUpload);
+    std::vector<ConfigSync::Claim> before;
+    QCOMPARE(uploadsOf([&] { before = teacher.sync.setStudentClaims(bigCourse, third); }),
+             perUpload);
+    QCOMPARE(mode(), Json("single"));
+    QCOMPARE(graderOf(free[0]), Json(ta));
+    QCOMPARE(graderOf(free[2]), Json(me));
+    QVERIFY(!teacher.sync.canRedo(bigCourse));
+
+    QCOMPARE(uploadsOf([&] { teacher.sync.undoClaims(bigCourse, before, third, false); }),
+             perUpload);
+    QCOMPARE(graderOf(free[1]), none);
+    QCOMPARE(graderOf(free[2]), none);
+    QVERIFY(teacher.sync.canRedo(bigCourse));
+    QString told;
+    QCOMPARE(uploadsOf([&] { told = teacher.sync.undo(bigCourse); }), perUpload);
+    QCOMPARE(told, QStringLiteral("Undid the change to 1 student"));
+    QCOMPARE(graderOf(free[0]), none);
+    QCOMPARE(mode(), Json("single"));
+    QCOMPARE(uploadsOf([&] { told = teacher.sync.undo(bigCourse); }), perUpload);
+    QCOMPARE(told, QStringLiteral("Undid the change to 1 assignment"));
+    QCOMPARE(mode(), modeBefore.is_null() ? Json("undefined") : modeBefore["grading"]);
+    QCOMPARE(teacher.sync.undo(bigCourse), QStringLiteral("Nothing to undo"));
+
+    QCOMPARE(uploadsOf([&] { told = teacher.sync.redo(bigCourse); }), perUpload);
+    QCOMPARE(told, QStringLiteral("Redid the change to 1 assignment"));
+    QCOMPARE(mode(), Json("single"));
+    QCOMPARE(serverConfig(m_server)["assignments"][assignment]["graderId"], Json(ta));
+    QCOMPARE(graderOf(free[0]), none);
+    QCOMPARE(uploadsOf([&] { teacher.sync.redo(bigCourse); }), perUpload);
+    QCOMPARE(graderOf(free[0]), Json(ta));
+    QCOMPARE(uploadsOf([&] { told = teacher.sync.redo(bigCourse); }), perUpload);
+    QCOMPARE(told, QStringLiteral("Redid the change to 2 students"));
+    QCOMPARE(graderOf(free[1]), Json(me));
+    QCOMPARE(graderOf(free[2]), Json(me));
+    QCOMPARE(teacher.sync.redo(bigCourse), QStringLiteral("Nothing to redo"));
+
+    // A new change after an undo leaves nothing to redo.
+    teacher.sync.undo(bigCourse);
+    QVERIFY(teacher.sync.canRedo(bigCourse));
+    teacher.sync.setStudentClaims(bigCourse, {{free[0], std::string(me)}});
+    QVERIFY(!teacher.sync.canRedo(bigCourse));
+}
+
+// A colleague changed one of the entries after the change: undo leaves
+// that entry to the colleague and says so, here and once it has landed.
+void TestConfigSync::undoLeavesALaterColleaguesChange() {
+    SyncCopy teacher(m_server, m_server.token());
+    SyncCopy assistant(m_server, m_server.tokenFor(ta));
+    const auto info = teacher.open(bigCourse);
+    assistant.open(bigCourse);
+    const std::vector<std::string> free = unclaimed(*info);
+    QVERIFY(free.size() >= 2);
+    teacher.sync.setStudentClaims(bigCourse, {{free[0], std::string(me)}, {free[1], std::string(me)}});
+    QVERIFY(settle({&teacher, &assistant}, m_server));
+    assistant.sync.setStudentClaims(bigCourse, {{free[0], std::string(ta)}});
+    QVERIFY(settle({&teacher, &assistant}, m_server));
+
+    QCOMPARE(teacher.sync.undo(bigCourse),
+             QStringLiteral("Undid the change to 1 student; 1 entry someone else changed since "
+                            "keeps that change"));
+    QVERIFY(settle({&teacher, &assistant}, m_server));
+    Json onServer = serverConfig(m_server);
+    QCOMPARE(onServer["students"][free[0]]["graderId"], Json(ta));
+    QCOMPARE(onServer["students"][free[1]]["graderId"], Json(nullptr));
+
+    // Redone, and the colleague takes the other one too: nothing is left to undo.
+    teacher.sync.redo(bigCourse);
+    QVERIFY(settle({&teacher, &assistant}, m_server));
+    QCOMPARE(serverConfig(m_server)["students"][free[1]]["graderId"], me);
+    assistant.sync.setStudentClaims(bigCourse, {{free[1], std::string(ta)}});
+    QVERIFY(settle({&teacher, &assistant}, m_server));
+    QCOMPARE(teacher.sync.undo(bigCourse),
+             QStringLiteral("Not undone: others changed these entries since"));
+    QCOMPARE(serverConfig(m_server)["students"][free[1]]["graderId"], Json(ta));
 }
 
 QTEST_GUILESS_MAIN(TestConfigSync)

@@ -261,7 +261,7 @@ void TestCourseLoading::opensTheSeededCourse() {
     for (const QString& list :
          {QStringLiteral("/enrollments"), courseGroups, QStringLiteral("/assignment_groups")})
         QVERIFY2(firstEndingWith(list) >= 0, qPrintable(list));
-    QVERIFY(asked.contains("GET /api/v1/files/3310066"));
+    QVERIFY(asked.contains(QStringLiteral("GET /api/v1/files/") + text::configFileId));
     QVERIFY(asked.filter(u"/memberships").isEmpty());
     for (const auto& request : m_server.requests()) {
         if (request.path.endsWith(courseGroups))
@@ -608,7 +608,8 @@ void TestCourseLoading::metadataWithoutUrl() {
     info->setConfigFile(held);
     m_server.failNext(
         QStringLiteral("^/api/v1/files/\\d+$"),
-        Failure::withStatus(200, R"({"id":3310066,"updated_at":"2026-12-01T10:00:00Z"})"));
+        Failure::withStatus(200, QByteArray(R"({"id":)") + text::configFileId +
+                                     R"(,"updated_at":"2026-12-01T10:00:00Z"})"));
     QVERIFY_THROWS_EXCEPTION(FileNotFound, awaitTask(teacher->getConfigFile(bigCourse)));
     QVERIFY(info->configFile() == held);
     QVERIFY_THROWS_EXCEPTION(UnknownCourse, awaitTask(teacher->getConfigFile("424242")));
@@ -678,25 +679,27 @@ void TestCourseLoading::localChangeSurvivesDownload() {
 
     // Slow uploads: a download runs while the first change is on its way and
     // further changes are made meanwhile.
+    // Two students of the big course.
+    const std::string first = "50500", second = "50501";
     m_server.failNext(QStringLiteral("^/files_api/upload"), Failure::delayed(600), -1);
-    teacher->setStudentGrading(bigCourse, "50500", {"50500", me});
-    QVERIFY(info->configFile().students.contains("50500"));
+    teacher->setStudentGrading(bigCourse, first, {first, me});
+    QVERIFY(info->configFile().students.contains(first));
     QVERIFY(teacher->hasUnsavedConfig(bigCourse));
     bool downloaded = false;
     auto download = downloadThenMark(*teacher.state, bigCourse, downloaded);
     QTRY_VERIFY(downloaded);
     QVERIFY(teacher->hasUnsavedConfig(bigCourse));          // the download ran during the upload
-    QVERIFY(info->configFile().students.contains("50500")); // not undone by the download
-    teacher->setStudentGrading(bigCourse, "50501", {"50501", me});
+    QVERIFY(info->configFile().students.contains(first)); // not undone by the download
+    teacher->setStudentGrading(bigCourse, second, {second, me});
     teacher->setGroupGrading(bigCourse, "77", {"77", me});
-    teacher->setStudentGrading(bigCourse, "50500", {"50500", std::nullopt});
+    teacher->setStudentGrading(bigCourse, first, {first, std::nullopt});
 
     waitForUpload(*teacher.state, bigCourse);
     const Json onServer =
         Json::parse(m_server.fileContent(number::courseId, "velmora_config.json").toStdString());
     QCOMPARE(onServer.dump(), info->configFile().toText());
-    QVERIFY(onServer["students"]["50500"]["graderId"].is_null());
-    QCOMPARE(onServer["students"]["50501"]["graderId"], Json(me));
+    QVERIFY(onServer["students"][first]["graderId"].is_null());
+    QCOMPARE(onServer["students"][second]["graderId"], Json(me));
 
     // Uploads of one course never overlap: each announce follows the end of
     // the previous upload.

@@ -2,7 +2,7 @@
 // sandbox: the claims written to a file, the file edited as a spreadsheet
 // user would, read back (nothing changes before the confirmation), imported
 // in one upload and undone; and files that cannot be read. The file dialogs
-// themselves are not driven: the state is handed the paths they would give.
+// are looked at, not driven: the state is handed the paths they would give.
 #include "canvas_sandbox.h"
 #include "course/course_info.h"
 #include "views/course/csv_exchange_state.h"
@@ -56,6 +56,8 @@ private Q_SLOTS:
     void exportEditImportAndUndo();
     void malformedFileChangesNothing_data();
     void malformedFileChangesNothing();
+    void saveDialogSaysSaveWithWholeName_data();
+    void saveDialogSaysSaveWithWholeName();
 
 private:
     // Starts the application and opens the course page with its
@@ -406,6 +408,40 @@ void TestCsvScreens::malformedFileChangesNothing() {
     QCOMPARE(writes(), 0);
     QVERIFY(held(groups) == before);
     QVERIFY(!m_app->notifier().hasUnsavedConfig(courseId.toStdString()));
+}
+
+void TestCsvScreens::saveDialogSaysSaveWithWholeName_data() {
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("640 x 480") << QSize(640, 480);
+    QTest::newRow("1600 x 1200") << QSize(1600, 1200);
+}
+
+// The export's dialog (Qt's own where the desktop offers none) saves, and
+// shows the proposed name whole in its field.
+void TestCsvScreens::saveDialogSaysSaveWithWholeName() {
+    QFETCH(QSize, window);
+    openSeededCourse(window);
+    QVERIFY(m_app->click("courseMenuButton"));
+    QTRY_VERIFY(m_app->find("courseMenu")->property("opened").toBool());
+    QVERIFY(m_app->click("exportStudentsItem"));
+    QObject* dialog = m_app->find("csvExportDialog");
+    QTRY_VERIFY(dialog->property("visible").toBool());
+
+    velmora::test::FileDialogFace face;
+    QTRY_VERIFY((face = velmora::test::shownFileDialog(m_app->window())).nameField);
+    QTRY_VERIFY((face = velmora::test::shownFileDialog(m_app->window())).buttons.size() == 2);
+    QVERIFY2(face.buttons.contains("Save") && face.buttons.contains("Cancel"),
+             qPrintable(face.buttons.join(", ")));
+    QQuickItem* field = face.nameField;
+    QCOMPARE(field->property("text").toString(), exchange()->defaultExportFile(false).fileName());
+    const qreal room = field->width() - field->property("leftPadding").toReal() -
+                       field->property("rightPadding").toReal();
+    QVERIFY2(field->property("contentWidth").toReal() <= room,
+             qPrintable(QStringLiteral("%1 of %2 px")
+                            .arg(field->property("contentWidth").toReal())
+                            .arg(room)));
+    QMetaObject::invokeMethod(dialog, "reject");
+    QTRY_VERIFY(!dialog->property("visible").toBool());
 }
 
 QTEST_MAIN(TestCsvScreens)

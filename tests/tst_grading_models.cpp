@@ -287,34 +287,39 @@ void TestGradingModels::assignmentPageEntries() {
     QCOMPARE(page.optionLabels(),
              (QStringList{"Not specified", "Autograded", "Assigned to a single grader",
                           "Grader assigned per student", "Grader assigned per group"}));
-    // "undefined" first, then the staff in course order; no user: "undefined".
+    // "Unassigned" first, then the staff in course order; no user: the user id.
     QCOMPARE(page.graderLabels(),
-             (QStringList{"undefined", "Ada Teacher", "Tom Assistant", "undefined"}));
+             (QStringList{"Unassigned", "Ada Teacher", "Tom Assistant", "50430"}));
     QCOMPARE(page.gradingIndex(), int(Grading::single));
     QCOMPARE(page.graderIndex(), 2);
     QCOMPARE(page.graderText(), QString("Tom Assistant"));
     QCOMPARE(page.moderationText(), QString());
 
-    // A grader who is no staff member selects nothing.
+    // A grader who is no staff member selects nothing, and a page opened on
+    // it shows no grader.
     page.setAssignmentId("14");
     QCOMPARE(page.graderIndex(), -1);
+    AssignmentPageState opened;
+    opened.setCourseId(QString::fromStdString(course));
+    opened.setAssignmentId("14");
+    QCOMPARE(opened.graderText(), QString("Unassigned"));
     // Moderated grading is marked on the page.
     page.setAssignmentId("21");
     QCOMPARE(page.moderationText(), QString("Moderated"));
 
-    // An unknown course: all five options, "Not specified", only "undefined".
+    // An unknown course: all five options, "Not specified", only "Unassigned".
     AssignmentPageState unknown;
     unknown.setCourseId("999999");
     unknown.setAssignmentId("13");
     QCOMPARE(unknown.gradingIndex(), int(Grading::undefined));
-    QCOMPARE(unknown.graderLabels(), QStringList{"undefined"});
+    QCOMPARE(unknown.graderLabels(), QStringList{"Unassigned"});
     QCOMPARE(unknown.optionLabels().size(), 5);
 }
 
 void TestGradingModels::assignmentPageControls_data() {
     QTest::addColumn<QString>("assignment");
     // "choose N" marks option N, "pick N" picks drop-down entry N
-    // (0 undefined, 1 Ada Teacher 50412, 2 Tom Assistant 50419).
+    // (0 Unassigned, 1 Ada Teacher 50412, 2 Tom Assistant 50419).
     QTest::addColumn<QStringList>("actions");
     QTest::addColumn<int>("grading");
     QTest::addColumn<QString>("graderId"); // empty: null

@@ -8,6 +8,8 @@
 #include "seeded_ids.h"
 #include "views/components/tree_list_model.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <QQuickStyle>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtTest>
@@ -39,14 +41,19 @@ private Q_SLOTS:
     void cleanup();
 
     void assignmentSetToSingleGrader();
+    void assignmentPageShowsDueDateAndWork();
+    void groupModeInOneUploadAndUndo();
     void claimAndReleaseStudent();
     void claimAndReleaseGroup();
     void rebuildKeepsExpansionAndScroll();
     void unsavedChangeIsShownAndAskedAbout();
     void splitAmongStaffAndUndo();
     void searchAndGroupSets();
+    void splitShowsWholeNames();
+    void groupRowByNameDirection();
     void selectAssignAndUndo();
     void moveWorkFromStaffPanel();
+    void moveChosenStudents();
 
 private:
     // Starts the application and opens the course page with its ungraded work.
@@ -119,7 +126,7 @@ void TestGradingScreens::assignmentSetToSingleGrader() {
                      QString::number(*count) + " to grade");
     }
 
-    // Esther Abara (50429) is the fifth staff member, entry 5 after "undefined".
+    // Esther Abara (50429) is the fifth staff member, entry 5 after "Unassigned".
     const std::string grader = "50429";
     auto queued = [&] {
         size_t count = 0;
@@ -160,8 +167,19 @@ void TestGradingScreens::assignmentSetToSingleGrader() {
     QTRY_COMPARE(marked(), QStringList{"autograded"});
     QTRY_VERIFY(!isShown(m_app->item("groupSetNote")));
     QVERIFY(m_app->item("graderBox")->isEnabled());
+    // Lab 4 has no grader: the drop-down says so in the app's word, and so
+    // does its entry for none; every other entry names a staff member.
+    QCOMPARE(m_app->item("graderBox")->property("displayText").toString(), QString("Unassigned"));
     QVERIFY(m_app->click("graderBox"));
-    QCOMPARE(text("graderEntry_0"), QString("undefined"));
+    QTRY_VERIFY(m_app->item("graderEntry_0"));
+    QCOMPARE(text("graderEntry_0"), QString("Unassigned"));
+    const int entries = m_app->item("graderBox")->property("count").toInt();
+    QCOMPARE(entries, int(course().staff().size()) + 1);
+    for (int entry = 1; entry < entries; ++entry) {
+        const EnrollmentPtr staff = course().staff()[size_t(entry - 1)];
+        QCOMPARE(text("graderEntry_" + QString::number(entry)),
+                 QString::fromStdString(staff->user ? staff->user->name : staff->userId));
+    }
     QCOMPARE(text("graderEntry_5"), QString("Esther Abara"));
     QVERIFY(m_app->click("graderEntry_5"));
     QTRY_COMPARE(marked(), QStringList{"single"});
@@ -329,8 +347,145 @@ void TestGradingScreens::unsavedChangeIsShownAndAskedAbout() {
     QTRY_VERIFY(!m_app->window()->isVisible());
 }
 
-// The students panel's Split divides the unclaimed students among all staff
-// in one upload; every staff member's queue follows; Undo puts it back.
+// The page of an assignment says when it is due, in local time as the
+// user's locale writes it, or that it has none; and how much of its work
+// waits for a grade, the figure the panel shows beside it.
+void TestGradingScreens::assignmentPageShowsDueDateAndWork() {
+    // Lab 3 comes without a due date.
+    Json* lab3 = nullptr;
+    QString lab4Due;
+    for (Json& seededCourse : m_sandbox->data()["courses"])
+        for (Json& group : seededCourse["assignment_groups"])
+            for (Json& assignment : group["assignments"]) {
+                if (assignment["id"] == 183340)
+                    lab3 = &assignment;
+                if (assignment["id"] == 183348)
+                    lab4Due = QString::fromStdString(assignment["due_at"].get<std::string>());
+            }
+    QVERIFY(lab3 && !lab4Due.isEmpty());
+    (*lab3)["due_at"] = nullptr;
+    openCourse();
+    QVERIFY(m_app->click("assignmentsExpander_Labs"));
+
+    const QDateTime due = QDateTime::fromString(lab4Due, Qt::ISODate).toLocalTime();
+    QVERIFY(due.isValid());
+    const QString panelFigure = text("assignmentToGrade_183348");
+    QVERIFY2(panelFigure.endsWith(" to grade"), qPrintable(panelFigure));
+    QVERIFY(m_app->click("assignmentRow_183348"));
+    QTRY_COMPARE(m_app->currentTitle(), QString("Lab 4: Profiling"));
+    QCOMPARE(text("assignmentDue"), "Due " + QLocale().toString(due.date(), QLocale::LongFormat) +
+                                        " " + QLocale().toString(due.time(), QLocale::ShortFormat));
+    QCOMPARE(text("assignmentPageToGrade"), panelFigure);
+
+    QVERIFY(m_app->click(qobject_cast<QQuickItem*>(
+        velmora::test::findUnder(m_app->find("assignmentPage"), "backButton"))));
+    QTRY_COMPARE(m_app->depth(), 2);
+    std::size_t lab3Waiting = 0;
+    for (const SubmissionPtr& submission : course().ungradedSubmissions())
+        lab3Waiting += submission->assignmentId == "183340";
+    QVERIFY(m_app->click("assignmentRow_183340"));
+    QTRY_COMPARE(m_app->currentTitle(), QString("Lab 3: Code Review"));
+    QCOMPARE(text("assignmentDue"), QString("No due date"));
+    QCOMPARE(text("assignmentPageToGrade"), lab3Waiting == 0
+                                                ? QString("Nothing to grade")
+                                                : QString::number(lab3Waiting) + " to grade");
+}
+
+// "Set mode for all…" of the Labs group gives every lab the single grader
+// picked in one change and one upload, and leaves the lab whose mode only a
+// newer version knows as it is, as the dialog says; Undo takes the change
+// back in one more upload, except where the mode was changed since.
+void TestGradingScreens::groupModeInOneUploadAndUndo() {
+    openCourse();
+    const std::string course31207 = courseId.toStdString();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(course31207), 10000);
+    // Lab 2's mode is one a newer version set.
+    {
+        ConfigFile config = course().configFile();
+        config.assignments.insert_or_assign(
+            "183335", AssignmentGrading::fromJson(json::parse(
+                          R"({"assignmentId":"183335","grading":"peerReview","graderId":null})")));
+        course().setConfigFile(std::move(config));
+    }
+    const std::vector<std::string> labs{"183328", "183340", "183348", "183371"};
+    // Each lab's mode and grader as held: "single 50429", "none" without an entry.
+    const auto held = [&](const std::string& id) -> QString {
+        const auto& modes = course().configFile().assignments;
+        const auto entry = modes.find(id);
+        if (entry == modes.end())
+            return QString("none");
+        const std::string_view name = entry->second.newerGrading
+                                          ? std::string_view(*entry->second.newerGrading)
+                                          : gradingName(entry->second.grading);
+        return QString::fromUtf8(name.data(), qsizetype(name.size())) + " " +
+               QString::fromStdString(entry->second.graderId.value_or("-"));
+    };
+    std::map<std::string, QString> before;
+    for (const std::string& id : labs)
+        before[id] = held(id) == "none" ? QString("undefined -") : held(id);
+    const auto announces = [&] {
+        int count = 0;
+        for (const auto& request : m_sandbox->requests())
+            count += request.method == "POST" && request.path.endsWith(u"/31207/files");
+        return count;
+    };
+
+    QVERIFY(m_app->click("assignmentGroupMenu_Labs"));
+    QVERIFY(m_app->click("setGroupModeItem_Labs"));
+    QTRY_VERIFY(m_app->find("groupModeDialog")->property("opened").toBool());
+    QCOMPARE(text("groupModeCount"), QString("Sets the mode of 4 assignments."));
+    QCOMPARE(text("groupModeLeftAlone"),
+             QString("1 assignment set by a newer version is left as it is."));
+    // The grader can be picked once the single-grader mode is marked.
+    QVERIFY(!m_app->item("groupModeGrader")->isEnabled());
+    QVERIFY(m_app->click("groupModeOption_2"));
+    QTRY_VERIFY(m_app->item("groupModeGrader")->isEnabled());
+    QVERIFY(m_app->click("groupModeGrader"));
+    QVERIFY(m_app->click("groupModeGraderEntry_5"));
+    QTRY_COMPARE(m_app->item("groupModeGrader")->property("currentIndex").toInt(), 5);
+    QTRY_VERIFY(!m_app->item("groupModeGrader")
+                     ->property("popup")
+                     .value<QObject*>()
+                     ->property("visible")
+                     .toBool());
+    m_sandbox->clearRequests();
+    QVERIFY(m_app->click("groupModeSet"));
+
+    QObject* snackBar = m_app->find("snackBar");
+    QTRY_VERIFY(snackBar->property("opened").toBool());
+    QCOMPARE(snackBar->property("text").toString(),
+             QString("Labs: 4 assignments set to Assigned to a single grader (Esther Abara)"));
+    for (const std::string& id : labs)
+        QCOMPARE(held(id), QString("single 50429"));
+    QCOMPARE(held("183335"), QString("peerReview -"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(course31207), 10000);
+    QCOMPARE(announces(), 1);
+    Json file = uploaded();
+    for (const std::string& id : labs) {
+        QCOMPARE(file["assignments"][id]["grading"], "single");
+        QCOMPARE(file["assignments"][id]["graderId"], "50429");
+    }
+    QCOMPARE(file["assignments"]["183335"]["grading"], "peerReview");
+
+    // Lab 1 gets another mode meanwhile; Undo leaves it so.
+    m_app->notifier().setGrading(course31207, "183328", {"183328", Grading::byStudent, std::nullopt});
+    QVERIFY(snackBar->property("opened").toBool());
+    QVERIFY(m_app->click("snackBarAction"));
+    QCOMPARE(held("183328"), QString("byStudent -"));
+    for (const std::string id : {"183340", "183348", "183371"})
+        QCOMPARE(held(id), before[id]);
+    QCOMPARE(held("183335"), QString("peerReview -"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(course31207), 10000);
+    file = uploaded();
+    for (const std::string id : {"183340", "183348", "183371"})
+        QCOMPARE(QString::fromStdString(file["assignments"][id]["grading"].get<std::string>() +
+                                        " " +
+                                        (file["assignments"][id]["graderId"].is_null()
+                                             ? std::string("-")
+                                             : file["assignments"][id]["graderId"].get<std::string>())),
+                 before[id]);
+}
+
 void TestGradingScreens::searchAndGroupSets() {
     openCourse();
     auto* students = qobject_cast<TreeListModel*>(m_app->find("studentsModel"));
@@ -386,6 +541,8 @@ void TestGradingScreens::searchAndGroupSets() {
     }
 }
 
+// The students panel's Split divides the unclaimed students among all staff
+// in one upload; every staff member's queue follows; Undo puts it back.
 void TestGradingScreens::splitAmongStaffAndUndo() {
     openCourse();
     const std::size_t staffCount = course().staff().size();
@@ -599,6 +756,146 @@ void TestGradingScreens::moveWorkFromStaffPanel() {
     for (const auto& request : m_sandbox->requests())
         announces += request.method == "POST" && request.path.endsWith(u"/31207/files");
     QCOMPARE(announces, 2);
+}
+
+// Ticking students in "Move work…" moves those and no others: the count
+// follows the ticks, and the move is one upload that Undo takes back.
+void TestGradingScreens::moveChosenStudents() {
+    openCourse();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(courseId.toStdString()), 10000);
+    const std::string pedro = "50419";
+    const auto graderOf = [&](const std::string& student) {
+        const auto claim = course().configFile().students.find(student);
+        return claim == course().configFile().students.end() ? std::string()
+                                                             : claim->second.graderId.value_or("");
+    };
+    QVERIFY(m_app->click("moveWork_" + QString::fromStdString(pedro)));
+    QTRY_VERIFY(m_app->find("rebalanceDialog")->property("opened").toBool());
+    QObject* state = m_app->find("rebalanceState");
+    const QVariantList choices = state->property("choices").toList();
+    QVERIFY(choices.size() >= 4);
+    // The count ticks the last ones by name, as before.
+    QVERIFY(m_app->click("rebalanceCount"));
+    QTest::keyClick(m_app->window(), Qt::Key_Up);
+    QTRY_COMPARE(state->property("picked").toStringList(),
+                 QStringList{choices.last().toMap()["id"].toString()});
+    QTRY_VERIFY(m_app->item("rebalanceChoice_" + choices.last().toMap()["id"].toString())
+                    ->property("checked")
+                    .toBool());
+    // The first and third by name instead.
+    const QString first = choices[0].toMap()["id"].toString();
+    const QString third = choices[2].toMap()["id"].toString();
+    QObject* list = m_app->find("rebalanceChoices");
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    QTest::qWait(50);
+    QVERIFY(m_app->click("rebalanceChoice_" + choices.last().toMap()["id"].toString()));
+    QTRY_VERIFY(state->property("picked").toStringList().isEmpty());
+    QCOMPARE(m_app->item("rebalanceCount")->property("value").toInt(), 0);
+    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+    QTest::qWait(50);
+    QVERIFY(m_app->click("rebalanceChoice_" + first));
+    QVERIFY(m_app->click("rebalanceChoice_" + third));
+    QTRY_COMPARE(state->property("picked").toStringList(), (QStringList{first, third}));
+    QCOMPARE(m_app->item("rebalanceCount")->property("value").toInt(), 2);
+    QVERIFY(text("rebalancePreview").startsWith(
+        QString("Pedro Silva: %1 \u2192 %2 students").arg(choices.size()).arg(choices.size() - 2)));
+
+    m_sandbox->clearRequests();
+    QVERIFY(m_app->click("rebalanceMove"));
+    QObject* snackBar = m_app->find("snackBar");
+    QTRY_VERIFY(snackBar->property("opened").toBool());
+    QCOMPARE(snackBar->property("text").toString(),
+             QString("Moved 2 students from Pedro Silva to Beatriz Mueller"));
+    for (const QVariant& choice : choices) {
+        const QString id = choice.toMap()["id"].toString();
+        QCOMPARE(graderOf(id.toStdString()), id == first || id == third ? me : pedro);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(courseId.toStdString()), 10000);
+    QCOMPARE(uploaded()["students"][first.toStdString()]["graderId"], me);
+    QCOMPARE(uploaded()["students"][third.toStdString()]["graderId"], me);
+
+    QVERIFY(m_app->click("snackBarAction"));
+    QCOMPARE(graderOf(first.toStdString()), pedro);
+    QCOMPARE(graderOf(third.toStdString()), pedro);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(courseId.toStdString()), 10000);
+    int announces = 0;
+    for (const auto& request : m_sandbox->requests())
+        announces += request.method == "POST" && request.path.endsWith(u"/31207/files");
+    QCOMPARE(announces, 2);
+    QCOMPARE(uploaded()["students"][first.toStdString()]["graderId"], pedro);
+}
+
+// Long names and right-to-left names in the split dialog of the least
+// window: each whole, on as many lines as it takes, and what the member would
+// hold under the name's start.
+void TestGradingScreens::splitShowsWholeNames() {
+    const QString longName = QStringLiteral("Maximiliane Theodora Konstantina Wagner-Oppenheimer");
+    const QString hebrew = QStringLiteral("בטריס מילר");
+    const QString arabic = QStringLiteral("إستر أبارا");
+    namespace seeded = velmora::test::seeded;
+    QVERIFY(reseedRenamed({{seeded::number::thea, longName},
+                           {seeded::number::me, hebrew},
+                           {seeded::number::esther, arabic}}));
+    openSeededCourse(QSize(640, 480));
+    QVERIFY(m_app->click("panelTab_students"));
+    QVERIFY(m_app->click("studentsSplitButton"));
+    QTRY_VERIFY(m_app->find("studentsSplitDialog")->property("opened").toBool());
+
+    const struct {
+        QString id;
+        QString name;
+        bool rightToLeft;
+    } members[] = {{seeded::thea, longName, false},
+                   {seeded::me, hebrew, true},
+                   {seeded::esther, arabic, true}};
+    for (const auto& member : members) {
+        QQuickItem* name = m_app->shownItem("splitName_" + member.id);
+        QQuickItem* preview = m_app->shownItem("splitPreview_" + member.id);
+        QVERIFY2(name && preview, qPrintable(member.id));
+        QCOMPARE(name->property("text").toString(), member.name);
+        QVERIFY2(!name->property("truncated").toBool(), qPrintable(member.name));
+        QTRY_VERIFY(!preview->property("text").toString().isEmpty());
+        const QRectF shown = velmora::test::paintedText(name);
+        const QRectF held = velmora::test::paintedText(preview);
+        QVERIFY2(shown.width() <= name->width() + 0.5, qPrintable(member.name));
+        if (member.rightToLeft)
+            QVERIFY2(std::abs(shown.right() - held.right()) < 1,
+                     qPrintable(QStringLiteral("%1: %2 and %3").arg(member.name)
+                                    .arg(shown.right()).arg(held.right())));
+        else
+            QVERIFY2(std::abs(shown.left() - held.left()) < 1, qPrintable(member.name));
+    }
+    // The long name takes more than one line rather than losing its end.
+    QVERIFY(m_app->item("splitName_" + seeded::thea)->property("lineCount").toInt() > 1);
+}
+
+// A group named in a right-to-left script has its grader line under the
+// name's start, at the right; a left-to-right one at the left.
+void TestGradingScreens::groupRowByNameDirection() {
+    const QString arabic = QStringLiteral("فريق الشفق");
+    QVERIFY(reseedRenamed({}, {{70230, arabic}}));
+    openCourse();
+    for (const QString& group : {QStringLiteral("70230"), QStringLiteral("70234")}) {
+        QQuickItem* claim = m_app->shownItem("groupClaimLabel_" + group);
+        QVERIFY2(claim, qPrintable(group));
+        if (!m_app->item("groupGraderLine_" + group))
+            QVERIFY(m_app->click(claim));
+        QQuickItem* grader = m_app->shownItem("groupGraderLine_" + group);
+        QQuickItem* name = m_app->shownItem("groupRow_" + group + "_text");
+        QVERIFY2(grader && name, qPrintable(group));
+        QTRY_VERIFY(isShown(grader));
+        const QRectF shown = velmora::test::paintedText(name);
+        const QRectF line = velmora::test::paintedText(grader);
+        if (group == "70230") {
+            QVERIFY2(name->property("text").toString().startsWith(arabic),
+                     qPrintable(name->property("text").toString()));
+            QVERIFY2(std::abs(shown.right() - line.right()) < 1,
+                     qPrintable(QStringLiteral("%1 and %2").arg(shown.right()).arg(line.right())));
+        } else {
+            QVERIFY2(std::abs(shown.left() - line.left()) < 1,
+                     qPrintable(QStringLiteral("%1 and %2").arg(shown.left()).arg(line.left())));
+        }
+    }
 }
 
 QTEST_MAIN(TestGradingScreens)

@@ -1,6 +1,7 @@
-// The application from the keyboard alone: Tab reaches course rows, assignment
-// rows, radio rows, claim labels, staff rows and queue rows, each with its
-// focus ring shown; Enter or Space acts on it; Escape and Alt+Left go back.
+// The application from the keyboard alone: Tab reaches course rows, the
+// lists (one stop each, Up and Down inside), radio rows and every other
+// control, each with its focus ring shown; Enter or Space acts on the row,
+// Delete releases it; Escape and Alt+Left go back.
 // Seeded course 31207, against the Canvas sandbox.
 #include "canvas_sandbox.h"
 #include "sync/config_sync.h"
@@ -40,6 +41,31 @@ QQuickItem* ringOf(QQuickItem* item) {
     return nullptr;
 }
 
+// Whether the focus indicator of `item` is shown: a FocusRing of its own or
+// of its background, or Material's focus state on its background.
+bool ringShown(QQuickItem* item) {
+    if (QQuickItem* ring = ringOf(item))
+        return isShown(ring);
+    const auto background = item->property("background").value<QQuickItem*>();
+    if (!background)
+        return false;
+    if (QQuickItem* ring = ringOf(background))
+        return isShown(ring);
+    const auto children = background->childItems();
+    return std::any_of(children.begin(), children.end(), [](QQuickItem* child) {
+        return child->inherits("QQuickMaterialRipple") && child->property("active").toBool() &&
+               isShown(child);
+    });
+}
+
+// The list (by name) that holds `item`, or an empty text.
+QString listOf(QQuickItem* item) {
+    for (QQuickItem* up = item; up; up = up->parentItem())
+        if (up->inherits("QQuickListView"))
+            return up->objectName();
+    return {};
+}
+
 // Whether an item under `root` whose name starts with `prefix` is shown.
 bool shownWithPrefix(QQuickItem* root, const QString& prefix) {
     if (root->objectName().startsWith(prefix) && isShown(root))
@@ -64,15 +90,24 @@ private Q_SLOTS:
     void cleanup();
 
     void keyboardRoad();
+    void tabWalkShowsEveryStop();
+    void deleteNamesAColleaguesClaim();
 
 private:
     QQuickItem* focused() const { return m_app->window()->activeFocusItem(); }
     QString focusName() const { return focused() ? focused()->objectName() : QString(); }
     // Presses Tab until the focus is on an item whose name starts with
-    // `prefix` and which `wanted` accepts, then checks that its focus ring is
-    // shown inside the window. Returns the item, or null.
+    // `prefix`, then (in a list) Down until `wanted` accepts it, and checks
+    // that its focus ring is shown inside the window. Returns the item, or null.
     QQuickItem* tabTo(const QString& prefix,
                       const std::function<bool(QQuickItem*)>& wanted = nullptr);
+    // Presses Down in the focused list until the current row's name starts
+    // with `prefix` and `wanted` accepts it, then checks its ring as tabTo().
+    QQuickItem* arrowTo(const QString& prefix,
+                        const std::function<bool(QQuickItem*)>& wanted = nullptr);
+    // The Tab stops of the course page, from the first one round to it again;
+    // each must be shown with its ring.
+    QList<QQuickItem*> walkStops();
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(m_app->window(), key, modifiers);
     }
@@ -99,13 +134,15 @@ void TestKeyboardScreens::init() {
 
 void TestKeyboardScreens::cleanup() {
     endApp();
+    QVERIFY(reseed());
 }
 
 QQuickItem* TestKeyboardScreens::tabTo(const QString& prefix,
                                        const std::function<bool(QQuickItem*)>& wanted) {
+    // A list is one stop: Tab reaches its current row, Down the wanted one.
     const auto found = [&] {
         QQuickItem* item = focused();
-        return item && item->objectName().startsWith(prefix) && (!wanted || wanted(item));
+        return item && item->objectName().startsWith(prefix);
     };
     for (int i = 0; i < 300 && !found(); ++i)
         key(Qt::Key_Tab);
@@ -113,7 +150,28 @@ QQuickItem* TestKeyboardScreens::tabTo(const QString& prefix,
         qWarning() << "Tab did not reach" << prefix << "; the focus is on" << focusName();
         return nullptr;
     }
+    return arrowTo(prefix, wanted);
+}
+
+QQuickItem* TestKeyboardScreens::arrowTo(const QString& prefix,
+                                         const std::function<bool(QQuickItem*)>& wanted) {
+    const auto found = [&] {
+        QQuickItem* item = focused();
+        return item && item->objectName().startsWith(prefix) && (!wanted || wanted(item));
+    };
+    for (int i = 0; i < 300 && !found(); ++i)
+        key(Qt::Key_Down);
+    if (!found()) {
+        qWarning() << "Down did not reach" << prefix << "; the focus is on" << focusName();
+        return nullptr;
+    }
+    // The list scrolls the current row into sight at its next layout.
+    QTest::qWait(50);
     QQuickItem* item = focused();
+    if (!item) {
+        qWarning() << "the focus left" << prefix;
+        return nullptr;
+    }
     QQuickItem* ring = ringOf(item);
     if (!ring || !isShown(ring)) {
         qWarning() << "no focus ring shown on" << item->objectName();
@@ -131,6 +189,8 @@ QQuickItem* TestKeyboardScreens::tabTo(const QString& prefix,
 void TestKeyboardScreens::settle(const QString& page) {
     QTRY_COMPARE_WITH_TIMEOUT(m_app->currentPage(), page, 20000);
     QTRY_VERIFY(!m_app->find("pageStack")->property("busy").toBool());
+    // A refresh that rebuilds the lists would take the current row away.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().client().busy(), 20000);
 }
 
 void TestKeyboardScreens::keyboardRoad() {
@@ -148,12 +208,12 @@ void TestKeyboardScreens::keyboardRoad() {
     QTRY_VERIFY_WITH_TIMEOUT(!m_app->find("progressDialog")->property("visible").toBool(), 20000);
     QVERIFY(m_app->shownItem("claimLabel_50441"));
 
-    // Open an assignment: its group opens first, from its chevron.
-    QVERIFY(tabTo("assignmentsExpander_"));
+    // Open an assignment: its group opens first, with Space on its row.
+    QVERIFY(tabTo("assignmentGroupRow_"));
     key(Qt::Key_Space);
     // The list builds the new rows at its next layout.
     QTRY_VERIFY(shownWithPrefix(m_app->item("assignmentsList"), "assignmentRow_"));
-    QQuickItem* assignment = tabTo("assignmentRow_");
+    QQuickItem* assignment = arrowTo("assignmentRow_");
     QVERIFY(assignment);
     const QString assignmentId = assignment->objectName().section('_', 1);
     const QString assignmentName = assignment->property("text").toString();
@@ -169,13 +229,16 @@ void TestKeyboardScreens::keyboardRoad() {
     key(Qt::Key_Space);
     QTRY_COMPARE(grading->property("grading").toInt(), int(picked));
 
-    // Back, then claim a student nobody holds with Enter on its label.
+    // Back, then claim a student nobody holds with Enter on its row.
     key(Qt::Key_Escape);
     settle("singleCoursePage");
-    QQuickItem* claim = tabTo(
-        "claimLabel_", [](QQuickItem* label) { return !label->property("claimed").toBool(); });
-    QVERIFY(claim);
-    const std::string studentId = claim->objectName().section('_', 1).toStdString();
+    QQuickItem* student = tabTo(
+        "studentRow_", [](QQuickItem* row) { return !row->property("claimed").toBool(); });
+    QVERIFY(student);
+    const QString studentKey = student->objectName().section('_', 1);
+    const std::string studentId = studentKey.toStdString();
+    QQuickItem* claim = m_app->item("claimLabel_" + studentKey);
+    QVERIFY(claim && !claim->property("claimed").toBool());
     key(Qt::Key_Enter, Qt::KeypadModifier);
     QTRY_VERIFY(claim->property("claimed").toBool());
 
@@ -186,7 +249,8 @@ void TestKeyboardScreens::keyboardRoad() {
     QCOMPARE(config.students.at(studentId).graderId, std::optional<std::string>(me.toStdString()));
 
     // Open my queue from the staff panel and the oldest work from it.
-    QVERIFY(tabTo("staffRow_" + me));
+    QVERIFY(tabTo("staffRow_"));
+    QVERIFY(arrowTo("staffRow_" + me));
     key(Qt::Key_Space);
     settle("staffPage");
     QVERIFY(m_app->shownItem("queueRow_0"));
@@ -201,6 +265,97 @@ void TestKeyboardScreens::keyboardRoad() {
     key(Qt::Key_Escape);
     settle("homePage");
     QCOMPARE(m_app->depth(), 1);
+}
+
+QList<QQuickItem*> TestKeyboardScreens::walkStops() {
+    QList<QQuickItem*> stops;
+    key(Qt::Key_Tab);
+    QQuickItem* first = focused();
+    if (!first) {
+        qWarning("Tab focuses nothing");
+        return {};
+    }
+    for (QQuickItem* item = first; stops.size() < 400;) {
+        stops << item;
+        QTest::qWait(20);
+        const QString name = item->objectName().isEmpty()
+                                 ? QString::fromLatin1(item->metaObject()->className()) + " in " +
+                                       listOf(item)
+                                 : item->objectName();
+        if (!isShown(item))
+            qWarning() << "the focus is on" << name << "which is not shown";
+        else if (!ringShown(item))
+            qWarning() << "no focus ring shown on" << name;
+        if (!isShown(item) || !ringShown(item))
+            return {};
+        key(Qt::Key_Tab);
+        item = focused();
+        if (!item || item == first)
+            break;
+    }
+    return stops;
+}
+
+// Tab from the first control of the course page round to it again: each stop
+// is shown with its ring, and each list is one stop whatever it holds.
+void TestKeyboardScreens::tabWalkShowsEveryStop() {
+    openSeededCourse(QSize(1600, 1200));
+    QQuickWindow* window = m_app->window();
+    window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    auto* students = qobject_cast<QAbstractItemModel*>(m_app->find("studentsModel"));
+    QVERIFY(students && students->rowCount() >= 100);
+    // The mouse rests away from the page: a hovered control shows a state of its own.
+    QTest::mouseMove(window, QPoint(window->width() - 1, window->height() - 1));
+
+    const auto stopsPerList = [](const QList<QQuickItem*>& stops) {
+        QMap<QString, int> lists;
+        for (QQuickItem* stop : stops)
+            if (const QString list = listOf(stop); !list.isEmpty())
+                ++lists[list];
+        return lists;
+    };
+    const QList<QQuickItem*> all = walkStops();
+    QVERIFY(!all.isEmpty());
+    const QMap<QString, int> one{
+        {"assignmentsList", 1}, {"studentsList", 1}, {"groupsList", 1}, {"staffList", 1}};
+    QCOMPARE(stopsPerList(all), one);
+    // Each filter segment is a stop of its own.
+    QVERIFY(std::any_of(all.begin(), all.end(), [](QQuickItem* stop) {
+        return stop->objectName() == "students_filter_unclaimed";
+    }));
+
+    // Fewer students listed, and an open student: as many stops as before.
+    const int listed = students->rowCount();
+    students->setProperty("filter", 2);
+    QTRY_VERIFY(students->rowCount() < listed);
+    QTest::mouseMove(window, QPoint(window->width() - 1, window->height() - 1));
+    const QList<QQuickItem*> mine = walkStops();
+    QCOMPARE(mine.size(), all.size());
+    QCOMPARE(stopsPerList(mine), one);
+}
+
+// Delete on a student's row releases the student; a colleague's claim is
+// named in the snack bar.
+void TestKeyboardScreens::deleteNamesAColleaguesClaim() {
+    openSeededCourse(QSize(1600, 1200));
+    QQuickWindow* window = m_app->window();
+    window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    const QString elena = velmora::test::seeded::elena;
+    QCOMPARE(m_app->item("claimLabel_" + elena)->property("text").toString(), QString("claimed"));
+    QVERIFY(tabTo("studentRow_"));
+    QVERIFY(arrowTo("studentRow_" + elena));
+    key(Qt::Key_Delete);
+    QObject* snackBar = m_app->find("snackBar");
+    QTRY_VERIFY(snackBar->property("opened").toBool());
+    QCOMPARE(snackBar->property("text").toString(),
+             QString("Released Elena Rossi, claimed by Pedro Silva"));
+    QCOMPARE(m_app->item("claimLabel_" + elena)->property("text").toString(), QString("claim"));
+    // Enter claims her back.
+    key(Qt::Key_Return);
+    QTRY_COMPARE(m_app->item("claimLabel_" + elena)->property("text").toString(),
+                 QString("claimed"));
 }
 
 QTEST_MAIN(TestKeyboardScreens)

@@ -1,20 +1,25 @@
 // The course page's layout from the least window (640 × 480) to a large one:
 // the two-column grid or one panel at a time under tabs, every panel whole
 // inside the window, panels that keep what was done in them when the form
-// changes, and the tabs from the keyboard. Seeded course 31207, against the
-// Canvas sandbox.
+// changes, the tabs from the keyboard, and a page that holds still while the
+// course is reloaded or a colleague's change comes in. Seeded course 31207,
+// against the Canvas sandbox.
 #include "canvas_sandbox.h"
 #include "views/shell/scene_graph_backend.h"
 #include "screen_fixture.h"
 #include "seeded_ids.h"
 #include "views/components/tree_list_model.h"
+#include "app/credential_store.h"
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QQuickStyle>
 #include <QScreen>
+#include <QSettings>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtTest>
+#include <nlohmann/json.hpp>
 
 Q_IMPORT_QML_PLUGIN(VelmoraPlugin)
 
@@ -100,6 +105,10 @@ private Q_SLOTS:
     void panelsKeepStateAcrossForms();
     void tabsFromTheKeyboard();
     void windowPlacementBetweenRuns();
+    void noticesHoldDuringReload();
+    void rowStaysUnderThePointer();
+    void popupsDrawnOpaque_data();
+    void popupsDrawnOpaque();
 
 private:
     // Starts the application at `size` and opens the course page.
@@ -126,6 +135,7 @@ void TestLayoutScreens::init() {
 
 void TestLayoutScreens::cleanup() {
     endApp();
+    QVERIFY(reseed());
 }
 
 void TestLayoutScreens::openCourse(QSize size) {
@@ -374,6 +384,205 @@ void TestLayoutScreens::windowPlacementBetweenRuns() {
                  qPrintable(describe(m_app->window()->geometry())));
     QCOMPARE(m_app->window()->height(), 700);
     QCOMPARE(m_app->window()->width(), available.width());
+}
+
+// While the course held from earlier in the run is brought up to date from a
+// slow server, the notice of the work that goes to nobody keeps its place,
+// and so does the list below it.
+void TestLayoutScreens::noticesHoldDuringReload() {
+    openCourse(QSize(1600, 1200));
+    QVERIFY(m_app->shownItem("nobodysWork"));
+    QTRY_VERIFY(!m_app->notifier().client().busy());
+    const QRectF listAt = sceneRect(m_app->item("studentsList"));
+    const QRectF bannerAt = sceneRect(m_app->item("nobodysWork"));
+    QVERIFY(m_app->click(qobject_cast<QQuickItem*>(
+        velmora::test::findUnder(m_app->find("singleCoursePage"), "backButton"))));
+    QTRY_COMPARE(m_app->currentPage(), QString("homePage"));
+    QTRY_VERIFY(!m_app->find("pageStack")->property("busy").toBool());
+
+    m_sandbox->setLatency(150);
+    enterCourse();
+    QQuickItem* banner = m_app->shownItem("nobodysWork");
+    QVERIFY(banner);
+    QQuickItem* list = m_app->item("studentsList");
+    QVERIFY(QMetaObject::invokeMethod(m_app->find("singleCoursePageState"), "reloadNow"));
+    QTRY_VERIFY(m_app->notifier().client().busy());
+    QStringList moved;
+    QElapsedTimer waited;
+    waited.start();
+    while (m_app->notifier().client().busy() && waited.elapsed() < 20000) {
+        QTest::qWait(5);
+        if (!isShown(banner) || sceneRect(banner) != bannerAt || sceneRect(list) != listAt)
+            moved << QStringLiteral("notice %1, list %2")
+                         .arg(isShown(banner) ? describe(sceneRect(banner)) : "hidden",
+                              describe(sceneRect(list)));
+    }
+    QVERIFY(!m_app->notifier().client().busy());
+    moved.removeDuplicates();
+    QVERIFY2(moved.isEmpty(), qPrintable(moved.join("; ")));
+}
+
+// A colleague's change lists a student above the rows shown and takes one
+// below them out: the row under the pointer stays where it is.
+void TestLayoutScreens::rowStaysUnderThePointer() {
+    openCourse(QSize(1600, 1200));
+    QQuickWindow* window = m_app->window();
+    auto* model = qobject_cast<TreeListModel*>(m_app->find("studentsModel"));
+    QVERIFY(model);
+    QVERIFY(m_app->click("students_filter_unclaimed"));
+    QTRY_COMPARE(model->filterIndex(), 1);
+    QTRY_VERIFY(!m_app->notifier().client().busy());
+    QQuickItem* list = m_app->item("studentsList");
+    const QString firstKey = model->index(0, 0).data(TreeListModel::KeyRole).toString();
+    QQuickItem* first = m_app->shownItem("studentRow_" + firstKey);
+    QVERIFY(first && model->rowCount() > 20);
+    list->setProperty("contentY", list->property("originY").toReal() + 4 * first->height());
+
+    // The row under the middle of the list, with the pointer there.
+    const QPoint point = sceneRect(list).center().toPoint();
+    const auto rowAt = [&]() -> QQuickItem* {
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QString key = model->index(row, 0).data(TreeListModel::KeyRole).toString();
+            QQuickItem* item = m_app->item("studentRow_" + key);
+            if (item && isShown(item) && sceneRect(item).contains(point))
+                return item;
+        }
+        return nullptr;
+    };
+    QTest::mouseMove(window, point + QPoint(1, 1));
+    QTest::mouseMove(window, point);
+    QObject* pointer = velmora::test::findUnder(list, "rowListPointer");
+    QVERIFY(pointer);
+    QTRY_VERIFY(pointer->property("hovered").toBool());
+    QTRY_VERIFY(rowAt());
+    QQuickItem* held = rowAt();
+    const QString heldName = held->objectName();
+    const qreal heldY = sceneRect(held).y();
+
+    // A student claimed before the held one (in the order of the list) is
+    // released, and the last one listed is claimed, by Thea Wagner.
+    const auto& nodes = model->nodes();
+    const QString heldKey = heldName.section('_', 1);
+    QString released;
+    QString claimed;
+    bool before = true;
+    for (const TreeListModel::Node& node : nodes) {
+        if (node.depth != 0)
+            continue;
+        if (node.key == heldKey)
+            before = false;
+        else if (before && node.graderId && released.isEmpty())
+            released = node.targetId;
+        else if (!before && !node.graderId)
+            claimed = node.targetId;
+    }
+    QVERIFY(!released.isEmpty() && !claimed.isEmpty());
+    QVERIFY(model->rowOf(released) < 0);
+    const std::string stamp =
+        QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+    const std::string thea = velmora::test::seeded::text::thea;
+    for (auto& course : m_sandbox->data()["courses"]) {
+        if (course["id"] != velmora::test::seeded::number::courseId)
+            continue;
+        for (auto& file : course["files"]) {
+            if (file["display_name"] != "velmora_config.json")
+                continue;
+            auto config = nlohmann::ordered_json::parse(file["content"].get<std::string>());
+            config["students"][released.toStdString()] = {{"studentId", released.toStdString()},
+                                                          {"graderId", nullptr},
+                                                          {"changedAt", stamp},
+                                                          {"changedBy", thea}};
+            config["students"][claimed.toStdString()] = {{"studentId", claimed.toStdString()},
+                                                         {"graderId", thea},
+                                                         {"changedAt", stamp},
+                                                         {"changedBy", thea}};
+            file["content"] = config.dump();
+            const QString later =
+                QDateTime::currentDateTimeUtc().addSecs(60).toString(Qt::ISODate);
+            file["updated_at"] = later.toStdString();
+            file["modified_at"] = later.toStdString();
+        }
+    }
+    QVERIFY(QMetaObject::invokeMethod(m_app->find("singleCoursePageState"), "reloadNow"));
+    QTRY_VERIFY_WITH_TIMEOUT(model->rowOf(released) >= 0 && model->rowOf(claimed) < 0, 10000);
+    QTest::qWait(100);
+    QCOMPARE(rowAt() ? rowAt()->objectName() : QString(), heldName);
+    QCOMPARE(sceneRect(rowAt()).y(), heldY);
+}
+
+void TestLayoutScreens::popupsDrawnOpaque_data() {
+    QTest::addColumn<QString>("panelTab");
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<QString>("popupName");
+
+    QTest::newRow("split dialog") << "panelTab_students" << "studentsSplitButton"
+                                  << "studentsSplitDialog";
+    QTest::newRow("course menu") << "" << "courseMenuButton" << "courseMenu";
+}
+
+void TestLayoutScreens::popupsDrawnOpaque() {
+    QFETCH(QString, panelTab);
+    QFETCH(QString, opener);
+    QFETCH(QString, popupName);
+    QSettings(m_app->options().settingsFile, QSettings::IniFormat)
+        .setValue(CredentialStore::colorSchemeKey, QStringLiteral("dark"));
+    openCourse(QSize(640, 480));
+    QCOMPARE(m_app->window()->color(), QColor("#151218"));
+    if (!panelTab.isEmpty())
+        QVERIFY(m_app->click(panelTab));
+    QTest::qWait(300);
+    const QImage behind = m_app->window()->grabWindow();
+    QVERIFY(m_app->click(opener));
+
+    QObject* popup = m_app->find(popupName);
+    QVERIFY(popup);
+    QTRY_VERIFY(popup->property("opened").toBool());
+    auto* background = popup->property("background").value<QQuickItem*>();
+    QVERIFY(background);
+    const QColor colour = background->property("color").value<QColor>();
+    QVERIFY2(colour.alpha() == 255, qPrintable(colour.name(QColor::HexArgb)));
+    QTRY_COMPARE(popup->property("opacity").toReal(), 1.0);
+    QTRY_COMPARE(popup->property("scale").toReal(), 1.0);
+    const QImage image = m_app->window()->grabWindow();
+
+    // Points halfway into the popup's padding along each padded edge, where
+    // nothing but the background lies. Those where the page behind differs
+    // from the background show whether the popup hides it.
+    const QRectF rect = sceneRect(background);
+    QList<QPointF> points;
+    const auto band = [&](const char* side) { return popup->property(side).toReal() / 2; };
+    const qreal top = band("topPadding"), bottom = band("bottomPadding");
+    const qreal left = band("leftPadding"), right = band("rightPadding");
+    for (qreal x = rect.left() + 6; x < rect.right() - 6; x += 8) {
+        if (top >= 3)
+            points << QPointF(x, rect.top() + top);
+        if (bottom >= 3)
+            points << QPointF(x, rect.bottom() - bottom);
+    }
+    for (qreal y = rect.top() + 6; y < rect.bottom() - 6; y += 8) {
+        if (left >= 3)
+            points << QPointF(rect.left() + left, y);
+        if (right >= 3)
+            points << QPointF(rect.right() - right, y);
+    }
+    const auto distance = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+               std::abs(a.blue() - b.blue());
+    };
+    const qreal ratio = image.devicePixelRatio();
+    int telling = 0;
+    for (const QPointF& point : points) {
+        const QPoint pixel = (point * ratio).toPoint();
+        if (distance(behind.pixelColor(pixel), colour) <= 12)
+            continue;
+        ++telling;
+        const QColor seen = image.pixelColor(pixel);
+        QVERIFY2(distance(seen, colour) <= 6,
+                 qPrintable(QStringLiteral("%1 at %2,%3, the background is %4")
+                                .arg(seen.name(), QString::number(point.x()),
+                                     QString::number(point.y()), colour.name())));
+    }
+    QVERIFY2(telling >= 3, qPrintable(QString::number(telling)));
 }
 
 QTEST_MAIN(TestLayoutScreens)

@@ -3,9 +3,10 @@
 // frame gap while the large seeded course loads behind the progress dialog
 // (must stay under 100 ms).
 #include "canvas_sandbox.h"
+#include "screen_harness.h"
+#include "seeded_ids.h"
 #include "views/home/course_list_model.h"
 #include "views/shell/scene_graph_backend.h"
-#include "screen_harness.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -21,6 +22,7 @@ Q_IMPORT_QML_PLUGIN(VelmoraPlugin)
 
 using velmora::sandbox::CanvasSandbox;
 using velmora::test::ScreenHarness;
+namespace seeded = velmora::test::seeded;
 
 namespace {
 
@@ -113,7 +115,7 @@ void TestPerformance::largeCourseLoadKeepsAnimating() {
     app.store(sandbox->host(), sandbox->token());
     QVERIFY(app.launch());
     QVERIFY(app.click("reloadButton"));
-    QTRY_VERIFY_WITH_TIMEOUT(app.item("courseRow_31207"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(app.item("courseRow_" + seeded::courseId), 10000);
 
     // Frames from the moment the dialog is up until the course is loaded (the
     // list model reports the end of loading, and the dialog closes). Frames
@@ -139,7 +141,7 @@ void TestPerformance::largeCourseLoadKeepsAnimating() {
         }
     });
 
-    QVERIFY(app.click("courseRow_31207"));
+    QVERIFY(app.click("courseRow_" + seeded::courseId));
     QVERIFY(dialog->property("visible").toBool());
     QVERIFY(courses->loading());
     const Frame start{clock.nsecsElapsed(), threadCpuNs()};

@@ -2,6 +2,7 @@
 // only the sandbox's CA file.
 #include "canvas_sandbox.h"
 #include "delay_line.h"
+#include "seeded_ids.h"
 #include "test_data.h"
 
 #include <QElapsedTimer>
@@ -26,9 +27,28 @@ Q_DECLARE_METATYPE(velmora::sandbox::Failure)
 
 namespace {
 
-constexpr qint64 bigCourse = 31207;
-constexpr qint64 smallCourse = 31188;
-constexpr qint64 configFileId = 3310066;
+namespace seeded = velmora::test::seeded;
+
+constexpr qint64 bigCourse = seeded::number::courseId;
+constexpr qint64 configFileId = seeded::number::configFileId;
+constexpr qint64 filesFolder = seeded::number::courseFilesFolderId;
+
+// An API path of the big course, and of the small one: tail starts with '/'.
+QString courseApi(const char* tail) {
+    return QStringLiteral("/api/v1/courses/") + seeded::courseId + QLatin1String(tail);
+}
+QString smallCourseApi(const char* tail) {
+    return QStringLiteral("/api/v1/courses/") + seeded::smallCourseId + QLatin1String(tail);
+}
+// The membership list of a group.
+QString membershipsOf(const char* group) {
+    return QStringLiteral("/api/v1/groups/") + QLatin1String(group) +
+           QStringLiteral("/memberships");
+}
+// A shape check that the member at pointer holds the id.
+QString is(const char* pointer, qint64 id) {
+    return QLatin1String(pointer) + u'=' + QString::number(id);
+}
 
 struct Reply {
     int status = 0;
@@ -226,8 +246,8 @@ Json& courseData(CanvasSandbox& sandbox, qint64 id) {
 // Replaces the big course's submissions with a few whose times sit on the edges
 // of the "since" filters; returns them as stored.
 Json useTimedSubmissions(CanvasSandbox& sandbox) {
-    constexpr qint64 hw1 = 183301;
-    constexpr qint64 hw2 = 183304;
+    constexpr qint64 hw1 = seeded::number::homework1;
+    constexpr qint64 hw2 = seeded::number::homework2;
     const auto submission = [](int id, qint64 assignment, qint64 user, const char* state,
                                const char* submittedAt, const char* gradedAt) {
         Json out = {{"id", id},
@@ -403,20 +423,20 @@ void TestSandbox::callsAnswerWithCanvasShapes_data() {
 
     QTest::newRow("users/self") << "/api/v1/users/self"
                                 << ""
-                                << QStringList{"/id=50412", "/name:string", "/login_id:string",
-                                               "/sortable_name:string"};
+                                << QStringList{is("/id", seeded::number::me), "/name:string",
+                                               "/login_id:string", "/sortable_name:string"};
     // Short enrollment types inside course objects: the base type of the role,
     // also for a custom one.
     QTest::newRow("courses") << "/api/v1/courses"
                              << ""
                              << QStringList{"#7",
-                                            "/0/id=31207",
+                                            is("/0/id", bigCourse),
                                             "/0/name=\"Software Engineering 2026\"",
                                             "/0/enrollments#1",
                                             "/0/enrollments/0/type=\"teacher\"",
                                             "/0/enrollments/0/role=\"TeacherEnrollment\"",
                                             "/0/enrollments/0/role_id=4",
-                                            "/0/enrollments/0/user_id=50412",
+                                            is("/0/enrollments/0/user_id", seeded::number::me),
                                             "/0/enrollments/0/enrollment_state=\"active\"",
                                             "/2/enrollments/0/type=\"student\"",
                                             "/3/enrollments/0/type=\"teacher\"",
@@ -427,15 +447,15 @@ void TestSandbox::callsAnswerWithCanvasShapes_data() {
                                             "/5/enrollments/0/role_id=19",
                                             "/6/enrollments/0/type=\"student\"",
                                             "/6/enrollments/0/role=\"Auditor\""};
-    QTest::newRow("enrollments") << "/api/v1/courses/31207/enrollments"
+    QTest::newRow("enrollments") << courseApi("/enrollments")
                                  << "state=active&include=group_ids&per_page=50"
                                  << QStringList{"#50",
                                                 "/0/id:integer",
                                                 "/0/type=\"TeacherEnrollment\"",
                                                 "/0/role=\"TeacherEnrollment\"",
-                                                "/0/course_id=31207",
+                                                is("/0/course_id", bigCourse),
                                                 "/0/enrollment_state=\"active\"",
-                                                "/0/user/id=50412",
+                                                is("/0/user/id", seeded::number::me),
                                                 "/0/user/name:string",
                                                 "/0/user/group_ids=[]",
                                                 "/2/type=\"TaEnrollment\"",
@@ -445,35 +465,35 @@ void TestSandbox::callsAnswerWithCanvasShapes_data() {
                                                 "/7/type=\"StudentEnrollment\"",
                                                 "/7/user/group_ids#2",
                                                 "/7/grades:object"};
-    QTest::newRow("groups") << "/api/v1/courses/31207/groups"
+    QTest::newRow("groups") << courseApi("/groups")
                             << "per_page=50"
                             << QStringList{"#20",
-                                           "/0/id=70230",
+                                           is("/0/id", seeded::number::teamAurora),
                                            "/0/members_count=10",
                                            "/0/group_category_id=6101",
                                            "/0/name:string",
                                            "/19/group_category_id=6102",
                                            "/19/members_count=15"};
-    QTest::newRow("memberships") << "/api/v1/groups/70230/memberships"
+    QTest::newRow("memberships") << membershipsOf(seeded::text::teamAurora)
                                  << ""
                                  << QStringList{"#10",
                                                 "/0/id:integer",
-                                                "/0/group_id=70230",
+                                                is("/0/group_id", seeded::number::teamAurora),
                                                 "/0/user_id:integer",
                                                 "/0/workflow_state=\"accepted\"",
                                                 "/0/moderator=false"};
     QTest::newRow("assignment_groups")
-        << "/api/v1/courses/31207/assignment_groups"
+        << courseApi("/assignment_groups")
         << "include=assignments"
         << QStringList{"#4",
                        "/0/name=\"Homework\"",
                        "/0/assignments#6",
-                       "/0/assignments/0/id=183301",
+                       is("/0/assignments/0/id", seeded::number::homework1),
                        "/0/assignments/0/points_possible=10.0",
                        "/0/assignments/0/points_possible:float",
                        "/0/assignments/3/points_possible=12.5",
                        "/0/assignments/0/group_category_id:null",
-                       "/0/assignments/0/course_id=31207",
+                       is("/0/assignments/0/course_id", bigCourse),
                        "/0/assignments/0/assignment_group_id:integer",
                        "/0/assignments/0/html_url:string",
                        "/0/assignments/0/due_at:string",
@@ -482,10 +502,10 @@ void TestSandbox::callsAnswerWithCanvasShapes_data() {
                        "/2/assignments/0/group_category_id=6101",
                        "/3/assignments/0/submission_types=[\"on_paper\"]"};
     QTest::newRow("assignment_groups without assignments")
-        << "/api/v1/courses/31207/assignment_groups"
+        << courseApi("/assignment_groups")
         << "" << QStringList{"#4", "/0/assignments:absent", "/0/group_weight:float"};
     QTest::newRow("submissions")
-        << "/api/v1/courses/31207/students/submissions"
+        << courseApi("/students/submissions")
         << "student_ids=all&include=group&workflow_state=submitted&per_page=150"
         << QStringList{"#100",
                        "/0/id:integer",
@@ -508,22 +528,22 @@ void TestSandbox::callsAnswerWithCanvasShapes_data() {
                        "/0/group:object",
                        "/0/assignment:absent",
                        "/0/user:absent"};
-    QTest::newRow("files search") << "/api/v1/courses/31207/files"
+    QTest::newRow("files search") << courseApi("/files")
                                   << "content_types=application/json&search_term=velmora"
                                   << QStringList{"#4",
                                                  "/0/filename=\"team_velmora_export.json\"",
                                                  "/1/filename=\"Velmora_Config.json\"",
                                                  "/2/filename=\"velmora_config.json\"",
                                                  "/2/display_name=\"velmora_config.json\"",
-                                                 "/2/id=3310066",
+                                                 is("/2/id", configFileId),
                                                  "/2/content-type=\"application/json\"",
                                                  "/2/size:integer",
                                                  "/2/url:string",
                                                  "/3/filename=\"velmora_config.json.bak\""};
-    QTest::newRow("file") << "/api/v1/files/3310066"
-                          << ""
-                          << QStringList{"/id=3310066", "/filename=\"velmora_config.json\"",
-                                         "/url:string", "/updated_at:string", "/folder_id=512201"};
+    QTest::newRow("file") << QStringLiteral("/api/v1/files/") + seeded::text::configFileId << ""
+                          << QStringList{is("/id", configFileId),
+                                         "/filename=\"velmora_config.json\"", "/url:string",
+                                         "/updated_at:string", is("/folder_id", filesFolder)};
 }
 
 void TestSandbox::callsAnswerWithCanvasShapes() {
@@ -569,14 +589,14 @@ void TestSandbox::errorsHaveCanvasShapes_data() {
                                               << "/api/v1/users/self"
                                               << "" << 200 << QByteArray() << false;
     QTest::newRow("not enrolled in the course") << "student"
-                                                << "/api/v1/courses/31188/enrollments"
+                                                << smallCourseApi("/enrollments")
                                                 << "" << 401 << unauthorized << false;
     QTest::newRow("student asks for all submissions")
         << "student"
-        << "/api/v1/courses/31207/students/submissions"
+        << courseApi("/students/submissions")
         << "student_ids=all" << 401 << unauthorized << false;
     QTest::newRow("student uploads") << "student"
-                                     << "/api/v1/courses/31207/files"
+                                     << courseApi("/files")
                                      << "POST" << 401 << unauthorized << false;
     QTest::newRow("unknown course") << "teacher"
                                     << "/api/v1/courses/999999/groups"
@@ -585,11 +605,11 @@ void TestSandbox::errorsHaveCanvasShapes_data() {
                                   << "/api/v1/files/42"
                                   << "" << 404 << notFound << false;
     QTest::newRow("unknown call") << "teacher"
-                                  << "/api/v1/courses/31207/quizzes"
+                                  << courseApi("/quizzes")
                                   << "" << 404 << notFound << false;
     QTest::newRow("search term too short")
         << "teacher"
-        << "/api/v1/courses/31207/files"
+        << courseApi("/files")
         << "search_term=v" << 400
         << QByteArray(R"({"errors":[{"field":"search_term","code":"invalid","message":)"
                       R"("2 or more characters is required"}]})")
@@ -598,17 +618,17 @@ void TestSandbox::errorsHaveCanvasShapes_data() {
         R"({"errors":{"submitted_since":"Invalid datetime for submitted_since"}})";
     QTest::newRow("submitted_since not a date")
         << "teacher"
-        << "/api/v1/courses/31207/students/submissions"
+        << courseApi("/students/submissions")
         << "student_ids[]=all&submitted_since=yesterday" << 400 << badSubmittedSince << false;
     // Query strings read "+" as a blank, so an offset must be sent as "%2B".
     QTest::newRow("submitted_since with its plus sign unescaped")
         << "teacher"
-        << "/api/v1/courses/31207/students/submissions"
+        << courseApi("/students/submissions")
         << "student_ids[]=all&submitted_since=2026-02-01T09:00:00+01:00" << 400 << badSubmittedSince
         << false;
     QTest::newRow("graded_since without a time")
         << "teacher"
-        << "/api/v1/courses/31207/students/submissions"
+        << courseApi("/students/submissions")
         << "student_ids[]=all&graded_since=2026-02-01" << 400
         << QByteArray(R"({"errors":{"graded_since":"Invalid datetime for graded_since"}})")
         << false;
@@ -650,7 +670,7 @@ void TestSandbox::permissionDependentFieldsFollowTheViewer() {
     // in the account have no "login_id" at all.
     const qint64 ta = userWithOnlyRole(sandbox_, "TaEnrollment");
     QVERIFY(ta != 0);
-    const QUrl url = canvas(QStringLiteral("/api/v1/courses/31207/enrollments"),
+    const QUrl url = canvas(courseApi("/enrollments"),
                             QStringLiteral("per_page=100&type[]=StudentEnrollment"));
     const Json asTeacher = client_->get(url, token()).json();
     const Json asTa = client_->get(url, sandbox_.tokenFor(QString::number(ta)).toLatin1()).json();
@@ -674,7 +694,7 @@ void TestSandbox::permissionDependentFieldsFollowTheViewer() {
 
 void TestSandbox::submissionGroupsFollowTheAssignmentsGroupSet() {
     const Json submissions =
-        allPages(canvas(QStringLiteral("/api/v1/courses/31207/students/submissions"),
+        allPages(canvas(courseApi("/students/submissions"),
                         QStringLiteral("student_ids=all&include=group&"
                                        "workflow_state=submitted&per_page=100")));
     std::map<qint64, qint64> categoryOf; // assignment -> group set (0 for individual work)
@@ -752,7 +772,7 @@ void TestSandbox::groupListGivesMembersAsCanvasDoes() {
         return out;
     };
     const QString query = QStringLiteral("include[]=users&per_page=100");
-    const Json asTeacher = allPages(canvas(QStringLiteral("/api/v1/courses/31207/groups"), query));
+    const Json asTeacher = allPages(canvas(courseApi("/groups"), query));
     QCOMPARE(asTeacher.size(), course["groups"].size());
 
     // Staff: every membership not deleted, of users not deleted, by sortable name.
@@ -812,7 +832,7 @@ void TestSandbox::groupListGivesMembersAsCanvasDoes() {
     }
     QVERIFY(student != 0);
     const Json asStudent = client_
-                               ->get(canvas(QStringLiteral("/api/v1/courses/31207/groups"), query),
+                               ->get(canvas(courseApi("/groups"), query),
                                      sandbox_.tokenFor(QString::number(student)).toLatin1())
                                .json();
     std::vector<qint64> seen = userIds(asStudent[0]["users"]);
@@ -821,7 +841,7 @@ void TestSandbox::groupListGivesMembersAsCanvasDoes() {
 
     // Without the include, or with a token whose developer key lets none
     // through, the groups come without members.
-    QVERIFY(!client_->get(canvas(QStringLiteral("/api/v1/courses/31207/groups")), token())
+    QVERIFY(!client_->get(canvas(courseApi("/groups")), token())
                  .json()[0]
                  .contains("users"));
     for (auto& user : sandbox_.data()["users"]) {
@@ -829,7 +849,7 @@ void TestSandbox::groupListGivesMembersAsCanvasDoes() {
             user["token_allows_includes"] = false;
     }
     const Json scoped =
-        client_->get(canvas(QStringLiteral("/api/v1/courses/31207/groups"), query), token()).json();
+        client_->get(canvas(courseApi("/groups"), query), token()).json();
     QCOMPARE(scoped.size(), course["groups"].size());
     QVERIFY(!scoped[0].contains("users"));
 }
@@ -846,7 +866,7 @@ void TestSandbox::anonymousWorkIsNamedOnlyByAnonymousId() {
                  hw5 = (*byName.at("Homework 5"))["id"];
     std::map<qint64, bool> anonymized;
     for (const auto& group :
-         allPages(canvas(QStringLiteral("/api/v1/courses/31207/assignment_groups"),
+         allPages(canvas(courseApi("/assignment_groups"),
                          QStringLiteral("include[]=assignments")))) {
         for (const auto& assignment : group["assignments"])
             anonymized[assignment["id"]] = assignment["anonymize_students"];
@@ -856,7 +876,7 @@ void TestSandbox::anonymousWorkIsNamedOnlyByAnonymousId() {
     QCOMPARE(anonymized.at(hw4), false);
 
     const auto submitted = [&](qint64 assignment, const QString& more) {
-        return allPages(canvas(QStringLiteral("/api/v1/courses/31207/students/submissions"),
+        return allPages(canvas(courseApi("/students/submissions"),
                                QStringLiteral("student_ids[]=all&workflow_state=submitted"
                                               "&per_page=100&assignment_ids[]=%1")
                                        .arg(assignment) +
@@ -889,7 +909,7 @@ void TestSandbox::anonymousWorkIsNamedOnlyByAnonymousId() {
     // it cannot place opens the first ungraded submission.
     const auto speedGrader = [&](qint64 assignment, const QString& who) {
         const Reply page =
-            client_->get(canvas(QStringLiteral("/courses/31207/gradebook/speed_grader"),
+            client_->get(canvas(QStringLiteral("/courses/%1/gradebook/speed_grader").arg(bigCourse),
                                 QStringLiteral("assignment_id=%1&").arg(assignment) + who));
         return QString::fromUtf8(page.body);
     };
@@ -940,7 +960,7 @@ void TestSandbox::submissionsSinceATime() {
     const Json stored = useTimedSubmissions(sandbox_);
     // Two to a page, so that the filters have to survive the bookmark links too.
     const Json listed =
-        allPages(canvas(QStringLiteral("/api/v1/courses/31207/students/submissions"),
+        allPages(canvas(courseApi("/students/submissions"),
                         QStringLiteral("per_page=2&") + query));
     QList<int> listedIds;
     for (const auto& submission : listed) {
@@ -978,11 +998,17 @@ void TestSandbox::submissionsByStateAndEnrollment() {
     QFETCH(QList<int>, ids);
     useTimedSubmissions(sandbox_);
     auto& submissions = courseData(sandbox_, bigCourse)["submissions"];
-    submissions.push_back({{"id", 9}, {"assignment_id", 183301}, {"user_id", 50887},
-                           {"workflow_state", "submitted"}, {"submitted_at", "2026-02-06T00:00:00Z"}});
-    submissions.push_back({{"id", 10}, {"assignment_id", 183304}, {"user_id", 50890},
-                           {"workflow_state", "submitted"}, {"submitted_at", "2026-02-06T00:00:00Z"}});
-    const QUrl first = canvas(QStringLiteral("/api/v1/courses/31207/students/submissions"),
+    submissions.push_back({{"id", 9},
+                           {"assignment_id", seeded::number::homework1},
+                           {"user_id", 50887},
+                           {"workflow_state", "submitted"},
+                           {"submitted_at", "2026-02-06T00:00:00Z"}});
+    submissions.push_back({{"id", 10},
+                           {"assignment_id", seeded::number::homework2},
+                           {"user_id", 50890},
+                           {"workflow_state", "submitted"},
+                           {"submitted_at", "2026-02-06T00:00:00Z"}});
+    const QUrl first = canvas(courseApi("/students/submissions"),
                               QStringLiteral("per_page=2&student_ids[]=all&") + query);
     if (ids.isEmpty()) {
         const Reply reply = client_->get(first, token());
@@ -999,7 +1025,7 @@ void TestSandbox::submissionsByStateAndEnrollment() {
 // needs_grading_count as Canvas works it out: its rule for each submission,
 // of students whose enrollment is active.
 void TestSandbox::needsGradingCountFollowsCanvasRule() {
-    const qint64 hw1 = 183301;
+    const qint64 hw1 = seeded::number::homework1;
     const qint64 active = 50435, invited = 50886, inactive = 50887;
     const auto submission = [hw1](int id, qint64 user, Json members) {
         Json out = {{"id", id}, {"assignment_id", hw1}, {"user_id", user},
@@ -1023,14 +1049,14 @@ void TestSandbox::needsGradingCountFollowsCanvasRule() {
         submission(10, invited, {{"workflow_state", "submitted"}}),
         submission(11, inactive, {{"workflow_state", "submitted"}}),
     });
-    const Json groups = allPages(canvas(QStringLiteral("/api/v1/courses/31207/assignment_groups"),
+    const Json groups = allPages(canvas(courseApi("/assignment_groups"),
                                         QStringLiteral("include[]=assignments")));
     std::map<qint64, int> counts;
     for (const auto& group : groups)
         for (const auto& assignment : group["assignments"])
             counts[assignment["id"].get<qint64>()] = assignment["needs_grading_count"].get<int>();
     QCOMPARE(counts.at(hw1), 4);
-    QCOMPARE(counts.at(183304), 0);
+    QCOMPARE(counts.at(seeded::number::homework2), 0);
 }
 
 // Lists asked per assignment are answered from what the sandbox works out
@@ -1040,7 +1066,7 @@ void TestSandbox::submissionListsFollowChangesToTheData() {
     const auto listed = [this] {
         QList<int> ids;
         for (const auto& submission : allPages(
-                 canvas(QStringLiteral("/api/v1/courses/31207/students/submissions"),
+                 canvas(courseApi("/students/submissions"),
                         QStringLiteral("per_page=2&student_ids[]=all&assignment_ids[]=183301"))))
             ids.append(submission["id"].get<int>());
         return ids;
@@ -1049,7 +1075,7 @@ void TestSandbox::submissionListsFollowChangesToTheData() {
 
     courseData(sandbox_, bigCourse)["submissions"].push_back(
         {{"id", 9},
-         {"assignment_id", 183301},
+         {"assignment_id", seeded::number::homework1},
          {"user_id", 50441},
          {"workflow_state", "submitted"},
          {"submitted_at", "2026-02-06T00:00:00Z"}});
@@ -1074,19 +1100,19 @@ void TestSandbox::pagesInBothStyles_data() {
     QTest::addColumn<int>("firstPage");
     QTest::addColumn<int>("total");
 
-    QTest::newRow("groups, numbered") << "/api/v1/courses/31207/groups"
+    QTest::newRow("groups, numbered") << courseApi("/groups")
                                       << "per_page=3" << false << 3 << 20;
-    QTest::newRow("memberships, default size") << "/api/v1/groups/70260/memberships"
+    QTest::newRow("memberships, default size") << membershipsOf(seeded::text::labGroupA)
                                                << "" << false << 10 << 15;
-    QTest::newRow("files, numbered") << "/api/v1/courses/31207/files"
+    QTest::newRow("files, numbered") << courseApi("/files")
                                      << "per_page=4" << false << 4 << 6;
     QTest::newRow("enrollments, bookmarks")
-        << "/api/v1/courses/31207/enrollments"
+        << courseApi("/enrollments")
         << "state=active&include=group_ids&per_page=50" << true << 50 << 127;
-    QTest::newRow("enrollments, default size") << "/api/v1/courses/31207/enrollments"
+    QTest::newRow("enrollments, default size") << courseApi("/enrollments")
                                                << "" << true << 10 << 128;
     QTest::newRow("submissions, capped at 100")
-        << "/api/v1/courses/31207/students/submissions"
+        << courseApi("/students/submissions")
         << "student_ids=all&include=group&workflow_state=submitted&per_page=150" << true << 100
         << 504;
 }
@@ -1165,7 +1191,7 @@ void TestSandbox::listParametersWithAndWithoutBrackets() {
     QFETCH(QString, query);
     QFETCH(int, count);
     const Reply reply =
-        client_->get(canvas(QStringLiteral("/api/v1/courses/31207/enrollments"), query), token());
+        client_->get(canvas(courseApi("/enrollments"), query), token());
     QCOMPARE(reply.status, 200);
     QCOMPARE(int(reply.json().size()), count);
 }
@@ -1204,7 +1230,7 @@ void TestSandbox::downloadGoesThroughTheStorageHost() {
 
     QUrl tampered = storage;
     tampered.setPath(
-        storage.path().replace(QString::number(configFileId), QStringLiteral("3310027")));
+        storage.path().replace(QString::number(configFileId), seeded::text::otherConfigFileId));
     QCOMPARE(client_->get(tampered).status, 403);
 }
 
@@ -1218,7 +1244,7 @@ void TestSandbox::uploadCompletesInBothModes() {
     QFETCH(bool, redirect);
     sandbox_.setUploadMode(redirect ? CanvasSandbox::UploadMode::Redirect302
                                     : CanvasSandbox::UploadMode::Created201);
-    const QUrl files = canvas(QStringLiteral("/api/v1/courses/31207/files"),
+    const QUrl files = canvas(courseApi("/files"),
                               QStringLiteral("content_types=application/json&search_term=velmora"));
     const auto current = [&] {
         std::vector<Json> found;
@@ -1340,7 +1366,7 @@ void TestSandbox::uploadRefusals() {
 
 void TestSandbox::uploadWithRenameKeepsTheFilename() {
     // Canvas renames the display name of a duplicate, not its file name.
-    const Reply ticket = client_->postForm(canvas(QStringLiteral("/api/v1/courses/31207/files")),
+    const Reply ticket = client_->postForm(canvas(courseApi("/files")),
                                            {{"name", "velmora_config.json"},
                                             {"content_type", "application/json"},
                                             {"on_duplicate", "rename"}},
@@ -1362,7 +1388,7 @@ void TestSandbox::uploadWithRenameKeepsTheFilename() {
         200);
 
     const Reply badOption =
-        client_->postForm(canvas(QStringLiteral("/api/v1/courses/31207/files")),
+        client_->postForm(canvas(courseApi("/files")),
                           {{"name", "a.json"}, {"on_duplicate", "replace"}}, token());
     QCOMPARE(badOption.status, 400);
     QCOMPARE(badOption.body, QByteArray(R"({"message":"invalid on_duplicate option"})"));
@@ -1392,22 +1418,24 @@ Json TestSandbox::upload(const QByteArray& content,
 }
 
 void TestSandbox::foldersByIdPathAndUpload() {
-    const QString byPath = QStringLiteral("/api/v1/courses/31207/folders/by_path");
+    const QString byPath = courseApi("/folders/by_path");
     checkShape(client_->get(canvas(byPath), token()).json(),
-               {"#1", "/0/id=512201", "/0/name=\"course files\"", "/0/full_name=\"course files\"",
-                "/0/parent_folder_id=null", "/0/locked=false", "/0/hidden=false"});
+               {"#1", is("/0/id", filesFolder), "/0/name=\"course files\"",
+                "/0/full_name=\"course files\"", "/0/parent_folder_id=null", "/0/locked=false",
+                "/0/hidden=false"});
     QCOMPARE(client_->get(canvas(byPath + "/velmora"), token()).status, 404);
-    checkShape(client_->get(canvas("/api/v1/courses/31207/folders/root"), token()).json(),
-               {"/id=512201", "/context_type=\"Course\"", "/context_id=31207"});
+    checkShape(client_->get(canvas(courseApi("/folders/root")), token()).json(),
+               {is("/id", filesFolder), "/context_type=\"Course\"", is("/context_id", bigCourse)});
 
     // A folder path in the upload's first step makes the folder, unlocked and visible.
     const Json first = upload("{}", {{"parent_folder_path", "velmora"}});
     const qint64 folder = first["folder_id"];
-    QVERIFY(folder != 512201);
+    QVERIFY(folder != filesFolder);
     checkShape(client_->get(canvas(byPath + "/velmora"), token()).json(),
-               {"#2", "/0/id=512201", QStringLiteral("/1/id=%1").arg(folder), "/1/name=\"velmora\"",
-                "/1/full_name=\"course files/velmora\"", "/1/parent_folder_id=512201",
-                "/1/locked=false", "/1/hidden=false", "/1/files_count=1"});
+               {"#2", is("/0/id", filesFolder), QStringLiteral("/1/id=%1").arg(folder),
+                "/1/name=\"velmora\"", "/1/full_name=\"course files/velmora\"",
+                is("/1/parent_folder_id", filesFolder), "/1/locked=false", "/1/hidden=false",
+                "/1/files_count=1"});
 
     // Overwriting by name replaces the folder's file alone, not the root's.
     const Json second = upload(R"({"a":1})", {{"parent_folder_id", QByteArray::number(folder)}});
@@ -1430,15 +1458,17 @@ void TestSandbox::foldersByIdPathAndUpload() {
 
     // A folder made locked and hidden at once; a taken name gets a number.
     const Reply made = client_->postForm(
-        canvas("/api/v1/courses/31207/folders"),
+        canvas(courseApi("/folders")),
         {{"name", "velmora"}, {"parent_folder_path", "/"}, {"locked", "true"}, {"hidden", "true"}},
         token());
     QCOMPARE(made.status, 200);
-    checkShape(made.json(),
-               {"/name=\"velmora 2\"", "/parent_folder_id=512201", "/locked=true", "/hidden=true"});
-    const Reply both = client_->postForm(
-        canvas("/api/v1/courses/31207/folders"),
-        {{"name", "x"}, {"parent_folder_path", "/"}, {"parent_folder_id", "512201"}}, token());
+    checkShape(made.json(), {"/name=\"velmora 2\"", is("/parent_folder_id", filesFolder),
+                             "/locked=true", "/hidden=true"});
+    const Reply both = client_->postForm(canvas(courseApi("/folders")),
+                                         {{"name", "x"},
+                                          {"parent_folder_path", "/"},
+                                          {"parent_folder_id", seeded::text::courseFilesFolderId}},
+                                         token());
     QCOMPARE(both.status, 400);
     QCOMPARE(both.body, QByteArray("{\"message\":\"Can\'t set folder path and folder id\"}"));
 }
@@ -1494,7 +1524,7 @@ void TestSandbox::lockedFilesAreKeptFromStudents() {
     const QString search = QStringLiteral("search_term=velmora_config");
     const auto listed = [&](const QByteArray& token) -> std::optional<Json> {
         for (const auto& item :
-             client_->get(canvas(QStringLiteral("/api/v1/courses/31207/files"), search), token)
+             client_->get(canvas(courseApi("/files"), search), token)
                  .json())
             if (item["id"] == file)
                 return item;
@@ -1545,16 +1575,17 @@ void TestSandbox::fileRightsFollowTheRole() {
                                     R"(authorized to perform that action"}]})";
     Reply reply;
     if (call == QLatin1String("lock folder"))
-        reply = client_->putForm(canvas("/api/v1/folders/512201"), {{"locked", "true"}}, token);
+        reply = client_->putForm(canvas(QStringLiteral("/api/v1/folders/%1").arg(filesFolder)),
+                                 {{"locked", "true"}}, token);
     else if (call == QLatin1String("lock file"))
         reply = client_->putForm(canvas(QStringLiteral("/api/v1/files/%1").arg(configFileId)),
                                  {{"locked", "true"}}, token);
     else if (call == QLatin1String("make folder"))
         reply = client_->postForm(
-            canvas("/api/v1/courses/31207/folders"),
+            canvas(courseApi("/folders")),
             {{"name", "velmora"}, {"parent_folder_path", "/"}, {"locked", "true"}}, token);
     else
-        reply = client_->postForm(canvas("/api/v1/courses/31207/files"),
+        reply = client_->postForm(canvas(courseApi("/files")),
                                   {{"name", "a.json"}, {"parent_folder_path", "velmora"}}, token);
     QCOMPARE(reply.status, status);
     if (status == 401)
@@ -1605,7 +1636,7 @@ void TestSandbox::injectedFailures() {
     QFETCH(int, error);
 
     sandbox_.failNext(QStringLiteral("^/api/v1/courses/\\d+/groups$"), failure);
-    const QUrl url = canvas(QStringLiteral("/api/v1/courses/31207/groups"));
+    const QUrl url = canvas(courseApi("/groups"));
     const Reply reply = client_->get(url, token(), failure.hang ? 700 : 10000);
     QCOMPARE(int(reply.error), error);
     QCOMPARE(reply.status, status);
@@ -1628,8 +1659,8 @@ void TestSandbox::injectedFailures() {
 void TestSandbox::failuresApplyToMatchingPathsAndCount() {
     sandbox_.failNext(QStringLiteral("/memberships$"), Failure::notFound(), 2);
     sandbox_.failNext(QStringLiteral("/groups$"), Failure::delayed(300), -1);
-    const QUrl memberships = canvas(QStringLiteral("/api/v1/groups/70230/memberships"));
-    const QUrl groups = canvas(QStringLiteral("/api/v1/courses/31207/groups"));
+    const QUrl memberships = canvas(membershipsOf(seeded::text::teamAurora));
+    const QUrl groups = canvas(courseApi("/groups"));
     QCOMPARE(client_->get(canvas(QStringLiteral("/api/v1/users/self")), token()).status, 200);
     QCOMPARE(client_->get(memberships, token()).status, 404);
     QCOMPARE(client_->get(memberships, token()).status, 404);
@@ -1689,7 +1720,7 @@ void TestSandbox::delayLineRunsWorkWhenDue() {
 void TestSandbox::requestLogKeepsWhatArrived() {
     auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     form->append(Client::field(QStringLiteral("name"), "velmora_config.json"));
-    client_->post(canvas(QStringLiteral("/api/v1/courses/31207/files"),
+    client_->post(canvas(courseApi("/files"),
                          QStringLiteral("a+b=c%20d&include%5B%5D=x")),
                   form, token());
     const QList<RecordedRequest> log = sandbox_.requests();
@@ -1697,7 +1728,7 @@ void TestSandbox::requestLogKeepsWhatArrived() {
     const RecordedRequest& request = log.first();
     QCOMPARE(request.method, QByteArray("POST"));
     QCOMPARE(request.host, sandbox_.host());
-    QCOMPARE(request.path, QStringLiteral("/api/v1/courses/31207/files"));
+    QCOMPARE(request.path, courseApi("/files"));
     QCOMPARE(request.query.queryItemValue(QStringLiteral("a b")), QStringLiteral("c d"));
     QCOMPARE(request.query.queryItemValue(QStringLiteral("include[]")), QStringLiteral("x"));
     QCOMPARE(request.header("authorization"), "Bearer " + token());
@@ -1712,7 +1743,7 @@ void TestSandbox::requestLogKeepsWhatArrived() {
 
 void TestSandbox::seedIsARealisticSemester() {
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const Json enrollments = allPages(canvas(QStringLiteral("/api/v1/courses/31207/enrollments"),
+    const Json enrollments = allPages(canvas(courseApi("/enrollments"),
                                              QStringLiteral("per_page=100&state[]=active")));
     std::map<std::string, int> byType;
     std::set<qint64> staff;
@@ -1728,7 +1759,7 @@ void TestSandbox::seedIsARealisticSemester() {
     QCOMPARE(staff.size(), size_t(6));
 
     const Json submitted =
-        allPages(canvas(QStringLiteral("/api/v1/courses/31207/students/submissions"),
+        allPages(canvas(courseApi("/students/submissions"),
                         QStringLiteral("student_ids[]=all&workflow_state=submitted"
                                        "&per_page=100")));
     QVERIFY(submitted.size() >= 200 && submitted.size() <= 800);
@@ -1738,7 +1769,7 @@ void TestSandbox::seedIsARealisticSemester() {
         QVERIFY(at <= now && at > now.addDays(-14));
     }
     QCOMPARE(client_
-                 ->get(canvas(QStringLiteral("/api/v1/courses/31207/students/submissions"),
+                 ->get(canvas(courseApi("/students/submissions"),
                               QStringLiteral("student_ids=all&workflow_state=graded&per_page=1")),
                        token())
                  .json()[0]["grader_id"]
@@ -1746,17 +1777,17 @@ void TestSandbox::seedIsARealisticSemester() {
              true);
 
     const Json small = client_
-                           ->get(canvas(QStringLiteral("/api/v1/courses/31188/enrollments"),
+                           ->get(canvas(smallCourseApi("/enrollments"),
                                         QStringLiteral("per_page=100")),
                                  token())
                            .json();
     QVERIFY(small.size() >= 5 && small.size() <= 12);
     QCOMPARE(
-        client_->get(canvas(QStringLiteral("/api/v1/courses/31188/groups")), token()).json().size(),
+        client_->get(canvas(smallCourseApi("/groups")), token()).json().size(),
         size_t(2));
     // The small course keeps no configuration file.
     QCOMPARE(client_
-                 ->get(canvas(QStringLiteral("/api/v1/courses/31188/files"),
+                 ->get(canvas(smallCourseApi("/files"),
                               QStringLiteral("search_term=velmora")),
                        token())
                  .json()

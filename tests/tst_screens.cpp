@@ -3,6 +3,7 @@
 // the Canvas sandbox.
 #include "await_task.h"
 #include "canvas_sandbox.h"
+#include "course/course_cache.h"
 #include "course/course_info.h"
 #include "support/failure_text.h"
 #include "held_data.h"
@@ -76,6 +77,8 @@ private Q_SLOTS:
     void failedReloadReports();
     void coursePageLayout();
     void reloadsStopWhenPageCloses();
+    void failedRefreshClearedBySuccess();
+    void failuresClearedByUpload();
 
 private:
     // The application on its stores, the sandbox's host and token stored.
@@ -88,8 +91,13 @@ private:
             velmora::test::findUnder(m_app->find(page), QStringLiteral("backButton")));
     }
     int listCount() const { return m_app->find("courseList")->property("count").toInt(); }
+    QString text(const QString& name) const {
+        return m_app->find(name)->property("text").toString();
+    }
     // Presses "Reload Courses" and waits for the list to fill.
     void reloadCourses();
+    // The case changed the sandbox's files.
+    bool m_uploaded = false;
 
 };
 
@@ -105,6 +113,8 @@ void TestScreens::init() {
 
 void TestScreens::cleanup() {
     endApp();
+    if (std::exchange(m_uploaded, false))
+        QVERIFY(reseed());
     SingleCoursePageState::setReloadIntervalsForTesting(0ms, 0ms);
 }
 
@@ -243,37 +253,57 @@ void TestScreens::settingsValidation() {
 }
 
 void TestScreens::settingsTry_data() {
-    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<QString>("host"); // empty: the sandbox's
     QTest::addColumn<bool>("goodToken");
+    QTest::addColumn<QString>("reason"); // empty: the try succeeds
 
-    QTest::newRow("good") << true << true;
-    QTest::newRow("wrong token") << true << false;
-    QTest::newRow("unreachable host") << false << true;
+    QTest::newRow("good") << QString() << true << QString();
+    QTest::newRow("wrong token") << QString() << false << "Token refused";
+    // No name under .invalid resolves anywhere.
+    QTest::newRow("unknown host") << "velmora-sandbox.invalid" << true << "Host not found";
+    // Port 1 on loopback: nobody listens.
+    QTest::newRow("closed port") << "127.0.0.1:1" << true << "Connection refused";
 }
 
 void TestScreens::settingsTry() {
-    QFETCH(bool, reachable);
+    QFETCH(QString, host);
     QFETCH(bool, goodToken);
+    QFETCH(QString, reason);
+    if (host.isEmpty())
+        host = m_sandbox->host();
+    const QString token = goodToken ? m_sandbox->token() : QStringLiteral("wrong-token");
+    const bool works = reason.isEmpty();
 
-    // A course known from an earlier run: the list must not change.
+    // A course known from an earlier run.
     m_app->writePreferences(R"({"courses":[{"id":"1","name":"Old course"}],"favorites":[]})");
-    QVERIFY(m_app->launch());
+    if (works) {
+        // Nothing stored: the settings page opens by itself.
+        QVERIFY(m_app->launch());
+    } else {
+        // A working host and token are stored, and stay so.
+        app();
+        QTRY_VERIFY(m_app->notifier().ready());
+        QVERIFY(m_app->click("settingsButton"));
+    }
     QTRY_COMPARE_WITH_TIMEOUT(m_app->currentPage(), QString("serverPrefsView"), 3000);
     QVERIFY(m_app->shownItem("submitButton"));
-
-    // Port 1 on loopback: nobody listens.
-    const QString host = reachable ? m_sandbox->host() : QStringLiteral("localhost:1");
-    const QString token = goodToken ? m_sandbox->token() : QStringLiteral("wrong-token");
+    m_app->item("hostnameField")->setProperty("text", QString());
+    m_app->item("tokenField")->setProperty("text", QString());
     QVERIFY(m_app->type("hostnameField", host));
     QVERIFY(m_app->type("tokenField", token));
     QVERIFY(m_app->click("submitButton"));
 
-    if (reachable && goodToken) {
+    if (works) {
         QTRY_COMPARE_WITH_TIMEOUT(m_app->depth(), 1, 10000);
         QCOMPARE(m_app->currentPage(), QString("homePage"));
         QVERIFY(!snackOpen());
-        QCOMPARE(listCount(), 1);
-        QCOMPARE(requestsMatching(*m_sandbox, "^/api/v1/courses$"), 0);
+        // The list follows the new sign-in by itself, and says whose it is.
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->shownItem("courseRow_" + largeCourse), 10000);
+        QCOMPARE(requestsMatching(*m_sandbox, "^/api/v1/courses$"), 1);
+        QVERIFY(!m_app->item("courseRow_1"));
+        QCOMPARE(m_app->shownItem("signedInText")->property("text").toString(),
+                 "Signed in as Beatriz Mueller on " + m_sandbox->host());
+        QCOMPARE(m_app->notifier().token(), token);
         return;
     }
 
@@ -281,6 +311,12 @@ void TestScreens::settingsTry() {
     QElapsedTimer shown;
     shown.start();
     QCOMPARE(snackText(), QString("Either hostname or token is incorrect!"));
+    // The same words on the form, and why beneath them.
+    QCOMPARE(m_app->shownItem("rejectedHeading")->property("text").toString(),
+             QString("Either hostname or token is incorrect!"));
+    const QString why = m_app->shownItem("rejectedReason")->property("text").toString();
+    QVERIFY2(why.startsWith(reason), qPrintable(why));
+    QVERIFY2(!why.contains(token), qPrintable(why));
     QCOMPARE(m_app->currentPage(), QString("serverPrefsView"));
     QCOMPARE(m_app->item("hostnameField")->property("text").toString(), host);
     QCOMPARE(m_app->item("tokenField")->property("text").toString(), token);
@@ -290,14 +326,24 @@ void TestScreens::settingsTry() {
         QVERIFY2(shown.elapsed() > 3700 && shown.elapsed() < 4700,
                  qPrintable(QString::number(shown.elapsed())));
     }
+    // Editing a field takes the reason away.
+    QVERIFY(m_app->type("tokenField", QStringLiteral("x")));
+    QTRY_VERIFY(!isShown(m_app->item("rejectedReason")));
 
-    // What was entered is stored all the same: a new start reads it back.
+    // The app goes on with what was stored: the course list still loads.
+    QCOMPARE(m_app->notifier().server(), m_sandbox->host());
+    QCOMPARE(m_app->notifier().token(), m_sandbox->token());
+    QVERIFY(m_app->click(backButton("serverPrefsView")));
+    QTRY_COMPARE(m_app->depth(), 1);
+    reloadCourses();
+
+    // And a new start reads the working values back from the keyring.
     m_app->quit();
     ServerInfoNotifier restarted(m_app->options());
     QSignalSpy loaded(&restarted, &ServerInfoNotifier::changed);
     QVERIFY(loaded.wait(10000));
-    QCOMPARE(restarted.server(), host);
-    QCOMPARE(restarted.token(), token);
+    QCOMPARE(restarted.server(), m_sandbox->host());
+    QCOMPARE(restarted.token(), m_sandbox->token());
 }
 
 void TestScreens::keysGoBackAndReload() {
@@ -490,7 +536,9 @@ void TestScreens::reopenedCourseShowsAtOnce() {
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(!isShown(m_app->item("refreshProgress")), 20000);
         QVERIFY(requestsMatching(*m_sandbox, "/courses/" + largeCourse + "/enrollments$") > 0);
-        QVERIFY(!isShown(m_app->item("cachedText")));
+        // The age is now that of what was just read.
+        QCOMPARE(m_app->find("cachedText")->property("text").toString(),
+                 QString("Updated just now"));
         QVERIFY(!isShown(m_app->item("reloadProblem")));
     }
     QCOMPARE(dialogShown.count(), 0);
@@ -631,6 +679,78 @@ void TestScreens::reloadsStopWhenPageCloses() {
     const int after = requestsMatching(*m_sandbox, "/courses/" + smallCourse + "/");
     QTest::qWait(1200);
     QCOMPARE(requestsMatching(*m_sandbox, "/courses/" + smallCourse + "/"), after);
+}
+
+void TestScreens::failedRefreshClearedBySuccess() {
+    // A tick soon enough to try again within the case.
+    SingleCoursePageState::setReloadIntervalsForTesting(1500ms, 0ms);
+    const std::string id = largeCourse.toStdString();
+    m_app->writePreferences(twoCourses);
+    app();
+    QVERIFY(m_app->click("courseRow_" + largeCourse));
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->depth(), 2, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().courseInfo(id)->ungradedSubmissions().empty(),
+                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().client().busy(), 10000);
+    QTRY_VERIFY(!m_app->find("pageStack")->property("busy").toBool());
+    QTRY_VERIFY(!m_app->find("progressDialog")->property("visible").toBool());
+    QVERIFY(m_app->click(backButton("singleCoursePage")));
+    QTRY_COMPARE(m_app->depth(), 1);
+    QTest::qWait(1700); // the course is kept once its loads have settled
+    m_app->quit();
+
+    // The kept copy is two hours old.
+    QFile kept(CourseCache(m_app->dataDirectory(), m_sandbox->host()).filePath(id));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QString content = QString::fromUtf8(kept.readAll());
+    kept.close();
+    const QString earlier =
+        QDateTime::currentDateTimeUtc().addSecs(-2 * 3600 - 60).toString(Qt::ISODateWithMs);
+    content.replace(QRegularExpression(R"re("saved_at":"[^"]*")re"),
+                    "\"saved_at\":\"" + earlier + "\"");
+    QVERIFY(kept.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    kept.write(content.toUtf8());
+    kept.close();
+
+    // Reading the course anew fails once; the server then answers again.
+    m_sandbox->failNext("/courses/" + largeCourse + "/enrollments$", Failure::serverError());
+    QVERIFY(m_app->launch());
+    QVERIFY(m_app->click("courseRow_" + largeCourse));
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->currentPage(), QString("singleCoursePage"), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(isShown(m_app->item("reloadProblem")), 10000);
+    QVERIFY2(text("reloadProblem").startsWith("Bringing the course up to date failed"),
+             qPrintable(text("reloadProblem")));
+    QCOMPARE(text("cachedText"), QString("Updated 2 hours ago"));
+
+    // The next tick reads it again: the failure goes, the age is the new one's.
+    QTRY_VERIFY_WITH_TIMEOUT(!isShown(m_app->item("reloadProblem")), 10000);
+    QTRY_COMPARE(text("cachedText"), QString("Updated just now"));
+    QVERIFY(!m_app->notifier().cachedAt(id));
+}
+
+void TestScreens::failuresClearedByUpload() {
+    openSeededCourse(QSize(1200, 800));
+    QTRY_COMPARE(text("syncText"), QString("Saved to Canvas"));
+
+    // The server fails the course's files: the reload and the upload.
+    m_sandbox->failNext("/courses/" + largeCourse + "/files$", Failure::serverError(), -1);
+    QVERIFY(QMetaObject::invokeMethod(m_app->find("singleCoursePageState"), "reloadNow"));
+    QTRY_VERIFY_WITH_TIMEOUT(isShown(m_app->item("reloadProblem")), 10000);
+    QVERIFY2(text("reloadProblem").startsWith("Reloading the grading configuration failed"),
+             qPrintable(text("reloadProblem")));
+    const QString elena = "50441";
+    m_uploaded = true;
+    QVERIFY(m_app->click("claimLabel_" + elena));
+    QTRY_VERIFY_WITH_TIMEOUT(text("syncText").startsWith("Not saved to Canvas: "), 10000);
+
+    // Back again: the upload's success is the course's newest state, long
+    // before the next reload is due.
+    m_sandbox->clearFailures();
+    QVERIFY(m_app->click("retrySyncButton"));
+    QTRY_COMPARE_WITH_TIMEOUT(text("syncText"), QString("Saved to Canvas"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!isShown(m_app->item("reloadProblem")), 1000);
+    QVERIFY(!isShown(m_app->item("retrySyncButton")));
+    QVERIFY(isShown(m_app->item("cachedText")));
 }
 
 QTEST_MAIN(TestScreens)

@@ -20,6 +20,7 @@
 #include <QDesktopServices>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -208,6 +209,9 @@ private Q_SLOTS:
     void pdfLayout();
     void reportFigures();
     void reportWithoutStaff();
+    void reportDates_data();
+    void pdfEmoji();
+    void reportDates();
     void saveAndReplace();
     void saveFailures_data();
     void saveFailures();
@@ -853,18 +857,32 @@ void TestStaffModels::reportFigures() {
     course()->setConfigFile(
         config({assignmentClaim("34", "single", "501"), assignmentClaim("35", "byStudent", "501")},
                {studentClaim("56", "501"), studentClaim("57", "")}, {groupClaim("71", "501")}));
+    const DateTime threeDays = ago(3 * dayMicros + hourMicros);
+    const DateTime fiveDays = ago(5 * dayMicros);
+    const DateTime tenDays = ago(10 * dayMicros + hourMicros);
     course()->setUngradedSubmissions({
-        submission("34", "56", ago(3 * dayMicros + hourMicros)),
+        submission("34", "56", threeDays),
         submission("35", "56", ago(2 * hourMicros + hourMicros / 2)),
-        submission("35", "57", ago(5 * dayMicros)),
-        submission("38", "56", ago(10 * dayMicros + hourMicros)),
+        submission("35", "57", fiveDays),
+        submission("38", "56", tenDays),
     });
+    // Dates in the British short form, on the local calendar.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    const auto keepLocale = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+    const auto dated = [](const char* age, const DateTime& time) {
+        const QDate day =
+            QDateTime::fromMSecsSinceEpoch(time.toEpochMicros() / 1000).toLocalTime().date();
+        return QStringLiteral("%1 (%2)").arg(QLatin1String(age), day.toString("dd/MM/yyyy"));
+    };
     const QString ada = "Students claimed: 1 · Groups claimed: 1 · Single-grader assignments: 1\n"
-                        "Ungraded in queue: 2 · Oldest: 3 days ago";
+                        "Ungraded in queue: 2 · Oldest: " +
+                        dated("3 days ago", threeDays);
     const QString none = "Students claimed: 0 · Groups claimed: 0 · Single-grader assignments: 0\n"
                          "Ungraded in queue: 0 · Oldest: none";
     const QString summary = "Ungraded submissions: 4\nGoing to nobody: 2\n"
-                            "Oldest ungraded: 10 days ago";
+                            "In staff queues: 2\nAutograded: 0\n"
+                            "Oldest ungraded: " +
+                            dated("10 days ago", tenDays);
 
     // On the page: the figures beside the names, and the summary.
     ReportPageState report;
@@ -895,9 +913,86 @@ void TestStaffModels::reportFigures() {
     course()->assignUngradedSubmissions();
     changed();
     QCOMPARE(report.staffFigures().first(),
-             QString("Students claimed: 2 · Groups claimed: 1 · Single-grader assignments: 1\n"
-                     "Ungraded in queue: 3 · Oldest: 5 days ago"));
+             "Students claimed: 2 · Groups claimed: 1 · Single-grader assignments: 1\n"
+             "Ungraded in queue: 3 · Oldest: " +
+                 dated("5 days ago", fiveDays));
     QVERIFY2(report.summaryText().contains("Going to nobody: 1"), qPrintable(report.summaryText()));
+}
+
+// The oldest work's age comes with its date, in the locale's short form and
+// on the local calendar (Tokyo is 9 hours ahead: 20:00 UTC is the next day).
+void TestStaffModels::reportDates_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("oldest");
+
+    QTest::newRow("British") << "en_GB" << QByteArray("UTC0") << "5 days ago (28/12/2026)";
+    QTest::newRow("American") << "en_US" << QByteArray("UTC0") << "5 days ago (12/28/26)";
+    QTest::newRow("German") << "de_DE" << QByteArray("UTC0") << "5 days ago (28.12.26)";
+    QTest::newRow("British in Tokyo")
+        << "en_GB" << QByteArray("JST-9") << "5 days ago (29/12/2026)";
+}
+
+void TestStaffModels::reportDates() {
+    QFETCH(QString, locale);
+    QFETCH(QByteArray, zone);
+    QFETCH(QString, oldest);
+    const QByteArray previousZone = qgetenv("TZ");
+    const auto restore = qScopeGuard([&] {
+        if (previousZone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", previousZone);
+    });
+    qputenv("TZ", zone);
+
+    CourseInfo course("Dated Course");
+    course.setEnrollments({enrollment(501, "TaEnrollment", "Ada Lovelace", "ada", nullptr),
+                           enrollment(502, "TaEnrollment", "Grace Hopper", "grace", nullptr),
+                           enrollment(56, "StudentEnrollment", "Bea Student", "bea", nullptr)});
+    course.setConfigFile(
+        config({assignmentClaim("34", "byStudent", "")}, {studentClaim("56", "501")}));
+    const std::int64_t oldestAt = at("2026-12-28T20:00:00Z").toEpochMicros();
+    // Ada's queue holds the oldest; the later one goes to nobody.
+    course.setUngradedSubmissions(
+        {submission("34", "56", DateTime::fromUtcMicros(oldestAt)),
+         submission("35", "56", DateTime::fromUtcMicros(oldestAt + 3 * hourMicros))});
+    course.assignUngradedSubmissions();
+
+    const ReportFigures figures =
+        ReportFigures::of(&course, oldestAt + 5 * dayMicros + hourMicros, QLocale(locale));
+    QCOMPARE(figures.staff.size(), 2);
+    QCOMPARE(figures.staff[0].details.last(), "Ungraded in queue: 1 · Oldest: " + oldest);
+    // Nothing queued has no date.
+    QCOMPARE(figures.staff[1].details.last(), QString("Ungraded in queue: 0 · Oldest: none"));
+    QVERIFY(figures.summary);
+    QCOMPARE(figures.summary->details.last(), "Oldest ungraded: " + oldest);
+}
+
+// Emoji in names reach the PDF as outlines of an embedded font (Symbola):
+// the colour emoji font holds bitmaps, which the PDF writer embeds as empty
+// glyphs. (Qt writes no text for characters beyond the BMP, so text
+// extraction gives the name without its emoji.)
+void TestStaffModels::pdfEmoji() {
+    if (QStandardPaths::findExecutable("pdffonts").isEmpty())
+        QSKIP("needs pdffonts (poppler-utils)");
+    const QString name = QStringLiteral("Ana Lima \U0001F642\U0001F393");
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/report.pdf";
+    ReportWriter::writeFile(file, ReportWriter::renderPdf("Report for Course Emoji", {name}));
+
+    QVERIFY2(pdfText(file).contains("Ana Lima"), qPrintable(pdfText(file)));
+    // "name type encoding emb sub uni object ID": every font embedded; the
+    // emoji in Symbola, none in the colour font.
+    const QStringList fonts = run("pdffonts", {file}).text.split(u'\n', Qt::SkipEmptyParts).mid(2);
+    bool outlined = false;
+    for (const QString& line : fonts) {
+        const QStringList columns = line.split(u' ', Qt::SkipEmptyParts);
+        QVERIFY2(columns.size() >= 7 && columns.at(columns.size() - 5) == "yes", qPrintable(line));
+        QVERIFY2(!line.contains("ColorEmoji"), qPrintable(line));
+        outlined = outlined || columns.first().endsWith("Symbola");
+    }
+    QVERIFY2(outlined, qPrintable(fonts.join(u'\n')));
 }
 
 // Staff are what the report is about: without them the document holds its

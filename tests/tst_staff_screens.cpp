@@ -9,6 +9,9 @@
 #include "url_catcher.h"
 
 #include <QDesktopServices>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QQuickStyle>
 #include <QtQml/QQmlExtensionPlugin>
@@ -74,7 +77,9 @@ private Q_SLOTS:
     void cleanup();
 
     void staffPanelAndQueue();
+    void rowsByNameDirection();
     void reportSaveAndReload();
+    void ungradedFiguresAgree();
     void reportFailures_data();
     void reportFailures();
     void claimRoad();
@@ -222,6 +227,125 @@ void TestStaffScreens::staffPanelAndQueue() {
     QVERIFY(!isShown(m_app->item("claimedAssignments")));
 }
 
+// "Ungraded" is one figure per staff member on every screen: the staff
+// panel, the split preview (beside the work that split divides, named so)
+// and the report, whose summary adds up to its total.
+void TestStaffScreens::ungradedFiguresAgree() {
+    openCourse();
+    QTRY_COMPARE(textOf("staffHeading"), QString("Course Staff (6)"));
+    const std::vector<EnrollmentPtr> staff = course()->staff();
+    // "N ungraded" on the panel, nothing at 0.
+    QList<int> panel;
+    for (const EnrollmentPtr& member : staff) {
+        showRow(m_app->find("staffList"), int(panel.size()));
+        QTRY_VERIFY(m_app->find("staffUngraded_" + text(member->userId)));
+        const QString line = textOf("staffUngraded_" + text(member->userId));
+        QVERIFY2(line.isEmpty() || line.endsWith(" ungraded"), qPrintable(line));
+        panel << line.section(' ', 0, 0).toInt();
+    }
+
+    QVERIFY(m_app->click("studentsSplitButton"));
+    QTRY_VERIFY(m_app->find("studentsSplitDialog")->property("opened").toBool());
+    const QRegularExpression previewed(R"(, (\d+) ungraded in this split · (\d+) ungraded$)");
+    bool partOnly = false;
+    for (qsizetype i = 0; i < qsizetype(staff.size()); ++i) {
+        const QString line = textOf("splitPreview_" + text(staff[size_t(i)]->userId));
+        const QRegularExpressionMatch match = previewed.match(line);
+        QVERIFY2(match.hasMatch(), qPrintable(line));
+        QCOMPARE(match.captured(2).toInt(), panel[i]);
+        partOnly |= match.captured(1).toInt() != panel[i];
+    }
+    // The seed has work the split does not divide: the two figures differ.
+    QVERIFY(partOnly);
+    QVERIFY(m_app->click("splitCancelButton"));
+    QTRY_VERIFY(!m_app->find("studentsSplitDialog")->property("visible").toBool());
+
+    QVERIFY(m_app->click("generateReport"));
+    settle("reportPage");
+    int queued = 0;
+    for (qsizetype i = 0; i < qsizetype(staff.size()); ++i) {
+        const QString figures = textOf("reportFigures_" + QString::number(i));
+        QVERIFY2(figures.contains("Ungraded in queue: " + QString::number(panel[i]) + " · "),
+                 qPrintable(figures));
+        queued += panel[i];
+    }
+    // "Label: N" lines; the total is nobody's work, the staff queues and the
+    // autograded work, and the staff queues are the members' lines.
+    QMap<QString, int> summary;
+    for (const QString& line : textOf("reportSummary").split(u'\n'))
+        if (const qsizetype colon = line.indexOf(": "); colon > 0)
+            summary.insert(line.left(colon), line.mid(colon + 2).toInt());
+    for (const char* label : {"Ungraded submissions", "Going to nobody", "In staff queues",
+                              "Autograded"})
+        QVERIFY2(summary.contains(label), qPrintable(textOf("reportSummary")));
+    QCOMPARE(summary["In staff queues"], queued);
+    QVERIFY(summary["Autograded"] > 0);
+    QCOMPARE(summary["Going to nobody"] + summary["In staff queues"] + summary["Autograded"],
+             summary["Ungraded submissions"]);
+}
+
+// Names in right-to-left scripts: a staff row's lines and a queue row's
+// details sit under the name's start, at the right; a left-to-right name
+// keeps them at the left.
+void TestStaffScreens::rowsByNameDirection() {
+    namespace seeded = velmora::test::seeded;
+    // Every student gets an Arabic name, so the queue's titles are Arabic.
+    QFile seedFile(CanvasSandbox::defaultSeedFile());
+    QVERIFY(seedFile.open(QIODevice::ReadOnly));
+    QMap<qint64, QString> names;
+    const QJsonArray users = QJsonDocument::fromJson(seedFile.readAll())["users"].toArray();
+    for (const QJsonValue& user : users)
+        if (!user["login_id"].toString().endsWith("@staff"))
+            names.insert(user["id"].toInteger(), QStringLiteral("ليلى حداد ") +
+                                                     QString::number(user["id"].toInteger()));
+    names.insert(seeded::number::me, QStringLiteral("בטריס מילר"));
+    names.insert(seeded::number::esther, QStringLiteral("إستر أبارا"));
+    QVERIFY(reseedRenamed(names));
+    openCourse();
+
+    // Side by side: the same right edge for a right-to-left name, the same
+    // left edge otherwise.
+    const auto together = [](QQuickItem* name, QQuickItem* detail, bool rightToLeft) {
+        const QRectF a = velmora::test::paintedText(name);
+        const QRectF b = velmora::test::paintedText(detail);
+        const qreal gap = rightToLeft ? a.right() - b.right() : a.left() - b.left();
+        if (std::abs(gap) < 1)
+            return true;
+        qWarning() << name->property("text").toString() << a << detail->objectName() << b;
+        return false;
+    };
+    const struct {
+        QString id;
+        bool rightToLeft;
+    } staff[] = {{seeded::me, true}, {seeded::esther, true}, {seeded::thea, false}};
+    for (const auto& member : staff) {
+        QQuickItem* name = m_app->shownItem("staffName_" + member.id);
+        QQuickItem* identity = m_app->shownItem("staffIdentity_" + member.id);
+        QVERIFY2(name && identity, qPrintable(member.id));
+        QVERIFY(together(name, identity, member.rightToLeft));
+        if (QQuickItem* ungraded = m_app->shownItem("staffUngraded_" + member.id))
+            QVERIFY(together(name, ungraded, member.rightToLeft));
+    }
+
+    QVERIFY(m_app->click("staffRow_" + me));
+    settle("staffPage");
+    // The first rows of the queue: students' work by their Arabic names,
+    // group work by the group's name.
+    QTRY_VERIFY(m_app->item("queueRowTitle_0"));
+    int arabicRows = 0;
+    for (int row = 0; row < 6; ++row) {
+        QQuickItem* title = m_app->item("queueRowTitle_" + QString::number(row));
+        QQuickItem* time = m_app->item("queueRowTime_" + QString::number(row));
+        if (!title || !isShown(title))
+            break;
+        QVERIFY(time);
+        const bool arabic = title->property("text").toString().contains(QStringLiteral("ليلى"));
+        arabicRows += arabic;
+        QVERIFY(together(title, time, arabic));
+    }
+    QVERIFY(arabicRows > 0);
+}
+
 void TestStaffScreens::reportSaveAndReload() {
     openCourse();
     QVERIFY(m_app->click("generateReport"));
@@ -249,6 +373,17 @@ void TestStaffScreens::reportSaveAndReload() {
     QTRY_VERIFY(saveDialog->property("visible").toBool());
     QCOMPARE(saveDialog->property("selectedFile").toUrl(), QUrl::fromLocalFile(file));
     QCOMPARE(saveDialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(documents()));
+    // Qt's own dialog saves, with the name whole in its field.
+    {
+        velmora::test::FileDialogFace face;
+        QTRY_VERIFY((face = velmora::test::shownFileDialog(m_app->window())).buttons.size() == 2);
+        QVERIFY2(face.buttons.contains("Save"), qPrintable(face.buttons.join(", ")));
+        QVERIFY(face.nameField);
+        QCOMPARE(face.nameField->property("text").toString(), QFileInfo(file).fileName());
+        QVERIFY(face.nameField->property("contentWidth").toReal() <=
+                face.nameField->width() - face.nameField->property("leftPadding").toReal() -
+                    face.nameField->property("rightPadding").toReal());
+    }
     QMetaObject::invokeMethod(saveDialog, "reject");
     QTRY_VERIFY(!saveDialog->property("visible").toBool());
     QVERIFY(!QFileInfo::exists(file));

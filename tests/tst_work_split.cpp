@@ -174,6 +174,7 @@ private Q_SLOTS:
     void refuses();
     void entriesOfCourse_data();
     void entriesOfCourse();
+    void previewMatchesTheDistribution_data();
     void previewMatchesTheDistribution();
 };
 
@@ -372,11 +373,27 @@ void TestWorkSplit::entriesOfCourse() {
     QCOMPARE(actual, expected);
 }
 
+void TestWorkSplit::previewMatchesTheDistribution_data() {
+    QTest::addColumn<bool>("gradedAsGroup"); // B is a group assignment graded as one
+    QTest::newRow("every submission on its own") << false;
+    // Students 1 and 3 of group 301 hand in B: one entry in the queue.
+    QTest::newRow("a group graded as one") << true;
+}
+
 // What the preview says a grader will hold is what the distribution puts in
 // their queue once the claims are applied.
 void TestWorkSplit::previewMatchesTheDistribution() {
+    QFETCH(bool, gradedAsGroup);
     for (const auto kind : {WorkSplit::Kind::students, WorkSplit::Kind::groups}) {
         CourseInfo course = exampleCourse();
+        if (gradedAsGroup) {
+            auto assignment = std::make_shared<Assignment>();
+            assignment->id = "B";
+            assignment->groupCategoryId = "9";
+            course.fileAssignmentGroups(
+                {std::make_shared<AssignmentGroup>(AssignmentGroup{"Labs", {assignment}})});
+            course.assignUngradedSubmissions();
+        }
         const std::vector<Grader> staff = graders("90:1,91:1");
         const WorkSplit::Result result = WorkSplit::divide(course, kind, staff, Scope::unclaimed);
         QVERIFY(result.ok());

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace velmora {
 
@@ -75,6 +76,7 @@ std::vector<WorkSplit::Entry> WorkSplit::entriesOf(const CourseInfo& course, Kin
     // last assignment saves most lookups of its mode.
     const std::string* lastAssignment = nullptr;
     bool lastCounts = false;
+    std::unordered_set<std::string> countedGroups;
     for (const SubmissionPtr& submission : course.ungradedSubmissions()) {
         if (!lastAssignment || *lastAssignment != submission->assignmentId) {
             const auto mode = config.assignments.find(submission->assignmentId);
@@ -87,6 +89,11 @@ std::vector<WorkSplit::Entry> WorkSplit::entriesOf(const CourseInfo& course, Kin
                                        ? &submission->userId
                                        : (submission->groupId ? &*submission->groupId : nullptr);
         if (!owner)
+            continue;
+        // A group graded as one is one entry in its grader's queue, whatever
+        // the number of its members' submissions.
+        if (kind == Kind::groups && course.gradedGroupOf(*submission) &&
+            !countedGroups.insert(submission->assignmentId + '\n' + *owner).second)
             continue;
         if (const auto it = indexOf.find(*owner); it != indexOf.end())
             ++entries[it->second].ungraded;

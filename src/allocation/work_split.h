@@ -61,7 +61,8 @@ public:
     // The course's students or groups with their claims and ungraded counts,
     // in the course's order. A student counts the ungraded submissions of the
     // assignments graded by student that are theirs, a group those of the
-    // assignments graded by group that carry its id. A claim by someone who
+    // assignments graded by group that carry its id (once per assignment
+    // where Canvas grades the group as one, as its grader's queue holds it). A claim by someone who
     // is no longer staff counts as none: no queue holds that work either.
     static std::vector<Entry> entriesOf(const CourseInfo& course, Kind kind);
 

@@ -110,6 +110,13 @@ std::optional<QDateTime> CourseKeeper::cachedAt(const std::string& courseId) con
     return it == m_cachedAt.end() ? std::nullopt : std::optional<QDateTime>(it->second);
 }
 
+std::optional<QDateTime> CourseKeeper::updatedAt(const std::string& courseId) const {
+    if (std::optional<QDateTime> kept = cachedAt(courseId))
+        return kept;
+    const auto it = m_readAt.find(courseId);
+    return it == m_readAt.end() ? std::nullopt : std::optional<QDateTime>(it->second);
+}
+
 void CourseKeeper::listsRead(const std::string& courseId) {
     m_readAt[courseId] = QDateTime::currentDateTimeUtc();
     m_cachedAt.erase(courseId);

@@ -47,6 +47,10 @@ public:
     // When the data shown for the course was read, while openCached showed
     // it and no fresh load of its lists has replaced it; nullopt otherwise.
     std::optional<QDateTime> cachedAt(const std::string& courseId) const;
+    // When the data shown for the course was read from Canvas: cachedAt()
+    // while a kept copy shows, else when a load last brought anything of
+    // it in this run; nullopt when neither.
+    std::optional<QDateTime> updatedAt(const std::string& courseId) const;
 
     // The course's lists were read from Canvas: it is worth keeping, what
     // is shown is no longer the kept copy, and a save is due.

@@ -1,13 +1,19 @@
 #include "app/server_info_notifier.h"
 
 #include "canvas/access_rules.h"
+#include "canvas/canvas_errors.h"
 #include "support/local_errors.h"
 #include "support/failure_text.h"
 #include "support/first_failure.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 
 namespace velmora {
+
+namespace {
+Q_LOGGING_CATEGORY(lcStatus, "velmora.work", QtWarningMsg)
+}
 
 ServerInfoNotifier::ServerInfoNotifier(QObject* parent)
     : ServerInfoNotifier(Options{}, parent) {}
@@ -27,8 +33,15 @@ ServerInfoNotifier::ServerInfoNotifier(Options options, QObject* parent)
                                               m_options.cacheSaveDelay)) {
     connect(m_keeper.get(), &CourseKeeper::shown, this, &ServerInfoNotifier::changed);
     connect(m_sync, &ConfigSync::configChanged, this, &ServerInfoNotifier::changed);
-    connect(m_sync, &ConfigSync::syncStateChanged, this,
-            [this](const std::string& id) { Q_EMIT syncStateChanged(QString::fromStdString(id)); });
+    connect(m_sync, &ConfigSync::syncStateChanged, this, [this](const std::string& id) {
+        // An upload that reached Canvas says the server answers again.
+        const bool saved = m_sync->syncState(id).status == ConfigSync::Status::saved;
+        if (saved && m_notSaved.erase(id))
+            clearCourseProblem(id);
+        else if (!saved)
+            m_notSaved.insert(id);
+        Q_EMIT syncStateChanged(QString::fromStdString(id));
+    });
     connect(m_sync, &ConfigSync::takeoverOffered, this,
             [this](const std::string& courseId, bool group, const std::string& entryId,
                    const QString& message) {
@@ -120,6 +133,65 @@ QCoro::Task<> ServerInfoNotifier::setPrefs(std::optional<QString> host,
         co_return;
     m_keeper->followHost();
     Q_EMIT changed();
+}
+
+QString ServerInfoNotifier::courseProblem(const std::string& courseId) const {
+    const auto it = m_courseProblems.find(courseId);
+    if (it == m_courseProblems.end())
+        return {};
+    const CourseProblem* newest = nullptr;
+    for (const CourseProblem& problem : it->second)
+        if (!newest || problem.order > newest->order)
+            newest = &problem;
+    return newest ? newest->text : QString();
+}
+
+bool ServerInfoNotifier::courseWorkFailing(const std::string& courseId, const QString& kind) const {
+    const auto it = m_courseProblems.find(courseId);
+    return it != m_courseProblems.end() && it->second.contains(kind);
+}
+
+void ServerInfoNotifier::courseWorkEnded(const std::string& courseId, const QString& kind,
+                                         const QString& what, std::exception_ptr error) {
+    const QString before = courseProblem(courseId);
+    auto& failing = m_courseProblems[courseId];
+    if (error) {
+        const QString text = BackgroundWork::messageFor(what, error);
+        // The same failure again is no news: it stays where it was.
+        if (failing.value(kind).text != text) {
+            qCWarning(lcStatus).noquote() << text;
+            failing.insert(kind, {++m_failureCount, text});
+        }
+    } else {
+        failing.remove(kind);
+        if (kind == QLatin1String("course"))
+            failing.remove(QStringLiteral("config"));
+    }
+    if (failing.isEmpty())
+        m_courseProblems.erase(courseId);
+    if (courseProblem(courseId) != before)
+        Q_EMIT courseProblemChanged(QString::fromStdString(courseId));
+}
+
+void ServerInfoNotifier::clearCourseProblem(const std::string& courseId) {
+    if (m_courseProblems.erase(courseId))
+        Q_EMIT courseProblemChanged(QString::fromStdString(courseId));
+}
+
+QCoro::Task<> ServerInfoNotifier::signIn(QString host, QString token) {
+    QPointer<ServerInfoNotifier> self(this);
+    const CanvasSession trial(*m_client, [host, token] {
+        return CanvasTransport::Credentials{host, token};
+    });
+    UserPtr user = co_await CourseLoader::readSelf(trial);
+    if (!self)
+        co_return;
+    co_await setPrefs(host, token);
+    if (!self)
+        co_return;
+    m_loader->setUser(std::move(user));
+    Q_EMIT changed();
+    Q_EMIT signedIn();
 }
 
 void ServerInfoNotifier::setRequestsInFlight(int count) {

@@ -13,10 +13,16 @@
 #include "app/preferences.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace velmora {
 
@@ -107,6 +113,13 @@ public:
     // cannot be used; the token is then stored nowhere.
     QCoro::Task<> setPrefs(std::optional<QString> host, std::optional<QString> token);
 
+    // Tries the host and token first (GET users/self with them, nothing
+    // stored yet); only when Canvas accepts them are they stored as setPrefs
+    // does, and the user taken; then signedIn(). A failed try throws what
+    // the request threw (HttpError for a refusal) and changes nothing: the
+    // stored host and token stay in use.
+    QCoro::Task<> signIn(QString host, QString token);
+
     // Requests in flight to Canvas at once (CanvasTransport's range): the
     // stored choice, else the transport's default.
     int requestsInFlight() const { return m_client->gate().limit(); }
@@ -159,6 +172,28 @@ public:
     std::optional<QDateTime> cachedAt(const std::string& courseId) const {
         return m_keeper->cachedAt(courseId);
     }
+    // When the course's data shown was read from Canvas; nullopt before any read.
+    std::optional<QDateTime> updatedAt(const std::string& courseId) const {
+        return m_keeper->updatedAt(courseId);
+    }
+
+    // --- A course's own status ---
+
+    // Runs work on a course that nobody waits for (its reloads), of a kind
+    // ("config", "course", "ungraded"). Its failure becomes the course's
+    // problem ("Reloading … failed: REASON") as its newest state; it is
+    // cleared by the next success of the same kind (reading the course anew
+    // brings the configuration too) or of the course's upload.
+    template <typename T>
+    void startCourseWork(const std::string& courseId, QString kind, QCoro::Task<T>&& task,
+                         QString what) {
+        [[maybe_unused]] auto running =
+            runCourseWork(this, courseId, std::move(kind), std::move(task), std::move(what));
+    }
+    // The course's newest failure; empty while there is none.
+    QString courseProblem(const std::string& courseId) const;
+    // Whether the last work of that kind on the course failed.
+    bool courseWorkFailing(const std::string& courseId, const QString& kind) const;
 
     // --- Grading configuration sync ---
 
@@ -189,13 +224,37 @@ Q_SIGNALS:
     void changed();
     // The start-up load has ended; startupError() says whether it failed.
     void startupFinished();
+    // signIn() stored a host and token Canvas accepted.
+    void signedIn();
     // A course's upload state changed (see ConfigSync::syncState).
     void syncStateChanged(const QString& courseId);
+    // courseProblem() of the course appeared, changed or cleared.
+    void courseProblemChanged(const QString& courseId);
     // See ConfigSync::takeoverOffered.
     void takeoverOffered(const QString& courseId, bool group, const QString& entryId,
                          const QString& message);
 
 private:
+    struct CourseProblem {
+        std::uint64_t order = 0; // newer failures come later
+        QString text;
+    };
+    template <typename T>
+    static QCoro::Task<> runCourseWork(QPointer<ServerInfoNotifier> self, std::string courseId,
+                                       QString kind, QCoro::Task<T> task, QString what) {
+        std::exception_ptr error;
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (self)
+            self->courseWorkEnded(courseId, kind, what, error);
+    }
+    void courseWorkEnded(const std::string& courseId, const QString& kind, const QString& what,
+                         std::exception_ptr error);
+    void clearCourseProblem(const std::string& courseId);
+
     // Throws the keyring's failure at start-up, else NoCredentials, while
     // no token is held.
     void requireToken() const;
@@ -215,6 +274,11 @@ private:
     std::unique_ptr<CourseKeeper> m_keeper;
     bool m_ready = false;
     QString m_startupError;
+    std::uint64_t m_failureCount = 0;
+    // Per course, the failing kinds of work.
+    std::unordered_map<std::string, QHash<QString, CourseProblem>> m_courseProblems;
+    // Courses whose upload is under way or failed.
+    std::unordered_set<std::string> m_notSaved;
 };
 
 } // namespace velmora

@@ -3,9 +3,9 @@
 #include "json/format_error.h"
 #include "canvas/access_rules.h"
 #include "canvas/canvas_errors.h"
-#include "canvas/link_header.h"
 #include "canvas/log_redactor.h"
 #include "canvas/multipart_form.h"
+#include "canvas/page_trail.h"
 
 #include <QCoroNetworkReply>
 #include <QCoroTimer>
@@ -16,7 +16,6 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QScopeGuard>
-#include <QSet>
 #include <QSslConfiguration>
 #include <QTimer>
 #include <array>
@@ -134,6 +133,7 @@ void CanvasTransport::noteRateLimit(const CanvasReply& reply) {
 
 QNetworkRequest CanvasTransport::makeRequest(const QUrl& url,
                                              const std::optional<Credentials>& credentials) const {
+    requireUsable(url);
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
@@ -295,7 +295,6 @@ CanvasTransport::getFollowingRedirects(QUrl url, std::optional<Credentials> cred
     // waiting for a place in the gate does not count against it.
     std::chrono::milliseconds left = m_requestDeadline;
     for (int hop = 0;; ++hop) {
-        requireUsable(url);
         const QNetworkRequest request = makeRequest(url, credentials);
         // Only the Canvas host is spared a crowd; storage hosts serve files.
         const bool toCanvas = credentials && AccessRules::isCanvasHost(url, credentials->host);
@@ -350,31 +349,15 @@ QCoro::Task<> CanvasTransport::getPages(QUrl url, Credentials credentials, PageS
 
 QCoro::Task<> CanvasTransport::getPageReplies(QUrl url, Credentials credentials, ReplySink read) {
     const Activity activity(this);
-    // Pages already asked for: a next link back to one of them would page for ever.
-    QSet<QString> visited;
-    for (int pages = 1;; ++pages) {
-        visited.insert(url.toString(QUrl::FullyEncoded));
-        const CanvasReply reply = co_await get(url, credentials);
+    PageTrail trail(std::move(url), credentials.host, maxPages);
+    for (;;) {
+        const CanvasReply reply = co_await get(trail.current(), credentials);
         // Canvas answers an empty list with []; a 404 means the list is gone
         // or out of reach, and must not pass for an empty one.
         if (reply.status != 200)
             throw HttpError(reply.status, reply.serverMessage(), reply.url);
-        if (!read(reply))
+        if (!read(reply) || !trail.advance(reply.header("link")))
             break;
-
-        const std::optional<QUrl> next = LinkHeader::nextPage(reply.header("link"), url);
-        if (!next)
-            break;
-        if (!AccessRules::isCanvasHost(*next, credentials.host))
-            throw FormatError("link", "next page is not on the Canvas host over https: " +
-                                          shown(*next).toStdString());
-        if (visited.contains(next->toString(QUrl::FullyEncoded)))
-            throw FormatError("link", "the server's paging is broken: the next page " +
-                                          shown(*next).toStdString() + " was already read");
-        if (pages >= maxPages)
-            throw FormatError("link",
-                              "the list is longer than " + std::to_string(maxPages) + " pages");
-        url = *next;
     }
 }
 
@@ -396,7 +379,6 @@ QCoro::Task<CanvasReply> CanvasTransport::sendMultipart(QByteArray verb, QUrl ur
                                                         std::vector<FilePart> files,
                                                         std::optional<Credentials> credentials) {
     const Activity activity(this);
-    requireUsable(url);
     const QNetworkRequest request = makeRequest(url, credentials);
     const bool toCanvas = credentials && AccessRules::isCanvasHost(url, credentials->host);
     std::optional<RequestGate::Pass> pass;

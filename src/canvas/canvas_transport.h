@@ -153,7 +153,8 @@ private:
     };
     void settleBusy();
 
-    // Throws InvalidCredentials for unusable credentials.
+    // Every request is built here. Throws NetworkError for an address no
+    // request may go to, InvalidCredentials for unusable credentials.
     QNetworkRequest makeRequest(const QUrl& url,
                                 const std::optional<Credentials>& credentials) const;
     // One GET with its redirects.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace velmora {
 
@@ -192,11 +191,10 @@ void CourseInfo::assignUngradedSubmissions() {
         return std::nullopt;
     };
 
-    // Where a group's entry stands, by queue (the empty key: nobody's work)
-    // and by assignment and group.
+    // Where a group's entry stands, by list (a staff member's id; the empty
+    // key: nobody's work; "*": the autograded work) and by assignment and group.
     std::unordered_map<std::string, std::size_t> groupEntries;
-    std::unordered_set<std::string> counted;
-    std::size_t entries = 0;
+    SubmissionList autograded;
     // Files the submission under `list`, or makes it its group's entry there
     // when it is older than the one filed.
     const auto file = [&groupEntries](auto& list, const std::string& listKey,
@@ -224,8 +222,6 @@ void CourseInfo::assignUngradedSubmissions() {
         std::optional<std::string> groupKey;
         if (const std::optional<std::string> group = gradedGroupOf(*submission))
             groupKey = submission->assignmentId + '\n' + *group;
-        if (!groupKey || counted.insert(*groupKey).second)
-            ++entries;
         std::optional<NoGrader> why;
         const std::optional<std::string> grader = graderOf(*submission, why);
         const auto queue = grader ? queues.find(*grader) : queues.end();
@@ -236,10 +232,17 @@ void CourseInfo::assignUngradedSubmissions() {
                  ofUnassigned);
         else if (why)
             file(unassigned, std::string(), groupKey, Unassigned{submission, *why}, ofUnassigned);
+        else
+            file(autograded, std::string("*"), groupKey, SubmissionPtr(submission), plain);
     }
+    std::size_t queued = 0;
+    for (const auto& [userId, queue] : queues)
+        queued += queue->size();
+    m_queuedEntries = queued;
+    m_autogradedEntries = autograded.size();
+    m_ungradedEntries = queued + unassigned.size() + autograded.size();
     m_unassigned = std::move(unassigned);
     m_ungradedByGrader = std::move(queues);
-    m_ungradedEntries = entries;
 }
 
 std::optional<std::string> CourseInfo::gradedGroupOf(const Submission& submission) const {

@@ -96,8 +96,14 @@ public:
     std::uint64_t ungradedReplaced() const { return m_ungradedReplaced; }
     const IdMap<SubmissionQueue>& ungradedByGrader() const { return m_ungradedByGrader; }
     // The ungraded work of the last distribution as the screens count it: a
-    // group graded as one counts once.
+    // group graded as one counts once in each list that holds it. The sum of
+    // every staff queue, nobody's work and the autograded work, so that the
+    // figures the screens show of these add up to it.
     std::size_t ungradedEntries() const { return m_ungradedEntries; }
+    // The entries of the last distribution in staff queues, all together.
+    std::size_t queuedEntries() const { return m_queuedEntries; }
+    // The entries of the last distribution that no person grades.
+    std::size_t autogradedEntries() const { return m_autogradedEntries; }
 
     // Why an ungraded submission goes to nobody's queue.
     enum class NoGrader {
@@ -133,6 +139,8 @@ private:
     IdMap<SubmissionQueue> m_ungradedByGrader;
     std::vector<Unassigned> m_unassigned;
     std::size_t m_ungradedEntries = 0;
+    std::size_t m_queuedEntries = 0;
+    std::size_t m_autogradedEntries = 0;
     ConfigFile m_configFile;
     std::optional<DateTime> m_configUpdatedAt;
 };

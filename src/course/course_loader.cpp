@@ -89,17 +89,37 @@ void CourseLoader::adoptKeptUser(UserPtr user) {
         m_user = std::move(user);
 }
 
+namespace {
+
+UserPtr userFrom(const CanvasReply& reply) {
+    const Json json = reply.json();
+    if (!json.is_object())
+        throw FormatError({}, std::string("expected a JSON object, got ") + json.type_name());
+    return std::make_shared<const User>(User::fromJson(json));
+}
+
+} // namespace
+
 QCoro::Task<CanvasReply> CourseLoader::getSelf() {
     QPointer<CourseLoader> self(this);
     CanvasReply reply = co_await m_session.get(QStringLiteral("/api/v1/users/self"));
     if (!self || reply.status < 200 || reply.status >= 300)
         co_return reply;
-    const Json json = reply.json();
-    if (!json.is_object())
-        throw FormatError({}, std::string("expected a JSON object, got ") + json.type_name());
-    m_user = std::make_shared<const User>(User::fromJson(json));
+    m_user = userFrom(reply);
     m_userFromCanvas = true;
     co_return reply;
+}
+
+QCoro::Task<UserPtr> CourseLoader::readSelf(const CanvasSession& session) {
+    const CanvasReply reply = co_await session.get(QStringLiteral("/api/v1/users/self"));
+    if (reply.status < 200 || reply.status >= 300)
+        throw HttpError::fromReply(reply);
+    co_return userFrom(reply);
+}
+
+void CourseLoader::setUser(UserPtr user) {
+    m_user = std::move(user);
+    m_userFromCanvas = true;
 }
 
 QCoro::Task<std::vector<Course>> CourseLoader::getCourses() {

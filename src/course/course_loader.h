@@ -59,6 +59,11 @@ public:
     // Asks for the user while none is known; a refused users/self fails with
     // HttpError.
     QCoro::Task<> requireUser();
+    // GET users/self through `session` (a host and token not taken yet): the
+    // user when Canvas accepts them; any other status fails with HttpError.
+    static QCoro::Task<UserPtr> readSelf(const CanvasSession& session);
+    // The user Canvas gave for the host and token just taken.
+    void setUser(UserPtr user);
     // The courses the user teaches or assists in, sorted by id text
     // descending; each gets a CourseInfo. The user is asked for alongside
     // while none is known.

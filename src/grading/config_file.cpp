@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string_view>
 
 namespace velmora {
 
@@ -225,24 +226,26 @@ void appendEntry(std::string& out, const AssignmentGrading& entry) {
     out += '}';
 }
 
-void appendEntry(std::string& out, const StudentGrading& entry) {
+// A student's or group's entry: its id under `idKey` (with its colon), the
+// grader and the stamp.
+template <typename Record>
+void appendClaimEntry(std::string& out, const Record& entry, std::string_view idKey,
+                      const std::string& id) {
     out += '{';
     entry.unknown.appendFirst(out);
-    out += R"("studentId":)";
-    appendString(out, entry.studentId);
+    out += idKey;
+    appendString(out, id);
     entry.unknown.appendAt(out, 1, false);
     appendGraderAndStamp(out, entry, 1);
     out += '}';
 }
 
+void appendEntry(std::string& out, const StudentGrading& entry) {
+    appendClaimEntry(out, entry, R"("studentId":)", entry.studentId);
+}
+
 void appendEntry(std::string& out, const GroupGrading& entry) {
-    out += '{';
-    entry.unknown.appendFirst(out);
-    out += R"("groupId":)";
-    appendString(out, entry.groupId);
-    entry.unknown.appendAt(out, 1, false);
-    appendGraderAndStamp(out, entry, 1);
-    out += '}';
+    appendClaimEntry(out, entry, R"("groupId":)", entry.groupId);
 }
 
 template <typename Record> void appendSection(std::string& out, const IdMap<Record>& map) {

@@ -43,9 +43,7 @@ ConfigFileReader::ConfigFileReader(std::string_view text)
 
 bool ConfigFileReader::file(ConfigFile& out) {
     // As JsonBodyReader: a byte order mark only at the very start.
-    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
-    if (std::string_view(m_p, std::size_t(m_end - m_p)).starts_with(byteOrderMark))
-        m_p += byteOrderMark.size();
+    skipByteOrderMark();
     skipBlanks();
     if (!at('{'))
         return false;
@@ -92,24 +90,12 @@ bool ConfigFileReader::file(ConfigFile& out) {
 
 // A section's object, from its opening brace.
 template <typename Record> bool ConfigFileReader::section(IdMap<Record>& out) {
-    ++m_p;
-    skipBlanks();
-    if (at('}')) {
-        ++m_p;
+    if (!enterContainer('}'))
         return true;
-    }
     for (;;) {
-        if (!at('"'))
+        if (!memberName())
             return false;
-        ++m_p;
-        std::string id;
-        if (!string(id))
-            return false;
-        skipBlanks();
-        if (!at(':'))
-            return false;
-        ++m_p;
-        skipBlanks();
+        std::string id(m_name);
         if (!at('{'))
             return false;
         // A repeated id: the document keeps the first place with the last
@@ -130,11 +116,7 @@ template <typename Record> bool ConfigFileReader::entry(Record& out) {
     unsigned seen = 0;
     bool stringAt = false;
     bool stringBy = false;
-    ++m_p;
-    skipBlanks();
-    if (at('}')) {
-        ++m_p;
-    } else {
+    if (enterContainer('}')) {
         for (;;) {
             if (!memberName())
                 return false;

@@ -1,7 +1,6 @@
 #include "json/json_body_reader.h"
 
 #include <array>
-#include <charconv>
 #include <unordered_set>
 
 namespace velmora {
@@ -36,12 +35,6 @@ JsonBodyReader::JsonBodyReader(std::string_view text)
     // Canvas's objects have a few dozen members, its pages up to 100 elements.
     m_members.reserve(64);
     m_elements.reserve(128);
-}
-
-void JsonBodyReader::skipByteOrderMark() {
-    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
-    if (std::string_view(m_p, std::size_t(m_end - m_p)).starts_with(byteOrderMark))
-        m_p += byteOrderMark.size();
 }
 
 std::optional<Json> JsonBodyReader::read() {
@@ -82,14 +75,13 @@ bool JsonBodyReader::value(Json& out, int depth) {
         out = nullptr;
         return word("null");
     default:
-        return number(out);
+        return number(&out);
     }
 }
 
 bool JsonBodyReader::object(Json& out, int depth) {
     if (depth > json::maxNesting)
         return false;
-    ++m_p;
     const std::size_t base = m_members.size();
     // One bit per key hash: a key whose bit is unset is new to the object,
     // one whose bit is set is looked for among the keys read so far. Canvas's
@@ -98,17 +90,11 @@ bool JsonBodyReader::object(Json& out, int depth) {
     std::array<std::uint64_t, 16> seen{};
     constexpr std::size_t fewMembers = 256;
     std::unordered_set<std::string> keys;
-    skipBlanks();
-    if (at('}')) {
-        ++m_p;
-    } else {
+    if (enterContainer('}')) {
         for (;;) {
-            if (!at('"'))
+            if (!memberName())
                 return false;
-            ++m_p;
-            std::string key;
-            if (!string(key))
-                return false;
+            std::string key(m_name);
             std::uint32_t hash = 2166136261u;
             for (const char c : key)
                 hash = (hash ^ std::uint8_t(c)) * 16777619u;
@@ -131,11 +117,6 @@ bool JsonBodyReader::object(Json& out, int depth) {
                     keys.insert(m_members[i].first);
                 keys.insert(key);
             }
-            skipBlanks();
-            if (!at(':'))
-                return false;
-            ++m_p;
-            skipBlanks();
             Json member;
             if (!value(member, depth))
                 return false;
@@ -155,12 +136,8 @@ bool JsonBodyReader::object(Json& out, int depth) {
 bool JsonBodyReader::array(Json& out, int depth) {
     if (depth > json::maxNesting)
         return false;
-    ++m_p;
     const std::size_t base = m_elements.size();
-    skipBlanks();
-    if (at(']')) {
-        ++m_p;
-    } else {
+    if (enterContainer(']')) {
         for (;;) {
             Json element;
             if (!value(element, depth))
@@ -176,37 +153,6 @@ bool JsonBodyReader::array(Json& out, int depth) {
     out = Json(Json::value_t::array);
     takeFrom(m_elements, base, out.get_ref<Json::array_t&>());
     return true;
-}
-
-// -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)? as json::parse types it:
-// unsigned without a sign, signed with one, double with a fraction or an
-// exponent.
-bool JsonBodyReader::number(Json& out) {
-    const char* start = m_p;
-    const NumberKind kind = scanNumber();
-    if (kind == NumberKind::bad)
-        return false;
-    const bool negative = kind == NumberKind::signedInteger;
-    const bool integral = kind != NumberKind::floating;
-    // Out of range: json::parse turns an integer into a double, refuses an
-    // infinite one and rounds a tiny one to zero; it decides those.
-    const auto read = [&](auto& number) {
-        const auto [end, error] = std::from_chars(start, m_p, number);
-        if (error != std::errc() || end != m_p)
-            return false;
-        out = number;
-        return true;
-    };
-    if (!integral) {
-        Json::number_float_t number;
-        return read(number);
-    }
-    if (negative) {
-        Json::number_integer_t number;
-        return read(number);
-    }
-    Json::number_unsigned_t number;
-    return read(number);
 }
 
 } // namespace velmora

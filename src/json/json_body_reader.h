@@ -33,8 +33,6 @@ public:
 protected:
     explicit JsonBodyReader(std::string_view text);
 
-    // Steps over a leading byte order mark, as json::parse does.
-    void skipByteOrderMark();
     // A value within a container at `depth`, into `out`.
     bool value(Json& out, int depth);
 
@@ -43,7 +41,6 @@ private:
 
     bool object(Json& out, int depth);
     bool array(Json& out, int depth);
-    bool number(Json& out);
 
     // Members and elements read so far of the objects and arrays that are
     // open, innermost last; each container takes its own when it closes.

@@ -33,6 +33,21 @@ JsonTextCursor::JsonTextCursor(std::string_view text)
     : m_p(text.data())
     , m_end(text.data() + text.size()) {}
 
+void JsonTextCursor::skipByteOrderMark() {
+    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+    if (std::string_view(m_p, std::size_t(m_end - m_p)).starts_with(byteOrderMark))
+        m_p += byteOrderMark.size();
+}
+
+bool JsonTextCursor::enterContainer(char close) {
+    ++m_p;
+    skipBlanks();
+    if (!at(close))
+        return true;
+    ++m_p;
+    return false;
+}
+
 void JsonTextCursor::skipBlanks() {
     while (m_p != m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
         ++m_p;
@@ -45,47 +60,44 @@ bool JsonTextCursor::word(std::string_view text) {
     return true;
 }
 
-// The rest of a string after its opening quote.
-bool JsonTextCursor::string(std::string& out) {
-    const char* start = m_p;
+// Moves over the plain run of a string's rest, up to its closing quote or its
+// first escape, control or multi-byte character; false at the end of the text.
+bool JsonTextCursor::plainRun() {
     for (;;) {
         while (m_end - m_p >= 8 && plainBlock(m_p))
             m_p += 8;
         if (m_p == m_end)
             return false;
         const auto c = static_cast<unsigned char>(*m_p);
-        if (c == '"') {
-            out.assign(start, m_p);
-            ++m_p;
+        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80)
             return true;
-        }
-        if (c == '\\' || c < 0x20 || c >= 0x80) {
-            out.assign(start, m_p);
-            return escapedString(out);
-        }
         ++m_p;
     }
+}
+
+// The rest of a string after its opening quote.
+bool JsonTextCursor::string(std::string& out) {
+    const char* start = m_p;
+    if (!plainRun())
+        return false;
+    out.assign(start, m_p);
+    if (*m_p != '"')
+        return escapedString(out);
+    ++m_p;
+    return true;
 }
 
 // The rest of a string nobody reads: checked as string() checks it, copied
 // only from its first escape or multi-byte character on.
 bool JsonTextCursor::skipString() {
-    for (;;) {
-        while (m_end - m_p >= 8 && plainBlock(m_p))
-            m_p += 8;
-        if (m_p == m_end)
-            return false;
-        const auto c = static_cast<unsigned char>(*m_p);
-        if (c == '"') {
-            ++m_p;
-            return true;
-        }
-        if (c == '\\' || c < 0x20 || c >= 0x80) {
-            m_skipped.clear();
-            return escapedString(m_skipped);
-        }
-        ++m_p;
+    if (!plainRun())
+        return false;
+    if (*m_p != '"') {
+        m_skipped.clear();
+        return escapedString(m_skipped);
     }
+    ++m_p;
+    return true;
 }
 
 // The rest of a string with escapes or multi-byte characters.
@@ -227,35 +239,36 @@ int JsonTextCursor::utf8Sequence() const {
     return 0;
 }
 
+// One digit or more; false when there is none.
+bool JsonTextCursor::digits() {
+    if (m_p == m_end || !isDigit(*m_p))
+        return false;
+    while (m_p != m_end && isDigit(*m_p))
+        ++m_p;
+    return true;
+}
+
 JsonTextCursor::NumberKind JsonTextCursor::scanNumber() {
     const bool negative = at('-');
     if (negative)
         ++m_p;
-    if (at('0')) {
+    if (at('0'))
         ++m_p;
-    } else if (m_p != m_end && isDigit(*m_p)) {
-        while (m_p != m_end && isDigit(*m_p))
-            ++m_p;
-    } else {
+    else if (!digits())
         return NumberKind::bad;
-    }
     bool integral = true;
     if (at('.')) {
         ++m_p;
-        if (m_p == m_end || !isDigit(*m_p))
+        if (!digits())
             return NumberKind::bad;
-        while (m_p != m_end && isDigit(*m_p))
-            ++m_p;
         integral = false;
     }
     if (at('e') || at('E')) {
         ++m_p;
         if (at('+') || at('-'))
             ++m_p;
-        if (m_p == m_end || !isDigit(*m_p))
+        if (!digits())
             return NumberKind::bad;
-        while (m_p != m_end && isDigit(*m_p))
-            ++m_p;
         integral = false;
     }
     if (!integral)
@@ -269,14 +282,7 @@ bool JsonTextCursor::memberName() {
         return false;
     const char* const start = ++m_p;
     // Plain ASCII is taken as it stands; anything else is decoded and checked.
-    const auto plain = [](unsigned char c) {
-        return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
-    };
-    while (m_end - m_p >= 8 && plainBlock(m_p))
-        m_p += 8;
-    while (m_p != m_end && plain(static_cast<unsigned char>(*m_p)))
-        ++m_p;
-    if (at('"')) {
+    if (plainRun() && at('"')) {
         m_name = std::string_view(start, std::size_t(m_p - start));
         ++m_p;
     } else {
@@ -321,12 +327,8 @@ bool JsonTextCursor::skipValue(int depth) {
         const char close = *m_p == '{' ? '}' : ']';
         if (depth + 1 > json::maxNesting)
             return false;
-        ++m_p;
-        skipBlanks();
-        if (at(close)) {
-            ++m_p;
+        if (!enterContainer(close))
             return true;
-        }
         for (;;) {
             if (close == '}' && !memberName())
                 return false;
@@ -346,29 +348,31 @@ bool JsonTextCursor::skipValue(int depth) {
     case 'n':
         return word("null");
     default:
-        return skipNumber();
+        return number(nullptr);
     }
 }
 
 // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?, taken only within the range
-// of the type json::parse gives it, as JsonBodyReader takes numbers: beyond
-// it json::parse may refuse the number or keep it, and decides which.
-bool JsonTextCursor::skipNumber() {
+// of the type json::parse gives it: beyond it json::parse may refuse the
+// number or keep it, and decides which.
+bool JsonTextCursor::number(Json* out) {
     const char* start = m_p;
     const NumberKind kind = scanNumber();
     if (kind == NumberKind::bad)
         return false;
-    const bool negative = kind == NumberKind::signedInteger;
-    const bool integral = kind != NumberKind::floating;
-    const auto inRange = [&](auto number) {
+    const auto read = [&](auto number) {
         const auto [end, error] = std::from_chars(start, m_p, number);
-        return error == std::errc() && end == m_p;
+        if (error != std::errc() || end != m_p)
+            return false;
+        if (out)
+            *out = number;
+        return true;
     };
-    if (!integral)
-        return inRange(Json::number_float_t());
-    if (negative)
-        return inRange(Json::number_integer_t());
-    return inRange(Json::number_unsigned_t());
+    if (kind == NumberKind::floating)
+        return read(Json::number_float_t());
+    if (kind == NumberKind::signedInteger)
+        return read(Json::number_integer_t());
+    return read(Json::number_unsigned_t());
 }
 
 } // namespace velmora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "json/json_fields.h"
+
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,8 @@ class JsonTextCursor {
 protected:
     explicit JsonTextCursor(std::string_view text);
 
+    // Steps over a leading byte order mark, as json::parse does.
+    void skipByteOrderMark();
     void skipBlanks();
     bool at(char c) const { return m_p != m_end && *m_p == c; }
     // The word, if the text goes on with it.
@@ -21,13 +25,10 @@ protected:
     // The rest of a string after its opening quote, decoded into `out`.
     bool string(std::string& out);
 
-    // How json::parse types a number: unsigned without a sign, signed with
-    // one, floating with a fraction or an exponent.
-    enum class NumberKind { bad, unsignedInteger, signedInteger, floating };
-    // Moves over -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?; bad when the
-    // text does not follow that grammar (the position is then undefined).
-    NumberKind scanNumber();
-
+    // Moves over a container's opening bracket and the blanks after it:
+    // true when members or elements follow, false when the container closes
+    // at once (its closing bracket `close` taken too).
+    bool enterContainer(char close);
     // After a member or element: a comma (more follow), the container's
     // closing bracket, or anything else, which is not JSON.
     enum class Next { more, closed, bad };
@@ -40,14 +41,22 @@ protected:
     // container. Repeated keys do not matter in a value that is not read.
     bool skipValue(int depth);
     // A number taken only within the range of the type json::parse gives it,
-    // as JsonBodyReader takes numbers.
-    bool skipNumber();
+    // into `out` as json::parse types it when `out` is given.
+    bool number(Json* out);
 
     const char* m_p;
     const char* const m_end;
     std::string_view m_name;
 
 private:
+    // How json::parse types a number: unsigned without a sign, signed with
+    // one, floating with a fraction or an exponent.
+    enum class NumberKind { bad, unsignedInteger, signedInteger, floating };
+    // Moves over -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?; bad when the
+    // text does not follow that grammar (the position is then undefined).
+    NumberKind scanNumber();
+    bool digits();
+    bool plainRun();
     bool skipString();
     bool escapedString(std::string& out);
     int hex4();

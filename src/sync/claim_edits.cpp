@@ -53,16 +53,22 @@ std::vector<ClaimEdits::Claim> ClaimEdits::set(const std::string& courseId,
     if (claims.empty() || !m_hooks.course(courseId))
         return before;
     const ChangeStamp stamped = m_hooks.stamp();
+    m_hooks.change(courseId, [&](ConfigFile& config) {
+        before = apply(courseId, config, claims, groups, claiming, stamped);
+    });
+    return before;
+}
+
+std::vector<ClaimEdits::Claim> ClaimEdits::apply(const std::string& courseId, ConfigFile& config,
+                                                 const std::vector<Claim>& claims, bool groups,
+                                                 Claiming claiming, const ChangeStamp& stamp) {
     std::vector<std::optional<ChangeStamp>> replaced;
     std::vector<ChangeStamp> made;
-    m_hooks.change(courseId, [&](ConfigFile& config) {
-        before =
-            groups
-                ? replaceClaims<GroupGrading>(config.groups, claims, stamped, replaced, made)
-                : replaceClaims<StudentGrading>(config.students, claims, stamped, replaced, made);
-        // Noted before change() starts the upload, whose merge must see it.
-        notePending(courseId, claims, before, replaced, made, groups, claiming);
-    });
+    std::vector<Claim> before =
+        groups ? replaceClaims<GroupGrading>(config.groups, claims, stamp, replaced, made)
+               : replaceClaims<StudentGrading>(config.students, claims, stamp, replaced, made);
+    // Noted before change() starts the upload, whose merge must see it.
+    notePending(courseId, claims, before, replaced, made, groups, claiming);
     return before;
 }
 

@@ -61,6 +61,11 @@ public:
     // as they were, in the same order (nothing while changes are refused).
     std::vector<Claim> set(const std::string& courseId, const std::vector<Claim>& claims,
                            bool groups, Claiming claiming);
+    // The same within a change being made through the door: `config` is
+    // the configuration the door's edit was given.
+    std::vector<Claim> apply(const std::string& courseId, ConfigFile& config,
+                             const std::vector<Claim>& claims, bool groups, Claiming claiming,
+                             const ChangeStamp& stamp);
     // Takes back a change of claims where the entry still holds the claim made.
     std::vector<Claim> undo(const std::string& courseId, std::vector<Claim> before,
                             const std::vector<Claim>& made, bool groups);

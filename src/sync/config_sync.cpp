@@ -8,11 +8,12 @@
 #include "sync/config_locks.h"
 #include "course/course_info.h"
 #include "support/background_work.h"
-#include "sync/config_locks.h"
+#include "sync/download_merge.h"
 
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <algorithm>
 
 namespace velmora {
 
@@ -60,8 +61,22 @@ ConfigSync::ConfigSync(const CanvasSession& session, CourseLookup courses, Backg
                                         const std::string& entryId, const QString& message) {
                     Q_EMIT takeoverOffered(courseId, group, entryId, message);
                 }})
+    , m_merge(new DownloadMerge(
+          *m_files, *m_locks, m_clock, m_uploads, m_pending, m_claims,
+          {.course = m_courses,
+           .currentUser = [this] { return stamp().changedBy; },
+           .unsavedSince = [this](const std::string& courseId) -> std::optional<std::int64_t> {
+               const auto since = m_unsavedSince.find(courseId);
+               if (since == m_unsavedSince.end())
+                   return std::nullopt;
+               return since->second;
+           },
+           .keep = [this](const std::string& courseId) { keep(courseId); }},
+          this))
     , m_kept(std::make_unique<KeptConfigs>(m_options.dataDirectory, m_work)) {
     connect(m_locks, &ConfigLocks::exposureChanged, this, &ConfigSync::syncStateChanged);
+    connect(m_merge, &DownloadMerge::syncStateChanged, this, &ConfigSync::syncStateChanged);
+    connect(m_merge, &DownloadMerge::configChanged, this, &ConfigSync::configChanged);
 }
 
 ConfigSync::~ConfigSync() = default;
@@ -79,10 +94,10 @@ ChangeStamp ConfigSync::stamp() const {
 }
 
 bool ConfigSync::mayChange(const std::string& courseId) {
-    if (const auto unreadable = m_unreadable.find(courseId); unreadable != m_unreadable.end()) {
+    if (m_merge->unreadable(courseId)) {
         m_work.announce(QStringLiteral("Grading changes are disabled: the shared grading "
                                        "configuration on Canvas cannot be read (%1)")
-                            .arg(unreadable->second));
+                            .arg(m_merge->unreadableReason(courseId)));
         return false;
     }
     if (!m_options.currentUser || m_options.currentUser().empty()) {
@@ -99,10 +114,10 @@ QCoro::Task<ConfigFile> ConfigSync::getConfigFile(std::string courseId, bool ann
     const auto info = m_courses(courseId);
     if (!info)
         throw UnknownCourse(courseId);
-    const bool serverLacks = co_await mergeFromServer(courseId, announce);
+    const bool serverLacks = co_await m_merge->fromServer(courseId, announce);
     if (!self)
         co_return ConfigFile{};
-    if (serverLacks && !m_unreadable.contains(courseId)) {
+    if (serverLacks && !m_merge->unreadable(courseId)) {
         // The running upload sends the merged state in its next round; a
         // failed one is tried again, its failure shown as a lasting state.
         if (m_uploads.running(courseId))
@@ -115,209 +130,8 @@ QCoro::Task<ConfigFile> ConfigSync::getConfigFile(std::string courseId, bool ann
     co_return ConfigFile(info->configFile());
 }
 
-QCoro::Task<bool> ConfigSync::mergeFromServer(std::string courseId, bool announce) {
-    QPointer<ConfigSync> self(this);
-    const auto info = m_courses(courseId);
-    if (!info)
-        throw UnknownCourse(courseId);
-
-    // Which copy is this application's own: the one in the course's folder.
-    if (!m_locks->lookedUp(courseId)) {
-        co_await m_locks->lookUp(courseId);
-        if (!self)
-            co_return false;
-    }
-
-    // Another copy may replace a file between the search, the metadata and
-    // the download; Canvas gives the new file a new id and the old one
-    // answers 404, so the lookup starts again (a few times at most).
-    constexpr int attempts = 3;
-    for (int attempt = 1;; ++attempt) {
-        // Every file of exactly that name: this application's copy in its
-        // folder, and those that copies writing the plain way left elsewhere
-        // (in the root folder).
-        const std::vector<CanvasFile> copies =
-            co_await m_files->search(courseId, QStringLiteral("velmora"),
-                                     QStringLiteral("application/json"), fileName);
-        if (!self)
-            co_return false;
-        // Without a readable "Date", the times Canvas gives bound its clock.
-        for (const CanvasFile& copy : copies)
-            if (copy.updatedAt)
-                m_clock.observePast(copy.updatedAt->toEpochMicros());
-        // No file: none was made yet, or somebody deleted it to start the
-        // course afresh. Only changes made here that never reached the
-        // server go on; all else is gone with the file.
-        if (copies.empty())
-            co_return heldWithoutFile(courseId, *info, announce);
-        const std::optional<std::string> ownFolder = m_locks->ownFolder(courseId);
-        // Copies that are gone are forgotten.
-        auto& merged = m_mergedFiles[courseId];
-        std::erase_if(merged, [&](const auto& entry) {
-            return std::none_of(copies.begin(), copies.end(),
-                                [&](const CanvasFile& copy) { return *copy.id == entry.first; });
-        });
-
-        bool ownFound = false;
-        bool serverLacks = false;
-        // Whether the copies elsewhere, together, lack a value held here.
-        bool othersLack = false;
-        bool ownUnreadable = false;
-        bool again = false;
-        for (const CanvasFile& copy : copies) {
-            const bool own = ownFolder && copy.folderId == ownFolder;
-            ownFound = ownFound || own;
-            const CopyMerge result =
-                co_await mergeCopy(courseId, copy, own, announce, attempt < attempts);
-            if (!self)
-                co_return false;
-            if (result == CopyMerge::gone) {
-                again = true;
-                break;
-            }
-            ownUnreadable = ownUnreadable || (own && result == CopyMerge::unreadable);
-            if (own) {
-                serverLacks = serverLacks || result == CopyMerge::serverLacks;
-            } else {
-                // What a copy elsewhere brought in is not in this application's copy yet.
-                serverLacks = serverLacks || result == CopyMerge::heldChanged ||
-                              result == CopyMerge::heldChangedAndLacks;
-                othersLack = othersLack || result == CopyMerge::serverLacks ||
-                             result == CopyMerge::heldChangedAndLacks;
-            }
-        }
-        if (again)
-            continue;
-
-        const auto relocked = co_await m_locks->lockOthers(courseId, copies);
-        if (!self)
-            co_return false;
-        // Locking gave those files a new time; their content is the one merged.
-        for (const auto& [id, time] : relocked)
-            if (const auto known = merged.find(id); known != merged.end())
-                known->second = time;
-        if (ownUnreadable)
-            co_return false;
-        // No copy of this application's yet: one is made for a change made
-        // here, or for a value the copies elsewhere lack, never for stamps alone.
-        if (!ownFound)
-            co_return othersLack || m_uploads.unconfirmed(courseId);
-        co_return serverLacks;
-    }
-}
-
-QCoro::Task<ConfigSync::CopyMerge> ConfigSync::mergeCopy(std::string courseId, CanvasFile copy,
-                                                         bool own, bool announce, bool mayRetry) {
-    QPointer<ConfigSync> self(this);
-    const auto info = m_courses(courseId);
-    if (!info)
-        throw UnknownCourse(courseId);
-    const std::string id = *copy.id;
-    auto& merged = m_mergedFiles[courseId];
-
-    // The copy last merged: nothing new to merge. Whether the server lacks
-    // something was settled then, unless changes came since. (A replaced file
-    // has a new id even when its time is the same to the second.)
-    if (const auto known = merged.find(id); known != merged.end() && copy.updatedAt &&
-                                            known->second == *copy.updatedAt &&
-                                            !(own && m_unreadable.contains(courseId)))
-        co_return own&& m_uploads.unconfirmed(courseId) ? CopyMerge::serverLacks
-                                                        : CopyMerge::unchanged;
-
-    const std::optional<CanvasFile> meta =
-        co_await m_files->metadata(id, QString::fromLatin1(fileName), mayRetry);
-    if (!self)
-        co_return CopyMerge::unchanged;
-    if (!meta)
-        co_return CopyMerge::gone;
-    const std::optional<QByteArray> content =
-        co_await m_files->download(QUrl(QString::fromStdString(*meta->url)), mayRetry);
-    if (!self)
-        co_return CopyMerge::unchanged;
-    if (!content)
-        co_return CopyMerge::gone;
-    const DateTime serverTime = *meta->updatedAt;
-    m_clock.observePast(serverTime.toEpochMicros());
-    if (!info->configUpdatedAt() || serverTime.isAfter(*info->configUpdatedAt()))
-        info->setConfigUpdatedAt(serverTime);
-    // Unstamped entries count as changed when the content was: locking a
-    // copy makes it newer, not what it holds.
-    const DateTime contentTime = meta->modifiedAt.value_or(serverTime);
-
-    ConfigFile server;
-    try {
-        server = ConfigFile::fromText(
-            std::string_view(content->constData(), std::size_t(content->size())));
-    } catch (const FormatError& error) {
-        if (!own) {
-            // A copy this application never writes over: what it holds is
-            // lost to the merge, and it blocks nothing.
-            merged.insert_or_assign(id, serverTime);
-            co_return CopyMerge::unchanged;
-        }
-        // Somebody else's file, or a newer format: it must not block the
-        // course, nor be overwritten without the user's word.
-        const QString reason = QString::fromUtf8(error.what());
-        if (m_unreadable[courseId] != reason) {
-            m_unreadable[courseId] = reason;
-            Q_EMIT syncStateChanged(courseId);
-            if (announce)
-                Q_EMIT configChanged(courseId);
-        }
-        co_return CopyMerge::unreadable;
-    }
-    merged.insert_or_assign(id, serverTime);
-    const bool wasUnreadable = own && m_unreadable.erase(courseId) > 0;
-    if (wasUnreadable)
-        Q_EMIT syncStateChanged(courseId);
-
-    const std::string me = m_options.currentUser ? m_options.currentUser() : std::string();
-    ConfigMerge::Result merge = ConfigMerge::mergeDownload(
-        info->configFile(), server, contentTime.toEpochMicros(), me, m_pending.of(courseId));
-    const bool heldChanged = merge.heldChanged;
-    if (merge.heldChanged) {
-        info->setConfigFile(std::move(merge.merged));
-        info->assignUngradedSubmissions();
-        keep(courseId);
-        m_claims.announceTakeovers(*info, merge.takeovers);
-        m_claims.announceWithdrawn(courseId, *info, merge.withdrawn);
-    }
-    if ((heldChanged || wasUnreadable) && announce)
-        Q_EMIT configChanged(courseId);
-    if (merge.serverLacks)
-        co_return heldChanged && !own ? CopyMerge::heldChangedAndLacks : CopyMerge::serverLacks;
-    co_return heldChanged ? CopyMerge::heldChanged : CopyMerge::unchanged;
-}
-
-bool ConfigSync::heldWithoutFile(const std::string& courseId, CourseInfo& info, bool announce) {
-    const ConfigFile& held = info.configFile();
-    ConfigFile left;
-    if (m_uploads.unconfirmed(courseId)) {
-        const auto since = m_unsavedSince.find(courseId);
-        // Changes restored from this computer: which of them are new is not known.
-        left = since == m_unsavedSince.end()
-                   ? held
-                   : ConfigMerge::changesSince(held, stamp().changedBy, since->second);
-    }
-    m_mergedFiles.erase(courseId);
-    const bool wasUnreadable = m_unreadable.erase(courseId) > 0;
-    const bool changed = !(left == held);
-    if (changed) {
-        info.setConfigFile(std::move(left));
-        info.assignUngradedSubmissions();
-        keep(courseId);
-    }
-    if (wasUnreadable)
-        Q_EMIT syncStateChanged(courseId);
-    if ((changed || wasUnreadable) && announce)
-        Q_EMIT configChanged(courseId);
-    const ConfigFile& now = info.configFile();
-    return !now.assignments.empty() || !now.students.empty() || !now.groups.empty() ||
-           !now.unknown.empty();
-}
-
 QCoro::Task<> ConfigSync::setConfigFile(std::string courseId) {
-    if (!m_courses(courseId) || m_unreadable.contains(courseId))
+    if (!m_courses(courseId) || m_merge->unreadable(courseId))
         co_return;
     if (!m_uploads.start(courseId))
         co_return; // the running upload picks up the latest configuration
@@ -350,7 +164,7 @@ QCoro::Task<> ConfigSync::setConfigFile(std::string courseId) {
 QCoro::Task<ConfigUploads::Revision> ConfigSync::uploadConfig(std::string courseId) {
     QPointer<ConfigSync> self(this);
     // What other copies saved since the last download goes into this upload.
-    co_await mergeFromServer(courseId, true);
+    co_await m_merge->fromServer(courseId, true);
     if (!self)
         co_return ConfigUploads::Revision{0};
 
@@ -379,30 +193,8 @@ QCoro::Task<ConfigUploads::Revision> ConfigSync::uploadConfig(std::string course
     const CanvasReply uploaded = co_await m_files->upload(std::move(ticket), std::move(part));
     if (!self)
         co_return ConfigUploads::Revision{0};
-    noteUploaded(courseId, revision, uploaded);
+    m_merge->uploaded(courseId, revision, uploaded);
     co_return revision;
-}
-
-void ConfigSync::noteUploaded(const std::string& courseId, ConfigUploads::Revision revision,
-                              const CanvasReply& reply) {
-    // Canvas answers with the new file. While nothing changed here since the
-    // upload was serialised, the server's copy is the held one: the next
-    // reload need not download it again.
-    const auto info = m_courses(courseId);
-    if (!info)
-        return;
-    try {
-        const CanvasFile file = CanvasFile::fromJson(reply.json());
-        // Where this application's copy is, when it could not have its folder.
-        m_locks->uploaded(courseId, file.folderId);
-        if (!file.id || !file.updatedAt || m_uploads.revision(courseId) != revision)
-            return;
-        m_clock.observePast(file.updatedAt->toEpochMicros());
-        info->setConfigUpdatedAt(*file.updatedAt);
-        m_mergedFiles[courseId].insert_or_assign(*file.id, *file.updatedAt);
-    } catch (const std::exception&) {
-        // Not the file: the next reload downloads it once.
-    }
 }
 
 void ConfigSync::scheduleCheck(const std::string& courseId) {
@@ -418,9 +210,9 @@ void ConfigSync::scheduleCheck(const std::string& courseId) {
 
 QCoro::Task<> ConfigSync::checkArrival(std::string courseId) {
     QPointer<ConfigSync> self(this);
-    if (!m_courses(courseId) || m_uploads.running(courseId) || m_unreadable.contains(courseId))
+    if (!m_courses(courseId) || m_uploads.running(courseId) || m_merge->unreadable(courseId))
         co_return;
-    const bool serverLacks = co_await mergeFromServer(courseId, true);
+    const bool serverLacks = co_await m_merge->fromServer(courseId, true);
     if (!self)
         co_return;
     if (!serverLacks) {
@@ -468,7 +260,9 @@ void ConfigSync::change(const std::string& courseId, const std::function<void(Co
         const auto [first, added] = m_unsavedSince.try_emplace(courseId, since);
         if (!added)
             first->second = std::min(first->second, since);
+        const ConfigFile before = info->configFile();
         edit(info->editableConfigFile());
+        m_history.record(courseId, before, info->configFile());
         m_uploads.changed(courseId);
         keep(courseId);
         info->assignUngradedSubmissions();
@@ -480,31 +274,30 @@ void ConfigSync::change(const std::string& courseId, const std::function<void(Co
 
 namespace {
 
-// A record that replaces a held one keeps the members a newer copy put there.
+// Puts `record`, stamped now, in place of the course's entry `id`; a record
+// that replaces a held one keeps the members a newer copy put there.
 template <typename Record>
-void keepUnknown(const IdMap<Record>& entries, const std::string& id, Record& record) {
-    if (const auto held = entries.find(id); held != entries.end() && record.unknown.empty())
-        record.unknown = held->second.unknown;
+void replaceEntry(ConfigSync& sync, const std::string& courseId,
+                  IdMap<Record> ConfigFile::*entries, const std::string& id, Record record) {
+    record.stamp = sync.stamp();
+    sync.change(courseId, [&](ConfigFile& config) {
+        IdMap<Record>& held = config.*entries;
+        if (const auto it = held.find(id); it != held.end() && record.unknown.empty())
+            record.unknown = it->second.unknown;
+        held.insert_or_assign(id, std::move(record));
+    });
 }
 
 } // namespace
 
 void ConfigSync::setGrading(const std::string& courseId, const std::string& assignmentId,
                             AssignmentGrading grading) {
-    grading.stamp = stamp();
-    change(courseId, [&](ConfigFile& config) {
-        keepUnknown(config.assignments, assignmentId, grading);
-        config.assignments.insert_or_assign(assignmentId, std::move(grading));
-    });
+    replaceEntry(*this, courseId, &ConfigFile::assignments, assignmentId, std::move(grading));
 }
 
 void ConfigSync::setGroupGrading(const std::string& courseId, const std::string& groupId,
                                  GroupGrading grading) {
-    grading.stamp = stamp();
-    change(courseId, [&](ConfigFile& config) {
-        keepUnknown(config.groups, groupId, grading);
-        config.groups.insert_or_assign(groupId, std::move(grading));
-    });
+    replaceEntry(*this, courseId, &ConfigFile::groups, groupId, std::move(grading));
 }
 
 std::vector<ConfigSync::Claim> ConfigSync::setStudentClaims(const std::string& courseId,
@@ -528,11 +321,33 @@ std::vector<ConfigSync::Claim> ConfigSync::undoClaims(const std::string& courseI
 
 void ConfigSync::setStudentGrading(const std::string& courseId, const std::string& userId,
                                    StudentGrading grading) {
-    grading.stamp = stamp();
-    change(courseId, [&](ConfigFile& config) {
-        keepUnknown(config.students, userId, grading);
-        config.students.insert_or_assign(userId, std::move(grading));
-    });
+    replaceEntry(*this, courseId, &ConfigFile::students, userId, std::move(grading));
+}
+
+QString ConfigSync::undo(const std::string& courseId) {
+    return replay(courseId, ChangeHistory::Direction::undo);
+}
+
+QString ConfigSync::redo(const std::string& courseId) {
+    return replay(courseId, ChangeHistory::Direction::redo);
+}
+
+QString ConfigSync::replay(const std::string& courseId, ChangeHistory::Direction direction) {
+    // Claims given back as by the snack bar's Undo: one a colleague made
+    // meanwhile keeps its place.
+    const auto setClaims = [&](ConfigFile& config, const std::vector<std::string>& ids,
+                               const std::vector<std::optional<std::string>>& graders,
+                               bool groups) {
+        std::vector<Claim> claims;
+        claims.reserve(ids.size());
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            claims.push_back({ids[i], graders[i]});
+        m_claims.apply(courseId, config, claims, groups, Claiming::ifUnchanged, stamp());
+    };
+    return m_history.replay(
+        courseId, direction,
+        [&](const std::function<void(ConfigFile&)>& edit) { change(courseId, edit); }, stamp(),
+        setClaims);
 }
 
 void ConfigSync::keep(const std::string& courseId) {
@@ -582,12 +397,11 @@ int ConfigSync::unsavedChanges() const {
 }
 
 QString ConfigSync::unreadableReason(const std::string& courseId) const {
-    const auto it = m_unreadable.find(courseId);
-    return it == m_unreadable.end() ? QString() : it->second;
+    return m_merge->unreadableReason(courseId);
 }
 
 void ConfigSync::replaceUnreadable(const std::string& courseId) {
-    if (m_unreadable.erase(courseId) == 0)
+    if (!m_merge->forgetUnreadable(courseId))
         return;
     m_uploads.changed(courseId);
     startUpload(courseId);

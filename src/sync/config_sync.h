@@ -2,6 +2,7 @@
 
 #include "canvas/records/canvas_file.h"
 #include "grading/config_file.h"
+#include "sync/change_history.h"
 #include "sync/claim_edits.h"
 #include "sync/config_locks.h"
 #include "grading/config_merge.h"
@@ -25,6 +26,7 @@ class BackgroundWork;
 class CanvasSession;
 class CourseFiles;
 class CourseInfo;
+class DownloadMerge;
 struct CanvasReply;
 
 // Keeps each course's grading configuration and the copy among the course's
@@ -132,6 +134,14 @@ public:
                                   const std::vector<Claim>& made, bool groups);
     void setStudentGrading(const std::string& courseId, const std::string& userId,
                            StudentGrading grading);
+    // Undoes this run's latest change of the course that is not undone
+    // yet, or redoes the latest undone one (see ChangeHistory), as one
+    // change; gives back what the user is told, empty when changes are
+    // refused (and the user told why).
+    QString undo(const std::string& courseId);
+    QString redo(const std::string& courseId);
+    bool canUndo(const std::string& courseId) const { return m_history.canUndo(courseId); }
+    bool canRedo(const std::string& courseId) const { return m_history.canRedo(courseId); }
     // Now on the server's clock, by the current user.
     ChangeStamp stamp() const;
     // True when the course's configuration may be changed now; otherwise
@@ -181,44 +191,20 @@ Q_SIGNALS:
                          const QString& message);
 
 private:
-    // Lists every copy of the file in the course (this application's own in
-    // its folder, and any a plain writer left elsewhere), downloads those not
-    // merged yet and merges them in, and locks the copies outside the locked
-    // folder. True when this application's copy lacks something held here.
-    QCoro::Task<bool> mergeFromServer(std::string courseId, bool announce);
-    enum class CopyMerge {
-        unchanged,   // nothing new here
-        heldChanged, // the copy brought something in
-        serverLacks, // the copy lacks a value held here
-        // A copy elsewhere brought something in, and lacks a value held here.
-        heldChangedAndLacks,
-        unreadable,  // this application's copy cannot be read
-        gone,        // replaced meanwhile: the search starts again
-    };
-    // Merges one copy in, unless it is the one last merged; `own` for the
-    // copy in this application's folder.
-    QCoro::Task<CopyMerge> mergeCopy(std::string courseId, CanvasFile copy, bool own, bool announce,
-                                     bool mayRetry);
     // One run of the three-step upload; gives the revision it carried.
     QCoro::Task<ConfigUploads::Revision> uploadConfig(std::string courseId);
     // A check that the server's copy holds everything held here; uploads
     // again while it does not.
     QCoro::Task<> checkArrival(std::string courseId);
     void scheduleCheck(const std::string& courseId);
-    // Takes the file that Canvas says an upload made as the one last merged.
-    void noteUploaded(const std::string& courseId, ConfigUploads::Revision revision,
-                      const CanvasReply& reply);
     void startUpload(const std::string& courseId);
+    QString replay(const std::string& courseId, ChangeHistory::Direction direction);
     // Marks every change of the course as on the server.
     void settled(const std::string& courseId);
     void observe(const CanvasReply& reply);
     // Keeps the course's configuration on disk with whether it has changes
     // the server lacks.
     void keep(const std::string& courseId);
-    // With no file on the server: holds the changes made here that the
-    // server never had, or an empty configuration. True when that leaves
-    // something to upload.
-    bool heldWithoutFile(const std::string& courseId, CourseInfo& info, bool announce);
 
     const CanvasSession& m_session;
     CourseLookup m_courses;
@@ -228,10 +214,6 @@ private:
     ConfigUploads m_uploads;
     // The reason of the last failed upload per course, until one succeeds.
     std::unordered_map<std::string, QString> m_failures;
-    // Courses whose file on Canvas cannot be read, with the reason.
-    std::unordered_map<std::string, QString> m_unreadable;
-    // Per course, the copies merged: file id -> the "updated_at" merged.
-    std::unordered_map<std::string, std::unordered_map<std::string, DateTime>> m_mergedFiles;
     // Canvas's file steps; a child.
     CourseFiles* m_files;
     // The locked folder, and the locks of copies elsewhere; a child.
@@ -243,8 +225,13 @@ private:
     PendingClaims m_pending;
     // Claims, their undo and what the user is told when one gives way.
     ClaimEdits m_claims;
+    // This run's changes per course, for undo and redo.
+    ChangeHistory m_history;
     // The delay of each course's next arrival check.
     std::unordered_map<std::string, std::chrono::milliseconds> m_checkDelays;
+    // The download's merge of the server's copies, and what it remembers of
+    // them; a child.
+    DownloadMerge* m_merge;
     // The copies kept on this computer; gone first, it waits for the writes
     // under way.
     std::unique_ptr<KeptConfigs> m_kept;

@@ -31,6 +31,15 @@ Assignment Assignment::fromJson(const Json& json) {
                               std::string("expected a number, got ") + points->type_name());
         assignment.pointsPossible = points->get<double>();
     }
+    if (const Json* due = json::member(json, "due_at"); due && !due->is_null()) {
+        if (!due->is_string())
+            throw FormatError("due_at", std::string("expected a string or null, got ") +
+                                            due->type_name());
+        const std::string& text = due->get_ref<const std::string&>();
+        assignment.dueAt = DateTime::parse(text);
+        if (!assignment.dueAt)
+            throw FormatError("due_at", "not an ISO 8601 date-time: \"" + text + "\"");
+    }
     if (const Json* count = json::member(json, "needs_grading_count");
         count && !count->is_null()) {
         if (!count->is_number_integer() || count->get<std::int64_t>() < 0 ||
@@ -54,6 +63,8 @@ Json Assignment::toJson() const {
     json["id"] = id;
     json["name"] = name;
     json["points_possible"] = pointsPossible;
+    // The display form reads back as the same value.
+    json["due_at"] = dueAt ? Json(dueAt->toDisplayString()) : Json(nullptr);
     if (needsGradingCount)
         json["needs_grading_count"] = *needsGradingCount;
     json["anonymous_grading"] = anonymousGrading;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "json/date_time.h"
 #include "json/json_fields.h"
 
 #include <memory>
@@ -12,6 +13,8 @@ struct Assignment {
     std::string id;
     std::string name;
     double pointsPossible = 0.0;
+    // When the work is due ("due_at"); null for none.
+    std::optional<DateTime> dueAt;
     // How much of its work waits for a grade, as Canvas counts it for staff;
     // null when the reply does not say (it tells only those who may grade).
     std::optional<int> needsGradingCount;

@@ -67,11 +67,7 @@ bool SubmissionPageReader::page(Page& out, std::size_t first,
     skipBlanks();
     if (!at('['))
         return false;
-    ++m_p;
-    skipBlanks();
-    if (at(']')) {
-        ++m_p;
-    } else {
+    if (enterContainer(']')) {
         Submission::Members members;
         for (;;) {
             if (!element(members))
@@ -100,13 +96,9 @@ bool SubmissionPageReader::element(Submission::Members& members) {
     constexpr int depth = 2;
     if (!at('{'))
         return false;
-    ++m_p;
     members.values.fill(nullptr);
-    skipBlanks();
-    if (at('}')) {
-        ++m_p;
+    if (!enterContainer('}'))
         return true;
-    }
     for (;;) {
         if (!memberName())
             return false;

@@ -35,6 +35,12 @@ Item {
                 Accessible.name: selector.labels[index]
                 onClicked: if (!selected) selector.picked(index)
 
+                FocusRing {
+                    shown: segment.visualFocus
+                    offset: -2
+                    controlRadius: segment.index === 1 ? 0 : Theme.cornerFull(height)
+                }
+
                 // The fill of the selected segment; the outer ends are round.
                 background: Item {
                     Rectangle {

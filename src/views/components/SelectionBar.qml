@@ -37,9 +37,14 @@ Rectangle {
             elide: Text.ElideRight
         }
         Button {
+            id: claimButton
             objectName: bar.prefix + "claimSelected"
             text: "Claim for me"
             flat: true
+            FocusRing {
+                anchors.fill: claimButton.background
+                shown: claimButton.visualFocus
+            }
             onClicked: bar.model.claimSelected()
         }
         Button {
@@ -47,6 +52,10 @@ Rectangle {
             objectName: bar.prefix + "assignSelected"
             text: "Assign to…"
             flat: true
+            FocusRing {
+                anchors.fill: assignButton.background
+                shown: assignButton.visualFocus
+            }
             onClicked: staffMenu.open()
 
             Menu {
@@ -71,9 +80,14 @@ Rectangle {
             }
         }
         Button {
+            id: releaseButton
             objectName: bar.prefix + "releaseSelected"
             text: "Release"
             flat: true
+            FocusRing {
+                anchors.fill: releaseButton.background
+                shown: releaseButton.visualFocus
+            }
             onClicked: bar.model.releaseSelected()
         }
         IconButton {

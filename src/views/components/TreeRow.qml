@@ -22,23 +22,41 @@ Item {
     signal toggled
 
     // A row that opens something (an assignment) is a button of its own for
-    // the keyboard and screen readers: Tab reaches it, Enter or Space opens
-    // it as a tap does, and it is announced by `accessibleName`.
+    // the keyboard and screen readers: as the list's current row, Enter or
+    // Space opens it as a tap does, and it is announced by `accessibleName`.
     property bool activatable: false
     property string accessibleName
     signal activated
+    // The Menu key or Shift+F10 on the current row: its menu, where it has one.
+    signal menuRequested
 
-    activeFocusOnTab: activatable
+    // The list (a RowList) is the Tab stop; the current row holds its focus.
+    activeFocusOnTab: false
     Accessible.role: Accessible.Button
     Accessible.name: accessibleName
     Accessible.ignored: !activatable
     Accessible.onPressAction: row.activated()
+    // Enter or Space opens an activatable row and expands or collapses a row
+    // a tap toggles; Right expands a row with children, Left collapses it.
     Keys.onPressed: event => {
-        if (row.activatable && event.modifiers === Qt.NoModifier
-                && (event.key === Qt.Key_Space || event.key === Qt.Key_Return
-                    || event.key === Qt.Key_Enter)) {
+        if ((event.key === Qt.Key_Menu && event.modifiers === Qt.NoModifier)
+                || (event.key === Qt.Key_F10 && event.modifiers === Qt.ShiftModifier)) {
+            event.accepted = true
+            row.menuRequested()
+            return
+        }
+        if (event.modifiers !== Qt.NoModifier && event.modifiers !== Qt.KeypadModifier)
+            return
+        const press = event.key === Qt.Key_Space || event.key === Qt.Key_Return
+                      || event.key === Qt.Key_Enter
+        if (press && row.activatable) {
             event.accepted = true
             row.activated()
+        } else if ((press && row.branch && row.tapToggles)
+                   || (event.key === Qt.Key_Right && row.branch && !row.open)
+                   || (event.key === Qt.Key_Left && row.branch && row.open)) {
+            event.accepted = true
+            row.toggled()
         }
     }
 
@@ -70,7 +88,7 @@ Item {
         onTapped: row.activated()
     }
     FocusRing {
-        shown: row.activeFocus
+        shown: row.activeFocus && row.ListView.view !== null && row.ListView.view.keyboardFocus === true
         offset: -2
         anchors.rightMargin: row.scrollBarWidth
     }
@@ -85,6 +103,8 @@ Item {
         width: 32
         height: 32
         glyph: row.open ? "\ue5ce" : "\ue5cf" // expand_less, expand_more
+        // Left and Right on the row do what it does from the keyboard.
+        focusPolicy: Qt.NoFocus
         Accessible.name: row.open ? "Collapse" : "Expand"
         onClicked: row.toggled()
     }

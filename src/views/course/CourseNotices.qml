@@ -47,6 +47,10 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Replace it…"
                 flat: true
+                FocusRing {
+                    anchors.fill: replaceButton.background
+                    shown: replaceButton.visualFocus
+                }
                 onClicked: {
                     replaceDialog.text = notices.pageState.replaceWarning()
                     replaceDialog.open()
@@ -114,6 +118,10 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Show"
                 flat: true
+                FocusRing {
+                    anchors.fill: showNobodysWork.background
+                    shown: showNobodysWork.visualFocus
+                }
                 onClicked: {
                     nobodysDialog.lines = notices.pageState.nobodysWork()
                     nobodysDialog.open()

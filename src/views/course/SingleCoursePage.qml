@@ -40,6 +40,7 @@ Page {
         canGoBack: true
         onBackClicked: page.StackView.view.pop()
         actions: [
+            // The data's age and the upload's state, apart.
             Label {
                 objectName: "cachedText"
                 visible: text !== ""
@@ -47,6 +48,16 @@ Page {
                 text: course.cachedText
                 font: Theme.bodyMedium
                 color: Theme.contentOnSurfaceVariant
+            },
+            Label {
+                visible: course.cachedText !== "" && course.syncText !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                leftPadding: 4
+                rightPadding: 4
+                text: "·"
+                font: Theme.bodyMedium
+                color: Theme.contentOnSurfaceVariant
+                Accessible.ignored: true
             },
             Label {
                 objectName: "syncText"
@@ -63,11 +74,16 @@ Page {
                 }
             },
             Button {
+                id: retryButton
                 objectName: "retrySyncButton"
                 visible: course.syncFailed
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Retry"
                 flat: true
+                FocusRing {
+                    anchors.fill: retryButton.background
+                    shown: retryButton.visualFocus
+                }
                 onClicked: course.retrySync()
             },
             IconButton {
@@ -106,6 +122,12 @@ Page {
                         text: "Import groups from CSV…"
                         onTriggered: page.chooseImport(true)
                     }
+                    MenuSeparator {}
+                    MenuItem {
+                        objectName: "recentChangesItem"
+                        text: "Recent changes"
+                        onTriggered: recentChanges.open()
+                    }
                 }
             }
         ]
@@ -124,12 +146,12 @@ Page {
         openDialog.open()
     }
 
-    FileDialog {
+    SaveFileDialog {
         id: exportDialog
         objectName: "csvExportDialog"
+        anchorItem: page
         property bool groups: false
         title: groups ? "Export groups as CSV" : "Export students as CSV"
-        fileMode: FileDialog.SaveFile
         nameFilters: ["CSV files (*.csv)", "All files (*)"]
         defaultSuffix: "csv"
         onAccepted: page.ApplicationWindow.window.showSnackBar(csv.exportTo(groups, selectedFile))
@@ -146,6 +168,10 @@ Page {
     }
     CsvImportDialog {
         exchange: csv
+    }
+    RecentChangesDialog {
+        id: recentChanges
+        courseId: page.courseId
     }
 
     background: Rectangle {

@@ -77,18 +77,30 @@ Dialog {
                 required property int index
                 width: ListView.view.width - 12
                 spacing: 8
-                Label {
+                // The whole name, on as many lines as it needs, over what the
+                // member would hold; both by the name's own direction.
+                ColumnLayout {
                     Layout.fillWidth: true
-                    text: staffRow.modelData.name
-                    elide: Text.ElideRight
-                }
-                Label {
-                    objectName: "splitPreview_" + staffRow.modelData.id
-                    readonly property var row: dialog.rows[staffRow.index]
-                    text: row && row.entries !== undefined
-                          ? row.entries + " " + dialog.entryWord + ", " + row.ungraded + " ungraded"
-                          : ""
-                    color: Theme.contentOnSurfaceVariant
+                    spacing: 0
+                    Label {
+                        id: staffName
+                        objectName: "splitName_" + staffRow.modelData.id
+                        Layout.fillWidth: true
+                        text: staffRow.modelData.name
+                        wrapMode: Text.Wrap
+                    }
+                    Label {
+                        objectName: "splitPreview_" + staffRow.modelData.id
+                        readonly property var row: dialog.rows[staffRow.index]
+                        Layout.fillWidth: true
+                        horizontalAlignment: staffName.effectiveHorizontalAlignment
+                        text: row && row.entries !== undefined
+                              ? row.entries + " " + dialog.entryWord + ", " + row.ungradedInSplit
+                                + " ungraded in this split · " + row.ungraded + " ungraded"
+                              : ""
+                        color: Theme.contentOnSurfaceVariant
+                        wrapMode: Text.Wrap
+                    }
                 }
                 SpinBox {
                     objectName: "splitLoad_" + staffRow.modelData.id
@@ -108,6 +120,16 @@ Dialog {
                     }
                 }
             }
+        }
+        Label {
+            objectName: "splitScopeNote"
+            Layout.fillWidth: true
+            text: "Ungraded in this split: the work of assignments graded per "
+                  + (dialog.groups ? "group" : "student")
+                  + ", which follows the split. Ungraded: all the work in each queue now."
+            font: Theme.bodySmall
+            color: Theme.contentOnSurfaceVariant
+            wrapMode: Text.Wrap
         }
         Label {
             objectName: "splitError"

@@ -22,10 +22,9 @@ SingleCoursePageState::SingleCoursePageState(QObject* parent)
                     if (courseId == m_courseId)
                         Q_EMIT syncChanged();
                 });
-        connect(&notifier()->work(), &BackgroundWork::problemChanged, this,
-                [this](const QString& key) {
-                    if (key == problemKey("config") || key == problemKey("ungraded") ||
-                        key == problemKey("course"))
+        connect(notifier(), &ServerInfoNotifier::courseProblemChanged, this,
+                [this](const QString& courseId) {
+                    if (courseId == m_courseId)
                         Q_EMIT reloadProblemChanged();
                 });
         connect(notifier(), &ServerInfoNotifier::changed, this,
@@ -35,7 +34,7 @@ SingleCoursePageState::SingleCoursePageState(QObject* parent)
     }
     m_configTimer.setTimerType(Qt::CoarseTimer);
     m_ungradedTimer.setTimerType(Qt::CoarseTimer);
-    connect(&m_configTimer, &QTimer::timeout, this, &SingleCoursePageState::reloadConfig);
+    connect(&m_configTimer, &QTimer::timeout, this, &SingleCoursePageState::configTick);
     // The age in words moves on.
     connect(&m_configTimer, &QTimer::timeout, this, &SingleCoursePageState::cachedChanged);
     // Between full reads, the timer asks only for what changed.
@@ -50,6 +49,9 @@ void SingleCoursePageState::setCourseId(const QString& courseId) {
     if (m_courseId == courseId)
         return;
     m_courseId = courseId;
+    m_shownProblem.reset();
+    m_shownExposure.reset();
+    m_shownNobodys.reset();
     Q_EMIT courseChanged();
     Q_EMIT syncChanged();
     Q_EMIT reloadProblemChanged();
@@ -108,45 +110,69 @@ void SingleCoursePageState::setReloadIntervalsForTesting(std::chrono::millisecon
 }
 
 // A reload that fails is tried again at the next tick; the failure shows
-// once, as the page's reload problem, until a reload succeeds.
+// once, as the course's problem, until a reload succeeds.
 void SingleCoursePageState::reloadConfig() {
     if (!notifier() || m_configRunning)
         return;
-    notifier()->work().startPeriodic(
-        whileRunning(this, &SingleCoursePageState::m_configRunning,
-                     notifier()->getConfigFile(m_courseId.toStdString())),
-        problemKey("config"), QStringLiteral("reloading the grading configuration"));
+    const std::string id = m_courseId.toStdString();
+    notifier()->startCourseWork(id, QStringLiteral("config"),
+                                whileRunning(this, &SingleCoursePageState::m_configRunning,
+                                             notifier()->getConfigFile(id)),
+                                QStringLiteral("reloading the grading configuration"));
+}
+
+// While the page still shows a kept copy (its reading anew failed), each
+// tick tries that again; it brings the configuration too. Failed ungraded
+// work is read again at each tick as well, so that its failure does not
+// outlast the server's by minutes.
+void SingleCoursePageState::configTick() {
+    if (!notifier())
+        return;
+    const std::string id = m_courseId.toStdString();
+    if (notifier()->cachedAt(id))
+        refreshCourse();
+    else
+        reloadConfig();
+    if (notifier()->courseWorkFailing(id, QStringLiteral("ungraded")))
+        reloadUngraded(CourseLoader::Refresh::changes);
 }
 
 void SingleCoursePageState::refreshCourse() {
     if (!notifier() || m_courseRunning)
         return;
-    QPointer<SingleCoursePageState> self(this);
-    notifier()->work().startPeriodic(
-        whileRunning(this, &SingleCoursePageState::m_courseRunning,
-                     notifier()->populateCourse(m_courseId.toStdString())),
-        problemKey("course"), QStringLiteral("bringing the course up to date"));
+    const std::string id = m_courseId.toStdString();
+    notifier()->startCourseWork(id, QStringLiteral("course"),
+                                whileRunning(this, &SingleCoursePageState::m_courseRunning,
+                                             notifier()->populateCourse(id)),
+                                QStringLiteral("bringing the course up to date"));
     Q_EMIT cachedChanged();
 }
 
 QString SingleCoursePageState::cachedText() const {
     if (!notifier())
         return {};
-    const std::optional<QDateTime> kept = notifier()->cachedAt(m_courseId.toStdString());
-    if (!kept)
+    const std::optional<QDateTime> read = notifier()->updatedAt(m_courseId.toStdString());
+    if (!read)
         return {};
     return QStringLiteral("Updated ") +
-           StaffPageState::ageInWords(kept->toMSecsSinceEpoch() * 1000,
+           StaffPageState::ageInWords(read->toMSecsSinceEpoch() * 1000,
                                       QDateTime::currentMSecsSinceEpoch() * 1000);
+}
+
+QString SingleCoursePageState::steady(const QString& fresh, std::optional<QString>& shown) const {
+    if (!shown || !anyRunning() || fresh.isEmpty() == shown->isEmpty())
+        shown = fresh;
+    return *shown;
 }
 
 QString SingleCoursePageState::nobodysWorkText() const {
     const auto course = notifier() ? notifier()->courseInfo(m_courseId.toStdString()) : nullptr;
     const std::size_t count = course ? course->unassigned().size() : 0;
     if (count == 0)
-        return {};
-    return count == 1 ? QStringLiteral("1 ungraded submission goes to nobody")
-                      : QStringLiteral("%1 ungraded submissions go to nobody").arg(count);
+        return steady({}, m_shownNobodys);
+    return steady(count == 1 ? QStringLiteral("1 ungraded submission goes to nobody")
+                             : QStringLiteral("%1 ungraded submissions go to nobody").arg(count),
+                  m_shownNobodys);
 }
 
 QStringList SingleCoursePageState::nobodysWork() const {
@@ -201,10 +227,11 @@ QStringList SingleCoursePageState::nobodysWork() const {
 void SingleCoursePageState::reloadUngraded(CourseLoader::Refresh refresh) {
     if (!notifier() || m_ungradedRunning)
         return;
-    notifier()->work().startPeriodic(
-        whileRunning(this, &SingleCoursePageState::m_ungradedRunning,
-                     notifier()->getUngraded(m_courseId.toStdString(), refresh)),
-        problemKey("ungraded"), QStringLiteral("reloading the ungraded submissions"));
+    const std::string id = m_courseId.toStdString();
+    notifier()->startCourseWork(id, QStringLiteral("ungraded"),
+                                whileRunning(this, &SingleCoursePageState::m_ungradedRunning,
+                                             notifier()->getUngraded(id, refresh)),
+                                QStringLiteral("reloading the ungraded submissions"));
 }
 
 template <typename T>
@@ -221,13 +248,14 @@ QCoro::Task<> SingleCoursePageState::whileRunning(QPointer<SingleCoursePageState
     if (self) {
         self.data()->*running = false;
         Q_EMIT self->cachedChanged();
+        // The notices held while the reloads ran say what holds now.
+        if (!self->anyRunning()) {
+            Q_EMIT self->syncChanged();
+            Q_EMIT self->workChanged();
+        }
     }
     if (error)
         std::rethrow_exception(error);
-}
-
-QString SingleCoursePageState::problemKey(const char* what) const {
-    return QStringLiteral("reload-%1:%2").arg(QLatin1String(what), m_courseId);
 }
 
 QString SingleCoursePageState::syncText() const {
@@ -251,26 +279,22 @@ bool SingleCoursePageState::syncFailed() const {
 }
 
 QString SingleCoursePageState::reloadProblem() const {
-    if (!notifier())
-        return {};
-    for (const char* what : {"course", "config", "ungraded"}) {
-        const QString problem = notifier()->work().problem(problemKey(what));
-        if (!problem.isEmpty())
-            return problem;
-    }
-    return {};
+    return notifier() ? notifier()->courseProblem(m_courseId.toStdString()) : QString();
 }
 
 QString SingleCoursePageState::configProblem() const {
-    return notifier() ? notifier()->sync().unreadableReason(m_courseId.toStdString()) : QString();
+    return steady(notifier() ? notifier()->sync().unreadableReason(m_courseId.toStdString())
+                             : QString(),
+                  m_shownProblem);
 }
 
 QString SingleCoursePageState::exposureText() const {
     const QString reason =
         notifier() ? notifier()->sync().openToStudents(m_courseId.toStdString()) : QString();
-    return reason.isEmpty()
-               ? QString()
-               : QStringLiteral("Students can download the grading configuration: ") + reason;
+    return steady(reason.isEmpty()
+                      ? QString()
+                      : QStringLiteral("Students can download the grading configuration: ") + reason,
+                  m_shownExposure);
 }
 
 QString SingleCoursePageState::replaceWarning() const {

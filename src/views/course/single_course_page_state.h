@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 #include <chrono>
+#include <optional>
 
 namespace velmora {
 
@@ -38,15 +39,16 @@ class SingleCoursePageState : public QObject, public QQmlParserStatus, public Vi
     // "Students can download the grading configuration: REASON" while
     // Canvas refused making or locking what keeps them from it; empty otherwise.
     Q_PROPERTY(QString exposureText READ exposureText NOTIFY syncChanged)
-    // While the page shows data held from earlier in this run or kept from
-    // an earlier one: "Updated 12 minutes ago"; empty once fresh data has
-    // replaced it.
+    // The age of the data shown, since it was read from Canvas (in this run
+    // or kept from an earlier one): "Updated 12 minutes ago"; empty before
+    // anything was read.
     Q_PROPERTY(QString cachedText READ cachedText NOTIFY cachedChanged)
     // True while the course's people, groups and assignments are read anew.
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY cachedChanged)
     // "12 ungraded submissions go to nobody"; empty when each has a grader.
     Q_PROPERTY(QString nobodysWorkText READ nobodysWorkText NOTIFY workChanged)
-    // Why the periodic reloads keep failing; empty once one succeeds.
+    // The course's newest failure: "Reloading … failed: REASON"; empty once
+    // the same reload, a later one or an upload succeeds.
     Q_PROPERTY(QString reloadProblem READ reloadProblem NOTIFY reloadProblemChanged)
 public:
     static constexpr std::chrono::milliseconds configInterval{30'000};
@@ -114,10 +116,14 @@ Q_SIGNALS:
 
 private:
     void reloadConfig();
+    void configTick();
     // Reads the course's lists anew, replacing what was kept.
     void refreshCourse();
     void reloadUngraded(CourseLoader::Refresh refresh = CourseLoader::Refresh::full);
-    QString problemKey(const char* what) const;
+    bool anyRunning() const { return m_configRunning || m_ungradedRunning || m_courseRunning; }
+    // While a reload runs, a notice keeps its place: its text follows `fresh`,
+    // but it neither shows up nor goes away until the reloads have ended.
+    QString steady(const QString& fresh, std::optional<QString>& shown) const;
     // Runs `task` with `running` set, so a reload still running when its next
     // turn comes is not started twice.
     template <typename T>
@@ -133,6 +139,10 @@ private:
     bool m_ungradedRunning = false;
     bool m_courseRunning = false;
     bool m_disposed = false;
+    // What each notice last said.
+    mutable std::optional<QString> m_shownProblem;
+    mutable std::optional<QString> m_shownExposure;
+    mutable std::optional<QString> m_shownNobodys;
 };
 
 } // namespace velmora

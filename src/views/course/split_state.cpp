@@ -8,6 +8,8 @@ namespace velmora {
 struct SplitState::Split {
     WorkSplit::Result result;
     std::vector<EnrollmentPtr> staff;
+    // The length of each staff member's queue now, in staff order.
+    std::vector<std::size_t> queues;
 };
 
 SplitState::SplitState(QObject* parent)
@@ -64,6 +66,8 @@ SplitState::Split SplitState::divide(const QVariantList& weights, bool onlyUncla
         return split;
     }
     split.staff = course->staff();
+    for (const EnrollmentPtr& member : split.staff)
+        split.queues.push_back(course->ungraded(member->userId)->size());
     std::vector<WorkSplit::Grader> graders;
     for (std::size_t i = 0; i < split.staff.size(); ++i) {
         const double weight =
@@ -91,21 +95,24 @@ QVariantList SplitState::preview(const QVariantList& weights, bool onlyUnclaimed
         rows.append(row);
         return rows;
     }
-    for (const EnrollmentPtr& member : split.staff) {
+    for (std::size_t i = 0; i < split.staff.size(); ++i) {
+        const EnrollmentPtr& member = split.staff[i];
         QVariantMap row;
         row.insert(QStringLiteral("name"), member->user ? QString::fromStdString(member->user->name)
                                                         : QString::fromStdString(member->userId));
-        int entries = 0, ungraded = 0, added = 0;
+        int entries = 0, inSplit = 0, added = 0;
         for (const WorkSplit::Share& share : split.result.shares) {
             if (share.graderId == member->userId) {
                 entries = share.entries;
-                ungraded = share.ungraded;
+                inSplit = share.ungraded;
                 added = share.addedEntries;
             }
         }
         row.insert(QStringLiteral("entries"), entries);
-        row.insert(QStringLiteral("ungraded"), ungraded);
+        row.insert(QStringLiteral("ungradedInSplit"), inSplit);
         row.insert(QStringLiteral("added"), added);
+        // The member's whole queue as it stands, as the staff panel counts it.
+        row.insert(QStringLiteral("ungraded"), int(split.queues[i]));
         rows.append(row);
     }
     return rows;

@@ -40,9 +40,12 @@ public:
     QVariantList staff() const;
     bool canUndo() const { return !m_undo.empty(); }
 
-    // What each staff member would hold: [{name, entries, ungraded, added}],
-    // in staff order, for the weights given in staff order (0: not taking
-    // part). A refused split gives one row {error}.
+    // What each staff member would hold: [{name, entries, ungradedInSplit,
+    // added, ungraded}], in staff order, for the weights given in staff order
+    // (0: not taking part). `ungradedInSplit` is the work that follows the
+    // claims the split divides (of assignments graded per student, or per
+    // group); `ungraded` the member's whole queue now, the staff panel's
+    // figure. A refused split gives one row {error}.
     Q_INVOKABLE QVariantList preview(const QVariantList& weights, bool onlyUnclaimed) const;
     // Applies the split; the snack bar's text ("Divided 120 students among 4
     // staff"), empty when nothing changed.

@@ -1,5 +1,6 @@
 // The grading page of one assignment: the five grading options as radio rows,
-// the single-grader option with the "Grader" drop-down (always enabled), and a
+// the single-grader option with the "Grader" drop-down (always enabled), the
+// due date and the work waiting for a grade under the caption, and a
 // note while the group mode is marked on an assignment without a group set;
 // a mode only a newer version knows is named so beside the caption.
 import QtQuick
@@ -44,12 +45,32 @@ Page {
         color: Theme.contentOnSurface
     }
 
+    // When the work is due, and how much of it waits for a grade.
+    Row {
+        id: details
+        x: 16
+        anchors.top: caption.bottom
+        spacing: 16
+        Label {
+            objectName: "assignmentDue"
+            text: grading.dueText
+            font: Theme.bodyMedium
+            color: Theme.contentOnSurfaceVariant
+        }
+        Label {
+            objectName: "assignmentPageToGrade"
+            text: grading.toGradeText
+            font: Theme.bodyMedium
+            color: Theme.contentOnSurfaceVariant
+        }
+    }
+
     // Why the group mode cannot work for this assignment, while it is marked.
     Rectangle {
         id: groupSetNote
         objectName: "groupSetNote"
         visible: grading.groupSetNote !== ""
-        anchors.top: caption.bottom
+        anchors.top: details.bottom
         anchors.topMargin: visible ? 8 : 0
         anchors.left: parent.left
         anchors.right: parent.right

@@ -1,7 +1,8 @@
 // The assignments panel: "Assignment Groups (N)" and the tree of assignment
 // groups and their assignments with each one's grading mode and the work of
 // it waiting for a grade. A tap on an
-// assignment opens its grading page on `stackView`.
+// assignment opens its grading page on `stackView`; a group's menu sets the
+// mode of all its assignments at once.
 import QtQuick
 import QtQuick.Controls
 import Velmora
@@ -23,13 +24,19 @@ Item {
         AssignmentPage {}
     }
 
+    AssignmentGroupModeDialog {
+        id: groupModeDialog
+        objectName: "groupModeDialog"
+        courseId: view.courseId
+    }
+
     PanelHeading {
         id: heading
         objectName: "assignmentsHeading"
         text: tree.heading
     }
 
-    ListView {
+    RowList {
         id: list
         objectName: "assignmentsList"
         anchors.top: heading.bottom
@@ -65,24 +72,25 @@ Item {
             accessibleName: [text, detail, badge].filter(part => part !== "").join(", ")
             contentHeight: texts.height
             onToggled: tree.toggleExpanded(key)
+            onMenuRequested: if (kind === "group") groupMenu.open()
             onActivated: view.stackView.push(assignmentPage, {
                 courseId: view.courseId,
                 assignmentId: row.key,
                 assignmentName: row.text
             })
-            // The keyboard's focus stays in sight.
-            onActiveFocusChanged: if (activeFocus) ListView.view.positionViewAtIndex(index, ListView.Contain)
 
             Item {
                 id: texts
                 width: parent.width
-                height: lines.height
+                height: Math.max(lines.height, groupMenuButton.visible ? groupMenuButton.height : 0)
 
                 Column {
                     id: lines
                     anchors.left: parent.left
-                    anchors.right: toGrade.visible ? toGrade.left : parent.right
-                    anchors.rightMargin: toGrade.visible ? 12 : 0
+                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.right: toGrade.visible ? toGrade.left
+                                 : groupMenuButton.visible ? groupMenuButton.left : parent.right
+                    anchors.rightMargin: toGrade.visible || groupMenuButton.visible ? 12 : 0
                     Label {
                         width: parent.width
                         text: row.text
@@ -114,6 +122,35 @@ Item {
                     text: row.badge
                     font: Theme.bodyMedium
                     color: Theme.contentOnSurfaceVariant
+                }
+                // A group's actions on all its assignments.
+                IconButton {
+                    id: groupMenuButton
+                    objectName: "assignmentGroupMenu_" + row.key
+                    visible: row.kind === "group"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 32
+                    height: 32
+                    glyph: Theme.iconMoreVert
+                    // The row is the stop: the Menu key or Shift+F10 opens this menu.
+                    focusPolicy: Qt.NoFocus
+                    Accessible.name: "More options for " + row.text
+                    onClicked: groupMenu.open()
+
+                    Menu {
+                        id: groupMenu
+                        x: groupMenuButton.width - width
+                        y: groupMenuButton.height
+                        MenuItem {
+                            objectName: "setGroupModeItem_" + row.key
+                            text: "Set mode for all…"
+                            onTriggered: {
+                                groupModeDialog.groupName = row.key
+                                groupModeDialog.open()
+                            }
+                        }
+                    }
                 }
             }
         }

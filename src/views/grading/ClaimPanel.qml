@@ -85,6 +85,10 @@ Item {
         anchors.verticalCenter: heading.verticalCenter
         text: "Split…"
         flat: true
+        FocusRing {
+            anchors.fill: splitButton.background
+            shown: splitButton.visualFocus
+        }
         onClicked: splitDialog.open()
     }
     SplitDialog {
@@ -161,7 +165,7 @@ Item {
         }
     }
 
-    ListView {
+    RowList {
         id: list
         objectName: panel.name + "List"
         anchors.top: findRow.bottom
@@ -170,10 +174,8 @@ Item {
         anchors.right: parent.right
         anchors.bottom: actionBar.visible ? actionBar.top : parent.bottom
         anchors.bottomMargin: actionBar.visible ? 8 : 0
-        clip: true
         model: panel.tree
         delegate: panel.rowDelegate
-        ScrollBar.vertical: ScrollBar {}
 
         // Nothing listed that the course has: the filter or the search says so.
         Label {
@@ -189,20 +191,29 @@ Item {
             color: Theme.contentOnSurfaceVariant
         }
 
-        // Up and Down move the current row; Space toggles its entry.
+        // Up and Down move the current row; Space toggles its entry, Enter
+        // claims it as a tap on its label does, Delete releases it.
         Keys.onPressed: event => {
+            const row = currentItem
             if (event.matches(StandardKey.SelectAll)) {
                 panel.tree.selectAllShown()
                 event.accepted = true
             } else if (event.key === Qt.Key_Space && currentIndex >= 0) {
                 panel.tree.toggleRow(currentIndex)
                 event.accepted = true
+            } else if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && row
+                       && row.targetId !== "") {
+                panel.tree.claim(row.targetId)
+                event.accepted = true
+            } else if (event.key === Qt.Key_Delete && row && row.claimed && row.targetId !== "") {
+                panel.tree.release(row.targetId)
+                event.accepted = true
             }
         }
 
         // A tap on a row's body: `how` is "click", "toggle", "extend" or "add".
         function pick(row: int, how: string) {
-            forceActiveFocus()
+            takeFocusFromTap()
             currentIndex = row
             if (how === "toggle")
                 panel.tree.toggleRow(row)

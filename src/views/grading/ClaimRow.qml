@@ -25,11 +25,6 @@ TreeRow {
     // The claim label among the row's content, if it shows one.
     property Item claimLabel
 
-    // Scrolls the list so that the row is in sight (for the keyboard's focus).
-    function keepInSight() {
-        ListView.view.positionViewAtIndex(index, ListView.Contain)
-    }
-
     width: ListView.view.width
     level: depth
     branch: hasChildren

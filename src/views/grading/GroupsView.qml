@@ -37,6 +37,7 @@ ClaimPanel {
                 width: parent.width
                 height: 32
                 Label {
+                    id: groupName
                     objectName: row.objectName + "_text"
                     anchors.left: parent.left
                     anchors.right: row.isGroup ? claim.left : parent.right
@@ -55,14 +56,19 @@ ClaimPanel {
                     claimed: row.claimed
                     subject: row.text
                     onTapped: groupsTree.claim(row.targetId)
-                    // The keyboard's focus stays in sight.
-                    onActiveFocusChanged: if (activeFocus) row.keepInSight()
+                    // Enter on the row does the same.
+                    focusPolicy: Qt.NoFocus
                 }
             }
+            // Under the name's start: at the right of a right-to-left name,
+            // its release button after it.
             Row {
                 id: graderLine
+                readonly property bool rightToLeft: groupName.effectiveHorizontalAlignment === Text.AlignRight
                 visible: row.isGroup && row.detail !== ""
+                x: rightToLeft ? groupName.x + groupName.width - width : 0
                 spacing: 4
+                LayoutMirroring.enabled: rightToLeft
                 Label {
                     objectName: row.isGroup && row.claimed ? "groupGraderLine_" + row.targetId : ""
                     anchors.verticalCenter: parent.verticalCenter
@@ -79,6 +85,8 @@ ClaimPanel {
                     glyph: "\ue5c9" // cancel
                     iconColor: Theme.error
                     Accessible.name: "Release"
+                    // Delete on the row does the same.
+                    focusPolicy: Qt.NoFocus
                     onClicked: groupsTree.release(row.targetId)
                 }
             }

@@ -48,8 +48,8 @@ ClaimPanel {
             claimed: row.claimed
             subject: row.text
             onTapped: studentsTree.claim(row.targetId)
-            // The keyboard's focus stays in sight.
-            onActiveFocusChanged: if (activeFocus) row.keepInSight()
+            // Enter on the row does the same.
+            focusPolicy: Qt.NoFocus
         }
         IconButton {
             objectName: row.kind === "grader" ? "releaseIcon_" + row.targetId : ""
@@ -62,6 +62,8 @@ ClaimPanel {
             glyph: "\ue5c9" // cancel
             iconColor: Theme.error
             Accessible.name: "Release"
+            // Delete on the row does the same.
+            focusPolicy: Qt.NoFocus
             onClicked: studentsTree.release(row.targetId)
         }
     }

@@ -3,6 +3,9 @@
 #include "views/grading/assignments_tree_model.h"
 #include "app/server_info_notifier.h"
 
+#include <QDateTime>
+#include <QLocale>
+
 namespace velmora {
 
 namespace {
@@ -62,12 +65,14 @@ void AssignmentPageState::sync() {
     const AssignmentPtr assignment = course ? course->assignment(assignmentId) : nullptr;
     m_withoutGroupSet = assignment && !assignment->groupCategoryId;
 
-    m_graderLabels = {QStringLiteral("undefined")};
+    // No grader is "Unassigned", as the single-grader subtitle says; a staff
+    // member whose user is not known goes by the user id.
+    m_graderLabels = {noGraderLabel()};
     m_graderIds.clear();
     if (course)
         for (const EnrollmentPtr& staff : course->staff()) {
-            m_graderLabels << (staff->user ? QString::fromStdString(staff->user->name)
-                                           : QStringLiteral("undefined"));
+            m_graderLabels << QString::fromStdString(staff->user ? staff->user->name
+                                                                 : staff->userId);
             m_graderIds.push_back(staff->userId);
         }
 
@@ -82,11 +87,34 @@ void AssignmentPageState::sync() {
     // A new initial selection shows in the drop-down; otherwise it keeps its text.
     if (m_graderIndex != m_lastInitialIndex && m_graderIndex >= 0)
         m_graderText = m_graderLabels[m_graderIndex];
+    else if (m_graderText.isEmpty())
+        m_graderText = noGraderLabel();
     m_lastInitialIndex = m_graderIndex;
+    m_dueText = dueTextFor(assignment ? assignment->dueAt : std::nullopt);
+    std::size_t waiting = 0;
+    if (course)
+        for (const SubmissionPtr& submission : course->ungradedSubmissions())
+            waiting += submission->assignmentId == assignmentId;
+    m_toGradeText = waiting == 0 ? QStringLiteral("Nothing to grade")
+                                 : AssignmentsTreeModel::badgeFor(waiting);
     m_moderationText = assignment && assignment->moderatedGrading
                            ? AssignmentsTreeModel::moderatedLabel()
                            : QString();
     Q_EMIT changed();
+}
+
+QString AssignmentPageState::dueTextFor(const std::optional<DateTime>& dueAt) {
+    if (!dueAt)
+        return QStringLiteral("No due date");
+    const QDateTime local =
+        QDateTime::fromMSecsSinceEpoch(dueAt->toEpochMicros() / 1000).toLocalTime();
+    const QLocale locale;
+    return QStringLiteral("Due ") + locale.toString(local.date(), QLocale::LongFormat) +
+           QStringLiteral(" ") + locale.toString(local.time(), QLocale::ShortFormat);
+}
+
+QString AssignmentPageState::noGraderLabel() {
+    return QStringLiteral("Unassigned");
 }
 
 QString AssignmentPageState::groupSetNote() const {

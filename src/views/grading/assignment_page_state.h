@@ -1,5 +1,6 @@
 #pragma once
 
+#include "json/date_time.h"
 #include "views/components/view_model.h"
 
 #include <QObject>
@@ -16,7 +17,7 @@ class ServerInfoNotifier;
 
 // The assignment grading page: the marked option (`_grading`, taken from the
 // course's configuration on every rebuild), the grader entries (first
-// "undefined", then the staff in course order) and the grader picked during
+// "Unassigned", then the staff in course order) and the grader picked during
 // this visit (`_graderId`). Every control writes a whole new AssignmentGrading
 // through ServerInfoNotifier::setGrading.
 class AssignmentPageState : public QObject, public ViewModel {
@@ -32,7 +33,7 @@ class AssignmentPageState : public QObject, public ViewModel {
     // The entry of the configured single grader among graderLabels, or -1.
     Q_PROPERTY(int graderIndex READ graderIndex NOTIFY changed)
     // The drop-down's text: the configured grader's label, or the entry the
-    // user picked last.
+    // user picked last; "Unassigned" before either.
     Q_PROPERTY(QString graderText READ graderText NOTIFY changed)
     // Set while the marked option is the group mode and the assignment has no
     // group set in Canvas: no claim can give its work a grader then.
@@ -42,6 +43,11 @@ class AssignmentPageState : public QObject, public ViewModel {
     // "Set by a newer version" while the mode is one this version does not
     // know (no option is marked then), else empty.
     Q_PROPERTY(QString newerModeText READ newerModeText NOTIFY changed)
+    // "Due " and the due date in the user's locale, or "No due date".
+    Q_PROPERTY(QString dueText READ dueText NOTIFY changed)
+    // The work waiting for a grade, as the assignments panel counts it
+    // ("12 to grade"), or "Nothing to grade".
+    Q_PROPERTY(QString toGradeText READ toGradeText NOTIFY changed)
 public:
     explicit AssignmentPageState(QObject* parent = nullptr);
     ~AssignmentPageState() override;
@@ -52,6 +58,8 @@ public:
     void setAssignmentId(const QString& assignmentId);
 
     static QStringList optionLabels();
+    // The drop-down's entry for no grader.
+    static QString noGraderLabel();
     int gradingIndex() const { return m_grading; }
     QStringList graderLabels() const { return m_graderLabels; }
     int graderIndex() const { return m_graderIndex; }
@@ -59,6 +67,10 @@ public:
     QString groupSetNote() const;
     QString moderationText() const { return m_moderationText; }
     QString newerModeText() const { return m_newerModeText; }
+    QString dueText() const { return m_dueText; }
+    QString toGradeText() const { return m_toGradeText; }
+    // The page's due line for a due date, local time in the user's locale.
+    static QString dueTextFor(const std::optional<DateTime>& dueAt);
     // `_graderId`: the grader picked last during this visit; null for none.
     const std::optional<std::string>& pickedGraderId() const { return m_pickedGraderId; }
 
@@ -89,6 +101,8 @@ private:
     QString m_graderText;
     QString m_moderationText;
     QString m_newerModeText;
+    QString m_dueText;
+    QString m_toGradeText;
     std::optional<std::string> m_pickedGraderId;
     // The assignment is known and is individual work.
     bool m_withoutGroupSet = false;

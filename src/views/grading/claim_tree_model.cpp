@@ -130,7 +130,7 @@ void ClaimTreeModel::changeClaim(const std::string& id, std::optional<std::strin
                       : QStringLiteral("Claimed %1").arg(name);
     else
         message = othersBefore
-                      ? QStringLiteral("Released %1 from %2").arg(name, personName(*was, true))
+                      ? QStringLiteral("Released %1, claimed by %2").arg(name, personName(*was, true))
                       : QStringLiteral("Released %1").arg(name);
     Q_EMIT claimChanged(message);
 }

@@ -48,8 +48,8 @@ public:
 
 Q_SIGNALS:
     // A claim changed by a tap, in words for the snack bar: "Claimed Ana
-    // Ruiz", "Took over Team 03 from Pedro Silva", "Released Anja Zhang from
-    // Thea Wagner". The same for an action on the selection: "Assigned 12
+    // Ruiz", "Took over Team 03 from Pedro Silva", "Released Anja Zhang,
+    // claimed by Thea Wagner". The same for an action on the selection: "Assigned 12
     // students to Pedro Silva".
     void claimChanged(const QString& message);
     // Something to tell that changed nothing, for a plain snack bar.

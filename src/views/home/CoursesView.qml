@@ -59,6 +59,18 @@ Item {
             color: Theme.contentOnSurface
         }
 
+        Label {
+            objectName: "signedInText"
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            visible: text !== ""
+            text: courses.signedInText
+            elide: Text.ElideRight
+            font: Theme.bodyMedium
+            color: Theme.contentOnSurfaceVariant
+        }
+
         ListView {
             id: list
             objectName: "courseList"

@@ -10,7 +10,13 @@ namespace velmora {
 CourseListModel::CourseListModel(QObject* parent)
     : QAbstractListModel(parent) {
     if (notifier()) {
-        followChanges(this, [this] { sync(); });
+        followChanges(this, [this] {
+            sync();
+            Q_EMIT signedInTextChanged();
+        });
+        // New credentials, new courses: the list follows at once.
+        connect(notifier(), &ServerInfoNotifier::signedIn, this,
+                &CourseListModel::reloadCourses);
         connect(&notifier()->loader(), &CourseLoader::progressChanged, this,
                 &CourseListModel::loadingTextChanged);
         m_rows = buildRows();
@@ -42,6 +48,15 @@ QVariant CourseListModel::data(const QModelIndex& index, int role) const {
 
 QHash<int, QByteArray> CourseListModel::roleNames() const {
     return {{CourseIdRole, "courseId"}, {NameRole, "name"}, {FavoriteRole, "favorite"}};
+}
+
+QString CourseListModel::signedInText() const {
+    if (!notifier() || !notifier()->server())
+        return {};
+    const QString host = *notifier()->server();
+    if (const UserPtr& user = notifier()->user(); user && !user->name.empty())
+        return QStringLiteral("Signed in as %1 on %2").arg(QString::fromStdString(user->name), host);
+    return QStringLiteral("Signed in on %1").arg(host);
 }
 
 QString CourseListModel::filterLabel() const {

@@ -28,6 +28,10 @@ class CourseListModel : public QAbstractListModel, public ViewModel {
     Q_PROPERTY(QString loadingText READ loadingText NOTIFY loadingTextChanged)
     // True while the course list is being read from the server.
     Q_PROPERTY(bool reloading READ reloading NOTIFY reloadingChanged)
+    // Who is signed in and where: "Signed in as Ada Lovelace on
+    // canvas.example.edu"; "Signed in on canvas.example.edu" until Canvas has
+    // said who; empty without a host.
+    Q_PROPERTY(QString signedInText READ signedInText NOTIFY signedInTextChanged)
 public:
     enum Role {
         CourseIdRole = Qt::UserRole + 1,
@@ -48,12 +52,13 @@ public:
     bool loading() const { return m_loading; }
     QString loadingText() const;
     bool reloading() const { return m_reloading; }
+    QString signedInText() const;
 
     // The row's star: clears the favourite if the row shows one, else sets it.
     Q_INVOKABLE void toggleFavorite(int row);
     Q_INVOKABLE void toggleFilter();
     // Reads the course list from the server; reloadFailed() when that fails.
-    // Ignored while a reload is running.
+    // Ignored while a reload is running. A sign-in in the settings starts it.
     Q_INVOKABLE void reloadCourses();
     // Opens the row's course: one held or kept shows at once (its page
     // brings it up to date); any other is read from Canvas first, announced
@@ -69,6 +74,7 @@ Q_SIGNALS:
     void loadingChanged();
     void loadingTextChanged();
     void reloadingChanged();
+    void signedInTextChanged();
     void reloadFailed(const QString& message);
     // The course has nothing to show yet: it is read from Canvas now, before
     // loadCourse returns when nothing is kept for it.

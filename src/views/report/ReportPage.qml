@@ -42,11 +42,11 @@ Page {
         onReloadFailed: message => page.ApplicationWindow.window.showSnackBar(message)
     }
 
-    FileDialog {
+    SaveFileDialog {
         id: saveDialog
         objectName: "reportSaveDialog"
+        anchorItem: page
         title: "Save the report as PDF"
-        fileMode: FileDialog.SaveFile
         nameFilters: ["PDF files (*.pdf)", "All files (*)"]
         defaultSuffix: "pdf"
         // The desktop's dialog would ask before replacing a file, Qt's own

@@ -5,19 +5,28 @@
 #include "views/staff/staff_claims.h"
 #include "views/staff/staff_page_state.h"
 
+#include <QDateTime>
+
 namespace velmora {
 
 namespace {
 
-// The age of the oldest submission in words; "none" when there is none.
-QString oldestText(const std::optional<std::int64_t>& oldestMicros, std::int64_t nowMicros) {
-    return oldestMicros ? StaffPageState::ageInWords(*oldestMicros, nowMicros)
-                        : QStringLiteral("none");
+// The age of the oldest submission in words and its date on this computer's
+// calendar, in the locale's short form: "5 days ago (28/12/2026)"; "none"
+// when there is none.
+QString oldestText(const std::optional<std::int64_t>& oldestMicros, std::int64_t nowMicros,
+                   const QLocale& locale) {
+    if (!oldestMicros)
+        return QStringLiteral("none");
+    const QDate date = QDateTime::fromMSecsSinceEpoch(*oldestMicros / 1000).toLocalTime().date();
+    return QStringLiteral("%1 (%2)").arg(StaffPageState::ageInWords(*oldestMicros, nowMicros),
+                                         locale.toString(date, QLocale::ShortFormat));
 }
 
 } // namespace
 
-ReportFigures ReportFigures::of(const CourseInfo* course, std::int64_t nowMicros) {
+ReportFigures ReportFigures::of(const CourseInfo* course, std::int64_t nowMicros,
+                                const QLocale& locale) {
     ReportFigures figures;
     if (!course)
         return figures;
@@ -37,20 +46,24 @@ ReportFigures ReportFigures::of(const CourseInfo* course, std::int64_t nowMicros
                   .arg(counts.singleAssignments),
               QStringLiteral("Ungraded in queue: %1 · Oldest: %2")
                   .arg(queue->size())
-                  .arg(oldestText(AgeLevel::oldestOf(*queue), nowMicros))}});
+                  .arg(oldestText(AgeLevel::oldestOf(*queue), nowMicros, locale))}});
     }
 
     // The summary closes the list of staff: a course without staff has a
     // report of its heading alone.
     if (figures.staff.isEmpty())
         return figures;
+    // Nobody's work, the staff queues (the members' lines above) and the
+    // autograded work add up to the ungraded submissions.
     const SubmissionList& ungraded = course->ungradedSubmissions();
     figures.summary = ReportWriter::Entry{
         QStringLiteral("Course Summary"),
         {QStringLiteral("Ungraded submissions: %1").arg(course->ungradedEntries()),
          QStringLiteral("Going to nobody: %1").arg(course->unassigned().size()),
+         QStringLiteral("In staff queues: %1").arg(course->queuedEntries()),
+         QStringLiteral("Autograded: %1").arg(course->autogradedEntries()),
          QStringLiteral("Oldest ungraded: %1")
-             .arg(oldestText(AgeLevel::oldestOf(ungraded), nowMicros))}};
+             .arg(oldestText(AgeLevel::oldestOf(ungraded), nowMicros, locale))}};
     return figures;
 }
 

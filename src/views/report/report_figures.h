@@ -3,6 +3,7 @@
 #include "views/report/report_writer.h"
 
 #include <QList>
+#include <QLocale>
 #include <QStringList>
 #include <cstdint>
 #include <optional>
@@ -14,18 +15,20 @@ class CourseInfo;
 // What the grader report says about a course: per staff member, in the
 // course's order, their claims and queue as the staff panel and the queue
 // page count them; then the course summary. Ages are in the queue page's
-// words, as of the given time.
+// words, as of the given time, each followed by its date in `locale`.
 struct ReportFigures {
     // The member's name over "Students claimed: N · Groups claimed: N ·
-    // Single-grader assignments: N" and "Ungraded in queue: N · Oldest: AGE".
+    // Single-grader assignments: N" and "Ungraded in queue: N · Oldest: AGE (DATE)".
     QList<ReportWriter::Entry> staff;
-    // "Course Summary" over the ungraded submissions, those going to nobody
-    // and the oldest one's age; nothing while the course has no data or no
-    // staff.
+    // "Course Summary" over the ungraded submissions, then the parts they
+    // add up to (going to nobody, in staff queues, autograded), and the
+    // oldest one's age; nothing while the course has no data or no staff.
     std::optional<ReportWriter::Entry> summary;
 
-    // Nothing at all for a null course.
-    static ReportFigures of(const CourseInfo* course, std::int64_t nowMicros);
+    // Nothing at all for a null course. QLocale() is the user's locale unless
+    // QLocale::setDefault() chose another.
+    static ReportFigures of(const CourseInfo* course, std::int64_t nowMicros,
+                            const QLocale& locale = QLocale());
 
     // The staff entries, then the summary.
     QList<ReportWriter::Entry> entries() const;

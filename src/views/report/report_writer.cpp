@@ -22,8 +22,12 @@ constexpr qreal namePoints = 12;
 constexpr qreal detailPoints = 10;
 constexpr qreal detailIndentMm = 6;
 
+// Roboto, and Symbola for emoji: the colour emoji font the screen takes
+// holds bitmaps, which the PDF cannot carry (they would come out empty),
+// where Symbola's outlines are embedded like Roboto's.
 QFont reportFont(qreal points) {
-    QFont font(QStringLiteral("Roboto"));
+    QFont font;
+    font.setFamilies({QStringLiteral("Roboto"), QStringLiteral("Symbola")});
     font.setPointSizeF(points);
     return font;
 }

@@ -72,6 +72,28 @@ Item {
             inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
         }
 
+        // After a failed try: what the snack bar said, and beneath it why,
+        // until a field is edited.
+        Label {
+            objectName: "rejectedHeading"
+            Layout.fillWidth: true
+            Layout.topMargin: 12
+            visible: prefs.rejectedReason !== ""
+            text: prefs.rejectedHeading
+            wrapMode: Text.Wrap
+            font: Theme.titleSmall
+            color: Theme.error
+        }
+        Label {
+            objectName: "rejectedReason"
+            Layout.fillWidth: true
+            visible: prefs.rejectedReason !== ""
+            text: prefs.rejectedReason
+            wrapMode: Text.Wrap
+            font: Theme.bodyMedium
+            color: Theme.error
+        }
+
         RowLayout {
             Layout.fillWidth: true
             Layout.topMargin: 16

@@ -1,7 +1,9 @@
 #include "views/settings/server_prefs_state.h"
 
 #include "canvas/access_rules.h"
-#include "support/failure_text.h"
+#include "canvas/canvas_errors.h"
+#include "json/format_error.h"
+#include "support/local_errors.h"
 #include "app/server_info_notifier.h"
 
 #include <QPointer>
@@ -59,44 +61,84 @@ bool ServerPrefsState::submit(const QString& hostname, const QString& token, int
 QCoro::Task<> ServerPrefsState::storeAndTry() {
     QPointer<ServerPrefsState> self(this);
     setBusy(true);
-    // A token that cannot be kept is no success: the form stays open and
-    // says why.
-    std::optional<QString> failure = co_await failureOf(notifier()->setPrefs(m_hostname, m_token));
+    setRejectedReason(QString());
+    // The values are stored only once Canvas has accepted them: a mistyped
+    // token leaves the working one in use.
+    std::exception_ptr refused;
+    std::optional<QString> failure;
+    try {
+        co_await notifier()->signIn(*m_hostname, *m_token);
+    } catch (const KeychainError& error) {
+        failure = QString::fromUtf8(error.what());
+    } catch (const StorageError& error) {
+        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        refused = std::current_exception();
+    }
     if (!self)
         co_return;
-    if (!failure) {
+    if (!failure && !refused) {
         try {
             notifier()->setRequestsInFlight(m_requests);
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());
         }
     }
-    if (!self)
-        co_return;
+    setBusy(false);
+    // A token that cannot be kept is no success: the form stays open and
+    // says why.
     if (failure) {
-        setBusy(false);
         m_tokenError = *failure;
         Q_EMIT errorsChanged();
         Q_EMIT rejected(QStringLiteral("The settings were not saved: ") + *failure);
-        co_return;
-    }
-    bool ok = false;
-    try {
-        const CanvasReply reply = co_await notifier()->getSelf();
-        ok = reply.status == 200;
-    } catch (const std::exception&) {
-        // Whatever went wrong, the values did not work: the form says so.
-    }
-    if (!self)
-        co_return;
-    setBusy(false);
-    if (ok)
-        Q_EMIT accepted();
-    else
+    } else if (refused) {
+        setRejectedReason(reasonFor(refused));
         Q_EMIT rejected(QString::fromLatin1(rejectedText));
+    } else {
+        Q_EMIT accepted();
+    }
+}
+
+QString ServerPrefsState::reasonFor(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpError& e) {
+        if (e.status() == 401)
+            return QStringLiteral("Token refused: Canvas does not accept it (mistyped, expired "
+                                  "or revoked).");
+        return e.message().isEmpty()
+                   ? QStringLiteral("The server answered with status %1.").arg(e.status())
+                   : QStringLiteral("The server answered with status %1: %2")
+                         .arg(e.status())
+                         .arg(e.message());
+    } catch (const TimeoutError&) {
+        return QStringLiteral("The server did not answer in time.");
+    } catch (const ReplyTooLarge&) {
+        return QStringLiteral("The server's reply is not Canvas's.");
+    } catch (const NetworkError& e) {
+        switch (e.code()) {
+        case QNetworkReply::HostNotFoundError:
+            return QStringLiteral("Host not found: no server has this name.");
+        case QNetworkReply::ConnectionRefusedError:
+            return QStringLiteral("Connection refused: nothing answers at this address.");
+        case QNetworkReply::SslHandshakeFailedError:
+            return QStringLiteral("Secure connection (TLS) failed: %1")
+                .arg(QString::fromUtf8(e.what()));
+        default:
+            return QStringLiteral("The server cannot be reached: %1")
+                .arg(QString::fromUtf8(e.what()));
+        }
+    } catch (const FormatError&) {
+        return QStringLiteral("The server's reply is not Canvas's.");
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("An unknown error.");
+    }
 }
 
 void ServerPrefsState::clearHostnameError() {
+    setRejectedReason(QString());
     if (m_hostnameError.isEmpty())
         return;
     m_hostnameError.clear();
@@ -104,10 +146,18 @@ void ServerPrefsState::clearHostnameError() {
 }
 
 void ServerPrefsState::clearTokenError() {
+    setRejectedReason(QString());
     if (m_tokenError.isEmpty())
         return;
     m_tokenError.clear();
     Q_EMIT errorsChanged();
+}
+
+void ServerPrefsState::setRejectedReason(const QString& reason) {
+    if (m_rejectedReason == reason)
+        return;
+    m_rejectedReason = reason;
+    Q_EMIT rejectedReasonChanged();
 }
 
 void ServerPrefsState::setBusy(bool busy) {

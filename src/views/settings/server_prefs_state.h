@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <exception>
 #include <optional>
 
 namespace velmora {
@@ -32,8 +33,12 @@ class ServerPrefsState : public QObject, public ViewModel {
     Q_PROPERTY(int initialRequests READ initialRequests CONSTANT)
     Q_PROPERTY(int minRequests READ minRequests CONSTANT)
     Q_PROPERTY(int maxRequests READ maxRequests CONSTANT)
-    // True while the values are being stored and tried.
+    // True while the values are being tried and stored.
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    // Why the last try failed ("Host not found: …"), shown beneath
+    // rejectedText; empty after a success and once a field is edited.
+    Q_PROPERTY(QString rejectedReason READ rejectedReason NOTIFY rejectedReasonChanged)
+    Q_PROPERTY(QString rejectedHeading READ rejectedHeading CONSTANT)
 public:
     static constexpr const char* rejectedText = "Either hostname or token is incorrect!";
 
@@ -47,6 +52,12 @@ public:
     QString hostnameError() const { return m_hostnameError; }
     QString tokenError() const { return m_tokenError; }
     bool busy() const { return m_busy; }
+    QString rejectedReason() const { return m_rejectedReason; }
+    static QString rejectedHeading() { return QString::fromLatin1(rejectedText); }
+    // What the failure of a try says beneath rejectedText: host not found,
+    // connection refused, the secure connection failed, token refused (401),
+    // another status, no answer in time, a reply that is not Canvas's.
+    static QString reasonFor(std::exception_ptr error);
     int initialRequests() const { return m_initialRequests; }
     static int minRequests() { return RequestGate::minLimit; }
     static int maxRequests() { return RequestGate::maxLimit; }
@@ -57,11 +68,12 @@ public:
     static QString validateHostname(const QString& text);
     static QString validateToken(const QString& text);
 
-    // Validates both fields. When they pass, stores them (the host as
-    // canvasHost gives it, the token trimmed) and then tries them:
-    // accepted() on a 200 reply, rejected() on any other reply or an error,
-    // or when they cannot be stored (the token error then says why). Returns
-    // whether the fields passed.
+    // Validates both fields. When they pass, tries them (the host as
+    // canvasHost gives it, the token trimmed) and stores them only when
+    // Canvas accepts them: accepted() then; rejected() on any other reply or
+    // an error, with rejectedReason saying why and the stored values left as
+    // they were, or when they cannot be stored (the token error then says
+    // why). Returns whether the fields passed.
     Q_INVOKABLE bool submit(const QString& hostname, const QString& token,
                             int requests = CanvasTransport::defaultRequestsInFlight);
     Q_INVOKABLE void clearHostnameError();
@@ -70,12 +82,14 @@ public:
 Q_SIGNALS:
     void errorsChanged();
     void busyChanged();
+    void rejectedReasonChanged();
     void accepted();
     void rejected(const QString& message);
 
 private:
     QCoro::Task<> storeAndTry();
     void setBusy(bool busy);
+    void setRejectedReason(const QString& reason);
 
     QString m_initialHostname;
     QString m_initialToken;
@@ -84,6 +98,7 @@ private:
     QString m_hostnameError;
     QString m_tokenError;
     bool m_busy = false;
+    QString m_rejectedReason;
     std::optional<QString> m_hostname;
     std::optional<QString> m_token;
 };

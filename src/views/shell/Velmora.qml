@@ -101,6 +101,43 @@ ApplicationWindow {
         onActivated: window.close()
     }
 
+    // Undo and redo of this run's own changes of the course the page shows.
+    // A text field with the focus keeps its own Ctrl+Z.
+    readonly property string pageCourseId: stack.currentItem && stack.currentItem.courseId
+                                           ? stack.currentItem.courseId : ""
+    function replay(back: bool) {
+        const focused = window.activeFocusItem
+        if (pageCourseId !== "" && !(focused && focused.cursorPosition !== undefined))
+            replayCourse(pageCourseId, back)
+    }
+    // The snack bar says what was done, and offers the way back.
+    function replayCourse(courseId: string, back: bool) {
+        const message = back ? AppState.undo(courseId) : AppState.redo(courseId)
+        if (message === "")
+            return
+        if (back ? AppState.canRedo(courseId) : AppState.canUndo(courseId))
+            showSnackBarWithAction(message, back ? "Redo" : "Undo",
+                                   () => window.replayCourse(courseId, !back))
+        else
+            showSnackBar(message)
+    }
+    Shortcut {
+        sequence: "Ctrl+Z"
+        enabled: window.pageCourseId !== ""
+        onActivated: window.replay(true)
+    }
+    Shortcut {
+        sequences: ["Ctrl+Shift+Z", "Ctrl+Y"]
+        enabled: window.pageCourseId !== ""
+        onActivated: window.replay(false)
+    }
+    // F6 brings the keyboard to the snack bar's buttons.
+    Shortcut {
+        sequence: "F6"
+        enabled: snackBar.opened
+        onActivated: snackBar.takeFocus()
+    }
+
     StackView {
         id: stack
         objectName: "pageStack"

@@ -32,6 +32,22 @@ AppState::AppState(ServerInfoNotifier* notifier, QObject* parent)
             });
 }
 
+QString AppState::undo(const QString& courseId) {
+    return m_notifier->sync().undo(courseId.toStdString());
+}
+
+QString AppState::redo(const QString& courseId) {
+    return m_notifier->sync().redo(courseId.toStdString());
+}
+
+bool AppState::canUndo(const QString& courseId) const {
+    return m_notifier->sync().canUndo(courseId.toStdString());
+}
+
+bool AppState::canRedo(const QString& courseId) const {
+    return m_notifier->sync().canRedo(courseId.toStdString());
+}
+
 void AppState::takeOver(const QString& courseId, bool group, const QString& entryId) {
     const UserPtr& me = m_notifier->user();
     if (!me) {

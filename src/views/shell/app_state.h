@@ -60,6 +60,13 @@ public:
     // Claims the student (or group) for the user after a colleague's claim
     // made meanwhile was left to them (takeoverOffered).
     Q_INVOKABLE void takeOver(const QString& courseId, bool group, const QString& entryId);
+    // Undoes this run's latest change of the course not undone yet, or
+    // redoes the latest undone one; what to tell the user (empty when
+    // changes are refused, and the user told why).
+    Q_INVOKABLE QString undo(const QString& courseId);
+    Q_INVOKABLE QString redo(const QString& courseId);
+    Q_INVOKABLE bool canUndo(const QString& courseId) const;
+    Q_INVOKABLE bool canRedo(const QString& courseId) const;
     // Restores the main window's size, position and maximised state from the
     // last run and keeps them for the next; lets Enter press buttons.
     void setUpWindow(QQuickWindow* window);

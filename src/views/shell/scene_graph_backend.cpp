@@ -1,41 +1,37 @@
 #include "views/shell/scene_graph_backend.h"
 
-#include <QByteArray>
-#include <QFileInfo>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
-#include <QOpenGLFunctions>
 #include <QQuickWindow>
 
 namespace velmora {
 
 namespace {
 
-// Without a DRM device or the NVIDIA driver's device no GPU can draw, and
-// the probe below (which loads the whole OpenGL driver) is not needed.
-bool noGpuDevice() {
-    return !QFileInfo::exists(QStringLiteral("/dev/dri")) &&
-           !QFileInfo::exists(QStringLiteral("/dev/nvidiactl"));
-}
-
-bool openGlIsSoftware() {
+// Whether an OpenGL context can be made and made current here. Mesa's
+// llvmpipe (no GPU, as under Xvfb and in many virtual machines) counts: it
+// draws the controls' popups whole, which Qt Quick's software renderer does
+// not (a Material Dialog or Menu comes out without its background).
+bool openGlStarts() {
     QOffscreenSurface surface;
     surface.create();
+    if (!surface.isValid())
+        return false;
     QOpenGLContext context;
     if (!context.create() || !context.makeCurrent(&surface))
         return false;
-    const auto* renderer =
-        reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
-    const QByteArray name(renderer ? renderer : "");
     context.doneCurrent();
-    return name.contains("llvmpipe") || name.contains("softpipe") || name.contains("SWR");
+    return true;
 }
 
 } // namespace
 
 void chooseSceneGraphBackend() {
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && (noGpuDevice() || openGlIsSoftware()))
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") ||
+        !qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
+        return;
+    QQuickWindow::setGraphicsApi(openGlStarts() ? QSGRendererInterface::OpenGL
+                                                : QSGRendererInterface::Software);
 }
 
 } // namespace velmora

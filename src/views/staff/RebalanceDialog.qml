@@ -1,5 +1,6 @@
-// "Move work…" of a staff member: moves some of their students or groups to
-// another staff member, with both counts before and after, or releases all
+// "Move work…" of a staff member: moves the students or groups the user ticks
+// (the count ticks the last ones by name) to another staff member, with both
+// counts before and after, or releases all
 // their work for a grader who leaves. Either is one change, which the snack
 // bar's "Undo" takes back.
 import QtQuick
@@ -30,7 +31,6 @@ Dialog {
         courseId: dialog.courseId
         graderId: dialog.graderId
         groups: groupsChoice.checked
-        count: countBox.value
         targetId: targetBox.currentIndex >= 0 && dialog.targets.length > 0
                   ? dialog.targets[targetBox.currentIndex].id : ""
     }
@@ -39,7 +39,7 @@ Dialog {
         targets = rebalance.targets
         targetBox.currentIndex = targets.length > 0 ? 0 : -1
         studentsChoice.checked = true
-        countBox.value = 0
+        rebalance.count = 0
     }
 
     contentItem: ColumnLayout {
@@ -73,8 +73,10 @@ Dialog {
                     objectName: "rebalanceCount"
                     from: 0
                     to: rebalance.held
+                    value: rebalance.count
                     editable: true
                     Accessible.name: "How many to move"
+                    onValueModified: rebalance.count = value
                 }
                 Label {
                     text: "of " + rebalance.held
@@ -94,10 +96,31 @@ Dialog {
         }
         Label {
             Layout.fillWidth: true
-            text: "The last ones by name move."
+            text: "The ticked ones move; the count ticks the last ones by name."
             font: Theme.bodySmall
             color: Theme.contentOnSurfaceVariant
             wrapMode: Text.Wrap
+        }
+        ListView {
+            id: choiceList
+            objectName: "rebalanceChoices"
+            Layout.fillWidth: true
+            Layout.preferredHeight: Math.min(contentHeight, 240)
+            clip: true
+            model: rebalance.choices
+            ScrollBar.vertical: ScrollBar {}
+            delegate: CheckBox {
+                id: choice
+                required property var modelData
+                objectName: "rebalanceChoice_" + modelData.id
+                width: ListView.view.width - 12
+                text: modelData.name
+                checked: rebalance.picked.indexOf(modelData.id) >= 0
+                onToggled: {
+                    rebalance.pick(modelData.id, checked)
+                    checked = Qt.binding(() => rebalance.picked.indexOf(choice.modelData.id) >= 0)
+                }
+            }
         }
         Label {
             objectName: "rebalancePreview"

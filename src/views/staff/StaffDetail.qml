@@ -28,12 +28,22 @@ ItemDelegate {
                                       : Theme.ageGreen
 
     objectName: "staffRow_" + userId
-    // Delegates take no focus by default: rows are reached by Tab.
-    focusPolicy: Qt.TabFocus
-    onActiveFocusChanged: if (activeFocus) ListView.view.positionViewAtIndex(index, ListView.Contain)
+    // The list (a RowList) is the Tab stop; the current row holds its focus:
+    // Space or Enter opens the queue, the Menu key or Shift+F10 "Move work…".
+    focusPolicy: Qt.NoFocus
+    readonly property bool keyFocus: activeFocus && ListView.view !== null
+                                     && ListView.view.keyboardFocus === true
+    Keys.onPressed: event => {
+        if ((event.key === Qt.Key_Menu || (event.key === Qt.Key_F10
+                                           && event.modifiers === Qt.ShiftModifier))
+                && moveButton.visible) {
+            event.accepted = true
+            row.moveWork()
+        }
+    }
 
     FocusRing {
-        shown: row.visualFocus
+        shown: row.keyFocus
         offset: -2
     }
     leftPadding: 16
@@ -53,6 +63,7 @@ ItemDelegate {
         elide: Text.ElideRight
     }
 
+    // The lines under the name line up with it, by the name's direction.
     contentItem: RowLayout {
         objectName: "rowContent"
         spacing: 16
@@ -60,6 +71,8 @@ ItemDelegate {
             Layout.fillWidth: true
             spacing: 0
             Label {
+                id: nameLabel
+                objectName: "staffName_" + row.userId
                 Layout.fillWidth: true
                 text: row.name
                 font: Theme.bodyLarge
@@ -70,22 +83,27 @@ ItemDelegate {
             }
             Line {
                 objectName: "staffIdentity_" + row.userId
+                horizontalAlignment: nameLabel.effectiveHorizontalAlignment
                 text: row.identity
             }
             Line {
                 objectName: "staffAssignments_" + row.userId
+                horizontalAlignment: nameLabel.effectiveHorizontalAlignment
                 text: row.assignmentsLine
             }
             Line {
                 objectName: "staffStudents_" + row.userId
+                horizontalAlignment: nameLabel.effectiveHorizontalAlignment
                 text: row.studentsLine
             }
             Line {
                 objectName: "staffGroups_" + row.userId
+                horizontalAlignment: nameLabel.effectiveHorizontalAlignment
                 text: row.groupsLine
             }
             Line {
                 objectName: "staffUngraded_" + row.userId
+                horizontalAlignment: nameLabel.effectiveHorizontalAlignment
                 text: row.ungradedLine
                 color: row.ageColor
             }
@@ -99,7 +117,9 @@ ItemDelegate {
             Accessible.name: "You"
         }
         Button {
+            id: moveButton
             objectName: "moveWork_" + row.userId
+            focusPolicy: Qt.NoFocus
             visible: row.studentsLine !== "" || row.groupsLine !== "" || row.assignmentsLine !== ""
             text: "Move work…"
             flat: true
@@ -109,7 +129,7 @@ ItemDelegate {
     background: Rectangle {
         color: Theme.contentOnSurface
         opacity: row.pressed ? Theme.statePressedOpacity
-                 : row.visualFocus ? Theme.stateFocusOpacity
+                 : row.keyFocus ? Theme.stateFocusOpacity
                  : row.hovered ? Theme.stateHoverOpacity : 0
     }
 }

@@ -111,7 +111,7 @@ Page {
                     color: Theme.contentOnSurfaceVariant
                 }
             }
-            ListView {
+            RowList {
                 objectName: "queueList"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
@@ -136,18 +136,23 @@ Page {
                     topPadding: 8
                     bottomPadding: 8
                     hoverEnabled: true
-                    focusPolicy: Qt.TabFocus
+                    // The list is the Tab stop; Space or Enter opens the current row.
+                    focusPolicy: Qt.NoFocus
+                    readonly property bool keyFocus: activeFocus && ListView.view !== null
+                                                     && ListView.view.keyboardFocus === true
                     onClicked: queue.openInSpeedGrader(index)
-                    onActiveFocusChanged: if (activeFocus) ListView.view.positionViewAtIndex(index, ListView.Contain)
 
                     FocusRing {
-                        shown: queueRow.visualFocus
+                        shown: queueRow.keyFocus
                         offset: -2
                     }
 
+                    // The details line up with the name, by its direction.
                     contentItem: ColumnLayout {
                         spacing: 0
                         Label {
+                            id: queueTitle
+                            objectName: "queueRowTitle_" + queueRow.index
                             Layout.fillWidth: true
                             text: queueRow.title
                             font: Theme.bodyLarge
@@ -158,6 +163,7 @@ Page {
                         }
                         Label {
                             Layout.fillWidth: true
+                            horizontalAlignment: queueTitle.effectiveHorizontalAlignment
                             text: queueRow.assignmentName
                             font: Theme.bodyMedium
                             lineHeight: Theme.bodyMediumLineHeight
@@ -168,6 +174,7 @@ Page {
                         Label {
                             objectName: "queueRowTime_" + queueRow.index
                             Layout.fillWidth: true
+                            horizontalAlignment: queueTitle.effectiveHorizontalAlignment
                             text: queueRow.submittedAt + "  ·  " + queueRow.age
                             font: Theme.bodyMedium
                             lineHeight: Theme.bodyMediumLineHeight
@@ -178,7 +185,7 @@ Page {
                     background: Rectangle {
                         color: Theme.contentOnSurface
                         opacity: queueRow.pressed ? Theme.statePressedOpacity
-                                 : queueRow.visualFocus ? Theme.stateFocusOpacity
+                                 : queueRow.keyFocus ? Theme.stateFocusOpacity
                                  : queueRow.hovered ? Theme.stateHoverOpacity : 0
                     }
                 }

@@ -53,7 +53,7 @@ Item {
         })
     }
 
-    ListView {
+    RowList {
         objectName: "staffList"
         anchors.top: heading.bottom
         anchors.topMargin: 20

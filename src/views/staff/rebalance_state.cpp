@@ -33,7 +33,10 @@ qsizetype singleGraderAssignments(const ConfigFile& config, const std::string& g
 
 RebalanceState::RebalanceState(QObject* parent)
     : QObject(parent) {
-    followChanges(this, [this] { Q_EMIT changed(); });
+    followChanges(this, [this] {
+        Q_EMIT choicesChanged();
+        Q_EMIT changed();
+    });
 }
 
 RebalanceState::~RebalanceState() = default;
@@ -43,6 +46,8 @@ void RebalanceState::setCourseId(const QString& courseId) {
         return;
     m_courseId = courseId;
     m_undo.clear();
+    m_picked.reset();
+    Q_EMIT choicesChanged();
     Q_EMIT changed();
     Q_EMIT undoChanged();
 }
@@ -51,6 +56,8 @@ void RebalanceState::setGraderId(const QString& graderId) {
     if (m_graderId == graderId)
         return;
     m_graderId = graderId;
+    m_picked.reset();
+    Q_EMIT choicesChanged();
     Q_EMIT changed();
 }
 
@@ -58,13 +65,75 @@ void RebalanceState::setGroups(bool groups) {
     if (m_groups == groups)
         return;
     m_groups = groups;
+    m_picked.reset();
+    Q_EMIT choicesChanged();
     Q_EMIT changed();
 }
 
+int RebalanceState::count() const {
+    if (!m_picked)
+        return m_count;
+    const auto info = course();
+    return info ? int(movingIds(*info).size()) : 0;
+}
+
 void RebalanceState::setCount(int count) {
-    if (m_count == count)
+    if (m_count == count && !m_picked)
         return;
     m_count = count;
+    m_picked.reset();
+    Q_EMIT changed();
+}
+
+QVariantList RebalanceState::choices() const {
+    QVariantList rows;
+    const auto info = course();
+    if (!info)
+        return rows;
+    for (const std::string& id : heldIds(*info, m_graderId.toStdString())) {
+        QVariantMap row;
+        row.insert(QStringLiteral("id"), QString::fromStdString(id));
+        if (m_groups) {
+            const GroupPtr group = info->group(id);
+            row.insert(QStringLiteral("name"), QString::fromStdString(group ? group->name : id));
+        } else {
+            row.insert(QStringLiteral("name"), nameOf(info->student(id), id));
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
+QStringList RebalanceState::picked() const {
+    QStringList ids;
+    if (const auto info = course())
+        for (const std::string& id : movingIds(*info))
+            ids << QString::fromStdString(id);
+    return ids;
+}
+
+void RebalanceState::pick(const QString& id, bool moves) {
+    const auto info = course();
+    if (!info)
+        return;
+    const std::string key = id.toStdString();
+    const std::vector<std::string> held = heldIds(*info, m_graderId.toStdString());
+    if (std::find(held.begin(), held.end(), key) == held.end())
+        return;
+    std::vector<std::string> moving = movingIds(*info);
+    const auto at = std::find(moving.begin(), moving.end(), key);
+    if ((at != moving.end()) == moves && m_picked)
+        return;
+    if (moves && at == moving.end())
+        moving.push_back(key);
+    else if (!moves && at != moving.end())
+        moving.erase(at);
+    // Kept in name order, as the list shows them.
+    std::vector<std::string> ordered;
+    for (const std::string& heldId : held)
+        if (std::find(moving.begin(), moving.end(), heldId) != moving.end())
+            ordered.push_back(heldId);
+    m_picked = std::move(ordered);
     Q_EMIT changed();
 }
 
@@ -142,8 +211,22 @@ std::vector<std::string> RebalanceState::heldIds(const CourseInfo& info,
     return ids;
 }
 
+std::vector<std::string> RebalanceState::movingIds(const CourseInfo& info) const {
+    std::vector<std::string> held = heldIds(info, m_graderId.toStdString());
+    if (m_picked) {
+        std::erase_if(held, [this](const std::string& id) {
+            return std::find(m_picked->begin(), m_picked->end(), id) == m_picked->end();
+        });
+        return held;
+    }
+    if (m_count <= 0 || std::size_t(m_count) > held.size())
+        return {};
+    held.erase(held.begin(), held.end() - m_count);
+    return held;
+}
+
 bool RebalanceState::canMove(const CourseInfo& info) const {
-    return m_count > 0 && m_count <= held() && !m_targetId.isEmpty() && m_targetId != m_graderId &&
+    return !movingIds(info).empty() && !m_targetId.isEmpty() && m_targetId != m_graderId &&
            info.ta(m_targetId.toStdString());
 }
 
@@ -152,17 +235,18 @@ QString RebalanceState::preview() const {
     if (!info || !canMove(*info))
         return {};
     const int from = held();
+    const int moving = int(movingIds(*info).size());
     const ConfigFile& config = info->configFile();
     const std::string target = m_targetId.toStdString();
     const int to = int(m_groups ? heldIn(config.groups, target) : heldIn(config.students, target));
     return QStringLiteral("%1: %2 \u2192 %3 %4; %5: %6 \u2192 %7")
         .arg(graderName())
         .arg(from)
-        .arg(from - m_count)
+        .arg(from - moving)
         .arg(m_groups ? QStringLiteral("groups") : QStringLiteral("students"),
              nameOf(info->ta(target), target))
         .arg(to)
-        .arg(to + m_count);
+        .arg(to + moving);
 }
 
 QString RebalanceState::releaseSummary() const {
@@ -188,15 +272,16 @@ QString RebalanceState::move() {
     const auto info = course();
     if (!info || !canMove(*info))
         return {};
-    const std::vector<std::string> ids = heldIds(*info, m_graderId.toStdString());
+    const std::vector<std::string> ids = movingIds(*info);
     const std::string target = m_targetId.toStdString();
     std::vector<ConfigSync::Claim> claims;
-    claims.reserve(size_t(m_count));
-    for (auto id = ids.end() - m_count; id != ids.end(); ++id)
-        claims.push_back({*id, target});
+    claims.reserve(ids.size());
+    for (const std::string& id : ids)
+        claims.push_back({id, target});
+    const qsizetype moving = qsizetype(ids.size());
     const QString message = QStringLiteral("Moved %1 from %2 to %3")
-                                .arg(m_groups ? counted(m_count, "group", "groups")
-                                              : counted(m_count, "student", "students"),
+                                .arg(m_groups ? counted(moving, "group", "groups")
+                                              : counted(moving, "student", "students"),
                                      graderName(), nameOf(info->ta(target), target));
     const std::string courseKey = m_courseId.toStdString();
     ConfigSync& sync = notifier()->sync();

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,12 @@ class CourseInfo;
 // grader's work for a grader who leaves. Either is one change (one upload)
 // that undo() takes back in one change.
 //
-// Which entries move: the grader's students (or groups) ordered by name,
-// then by id, and the last `count` of them. That is the same choice every
-// time for the same claims, and easy to tell in the panels; how much
-// ungraded work each entry carries changes by the hour and does not decide.
+// Which entries move: the ones the user picks among the grader's students
+// (or groups). Setting `count` picks the last `count` of them by name, then
+// by id: the same choice every time for the same claims, and easy to tell in
+// the panels; how much ungraded work each entry carries changes by the hour
+// and does not decide. Picking entries one by one sets `count` to how many
+// are picked.
 class RebalanceState : public QObject, public ViewModel {
     Q_OBJECT
     QML_ELEMENT
@@ -34,6 +37,10 @@ class RebalanceState : public QObject, public ViewModel {
     Q_PROPERTY(bool groups READ groups WRITE setGroups NOTIFY changed)
     // How many entries move, and to whom.
     Q_PROPERTY(int count READ count WRITE setCount NOTIFY changed)
+    // The grader's students (or groups) in name order: [{id, name}].
+    Q_PROPERTY(QVariantList choices READ choices NOTIFY choicesChanged)
+    // The ids of the entries that move, in name order.
+    Q_PROPERTY(QStringList picked READ picked NOTIFY changed)
     Q_PROPERTY(QString targetId READ targetId WRITE setTargetId NOTIFY changed)
 
     Q_PROPERTY(QString graderName READ graderName NOTIFY changed)
@@ -58,8 +65,13 @@ public:
     void setGraderId(const QString& graderId);
     bool groups() const { return m_groups; }
     void setGroups(bool groups);
-    int count() const { return m_count; }
+    int count() const;
     void setCount(int count);
+    QVariantList choices() const;
+    QStringList picked() const;
+    // Picks the entry, or leaves it out; an id the grader does not hold
+    // changes nothing.
+    Q_INVOKABLE void pick(const QString& id, bool moves);
     QString targetId() const { return m_targetId; }
     void setTargetId(const QString& targetId);
 
@@ -83,6 +95,7 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void choicesChanged();
     void undoChanged();
 
 private:
@@ -95,14 +108,19 @@ private:
     std::shared_ptr<CourseInfo> course() const;
     // The ids of the grader's entries, in the order that decides which move.
     std::vector<std::string> heldIds(const CourseInfo& course, const std::string& graderId) const;
-    // Whether `count` entries can go to the target, and the target is
-    // another staff member.
+    // The ids that move: the picks the grader still holds, or the last
+    // `count` by name while nothing was picked one by one.
+    std::vector<std::string> movingIds(const CourseInfo& course) const;
+    // Whether some entries can go to the target, and the target is another
+    // staff member.
     bool canMove(const CourseInfo& course) const;
 
     QString m_courseId;
     QString m_graderId;
     bool m_groups = false;
     int m_count = 0;
+    // The entries picked one by one; unset while `m_count` decides.
+    std::optional<std::vector<std::string>> m_picked;
     QString m_targetId;
     std::vector<Replaced> m_undo;
 };
