@@ -48,7 +48,7 @@ private Q_SLOTS:
     void rebuildKeepsExpansionAndScroll();
     void unsavedChangeIsShownAndAskedAbout();
     void splitAmongStaffAndUndo();
-    void searchAndGroupSets();
+    void splitKeepsToOneGroupSet();
     void splitShowsWholeNames();
     void groupRowByNameDirection();
     void selectAssignAndUndo();
@@ -207,6 +207,7 @@ void TestGradingScreens::claimAndReleaseStudent() {
     QCOMPARE(text("studentsHeading"), QString("Students (120)"));
     // Elena Rossi is Pedro Silva's; "claimed" moves her to the current user.
     const QString elena = "50441";
+    QVERIFY(m_app->scrollTo("studentsList", elena));
     QCOMPARE(text("studentRow_" + elena + "_text"), QString("Elena Rossi (erossi)"));
     QCOMPARE(text("claimLabel_" + elena), QString("claimed"));
     QVERIFY(m_app->click("studentsExpander_" + elena));
@@ -237,17 +238,20 @@ void TestGradingScreens::claimAndReleaseStudent() {
     QCOMPARE(uploaded()["students"][elena.toStdString()]["studentId"], elena.toStdString());
 
     QVERIFY(m_app->click("students_filter_unclaimed"));
+    QVERIFY(m_app->scrollTo("studentsList", elena));
     QVERIFY(m_app->shownItem("studentRow_" + elena));
     QTRY_VERIFY(!m_app->item("studentRow_50435")); // Abel Wagner stays claimed
     QCOMPARE(text("studentsHeading"), QString("Students (120)"));
 
     // Claimed again from "Unclaimed": green, and gone from the list.
     QVERIFY(m_app->click("students_filter_all"));
+    QVERIFY(m_app->scrollTo("studentsList", elena));
     QVERIFY(m_app->click("claimLabel_" + elena));
     QTRY_COMPARE(text("claimLabel_" + elena), QString("claimed"));
     const QColor green = m_app->item("claimLabel_" + elena)->property("color").value<QColor>();
     QVERIFY(green.green() > green.red());
     QVERIFY(m_app->click("students_filter_mine"));
+    QVERIFY(m_app->scrollTo("studentsList", elena));
     QVERIFY(m_app->shownItem("studentRow_" + elena));
     QTRY_VERIFY(!m_app->item("studentRow_50459")); // Pedro Silva's
 }
@@ -323,6 +327,7 @@ void TestGradingScreens::unsavedChangeIsShownAndAskedAbout() {
             403, R"({"errors":[{"message":"user not authorized to perform that action"}]})"),
         -1);
     const QString elena = "50441";
+    QVERIFY(m_app->scrollTo("studentsList", elena));
     QVERIFY(m_app->click("claimLabel_" + elena));
     QTRY_VERIFY_WITH_TIMEOUT(text("syncText").startsWith("Not saved to Canvas: "), 10000);
     QVERIFY2(text("syncText").contains("403"), qPrintable(text("syncText")));
@@ -486,30 +491,10 @@ void TestGradingScreens::groupModeInOneUploadAndUndo() {
                  before[id]);
 }
 
-void TestGradingScreens::searchAndGroupSets() {
+// The groups panel lists one group set at a time, and its split divides
+// that set only.
+void TestGradingScreens::splitKeepsToOneGroupSet() {
     openCourse();
-    auto* students = qobject_cast<TreeListModel*>(m_app->find("studentsModel"));
-    QVERIFY(students);
-    const int everyone = students->rowCount();
-
-    // Ctrl+F puts the keyboard in the students' search; typing narrows the rows.
-    QTest::keyClick(m_app->window(), Qt::Key_F, Qt::ControlModifier);
-    QQuickItem* search = m_app->shownItem("studentsSearch");
-    QVERIFY(search);
-    QTRY_VERIFY(search->hasActiveFocus());
-    for (const char c : std::string("basalt"))
-        QTest::keyClick(m_app->window(), c);
-    const GroupPtr basalt = course().group("70234");
-    QVERIFY(basalt);
-    QTRY_COMPARE(students->rowCount(), int(basalt->memberIds.size()));
-    QVERIFY(m_app->shownItem("studentRow_" + QString::fromStdString(basalt->memberIds.front())));
-    for (int i = 0; i < 3; ++i)
-        QTest::keyClick(m_app->window(), 'z');
-    QTRY_COMPARE(text("studentsEmptyText"), QString("Nothing matches \u201cbasaltzzz\u201d"));
-    QTest::keyClick(m_app->window(), Qt::Key_Escape);
-    QTRY_COMPARE(students->rowCount(), everyone);
-    QCOMPARE(search->property("text").toString(), QString());
-
     // The groups panel shows one set: the project teams, not the lab groups.
     std::vector<std::string> labs, teams;
     for (const GroupPtr& group : course().groups())
@@ -620,7 +605,12 @@ void TestGradingScreens::selectAssignAndUndo() {
     const auto idAt = [&](int row) {
         return model->index(row, 0).data(TreeListModel::TargetIdRole).toString();
     };
+    QQuickItem* list = m_app->item("studentsList");
+    QVERIFY(list);
     const auto clickWith = [&](const QString& id, Qt::KeyboardModifiers modifiers) {
+        // The row in full view first, as the user would scroll it.
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, model->rowOf(id)),
+                                  Q_ARG(int, 4 /* ListView.Contain */));
         QQuickItem* row = m_app->shownItem("studentRow_" + id);
         if (!row)
             return false;

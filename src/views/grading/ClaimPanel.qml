@@ -133,6 +133,15 @@ Item {
             Accessible.name: placeholderText
             text: panel.tree.search
             onTextEdited: panel.tree.search = text
+            // Escape with a search typed clears it, rather than going back
+            // a page as it does elsewhere.
+            Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape
+                                                               && text !== ""
+            FocusRing {
+                shown: search.activeFocus && (search.focusReason === Qt.TabFocusReason
+                                              || search.focusReason === Qt.BacktabFocusReason
+                                              || search.focusReason === Qt.ShortcutFocusReason)
+            }
             Keys.onEscapePressed: event => {
                 if (text === "") {
                     event.accepted = false
@@ -153,6 +162,10 @@ Item {
             currentIndex: indexOfValue(panel.groupSet)
             Accessible.name: "Group set"
             onActivated: index => panel.groupSetPicked(currentValue)
+            FocusRing {
+                anchors.fill: setPicker.background
+                shown: setPicker.visualFocus
+            }
         }
         ComboBox {
             id: sortPicker
@@ -162,6 +175,10 @@ Item {
             currentIndex: panel.tree.sortOrder
             Accessible.name: "Sort"
             onActivated: index => panel.tree.sortOrder = index
+            FocusRing {
+                anchors.fill: sortPicker.background
+                shown: sortPicker.visualFocus
+            }
         }
     }
 
