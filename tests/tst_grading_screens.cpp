@@ -669,8 +669,12 @@ void TestGradingScreens::selectAssignAndUndo() {
 
     // Undo: each student has its grader again, here and on Canvas.
     QVERIFY(m_app->click("snackBarAction"));
-    for (const QString& id : picked)
-        QCOMPARE(course().configFile().students.at(id.toStdString()).graderId, before[id]);
+    for (const QString& id : picked) {
+        // A student without an entry before may be left without one.
+        const auto& claims = course().configFile().students;
+        const auto held = claims.find(id.toStdString());
+        QCOMPARE(held == claims.end() ? std::nullopt : held->second.graderId, before[id]);
+    }
     QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(courseId.toStdString()), 10000);
     QCOMPARE(announces(), 2);
     for (const QString& id : picked) {
@@ -683,14 +687,19 @@ void TestGradingScreens::selectAssignAndUndo() {
     QTest::keyClick(m_app->window(), Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(model->selectedCount(), model->rowCount());
     // The claim label still claims at once and leaves the selection alone.
-    const auto& claims = course().configFile().students;
+    // Read afresh each time: a claim puts a new configuration in place.
+    const auto graderOf = [&](int row) -> std::optional<std::string> {
+        const auto& claims = course().configFile().students;
+        const auto held = claims.find(idAt(row).toStdString());
+        return held == claims.end() ? std::nullopt : held->second.graderId;
+    };
     int other = 0;
-    while (claims.contains(idAt(other).toStdString()) &&
-           claims.at(idAt(other).toStdString()).graderId == me)
+    while (graderOf(other) == me)
         ++other;
-    QVERIFY(other < 8); // shown above the selection bar
+    QVERIFY(other < 8);
+    QVERIFY(m_app->scrollTo("studentsList", idAt(other)));
     QVERIFY(m_app->click("claimLabel_" + idAt(other)));
-    QTRY_COMPARE(claims.at(idAt(other).toStdString()).graderId, std::optional(me));
+    QTRY_COMPARE(graderOf(other), std::optional(me));
     QCOMPARE(model->selectedCount(), model->rowCount());
 }
 

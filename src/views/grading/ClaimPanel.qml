@@ -159,7 +159,8 @@ Item {
             model: panel.groupSets
             textRole: "name"
             valueRole: "id"
-            currentIndex: indexOfValue(panel.groupSet)
+            // From the sets themselves: the sets and the one shown change together.
+            currentIndex: panel.groupSets.findIndex(set => set.id === panel.groupSet)
             Accessible.name: "Group set"
             onActivated: index => panel.groupSetPicked(currentValue)
             FocusRing {
