@@ -371,7 +371,9 @@ void TestKeyboardScreens::findNarrowsAndEscapeClears() {
     window->requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(window));
     settle("singleCoursePage");
-    auto* students = qobject_cast<QAbstractItemModel*>(m_app->find("studentsModel"));
+    // Gone with the page, should a key go back.
+    const QPointer<QAbstractItemModel> students =
+        qobject_cast<QAbstractItemModel*>(m_app->find("studentsModel"));
     QVERIFY(students);
     const int everyone = students->rowCount();
     const auto course = m_app->notifier().courseInfo(courseId.toStdString());
@@ -392,10 +394,12 @@ void TestKeyboardScreens::findNarrowsAndEscapeClears() {
     QCOMPARE(empty->property("text").toString(), QString("Nothing matches \u201cBASALTzzz\u201d"));
 
     key(Qt::Key_Escape);
-    QTRY_COMPARE(students->rowCount(), everyone);
+    QTRY_VERIFY(!students || students->rowCount() == everyone);
+    QTest::qWait(100);
+    QCOMPARE(m_app->currentPage(), QString("singleCoursePage"));
+    QVERIFY(students);
     QCOMPARE(m_app->item("studentsSearch")->property("text").toString(), QString());
     QVERIFY(!isShown(m_app->item("studentsEmptyText")));
-    QCOMPARE(m_app->currentPage(), QString("singleCoursePage"));
 
     // From the groups list, Ctrl+F searches the groups.
     QVERIFY(tabTo("groupRow_"));
