@@ -595,15 +595,21 @@ HttpReply CanvasApi::groups(Call& call, Json& course) {
     const Pager pager(call.params, listUrl(call));
     const Pager::Page page = pager.numbered(all.size());
     const bool withUsers = call.params.list("include").contains(QLatin1String("users"));
+    const bool withCategory =
+        call.params.list("include").contains(QLatin1String("group_category"));
     const auto viewer = state_.access(course, idOf(*call.user));
     Json items = Json::array();
     for (std::size_t i = page.begin; i < page.end; ++i) {
+        Json item;
         if (withUsers) {
             const Json users = json_.groupUsers(all[i], course, viewer);
-            items.push_back(json_.group(all[i], course, &users));
+            item = json_.group(all[i], course, &users);
         } else {
-            items.push_back(json_.group(all[i], course));
+            item = json_.group(all[i], course);
         }
+        if (withCategory)
+            item["group_category"] = json_.groupCategory(all[i], course);
+        items.push_back(std::move(item));
     }
     return this->page(items, page.link);
 }

@@ -325,6 +325,28 @@ Json CanvasJson::group(const Json& group, const Json& course, const Json* users)
     return out;
 }
 
+Json CanvasJson::groupCategory(const Json& group, const Json& course) const {
+    const qint64 id = number(group, "group_category_id", 0);
+    for (const auto& category : arrayOf(course, "group_categories")) {
+        if (idOf(category) != id)
+            continue;
+        return Json{
+            {"id", id},
+            {"name", valueOr(category, "name", null)},
+            {"role", valueOr(category, "role", null)},
+            {"self_signup", valueOr(category, "self_signup", null)},
+            {"group_limit", nullptr},
+            {"auto_leader", nullptr},
+            {"context_type", "Course"},
+            {"course_id", idOf(course)},
+            {"protected", false},
+            {"allows_multiple_memberships", false},
+            {"is_member", false},
+        };
+    }
+    return nullptr;
+}
+
 Json CanvasJson::groupUsers(const Json& group, const Json& course,
                             const SandboxState::Access& viewer) const {
     struct Listed {

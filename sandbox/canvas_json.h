@@ -36,6 +36,8 @@ public:
     static constexpr std::size_t groupMemberLimit = 1000;
     // With `users` (see groupUsers) after "leader", where Canvas puts them.
     Json group(const Json& group, const Json& course, const Json* users = nullptr) const;
+    // The group's set as group_category_json gives it; null for a group in none.
+    Json groupCategory(const Json& group, const Json& course) const;
     // The members a group lists when asked with "include[]" = "users", by
     // sortable name, at most groupMemberLimit: for staff every membership
     // that is not deleted (of users not deleted), for others the accepted

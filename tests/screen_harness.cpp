@@ -215,4 +215,19 @@ bool ScreenHarness::type(const QString& field, const QString& text) const {
     return true;
 }
 
+bool ScreenHarness::scrollTo(const QString& listName, const QString& key) const {
+    QQuickItem* list = item(listName);
+    QObject* model = list ? list->property("model").value<QObject*>() : nullptr;
+    if (!model)
+        return false;
+    // A rebuild puts the list back where it was once the events have run.
+    QTest::qWait(50);
+    int row = -1;
+    if (!QMetaObject::invokeMethod(model, "rowOf", Q_RETURN_ARG(int, row), Q_ARG(QString, key)) ||
+        row < 0)
+        return false;
+    return QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row),
+                                     Q_ARG(int, 0 /* ListView.Beginning */));
+}
+
 } // namespace velmora::test

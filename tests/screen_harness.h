@@ -57,6 +57,9 @@ public:
     QQuickItem* shownItem(const QString& name) const;
     // Focuses the text field and types `text` at its end.
     bool type(const QString& field, const QString& text) const;
+    // Scrolls the named list, as the user would, to put the row of `key` (by
+    // its model's rowOf) at its top; false if the list does not hold it.
+    bool scrollTo(const QString& list, const QString& key) const;
 
 private:
     QTemporaryDir m_dir;

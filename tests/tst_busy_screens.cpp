@@ -127,6 +127,9 @@ void TestBusyScreens::pressShowsBusyAtOnce() {
     QQuickItem* bar = busyBar();
     QVERIFY(bar);
     QVERIFY(!isShown(bar));
+    // A student's row further down is scrolled to first, as the user would.
+    if (control.startsWith("claimLabel_"))
+        QVERIFY(m_app->scrollTo("studentsList", control.section('_', 1)));
     QQuickItem* button = m_app->shownItem(control);
     QVERIFY(button);
 

@@ -100,6 +100,8 @@ QString readField(const QString& record, const Json& json, const QString& field)
             return QString::number(g.membersCount);
         if (field == u"memberIds")
             return str(g.memberIds);
+        if (field == u"category")
+            return str(g.categoryId.value_or("null")) + u':' + str(g.categoryName);
     } else if (record == u"submission") {
         const Submission s = Submission::fromJson(json);
         if (field == u"id")
@@ -201,6 +203,7 @@ User fullUser() {
     u.hasSisUserId = true;
     u.id = "42";
     u.email = "zoë@example.edu";
+    u.sortableName = "Ångström-李, Zoë";
     u.groupIds = {"7301", "7302"};
     return u;
 }
@@ -376,6 +379,13 @@ void TestCanvasRecords::readsFields_data() {
     QTest::newRow("fresh group has no members")
         << "group" << QByteArray(R"({"name":"G","id":4,"members_count":3})") << "memberIds"
         << "[]";
+    QTest::newRow("group set by id")
+        << "group" << QByteArray(R"({"name":"G","id":4,"members_count":3,"group_category_id":61,)"
+                                 R"("group_category":{"id":61,"name":"Labs"}})")
+        << "category" << "61:Labs";
+    QTest::newRow("group in no set")
+        << "group" << QByteArray(R"({"name":"G","id":4,"members_count":3,"group_category_id":null})")
+        << "category" << "null:";
     QTest::newRow("group members_count")
         << "group" << QByteArray(R"({"name":"G","id":4,"members_count":3})") << "membersCount"
         << "3";
@@ -915,6 +925,11 @@ void TestCanvasRecords::toJsonReadsBack_data() {
     group.id = "7301";
     group.membersCount = 9'007'199'254'740'993; // not a double
     QTest::newRow("group") << roundTrip(group);
+    group.categoryId = "6101";
+    group.categoryName = "Équipes";
+    QTest::newRow("group in a named set") << roundTrip(group);
+    QTest::newRow("group in a set without its name")
+        << roundTrip(read<Group>(R"({"name":"G","id":4,"members_count":1,"group_category_id":7})"));
 
     // 0.1 + 0.2 has no short decimal form.
     QTest::newRow("assignment") << roundTrip(assignment("45001", "Übung 1", 0.1 + 0.2));

@@ -265,7 +265,8 @@ void TestCourseLoading::opensTheSeededCourse() {
     QVERIFY(asked.filter(u"/memberships").isEmpty());
     for (const auto& request : m_server.requests()) {
         if (request.path.endsWith(courseGroups))
-            QCOMPARE(request.query.allQueryItemValues("include"), QStringList{"users"});
+            QCOMPARE(request.query.allQueryItemValues("include[]"),
+                     (QStringList{"users", "group_category"}));
     }
 
     // users/self is asked only while no user is known.

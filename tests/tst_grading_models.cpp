@@ -18,9 +18,11 @@
 #include "views/staff/rebalance_state.h"
 #include "app/server_info_notifier.h"
 #include "views/course/single_course_page_state.h"
+#include "views/course/split_state.h"
 #include "views/grading/students_tree_model.h"
 
 #include <QAbstractItemModelTester>
+#include <map>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -169,6 +171,11 @@ private Q_SLOTS:
     void studentRows();
     void groupRows_data();
     void groupRows();
+    void folding_data();
+    void folding();
+    void searchAndSort_data();
+    void searchAndSort();
+    void groupSets();
     void claimAndRelease_data();
     void claimAndRelease();
     void noCourseData();
@@ -474,7 +481,8 @@ void TestGradingModels::groupRows_data() {
     const QStringList ghost{"Ghost (4 members) [claim]"};
     const QStringList solo{"Solo (1 members) [claimed] / graded by: Ada Teacher", "  Eve"};
 
-    QTest::newRow("all") << true << int(StudentGroupFilter::all) << zeta + alpha + ghost + solo;
+    // By name.
+    QTest::newRow("all") << true << int(StudentGroupFilter::all) << alpha + ghost + solo + zeta;
     QTest::newRow("unclaimed") << true << int(StudentGroupFilter::unclaimed) << alpha + ghost;
     // The memberless group 3 is mine too, but has no node.
     QTest::newRow("mine") << true << int(StudentGroupFilter::mine) << solo;
@@ -499,6 +507,188 @@ void TestGradingModels::groupRows() {
     const int ghost = model.rowOf("4");
     if (ghost >= 0)
         QCOMPARE(model.index(ghost, 0).data(TreeListModel::HasChildrenRole).toBool(), false);
+}
+
+void TestGradingModels::folding_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<bool>("found");
+
+    QTest::newRow("case") << "Ana RUIZ" << "ruiz" << true;
+    QTest::newRow("accents both ways") << "Zoë Ångström" << "zoe ang" << true;
+    QTest::newRow("accent searched") << "Renee" << "renée" << true;
+    QTest::newRow("sharp s folds") << "Straße" << "STRASSE" << false;
+    QTest::newRow("other scripts kept") << "李 小龍" << "小龍" << true;
+    QTest::newRow("Arabic marks aside") << "مُحَمَّد" << "محمد" << true;
+    QTest::newRow("different letters") << "Lena" << "lina" << false;
+}
+
+void TestGradingModels::folding() {
+    QFETCH(QString, text);
+    QFETCH(QString, part);
+    QFETCH(bool, found);
+    QCOMPARE(TreeListModel::folded(text).contains(TreeListModel::folded(part)), found);
+}
+
+void TestGradingModels::searchAndSort_data() {
+    QTest::addColumn<bool>("groups");
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<int>("sort");
+    QTest::addColumn<QStringList>("rows"); // the top-level rows
+    QTest::addColumn<QString>("emptyText");
+
+    const int all = int(StudentGroupFilter::all);
+    const int unclaimed = int(StudentGroupFilter::unclaimed);
+    const int mine = int(StudentGroupFilter::mine);
+    const int byName = int(TreeListModel::SortOrder::name);
+    const int byGrader = int(TreeListModel::SortOrder::grader);
+    const QString alice = "Alice (alice) [claimed]", bob = "Bob (bob) [claimed]",
+                  cara = "Cara (cara) [claim]", dan = "Dan [claimed]",
+                  eve = "Eve (e.adams) [claim]";
+    const QString zeta = "Zeta (2 members) [claimed] / graded by: Tom Assistant",
+                  alpha = "Alpha (3 members) [claim]", ghost = "Ghost (4 members) [claim]",
+                  solo = "Solo (1 members) [claimed] / graded by: Ada Teacher";
+
+    // Eve's sortable name is "Adams, Eve".
+    QTest::newRow("students by sortable name")
+        << false << all << "" << byName << QStringList{eve, alice, bob, cara, dan} << "";
+    QTest::newRow("name, any case") << false << all << "ALI" << byName << QStringList{alice} << "";
+    QTest::newRow("login") << false << all << "e.ad" << byName << QStringList{eve} << "";
+    QTest::newRow("SIS id") << false << all << "s-77" << byName << QStringList{cara} << "";
+    QTest::newRow("group name")
+        << false << all << "zeta" << byName << QStringList{alice, bob} << "";
+    QTest::newRow("blanks around the search") << false << all << "  solo " << byName
+                                              << QStringList{eve} << "";
+    QTest::newRow("beside the filter")
+        << false << unclaimed << "car" << byName << QStringList{cara} << "";
+    QTest::newRow("nothing matches")
+        << false << all << "xyz" << byName << QStringList{} << "Nothing matches \u201cxyz\u201d";
+    QTest::newRow("a match the filter leaves out")
+        << false << mine << "bob" << byName << QStringList{} << "Nothing matches \u201cbob\u201d";
+    // Unclaimed first; then by the grader's sortable name ("Assistant, Tom"
+    // before "Teacher, Ada"); a grader who is no staff member by id.
+    QTest::newRow("students by grader")
+        << false << all << "" << byGrader << QStringList{eve, cara, dan, bob, alice} << "";
+    QTest::newRow("groups by name")
+        << true << all << "" << byName << QStringList{alpha, ghost, solo, zeta} << "";
+    QTest::newRow("group by a member's name")
+        << true << all << "CARA" << byName << QStringList{alpha} << "";
+    QTest::newRow("group by a member's SIS id")
+        << true << all << "S-7731" << byName << QStringList{alpha} << "";
+    QTest::newRow("group by a member's login")
+        << true << all << "e.adams" << byName << QStringList{solo} << "";
+    QTest::newRow("groups by grader")
+        << true << all << "" << byGrader << QStringList{alpha, ghost, zeta, solo} << "";
+    QTest::newRow("groups, search and filter")
+        << true << unclaimed << "alice" << byName << QStringList{alpha} << "";
+}
+
+void TestGradingModels::searchAndSort() {
+    QFETCH(bool, groups);
+    QFETCH(int, filter);
+    QFETCH(QString, search);
+    QFETCH(int, sort);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, emptyText);
+
+    start(true);
+    info().setEnrollments(elements(R"([{"user_id": 105, "type": "StudentEnrollment", "user":)"
+                                   R"( {"id": 105, "name": "Eve", "login_id": "e.adams",)"
+                                   R"( "sortable_name": "Adams, Eve"}}])"));
+    std::unique_ptr<TreeListModel> model;
+    if (groups)
+        model = std::make_unique<GroupsTreeModel>();
+    else
+        model = std::make_unique<StudentsTreeModel>();
+    QAbstractItemModelTester tester(model.get(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model->setCourseId(QString::fromStdString(course));
+    model->setFilterIndex(filter);
+    model->setSortOrderIndex(sort);
+    model->setSearch(search);
+    QCOMPARE(::rows(*model, true), rows);
+    QCOMPARE(model->emptyText(), emptyText);
+    // The search narrows what is listed, not what is counted.
+    QCOMPARE(model->heading(), groups ? QString("Student Groups (5)") : QString("Students (5)"));
+
+    // Cleared, the filter alone decides again: the rows found are among them.
+    model->setSearch({});
+    QCOMPARE(model->emptyText(), QString());
+    const QStringList unsearched = ::rows(*model, true);
+    for (const QString& row : rows)
+        QVERIFY2(unsearched.contains(row), qPrintable(row));
+}
+
+void TestGradingModels::groupSets() {
+    start(true);
+    // Zeta and Solo (both claimed) are project teams, Alpha and Ghost lab
+    // groups; the memberless group is in no set.
+    const std::map<std::string, std::pair<std::string, std::string>> sets{
+        {"1", {"61", "Project Teams"}},
+        {"5", {"61", "Project Teams"}},
+        {"2", {"62", "Lab Groups"}},
+        {"4", {"62", ""}}}; // the name comes with another of the set's groups
+    for (const auto& [id, group] : info().groupsById())
+        if (const auto set = sets.find(id); set != sets.end()) {
+            group->categoryId = set->second.first;
+            group->categoryName = set->second.second;
+        }
+
+    GroupsTreeModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setCourseId(QString::fromStdString(course));
+    QStringList listed;
+    for (const QVariant& set : model.groupSets()) {
+        const QVariantMap map = set.toMap();
+        listed << map["id"].toString() + ":" + map["name"].toString() + ":" +
+                      map["groups"].toString();
+    }
+    QCOMPARE(listed, (QStringList{"61:Project Teams:2", "62:Lab Groups:2", ":Groups in no set:1"}));
+
+    // The first set shows until another is picked; every group still counts.
+    const QString zeta = "Zeta (2 members) [claimed] / graded by: Tom Assistant",
+                  alpha = "Alpha (3 members) [claim]", ghost = "Ghost (4 members) [claim]",
+                  solo = "Solo (1 members) [claimed] / graded by: Ada Teacher";
+    QCOMPARE(model.groupSet(), QString("61"));
+    QCOMPARE(::rows(model, true), (QStringList{solo, zeta}));
+    QCOMPARE(model.heading(), QString("Student Groups (5)"));
+    model.setFilter(StudentGroupFilter::unclaimed);
+    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(model.emptyText(), QString("Nothing unclaimed"));
+    model.setFilter(StudentGroupFilter::all);
+    QCOMPARE(model.emptyText(), QString());
+
+    // Selecting all shown takes one set's groups; picking another set drops them.
+    model.selectAllShown();
+    QCOMPARE(model.selectedIds(), (QStringList{"5", "1"}));
+    QSignalSpy setChanged(&model, &GroupsTreeModel::groupSetsChanged);
+    model.setGroupSet("62");
+    QCOMPARE(setChanged.size(), 1);
+    QCOMPARE(::rows(model, true), (QStringList{alpha, ghost}));
+    QCOMPARE(model.selectedCount(), 0);
+    model.selectAllShown();
+    QCOMPARE(model.selectedIds(), (QStringList{"2", "4"}));
+    model.assignSelected("50419");
+    QCOMPARE(info().configFile().groups.at("2").graderId, std::optional<std::string>("50419"));
+    QCOMPARE(info().configFile().groups.at("1").graderId, std::optional<std::string>("50419"));
+    QCOMPARE(info().configFile().groups.at("5").graderId, std::optional<std::string>("50412"));
+    model.undoClaim();
+
+    // A set the course no longer has shows the first.
+    model.setGroupSet("999");
+    QCOMPARE(model.groupSet(), QString("61"));
+
+    // A split of the lab groups leaves the project teams as they were.
+    SplitState split;
+    split.setCourseId(QString::fromStdString(course));
+    split.setGroups(true);
+    split.setGroupSet("62");
+    QVERIFY(!split.apply({1.0, 0.0, 0.0}, false).isEmpty());
+    const auto& claims = info().configFile().groups;
+    QCOMPARE(claims.at("2").graderId, std::optional<std::string>("50412"));
+    QCOMPARE(claims.at("4").graderId, std::optional<std::string>("50412"));
+    QCOMPARE(claims.at("1").graderId, std::optional<std::string>("50419"));
 }
 
 void TestGradingModels::claimAndRelease_data() {
@@ -786,7 +976,7 @@ void TestGradingModels::selectionActions_data() {
         << "Assigned 1 student to 50430"
         << "" << QStringList{"s:103=50430"};
     QTest::newRow("assign groups to me is a claim")
-        << true << QStringList{"1", "2"} << "assign 50412"
+        << true << QStringList{"2", "1"} << "assign 50412"
         << "Claimed 2 groups"
         << "" << QStringList{"g:1=50412", "g:2=50412"};
     QTest::newRow("release one group") << true << QStringList{"5"} << "release"

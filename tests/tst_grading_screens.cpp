@@ -48,6 +48,7 @@ private Q_SLOTS:
     void rebuildKeepsExpansionAndScroll();
     void unsavedChangeIsShownAndAskedAbout();
     void splitAmongStaffAndUndo();
+    void splitKeepsToOneGroupSet();
     void splitShowsWholeNames();
     void groupRowByNameDirection();
     void selectAssignAndUndo();
@@ -206,6 +207,7 @@ void TestGradingScreens::claimAndReleaseStudent() {
     QCOMPARE(text("studentsHeading"), QString("Students (120)"));
     // Elena Rossi is Pedro Silva's; "claimed" moves her to the current user.
     const QString elena = "50441";
+    QVERIFY(m_app->scrollTo("studentsList", elena));
     QCOMPARE(text("studentRow_" + elena + "_text"), QString("Elena Rossi (erossi)"));
     QCOMPARE(text("claimLabel_" + elena), QString("claimed"));
     QVERIFY(m_app->click("studentsExpander_" + elena));
@@ -236,17 +238,20 @@ void TestGradingScreens::claimAndReleaseStudent() {
     QCOMPARE(uploaded()["students"][elena.toStdString()]["studentId"], elena.toStdString());
 
     QVERIFY(m_app->click("students_filter_unclaimed"));
+    QVERIFY(m_app->scrollTo("studentsList", elena));
     QVERIFY(m_app->shownItem("studentRow_" + elena));
     QTRY_VERIFY(!m_app->item("studentRow_50435")); // Abel Wagner stays claimed
     QCOMPARE(text("studentsHeading"), QString("Students (120)"));
 
     // Claimed again from "Unclaimed": green, and gone from the list.
     QVERIFY(m_app->click("students_filter_all"));
+    QVERIFY(m_app->scrollTo("studentsList", elena));
     QVERIFY(m_app->click("claimLabel_" + elena));
     QTRY_COMPARE(text("claimLabel_" + elena), QString("claimed"));
     const QColor green = m_app->item("claimLabel_" + elena)->property("color").value<QColor>();
     QVERIFY(green.green() > green.red());
     QVERIFY(m_app->click("students_filter_mine"));
+    QVERIFY(m_app->scrollTo("studentsList", elena));
     QVERIFY(m_app->shownItem("studentRow_" + elena));
     QTRY_VERIFY(!m_app->item("studentRow_50459")); // Pedro Silva's
 }
@@ -322,6 +327,7 @@ void TestGradingScreens::unsavedChangeIsShownAndAskedAbout() {
             403, R"({"errors":[{"message":"user not authorized to perform that action"}]})"),
         -1);
     const QString elena = "50441";
+    QVERIFY(m_app->scrollTo("studentsList", elena));
     QVERIFY(m_app->click("claimLabel_" + elena));
     QTRY_VERIFY_WITH_TIMEOUT(text("syncText").startsWith("Not saved to Canvas: "), 10000);
     QVERIFY2(text("syncText").contains("403"), qPrintable(text("syncText")));
@@ -485,6 +491,41 @@ void TestGradingScreens::groupModeInOneUploadAndUndo() {
                  before[id]);
 }
 
+// The groups panel lists one group set at a time, and its split divides
+// that set only.
+void TestGradingScreens::splitKeepsToOneGroupSet() {
+    openCourse();
+    // The groups panel shows one set: the project teams, not the lab groups.
+    std::vector<std::string> labs, teams;
+    for (const GroupPtr& group : course().groups())
+        (group->categoryName == "Lab Groups" ? labs : teams).push_back(group->id);
+    QVERIFY(!labs.empty() && !teams.empty());
+    QCOMPARE(m_app->shownItem("groupsGroupSet")->property("displayText").toString(),
+             QString("Project Teams"));
+    QVERIFY(m_app->shownItem("groupRow_" + QString::fromStdString(teams.front())));
+    QVERIFY(!m_app->item("groupRow_" + QString::fromStdString(labs.front())));
+
+    // A split of the teams leaves the lab groups unclaimed.
+    for (const std::string& lab : labs) {
+        const auto claim = course().configFile().groups.find(lab);
+        QVERIFY(claim == course().configFile().groups.end() || !claim->second.graderId);
+    }
+    QVERIFY(m_app->click("groupsSplitButton"));
+    QObject* dialog = m_app->find("groupsSplitDialog");
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QCOMPARE(dialog->property("title").toString(), QString("Split Project Teams among staff"));
+    QVERIFY(m_app->click("splitApplyButton"));
+    QTRY_VERIFY(m_app->find("snackBar")->property("opened").toBool());
+    for (const std::string& team : teams) {
+        const auto claim = course().configFile().groups.find(team);
+        QVERIFY(claim != course().configFile().groups.end() && claim->second.graderId);
+    }
+    for (const std::string& lab : labs) {
+        const auto claim = course().configFile().groups.find(lab);
+        QVERIFY(claim == course().configFile().groups.end() || !claim->second.graderId);
+    }
+}
+
 // The students panel's Split divides the unclaimed students among all staff
 // in one upload; every staff member's queue follows; Undo puts it back.
 void TestGradingScreens::splitAmongStaffAndUndo() {
@@ -564,7 +605,12 @@ void TestGradingScreens::selectAssignAndUndo() {
     const auto idAt = [&](int row) {
         return model->index(row, 0).data(TreeListModel::TargetIdRole).toString();
     };
+    QQuickItem* list = m_app->item("studentsList");
+    QVERIFY(list);
     const auto clickWith = [&](const QString& id, Qt::KeyboardModifiers modifiers) {
+        // The row in full view first, as the user would scroll it.
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, model->rowOf(id)),
+                                  Q_ARG(int, 4 /* ListView.Contain */));
         QQuickItem* row = m_app->shownItem("studentRow_" + id);
         if (!row)
             return false;
@@ -623,8 +669,12 @@ void TestGradingScreens::selectAssignAndUndo() {
 
     // Undo: each student has its grader again, here and on Canvas.
     QVERIFY(m_app->click("snackBarAction"));
-    for (const QString& id : picked)
-        QCOMPARE(course().configFile().students.at(id.toStdString()).graderId, before[id]);
+    for (const QString& id : picked) {
+        // A student without an entry before may be left without one.
+        const auto& claims = course().configFile().students;
+        const auto held = claims.find(id.toStdString());
+        QCOMPARE(held == claims.end() ? std::nullopt : held->second.graderId, before[id]);
+    }
     QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(courseId.toStdString()), 10000);
     QCOMPARE(announces(), 2);
     for (const QString& id : picked) {
@@ -637,14 +687,19 @@ void TestGradingScreens::selectAssignAndUndo() {
     QTest::keyClick(m_app->window(), Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(model->selectedCount(), model->rowCount());
     // The claim label still claims at once and leaves the selection alone.
-    const auto& claims = course().configFile().students;
+    // Read afresh each time: a claim puts a new configuration in place.
+    const auto graderOf = [&](int row) -> std::optional<std::string> {
+        const auto& claims = course().configFile().students;
+        const auto held = claims.find(idAt(row).toStdString());
+        return held == claims.end() ? std::nullopt : held->second.graderId;
+    };
     int other = 0;
-    while (claims.contains(idAt(other).toStdString()) &&
-           claims.at(idAt(other).toStdString()).graderId == me)
+    while (graderOf(other) == me)
         ++other;
-    QVERIFY(other < 8); // shown above the selection bar
+    QVERIFY(other < 8);
+    QVERIFY(m_app->scrollTo("studentsList", idAt(other)));
     QVERIFY(m_app->click("claimLabel_" + idAt(other)));
-    QTRY_COMPARE(claims.at(idAt(other).toStdString()).graderId, std::optional(me));
+    QTRY_COMPARE(graderOf(other), std::optional(me));
     QCOMPARE(model->selectedCount(), model->rowCount());
 }
 

@@ -92,6 +92,7 @@ private Q_SLOTS:
     void keyboardRoad();
     void tabWalkShowsEveryStop();
     void deleteNamesAColleaguesClaim();
+    void findNarrowsAndEscapeClears();
 
 private:
     QQuickItem* focused() const { return m_app->window()->activeFocusItem(); }
@@ -206,6 +207,7 @@ void TestKeyboardScreens::keyboardRoad() {
     key(Qt::Key_Return);
     settle("singleCoursePage");
     QTRY_VERIFY_WITH_TIMEOUT(!m_app->find("progressDialog")->property("visible").toBool(), 20000);
+    QVERIFY(m_app->scrollTo("studentsList", "50441"));
     QVERIFY(m_app->shownItem("claimLabel_50441"));
 
     // Open an assignment: its group opens first, with Space on its row.
@@ -343,6 +345,8 @@ void TestKeyboardScreens::deleteNamesAColleaguesClaim() {
     window->requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(window));
     const QString elena = velmora::test::seeded::elena;
+    QVERIFY(m_app->scrollTo("studentsList", elena));
+    QVERIFY(m_app->shownItem("claimLabel_" + elena));
     QCOMPARE(m_app->item("claimLabel_" + elena)->property("text").toString(), QString("claimed"));
     QVERIFY(tabTo("studentRow_"));
     QVERIFY(arrowTo("studentRow_" + elena));
@@ -356,6 +360,55 @@ void TestKeyboardScreens::deleteNamesAColleaguesClaim() {
     key(Qt::Key_Return);
     QTRY_COMPARE(m_app->item("claimLabel_" + elena)->property("text").toString(),
                  QString("claimed"));
+}
+
+// Ctrl+F puts the keyboard in the search of the panel that holds it (the
+// students' otherwise); typing narrows the rows; Escape clears the search
+// and only then goes back.
+void TestKeyboardScreens::findNarrowsAndEscapeClears() {
+    openSeededCourse(QSize(1600, 1200));
+    QQuickWindow* window = m_app->window();
+    window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    settle("singleCoursePage");
+    // Gone with the page, should a key go back.
+    const QPointer<QAbstractItemModel> students =
+        qobject_cast<QAbstractItemModel*>(m_app->find("studentsModel"));
+    QVERIFY(students);
+    const int everyone = students->rowCount();
+    const auto course = m_app->notifier().courseInfo(courseId.toStdString());
+    const GroupPtr basalt = course ? course->group("70234") : nullptr;
+    QVERIFY(basalt && !basalt->memberIds.empty() && int(basalt->memberIds.size()) < everyone);
+
+    key(Qt::Key_F, Qt::ControlModifier);
+    QTRY_COMPARE(focusName(), QString("studentsSearch"));
+    for (const char c : std::string("BASALT"))
+        QTest::keyClick(window, c);
+    QTRY_COMPARE(students->rowCount(), int(basalt->memberIds.size()));
+    QVERIFY(m_app->shownItem("studentRow_" + QString::fromStdString(basalt->memberIds.front())));
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(window, 'z');
+    QTRY_COMPARE(students->rowCount(), 0);
+    QQuickItem* empty = m_app->shownItem("studentsEmptyText");
+    QVERIFY(empty);
+    QCOMPARE(empty->property("text").toString(), QString("Nothing matches \u201cBASALTzzz\u201d"));
+
+    key(Qt::Key_Escape);
+    QTRY_VERIFY(!students || students->rowCount() == everyone);
+    QTest::qWait(100);
+    QCOMPARE(m_app->currentPage(), QString("singleCoursePage"));
+    QVERIFY(students);
+    QCOMPARE(m_app->item("studentsSearch")->property("text").toString(), QString());
+    QVERIFY(!isShown(m_app->item("studentsEmptyText")));
+
+    // From the groups list, Ctrl+F searches the groups.
+    QVERIFY(tabTo("groupRow_"));
+    key(Qt::Key_F, Qt::ControlModifier);
+    QTRY_COMPARE(focusName(), QString("groupsSearch"));
+
+    // Escape in an empty search goes back as anywhere else.
+    key(Qt::Key_Escape);
+    settle("homePage");
 }
 
 QTEST_MAIN(TestKeyboardScreens)

@@ -142,8 +142,13 @@ void TestLayoutScreens::openCourse(QSize size) {
     QVERIFY(startApp());
     resize(size);
     enterCourse();
-    // The students panel may be on a tab not shown: its rows exist all the same.
-    QTRY_VERIFY(m_app->find("studentRow_50441"));
+    // The students panel may be on a tab not shown: its rows exist all the
+    // same, the first ones by name; Elena Rossi's lies further down.
+    auto* students = qobject_cast<TreeListModel*>(m_app->find("studentsModel"));
+    QVERIFY(students);
+    QTRY_VERIFY(students->rowOf("50441") >= 0);
+    QTRY_VERIFY(m_app->find(
+        "studentRow_" + students->index(0, 0).data(TreeListModel::TargetIdRole).toString()));
 }
 
 void TestLayoutScreens::resize(QSize size) {

@@ -742,6 +742,7 @@ void TestScreens::failuresClearedByUpload() {
              qPrintable(text("reloadProblem")));
     const QString elena = "50441";
     m_uploaded = true;
+    QVERIFY(m_app->scrollTo("studentsList", elena));
     QVERIFY(m_app->click("claimLabel_" + elena));
     QTRY_VERIFY_WITH_TIMEOUT(text("syncText").startsWith("Not saved to Canvas: "), 10000);
 

@@ -84,6 +84,7 @@ void TestUndoScreens::claimElena() {
     // Keys reach the window that is active.
     m_app->window()->requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(m_app->window()));
+    QTRY_VERIFY(m_app->scrollTo("studentsList", elena));
     QVERIFY(m_app->click("studentsExpander_" + elena));
     QCOMPARE(text("graderLine_" + elena + "_text"), QString("graded by: Pedro Silva"));
     QVERIFY(m_app->click("claimLabel_" + elena));
@@ -233,6 +234,7 @@ void TestUndoScreens::recentChangesShowColleagues() {
     // This user's own change comes first once made.
     QVERIFY(m_app->click("recentChangesCloseButton"));
     QTRY_VERIFY(!m_app->find("recentChangesDialog")->property("visible").toBool());
+    QVERIFY(m_app->scrollTo("studentsList", elena));
     QVERIFY(m_app->click("claimLabel_" + elena));
     QTRY_COMPARE(course().students.at(elena.toStdString()).graderId,
                  std::optional<std::string>(seeded::text::me));

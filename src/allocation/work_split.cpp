@@ -102,8 +102,15 @@ std::vector<WorkSplit::Entry> WorkSplit::entriesOf(const CourseInfo& course, Kin
 }
 
 WorkSplit::Result WorkSplit::divide(const CourseInfo& course, Kind kind,
-                                    const std::vector<Grader>& graders, Scope scope) {
-    return divide(entriesOf(course, kind), graders, scope);
+                                    const std::vector<Grader>& graders, Scope scope,
+                                    const std::optional<std::string>& groupSet) {
+    std::vector<Entry> entries = entriesOf(course, kind);
+    if (kind == Kind::groups && groupSet)
+        std::erase_if(entries, [&](const Entry& entry) {
+            const GroupPtr group = course.group(entry.id);
+            return !group || CourseInfo::groupSetOf(*group) != *groupSet;
+        });
+    return divide(entries, graders, scope);
 }
 
 // The number of entries per grader comes first: n·w/W by largest remainder,

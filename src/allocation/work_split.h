@@ -73,8 +73,10 @@ public:
     // 1,000,000 or not a number, or every weight is 0.
     static Result divide(const std::vector<Entry>& entries, const std::vector<Grader>& graders,
                          Scope scope);
+    // With `groupSet`, groups are divided only within that set (its id, ""
+    // for the groups in no set); the others keep their graders.
     static Result divide(const CourseInfo& course, Kind kind, const std::vector<Grader>& graders,
-                         Scope scope);
+                         Scope scope, const std::optional<std::string>& groupSet = std::nullopt);
 
     // List order: by sortable name, then by id (numerically for Canvas's
     // digit ids), so that equal names still come out the same every time.

@@ -1,5 +1,6 @@
 #include "course/course_info.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace velmora {
@@ -101,6 +102,26 @@ EnrollmentPtr CourseInfo::ta(const std::string& userId) const {
 EnrollmentPtr CourseInfo::student(const std::string& userId) const {
     return lookup(m_studentsById, userId);
 }
+std::vector<CourseInfo::GroupSet> CourseInfo::groupSets() const {
+    std::vector<GroupSet> sets;
+    for (const auto& [id, group] : m_groupsById) {
+        const std::string setId = groupSetOf(*group);
+        auto set = std::find_if(sets.begin(), sets.end(),
+                                [&setId](const GroupSet& s) { return s.id == setId; });
+        if (set == sets.end()) {
+            sets.push_back({setId, {}, 0});
+            set = sets.end() - 1;
+        }
+        ++set->groups;
+        if (set->name.empty())
+            set->name = group->categoryName;
+    }
+    for (GroupSet& set : sets)
+        if (set.name.empty())
+            set.name = set.id.empty() ? "Groups in no set" : "Group set " + set.id;
+    return sets;
+}
+
 GroupPtr CourseInfo::group(const std::string& groupId) const {
     return lookup(m_groupsById, groupId);
 }

@@ -65,6 +65,17 @@ public:
     // assignment graded once per group; null otherwise.
     std::optional<std::string> gradedGroupOf(const Submission& submission) const;
 
+    // The sets the groups belong to, in the order their first group was
+    // filed: the set's id ("" for groups outside any set), its name (Canvas's,
+    // else one made from the id) and how many groups it holds.
+    struct GroupSet {
+        std::string id;
+        std::string name;
+        int groups = 0;
+    };
+    std::vector<GroupSet> groupSets() const;
+    static std::string groupSetOf(const Group& group) { return group.categoryId.value_or(""); }
+
     const ConfigFile& configFile() const { return m_configFile; }
     // Replaces the configuration whole. The application changes it only
     // through ConfigSync, which also uploads and redistributes.

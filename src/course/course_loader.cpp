@@ -202,9 +202,14 @@ QCoro::Task<> CourseLoader::populateCourse(std::string courseId) {
                 return std::make_shared<const Enrollment>(Enrollment::fromJson(element));
             });
         }));
+    // Each group's set comes with it, by name. More than one value needs the
+    // brackets: Rails keeps only the last of a repeated plain key.
     QueryParams groupQuery;
-    if (m_shape.membersWithGroups)
-        groupQuery.emplace_back(QStringLiteral("include"), QStringList{QStringLiteral("users")});
+    groupQuery.emplace_back(QStringLiteral("include[]"),
+                            m_shape.membersWithGroups
+                                ? QStringList{QStringLiteral("users"),
+                                              QStringLiteral("group_category")}
+                                : QStringList{QStringLiteral("group_category")});
     lists.push_back(m_session.getPages(
         coursePath(courseId, "/groups"), perPage(groupQuery, m_shape.groupsPerPage),
         [&listed, &complete](std::vector<Json>& page, const CanvasReply&) {

@@ -16,6 +16,10 @@ Group Group::fromJson(const Json& json) {
     if (count->is_number_unsigned() && count->get<std::uint64_t>() > INT64_MAX)
         throw FormatError("members_count", "integer out of range");
     group.membersCount = count->get<std::int64_t>();
+    group.categoryId = json::optionalTextForm(json, "group_category_id");
+    if (const Json* category = json::member(json, "group_category");
+        category && category->is_object())
+        group.categoryName = json::stringOr(*category, "name", "");
     return group;
 }
 
@@ -24,6 +28,10 @@ Json Group::toJson() const {
     json["id"] = id;
     json["name"] = name;
     json["members_count"] = membersCount;
+    json["group_category_id"] = categoryId ? Json(*categoryId) : Json(nullptr);
+    if (!categoryName.empty())
+        json["group_category"] = Json{{"id", categoryId ? Json(*categoryId) : Json(nullptr)},
+                                      {"name", categoryName}};
     return json;
 }
 

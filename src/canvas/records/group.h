@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@ struct Group {
     std::string id;
     std::int64_t membersCount = 0;
     std::vector<std::string> memberIds;
+    // The group set ("group_category_id"); none for a group outside any set.
+    std::optional<std::string> categoryId;
+    // The set's name, from "group_category" where the list was asked to
+    // include it; empty where Canvas gave none.
+    std::string categoryName;
 
     static Group fromJson(const Json& json);
     // The group object as Canvas gives it, so without `memberIds`.

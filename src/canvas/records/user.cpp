@@ -12,6 +12,7 @@ User User::fromJson(const Json& json) {
     user.hasSisUserId = json::optionalTextForm(json, "sis_user_id").has_value();
     user.id = json::textForm(json, "id");
     user.email = json::stringOr(json, "email", "");
+    user.sortableName = json::stringOr(json, "sortable_name", "");
     if (const Json* ids = json::member(json, "group_ids"); ids && !ids->is_null())
         user.groupIds =
             json::readArray(*ids, "group_ids", [](const Json& id) { return json::textForm(&id); });
@@ -28,6 +29,8 @@ Json User::toJson() const {
         json["sis_user_id"] = sisUserId;
     if (!email.empty())
         json["email"] = email;
+    if (!sortableName.empty())
+        json["sortable_name"] = sortableName;
     if (!groupIds.empty())
         json["group_ids"] = groupIds;
     return json;

@@ -16,6 +16,8 @@ struct User {
     std::string sisUserId;
     std::string id;
     std::string email;
+    // "Last, First" as Canvas sorts people; empty where Canvas gave none.
+    std::string sortableName;
     std::vector<std::string> groupIds;
     // Canvas leaves "login_id" and "sis_user_id" out (or null) where the
     // viewer may not see them; their text forms are then "null".

@@ -32,8 +32,15 @@ ListView {
 
     onActiveFocusChanged: {
         keyboardFocus = activeFocus
-        if (activeFocus && currentIndex < 0 && count > 0)
-            currentIndex = 0
+        if (!activeFocus || count === 0)
+            return
+        // The focus lands on a row in sight: the current one, or else the
+        // topmost one shown.
+        const current = currentIndex >= 0 ? itemAtIndex(currentIndex) : null
+        if (!current || current.y + current.height <= contentY || current.y >= contentY + height) {
+            const top = indexAt(width / 2, contentY + 1)
+            currentIndex = top >= 0 ? top : 0
+        }
     }
     onCurrentIndexChanged: if (activeFocus && currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
     Keys.onPressed: event => {

@@ -2,6 +2,9 @@
 
 #include "app/server_info_notifier.h"
 
+#include <QStringView>
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
@@ -94,6 +97,67 @@ void TreeListModel::setFilter(StudentGroupFilter filter) {
     sync();
 }
 
+void TreeListModel::setSearch(const QString& search) {
+    if (m_search == search)
+        return;
+    m_search = search;
+    m_foldedSearch = folded(search.trimmed());
+    Q_EMIT searchChanged();
+    apply(m_nodes);
+    updateEmptyText();
+}
+
+void TreeListModel::setSortOrder(SortOrder order) {
+    if (m_sortOrder == order)
+        return;
+    m_sortOrder = order;
+    Q_EMIT sortOrderChanged();
+    sync();
+}
+
+void TreeListModel::setSortOrderIndex(int index) {
+    if (index >= int(SortOrder::name) && index <= int(SortOrder::grader))
+        setSortOrder(SortOrder(index));
+}
+
+QString TreeListModel::folded(const QString& text) {
+    // Letters with accents come apart into the letter and its marks, which
+    // are left out; ASCII needs none of that.
+    bool plain = true;
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80) {
+            plain = false;
+            break;
+        }
+    if (plain)
+        return text.toLower();
+    const QString apart = text.normalized(QString::NormalizationForm_KD);
+    QString out;
+    out.reserve(apart.size());
+    for (const QChar c : apart)
+        if (c.category() != QChar::Mark_NonSpacing && c.category() != QChar::Mark_Enclosing)
+            out.append(c);
+    return out.toCaseFolded();
+}
+
+void TreeListModel::updateEmptyText() {
+    QString text;
+    const bool anyEntries = std::any_of(m_nodes.begin(), m_nodes.end(),
+                                        [](const Node& node) { return node.depth == 0; });
+    if (m_rows.empty() && anyEntries) {
+        if (!m_foldedSearch.isEmpty())
+            text = QStringLiteral("Nothing matches \u201c%1\u201d").arg(m_search.trimmed());
+        else if (m_filter == StudentGroupFilter::unclaimed)
+            text = QStringLiteral("Nothing unclaimed");
+        else if (m_filter == StudentGroupFilter::mine)
+            text = QStringLiteral("Nothing claimed by you");
+    }
+    if (text != m_emptyText) {
+        m_emptyText = text;
+        Q_EMIT emptyTextChanged();
+    }
+}
+
 void TreeListModel::setFilterIndex(int index) {
     if (index >= int(StudentGroupFilter::all) && index <= int(StudentGroupFilter::mine))
         setFilter(StudentGroupFilter(index));
@@ -121,6 +185,8 @@ int TreeListModel::rowOf(const QString& key) const {
 }
 
 bool TreeListModel::passes(const Node& top) const {
+    if (!m_foldedSearch.isEmpty() && !top.searchText.contains(m_foldedSearch))
+        return false;
     switch (m_filter) {
     case StudentGroupFilter::all:
         return true;
@@ -160,9 +226,13 @@ void TreeListModel::sync() {
     if (notifier() && !m_courseId.isEmpty()) {
         const std::shared_ptr<CourseInfo> course = notifier()->courseInfo(courseKey());
         count = build(course.get(), nodes);
+        built(course.get());
     } else {
         count = build(nullptr, nodes);
+        built(nullptr);
     }
+    if (sorted())
+        sortNodes(nodes);
     // Link the children to their top-level node.
     int top = -1;
     for (size_t i = 0; i < nodes.size(); ++i) {
@@ -177,12 +247,62 @@ void TreeListModel::sync() {
         }
     }
     apply(std::move(nodes));
+    updateEmptyText();
 
     const QString heading = headingFor(count);
     if (heading != m_heading) {
         m_heading = heading;
         Q_EMIT headingChanged();
     }
+}
+
+void TreeListModel::sortNodes(std::vector<Node>& nodes) const {
+    // Each block: a top-level node and its children, [begin, end).
+    struct Block {
+        size_t begin;
+        size_t end;
+    };
+    std::vector<Block> blocks;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (nodes[i].depth == 0 || blocks.empty())
+            blocks.push_back({i, i + 1});
+        else
+            blocks.back().end = i + 1;
+    }
+    for (const Block& block : blocks) {
+        Node& top = nodes[block.begin];
+        if (top.sortName.isEmpty())
+            top.sortName = folded(top.text);
+    }
+    const auto byName = [&nodes](const Block& a, const Block& b) {
+        return nodes[a.begin].sortName < nodes[b.begin].sortName;
+    };
+    const auto byGrader = [&nodes, &byName](const Block& a, const Block& b) {
+        const Node& x = nodes[a.begin];
+        const Node& y = nodes[b.begin];
+        if (x.graderId.has_value() != y.graderId.has_value())
+            return !x.graderId.has_value();
+        if (x.graderId && x.graderName != y.graderName)
+            return x.graderName < y.graderName;
+        if (x.graderId && x.graderId != y.graderId)
+            return *x.graderId < *y.graderId;
+        return byName(a, b);
+    };
+    const bool sorted = m_sortOrder == SortOrder::name
+                            ? std::is_sorted(blocks.begin(), blocks.end(), byName)
+                            : std::is_sorted(blocks.begin(), blocks.end(), byGrader);
+    if (sorted)
+        return;
+    if (m_sortOrder == SortOrder::name)
+        std::stable_sort(blocks.begin(), blocks.end(), byName);
+    else
+        std::stable_sort(blocks.begin(), blocks.end(), byGrader);
+    std::vector<Node> ordered;
+    ordered.reserve(nodes.size());
+    for (const Block& block : blocks)
+        for (size_t i = block.begin; i < block.end; ++i)
+            ordered.push_back(std::move(nodes[i]));
+    nodes = std::move(ordered);
 }
 
 void TreeListModel::apply(std::vector<Node> nodes) {

@@ -40,6 +40,14 @@ class TreeListModel : public QAbstractListModel, public ViewModel {
     Q_PROPERTY(int filter READ filterIndex WRITE setFilterIndex NOTIFY filterChanged)
     // The panel's heading with its count.
     Q_PROPERTY(QString heading READ heading NOTIFY headingChanged)
+    // Lists only the top-level nodes whose search text holds this, beside the
+    // filter; case and accents aside.
+    Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
+    // A SortOrder by index: 0 by name, 1 by grader.
+    Q_PROPERTY(int sortOrder READ sortOrderIndex WRITE setSortOrderIndex NOTIFY sortOrderChanged)
+    // What an empty listing says while the course has entries that the
+    // filter or the search leave out ("Nothing unclaimed"); empty otherwise.
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY emptyTextChanged)
     // The target ids of the selected nodes, in listing order.
     Q_PROPERTY(QStringList selectedIds READ selectedIds NOTIFY selectionChanged)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
@@ -65,6 +73,11 @@ public:
         BadgeRole,
     };
 
+    // How the top-level nodes are listed: by their sort name, or by the name
+    // of their grader (unclaimed first), then by sort name. Equal ones keep
+    // the course's order.
+    enum class SortOrder { name, grader };
+
     struct Node {
         QString key;
         QString kind;
@@ -74,6 +87,11 @@ public:
         QString badge;
         // The claiming grader of the node's top-level node; the filter reads it.
         std::optional<std::string> graderId;
+        // Top-level nodes: what the search looks in and what they sort by,
+        // both as folded() gives them, and the grader's name to sort by.
+        QString searchText;
+        QString sortName;
+        QString graderName;
         int depth = 0;
         // Top-level nodes: the number of children that follow it.
         int childCount = 0;
@@ -97,6 +115,17 @@ public:
     int filterIndex() const { return int(m_filter); }
     void setFilterIndex(int index);
     QString heading() const { return m_heading; }
+    QString search() const { return m_search; }
+    void setSearch(const QString& search);
+    SortOrder sortOrder() const { return m_sortOrder; }
+    void setSortOrder(SortOrder order);
+    int sortOrderIndex() const { return int(m_sortOrder); }
+    void setSortOrderIndex(int index);
+    QString emptyText() const { return m_emptyText; }
+
+    // Text as the search compares it: lower case, without accents or other
+    // combining marks.
+    static QString folded(const QString& text);
 
     // Expansion of a top-level node by key; kept across rebuilds, also for
     // nodes that are hidden or gone for the moment.
@@ -135,6 +164,9 @@ Q_SIGNALS:
     void courseIdChanged();
     void filterChanged();
     void headingChanged();
+    void searchChanged();
+    void sortOrderChanged();
+    void emptyTextChanged();
     void selectionChanged();
 
 protected:
@@ -144,6 +176,11 @@ protected:
     // while the course has no data.
     virtual int build(const CourseInfo* course, std::vector<Node>& nodes) const = 0;
     virtual QString headingFor(int count) const = 0;
+    // Called after each build with the course it was made from (or null).
+    virtual void built(const CourseInfo*) {}
+    // Whether the top-level nodes follow the sort order; else they keep the
+    // order they are built in.
+    virtual bool sorted() const { return false; }
 
     std::string courseKey() const { return m_courseId.toStdString(); }
     // The selected top-level nodes, in listing order.
@@ -151,6 +188,9 @@ protected:
 
 private:
     bool passes(const Node& top) const;
+    // Puts the top-level nodes, each with its children, in the sort order.
+    void sortNodes(std::vector<Node>& nodes) const;
+    void updateEmptyText();
     std::vector<int> listedRows(const std::vector<Node>& nodes) const;
     // Lists `nodes` in place of the current ones; rows kept at both ends stay
     // where they are and only the middle is removed and inserted.
@@ -164,6 +204,11 @@ private:
     QString m_courseId;
     StudentGroupFilter m_filter = StudentGroupFilter::all;
     QString m_heading;
+    QString m_search;
+    // m_search as folded() gives it.
+    QString m_foldedSearch;
+    SortOrder m_sortOrder = SortOrder::name;
+    QString m_emptyText;
     QSet<QString> m_expanded;
     QSet<QString> m_selected;
     // The target id last clicked or toggled: where an extension starts.

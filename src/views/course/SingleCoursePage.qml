@@ -222,6 +222,24 @@ Page {
     // 220 px down to show some rows under its heading and filter; its card
     // adds 8 px all round. Where two columns or two rows of them no longer
     // fit, the panels show one at a time under tabs.
+    // Ctrl+F searches the students or the groups panel: the one shown under
+    // the tabs, else the one holding the keyboard's focus, else the students.
+    Shortcut {
+        sequences: [StandardKey.Find]
+        onActivated: {
+            if (panelArea.single) {
+                if (panelTabs.currentIndex === 1)
+                    studentsView.focusSearch()
+                else if (panelTabs.currentIndex === 2)
+                    groupsView.focusSearch()
+            } else if (groupsView.holdsFocus()) {
+                groupsView.focusSearch()
+            } else {
+                studentsView.focusSearch()
+            }
+        }
+    }
+
     Item {
         id: panelArea
         objectName: "panelArea"
@@ -315,6 +333,7 @@ Page {
                 single: panelArea.single
                 current: panelTabs.currentIndex === 1
                 StudentsView {
+                    id: studentsView
                     objectName: "studentsView"
                     anchors.fill: parent
                     courseId: page.courseId
@@ -339,6 +358,7 @@ Page {
                 single: panelArea.single
                 current: panelTabs.currentIndex === 2
                 GroupsView {
+                    id: groupsView
                     objectName: "groupsView"
                     anchors.fill: parent
                     courseId: page.courseId

@@ -12,6 +12,9 @@ Dialog {
 
     property string courseId
     property bool groups: false
+    // The group set a group split divides, and its name for the title.
+    property string groupSet
+    property string groupSetName
     readonly property string entryWord: groups ? "groups" : "students"
 
     parent: Overlay.overlay
@@ -20,13 +23,16 @@ Dialog {
     height: Math.min(parent.height - 32, 620)
     modal: true
     Overlay.modal: Theme.modalScrim
-    title: groups ? "Split groups among staff" : "Split students among staff"
+    title: !groups ? "Split students among staff"
+                   : groupSetName !== "" ? "Split " + groupSetName + " among staff"
+                                         : "Split groups among staff"
 
     SplitState {
         id: split
         objectName: "splitState"
         courseId: dialog.courseId
         groups: dialog.groups
+        groupSet: dialog.groupSet
     }
 
     // Load in percent per staff member, in staff order; 0: not taking part.

@@ -36,6 +36,13 @@ void SplitState::setGroups(bool groups) {
     Q_EMIT courseChanged();
 }
 
+void SplitState::setGroupSet(const QString& groupSet) {
+    if (m_groupSet == groupSet)
+        return;
+    m_groupSet = groupSet;
+    Q_EMIT courseChanged();
+}
+
 QVariantList SplitState::staff() const {
     QVariantList rows;
     const auto course = notifier() ? notifier()->courseInfo(m_courseId.toStdString()) : nullptr;
@@ -68,9 +75,14 @@ SplitState::Split SplitState::divide(const QVariantList& weights, bool onlyUncla
         if (weight > 0)
             graders.push_back({split.staff[i]->userId, weight});
     }
+    // A set the course does not have (none given) leaves every group in.
+    std::optional<std::string> groupSet;
+    for (const CourseInfo::GroupSet& set : course->groupSets())
+        if (m_groups && set.id == m_groupSet.toStdString())
+            groupSet = set.id;
     split.result = WorkSplit::divide(
         *course, m_groups ? WorkSplit::Kind::groups : WorkSplit::Kind::students, graders,
-        onlyUnclaimed ? WorkSplit::Scope::unclaimed : WorkSplit::Scope::all);
+        onlyUnclaimed ? WorkSplit::Scope::unclaimed : WorkSplit::Scope::all, groupSet);
     return split;
 }
 

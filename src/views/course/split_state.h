@@ -21,6 +21,9 @@ class SplitState : public QObject, public ViewModel {
     Q_PROPERTY(QString courseId READ courseId WRITE setCourseId NOTIFY courseChanged)
     // Splits the groups panel's groups (each whole to one grader) instead of students.
     Q_PROPERTY(bool groups READ groups WRITE setGroups NOTIFY courseChanged)
+    // The group set whose groups a group split divides (the one the groups
+    // panel shows); the other sets' groups keep their graders.
+    Q_PROPERTY(QString groupSet READ groupSet WRITE setGroupSet NOTIFY courseChanged)
     // The teachers and TAs, in staff order: [{id, name}].
     Q_PROPERTY(QVariantList staff READ staff NOTIFY courseChanged)
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY undoChanged)
@@ -32,6 +35,8 @@ public:
     void setCourseId(const QString& courseId);
     bool groups() const { return m_groups; }
     void setGroups(bool groups);
+    QString groupSet() const { return m_groupSet; }
+    void setGroupSet(const QString& groupSet);
     QVariantList staff() const;
     bool canUndo() const { return !m_undo.empty(); }
 
@@ -58,6 +63,7 @@ private:
 
     QString m_courseId;
     bool m_groups = false;
+    QString m_groupSet;
     std::vector<ConfigSync::Claim> m_undo;
     // The claims the split made, beside what they replaced.
     std::vector<ConfigSync::Claim> m_made;

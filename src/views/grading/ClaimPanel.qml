@@ -1,6 +1,7 @@
 // A claim panel, of students or of groups: the heading with its count, "Select
-// all shown" and "Split…", the All/Unclaimed/Mine selector and the tree of
-// entries, whose rows `rowDelegate` makes (a ClaimRow). A tap on a row's body
+// all shown" and "Split…", the All/Unclaimed/Mine selector, the search field
+// (Escape clears it), the sort order, the group set shown (where there are
+// several) and the tree of entries, whose rows `rowDelegate` makes (a ClaimRow). A tap on a row's body
 // selects the entry (Ctrl toggles, Shift selects the range from the last one
 // tapped; Space and Ctrl+A from the keyboard while the list has focus); the
 // bar at the bottom acts on the selection. A tap on the claim label still
@@ -9,6 +10,7 @@
 // "groupsList", ...
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Velmora
 
 Item {
@@ -21,6 +23,30 @@ Item {
     required property Component rowDelegate
 
     readonly property string name: groups ? "groups" : "students"
+    // The group sets to pick from ([{id, name, groups}]), the one shown, and
+    // the pick; only the groups panel has them.
+    property var groupSets: []
+    property string groupSet
+    signal groupSetPicked(string id)
+
+    // Ctrl+F: puts the keyboard in the search field.
+    function focusSearch() {
+        search.forceActiveFocus(Qt.ShortcutFocusReason)
+        search.selectAll()
+    }
+    // Whether the keyboard's focus is somewhere in the panel.
+    function holdsFocus(): bool {
+        for (let item = Window.activeFocusItem; item; item = item.parent)
+            if (item === panel)
+                return true
+        return false
+    }
+    readonly property string groupSetName: {
+        for (const set of groupSets)
+            if (set.id === groupSet)
+                return set.name
+        return ""
+    }
 
     Connections {
         target: panel.tree
@@ -70,6 +96,8 @@ Item {
         objectName: panel.name + "SplitDialog"
         courseId: panel.courseId
         groups: panel.groups
+        groupSet: panel.groupSet
+        groupSetName: panel.groupSets.length > 1 ? panel.groupSetName : ""
     }
 
     FilterSelector {
@@ -86,10 +114,79 @@ Item {
         onPicked: index => panel.tree.filter = index
     }
 
+    RowLayout {
+        id: findRow
+        anchors.top: selector.bottom
+        anchors.topMargin: 8
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        spacing: 8
+
+        TextField {
+            id: search
+            objectName: panel.name + "Search"
+            Layout.fillWidth: true
+            Layout.minimumWidth: 80
+            placeholderText: panel.groups ? "Search groups" : "Search students"
+            Accessible.name: placeholderText
+            text: panel.tree.search
+            onTextEdited: panel.tree.search = text
+            // Escape with a search typed clears it, rather than going back
+            // a page as it does elsewhere.
+            Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape
+                                                               && text !== ""
+            FocusRing {
+                shown: search.activeFocus && (search.focusReason === Qt.TabFocusReason
+                                              || search.focusReason === Qt.BacktabFocusReason
+                                              || search.focusReason === Qt.ShortcutFocusReason)
+            }
+            Keys.onEscapePressed: event => {
+                if (text === "") {
+                    event.accepted = false
+                    return
+                }
+                panel.tree.search = ""
+                event.accepted = true
+            }
+        }
+        ComboBox {
+            id: setPicker
+            objectName: panel.name + "GroupSet"
+            visible: panel.groupSets.length > 1
+            Layout.preferredWidth: 170
+            model: panel.groupSets
+            textRole: "name"
+            valueRole: "id"
+            // From the sets themselves: the sets and the one shown change together.
+            currentIndex: panel.groupSets.findIndex(set => set.id === panel.groupSet)
+            Accessible.name: "Group set"
+            onActivated: index => panel.groupSetPicked(currentValue)
+            FocusRing {
+                anchors.fill: setPicker.background
+                shown: setPicker.visualFocus
+            }
+        }
+        ComboBox {
+            id: sortPicker
+            objectName: panel.name + "Sort"
+            Layout.preferredWidth: 140
+            model: ["By name", "By grader"]
+            currentIndex: panel.tree.sortOrder
+            Accessible.name: "Sort"
+            onActivated: index => panel.tree.sortOrder = index
+            FocusRing {
+                anchors.fill: sortPicker.background
+                shown: sortPicker.visualFocus
+            }
+        }
+    }
+
     RowList {
         id: list
         objectName: panel.name + "List"
-        anchors.top: selector.bottom
+        anchors.top: findRow.bottom
         anchors.topMargin: 8
         anchors.left: parent.left
         anchors.right: parent.right
@@ -97,6 +194,20 @@ Item {
         anchors.bottomMargin: actionBar.visible ? 8 : 0
         model: panel.tree
         delegate: panel.rowDelegate
+
+        // Nothing listed that the course has: the filter or the search says so.
+        Label {
+            objectName: panel.name + "EmptyText"
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 24
+            width: parent.width - 32
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            visible: list.count === 0 && text !== ""
+            text: panel.tree.emptyText
+            font: Theme.bodyMedium
+            color: Theme.contentOnSurfaceVariant
+        }
 
         // Up and Down move the current row; Space toggles its entry, Enter
         // claims it as a tap on its label does, Delete releases it.

@@ -1,5 +1,5 @@
-// The groups panel: "Student Groups (N)", the All/Unclaimed/Mine selector and
-// the tree of groups with members: the claim label, the "graded by: " line and
+// The groups panel: "Student Groups (N)", the All/Unclaimed/Mine selector, the
+// group set shown and the tree of its groups with members: the claim label, the "graded by: " line and
 // the members by name; what the claim panels share is ClaimPanel's.
 import QtQuick
 import QtQuick.Controls
@@ -10,6 +10,9 @@ ClaimPanel {
 
     groups: true
     tree: groupsTree
+    groupSets: groupsTree.groupSets
+    groupSet: groupsTree.groupSet
+    onGroupSetPicked: id => groupsTree.groupSet = id
 
     GroupsTreeModel {
         id: groupsTree

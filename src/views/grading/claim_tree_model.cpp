@@ -25,6 +25,13 @@ QString ClaimTreeModel::gradedBy(const CourseInfo& course, const std::string& gr
     return QStringLiteral("graded by: ") + staffName(course, graderId);
 }
 
+QString ClaimTreeModel::graderSortName(const CourseInfo& course, const std::string& graderId) {
+    const EnrollmentPtr member = course.ta(graderId);
+    if (member && member->user && !member->user->sortableName.empty())
+        return folded(QString::fromStdString(member->user->sortableName));
+    return folded(staffName(course, graderId));
+}
+
 void ClaimTreeModel::claim(const QString& id) {
     if (!notifier())
         return;

@@ -59,6 +59,9 @@ protected:
     // "graded by: " and the name of the staff member, or the id itself when
     // it belongs to no staff member with a user.
     static QString gradedBy(const CourseInfo& course, const std::string& graderId);
+    // The staff member's name to sort by, as TreeListModel::folded() gives it.
+    static QString graderSortName(const CourseInfo& course, const std::string& graderId);
+    bool sorted() const override { return true; }
 
 private:
     bool groups() const { return m_entries == Entries::groups; }

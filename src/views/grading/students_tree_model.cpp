@@ -50,6 +50,19 @@ int StudentsTreeModel::build(const CourseInfo* course, std::vector<Node>& nodes)
             student.text = student.key;
         student.targetId = id;
         student.graderId = graderId;
+        // Found by name, login, SIS id and the names of the student's groups.
+        QStringList found{student.text};
+        if (const UserPtr& user = enrollment->user) {
+            found << QString::fromStdString(user->shownSisId());
+            student.sortName = folded(QString::fromStdString(
+                user->sortableName.empty() ? user->name : user->sortableName));
+        }
+        if (const auto groups = groupsOf.find(userId); groups != groupsOf.end())
+            for (const Group* group : groups->second)
+                found << QString::fromStdString(group->name);
+        student.searchText = folded(found.join(QChar(0x1f)));
+        if (graderId)
+            student.graderName = graderSortName(*course, *graderId);
         nodes.push_back(student);
 
         if (const auto groups = groupsOf.find(userId); groups != groupsOf.end()) {
