@@ -18,10 +18,10 @@ struct Group {
     std::int64_t membersCount = 0;
     std::vector<std::string> memberIds;
     // The group set ("group_category_id"); none for a group outside any set.
-    std::optional<std::string> categoryId;
+    std::optional<std::string> categoryId = std::nullopt;
     // The set's name, from "group_category" where the list was asked to
     // include it; empty where Canvas gave none.
-    std::string categoryName;
+    std::string categoryName = {};
 
     static Group fromJson(const Json& json);
     // The group object as Canvas gives it, so without `memberIds`.
