@@ -1,6 +1,8 @@
 #include "views/components/tree_list_model.h"
 
 #include "app/server_info_notifier.h"
+#include "views/components/node_order.h"
+#include "views/components/row_changes.h"
 
 #include <QStringView>
 #include <algorithm>
@@ -9,17 +11,19 @@ namespace velmora {
 
 namespace {
 
-// Whether row `a` of one listing and row `b` of another show the same node.
-bool sameNode(const std::vector<TreeListModel::Node>& nodesA, int a,
-              const std::vector<TreeListModel::Node>& nodesB, int b) {
-    const TreeListModel::Node& x = nodesA[size_t(a)];
-    const TreeListModel::Node& y = nodesB[size_t(b)];
-    if (x.depth != y.depth || x.key != y.key)
-        return false;
-    return x.parent < 0 || nodesA[size_t(x.parent)].key == nodesB[size_t(y.parent)].key;
+// Each listed row's node named by its key, its parent's key and its depth.
+std::vector<QString> identities(const std::vector<TreeListModel::Node>& nodes,
+                                const std::vector<int>& rows) {
+    std::vector<QString> out;
+    out.reserve(rows.size());
+    for (const int row : rows) {
+        const TreeListModel::Node& node = nodes[size_t(row)];
+        const QString parent = node.parent < 0 ? QString() : nodes[size_t(node.parent)].key;
+        out.push_back(node.key + u'\x1f' + parent + u'\x1f' + QString::number(node.depth));
+    }
+    return out;
 }
 
-// What a row shows, apart from where the node sits in the tree.
 bool sameContent(const TreeListModel::Node& x, const TreeListModel::Node& y) {
     return x.kind == y.kind && x.text == y.text && x.detail == y.detail &&
            x.targetId == y.targetId && x.graderId == y.graderId &&
@@ -232,7 +236,7 @@ void TreeListModel::sync() {
         built(nullptr);
     }
     if (sorted())
-        sortNodes(nodes);
+        NodeOrder::sort(nodes, m_sortOrder);
     // Link the children to their top-level node.
     int top = -1;
     for (size_t i = 0; i < nodes.size(); ++i) {
@@ -256,106 +260,40 @@ void TreeListModel::sync() {
     }
 }
 
-void TreeListModel::sortNodes(std::vector<Node>& nodes) const {
-    // Each block: a top-level node and its children, [begin, end).
-    struct Block {
-        size_t begin;
-        size_t end;
-    };
-    std::vector<Block> blocks;
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        if (nodes[i].depth == 0 || blocks.empty())
-            blocks.push_back({i, i + 1});
-        else
-            blocks.back().end = i + 1;
-    }
-    for (const Block& block : blocks) {
-        Node& top = nodes[block.begin];
-        if (top.sortName.isEmpty())
-            top.sortName = folded(top.text);
-    }
-    const auto byName = [&nodes](const Block& a, const Block& b) {
-        return nodes[a.begin].sortName < nodes[b.begin].sortName;
-    };
-    const auto byGrader = [&nodes, &byName](const Block& a, const Block& b) {
-        const Node& x = nodes[a.begin];
-        const Node& y = nodes[b.begin];
-        if (x.graderId.has_value() != y.graderId.has_value())
-            return !x.graderId.has_value();
-        if (x.graderId && x.graderName != y.graderName)
-            return x.graderName < y.graderName;
-        if (x.graderId && x.graderId != y.graderId)
-            return *x.graderId < *y.graderId;
-        return byName(a, b);
-    };
-    const bool sorted = m_sortOrder == SortOrder::name
-                            ? std::is_sorted(blocks.begin(), blocks.end(), byName)
-                            : std::is_sorted(blocks.begin(), blocks.end(), byGrader);
-    if (sorted)
-        return;
-    if (m_sortOrder == SortOrder::name)
-        std::stable_sort(blocks.begin(), blocks.end(), byName);
-    else
-        std::stable_sort(blocks.begin(), blocks.end(), byGrader);
-    std::vector<Node> ordered;
-    ordered.reserve(nodes.size());
-    for (const Block& block : blocks)
-        for (size_t i = block.begin; i < block.end; ++i)
-            ordered.push_back(std::move(nodes[i]));
-    nodes = std::move(ordered);
-}
-
 void TreeListModel::apply(std::vector<Node> nodes) {
     const std::vector<int> rows = listedRows(nodes);
-    const size_t oldSize = m_rows.size();
-    const size_t newSize = rows.size();
+    const RowChanges changes =
+        RowChanges::between(identities(m_nodes, m_rows), identities(nodes, rows));
 
-    size_t prefix = 0;
-    while (prefix < oldSize && prefix < newSize &&
-           sameNode(m_nodes, m_rows[prefix], nodes, rows[prefix]))
-        ++prefix;
-    size_t suffix = 0;
-    while (suffix < oldSize - prefix && suffix < newSize - prefix &&
-           sameNode(m_nodes, m_rows[oldSize - 1 - suffix], nodes, rows[newSize - 1 - suffix]))
-        ++suffix;
-
-    // The kept rows whose content differs, as one range of the final listing.
+    // The rows that stay and show something else, as one range of the final
+    // listing.
     int firstChanged = -1;
     int lastChanged = -1;
-    auto note = [&](size_t oldRow, size_t newRow) {
-        const Node& before = m_nodes[size_t(m_rows[oldRow])];
-        const Node& after = nodes[size_t(rows[newRow])];
-        if (sameContent(before, after))
-            return;
-        if (firstChanged < 0)
-            firstChanged = int(newRow);
-        lastChanged = int(newRow);
-    };
-    for (size_t row = 0; row < prefix; ++row)
-        note(row, row);
-    for (size_t k = suffix; k > 0; --k)
-        note(oldSize - k, newSize - k);
+    for (const auto& [oldRow, newRow] : changes.kept) {
+        if (sameContent(m_nodes[size_t(m_rows[size_t(oldRow)])], nodes[size_t(rows[size_t(newRow)])]))
+            continue;
+        firstChanged = firstChanged < 0 ? newRow : std::min(firstChanged, newRow);
+        lastChanged = std::max(lastChanged, newRow);
+    }
 
-    const size_t oldMiddle = oldSize - prefix - suffix;
-    const size_t newMiddle = newSize - prefix - suffix;
-    if (oldMiddle > 0) {
-        beginRemoveRows({}, int(prefix), int(prefix + oldMiddle - 1));
-        m_rows.erase(m_rows.begin() + qsizetype(prefix),
-                     m_rows.begin() + qsizetype(prefix + oldMiddle));
+    for (const auto& [first, last] : changes.removals) {
+        beginRemoveRows({}, first, last);
+        m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
         endRemoveRows();
     }
-    // The same rows, now pointing into the new tree.
-    std::vector<int> kept(rows.begin(), rows.begin() + qsizetype(prefix));
-    kept.insert(kept.end(), rows.end() - qsizetype(suffix), rows.end());
+    // The rows that stay, now pointing into the new tree.
+    std::vector<int> staying;
+    staying.reserve(changes.kept.size());
+    for (const auto& kept : changes.kept)
+        staying.push_back(rows[size_t(kept.second)]);
     m_nodes = std::move(nodes);
-    m_rows = std::move(kept);
-    if (newMiddle > 0) {
-        beginInsertRows({}, int(prefix), int(prefix + newMiddle - 1));
-        m_rows = rows;
+    m_rows = std::move(staying);
+    for (const auto& [first, last] : changes.insertions) {
+        beginInsertRows({}, first, last);
+        m_rows.insert(m_rows.begin() + first, rows.begin() + first, rows.begin() + last + 1);
         endInsertRows();
-    } else {
-        m_rows = rows;
     }
+    m_rows = rows;
     if (firstChanged >= 0)
         Q_EMIT dataChanged(index(firstChanged), index(lastChanged));
 

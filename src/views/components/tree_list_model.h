@@ -189,7 +189,6 @@ protected:
 private:
     bool passes(const Node& top) const;
     // Puts the top-level nodes, each with its children, in the sort order.
-    void sortNodes(std::vector<Node>& nodes) const;
     void updateEmptyText();
     std::vector<int> listedRows(const std::vector<Node>& nodes) const;
     // Lists `nodes` in place of the current ones; rows kept at both ends stay
