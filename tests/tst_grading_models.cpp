@@ -34,6 +34,13 @@ using velmora::test::testData;
 
 namespace {
 
+// The groups panel's model, or the students panel's.
+std::unique_ptr<TreeListModel> claimModel(bool groups) {
+    if (groups)
+        return std::make_unique<GroupsTreeModel>();
+    return std::make_unique<StudentsTreeModel>();
+}
+
 const std::string course = "5001";
 // The sandbox's default teacher: the current user when there is one.
 const std::string me = velmora::test::seeded::me.toStdString();
@@ -596,11 +603,7 @@ void TestGradingModels::searchAndSort() {
     info().setEnrollments(elements(R"([{"user_id": 105, "type": "StudentEnrollment", "user":)"
                                    R"( {"id": 105, "name": "Eve", "login_id": "e.adams",)"
                                    R"( "sortable_name": "Adams, Eve"}}])"));
-    std::unique_ptr<TreeListModel> model;
-    if (groups)
-        model = std::make_unique<GroupsTreeModel>();
-    else
-        model = std::make_unique<StudentsTreeModel>();
+    const std::unique_ptr<TreeListModel> model = claimModel(groups);
     QAbstractItemModelTester tester(model.get(),
                                     QAbstractItemModelTester::FailureReportingMode::QtTest);
     model->setCourseId(QString::fromStdString(course));
@@ -733,11 +736,7 @@ void TestGradingModels::claimAndRelease() {
     QFETCH(QStringList, node);
 
     start(signedIn);
-    std::unique_ptr<TreeListModel> model;
-    if (groups)
-        model = std::make_unique<GroupsTreeModel>();
-    else
-        model = std::make_unique<StudentsTreeModel>();
+    const std::unique_ptr<TreeListModel> model = claimModel(groups);
     QAbstractItemModelTester tester(model.get(),
                                     QAbstractItemModelTester::FailureReportingMode::QtTest);
     model->setCourseId(QString::fromStdString(course));
