@@ -3,6 +3,7 @@
 #include "canvas/records/course.h"
 #include "canvas/records/group.h"
 #include "canvas/records/membership.h"
+#include "canvas/records/section.h"
 #include "canvas/records/submission.h"
 #include "canvas/records/submission_page_reader.h"
 #include "canvas/records/upload_ticket.h"
@@ -69,6 +70,18 @@ QString readField(const QString& record, const Json& json, const QString& field)
             return e.user ? str(e.user->name) : kNull;
         if (field == u"enrollmentState")
             return str(e.enrollmentState);
+        if (field == u"courseSectionId")
+            return str(e.courseSectionId);
+    } else if (record == u"section") {
+        const Section sec = Section::fromJson(json);
+        if (field == u"id")
+            return str(sec.id);
+        if (field == u"name")
+            return str(sec.name);
+        if (field == u"courseId")
+            return str(sec.courseId);
+        if (field == u"ids")
+            return str(sec.id) + u':' + str(sec.courseId);
     } else if (record == u"assignment") {
         const Assignment a = Assignment::fromJson(json);
         if (field == u"id")
@@ -298,6 +311,24 @@ void TestCanvasRecords::readsFields_data() {
         << "Ann";
     QTest::newRow("enrollment missing keys") << "enrollment" << QByteArray("{}") << "role"
                                              << "null";
+    QTest::newRow("enrollment section id in text form")
+        << "enrollment" << QByteArray(R"({"course_section_id":40091})") << "courseSectionId"
+        << "40091";
+    QTest::newRow("enrollment without section")
+        << "enrollment" << QByteArray("{}") << "courseSectionId" << kNull;
+    QTest::newRow("enrollment with null section")
+        << "enrollment" << QByteArray(R"({"course_section_id":null})") << "courseSectionId"
+        << kNull;
+    QTest::newRow("section ids in text form")
+        << "section" << QByteArray(R"({"id":40091,"name":"Lab A","course_id":"31104"})")
+        << "ids"
+        << "40091:31104";
+    QTest::newRow("section name kept as given")
+        << "section" << QByteArray(R"({"id":1,"name":" Lab «B» "})") << "name"
+        << " Lab «B» ";
+    QTest::newRow("section without course_id")
+        << "section" << QByteArray(R"({"id":1,"name":"L"})") << "courseId"
+        << "null";
     QTest::newRow("enrollment type kept")
         << "enrollment" << QByteArray(R"({"type":"TaEnrollment"})") << "type"
         << "TaEnrollment";
@@ -475,6 +506,12 @@ void TestCanvasRecords::rejects_data() {
         << "user" << QByteArray(R"({"name":"A","group_ids":"1"})") << "group_ids";
     QTest::newRow("enrollment user not an object")
         << "enrollment" << QByteArray(R"({"user":1})") << "user";
+    QTest::newRow("section not an object") << "section" << QByteArray("[]") << "";
+    QTest::newRow("section without name") << "section" << QByteArray(R"({"id":1})") << "name";
+    QTest::newRow("section null name")
+        << "section" << QByteArray(R"({"id":1,"name":null})") << "name";
+    QTest::newRow("section name a number")
+        << "section" << QByteArray(R"({"id":1,"name":7})") << "name";
     QTest::newRow("assignment without name") << "assignment" << QByteArray(R"({"id":1})") << "name";
     QTest::newRow("assignment anonymous_grading a string")
         << "assignment" << QByteArray(R"({"name":"A","anonymous_grading":"true"})")
@@ -919,6 +956,14 @@ void TestCanvasRecords::toJsonReadsBack_data() {
     enrollment.enrollmentState = "active";
     QTest::newRow("enrollment with user") << roundTrip(enrollment);
     QTest::newRow("enrollment, no members") << roundTrip(read<Enrollment>("{}"));
+    enrollment.courseSectionId.reset();
+    QTest::newRow("enrollment without section") << roundTrip(enrollment);
+
+    Section section;
+    section.id = "40091";
+    section.name = "Lab «A»";
+    section.courseId = "31104";
+    QTest::newRow("section") << roundTrip(section);
 
     Group group;
     group.name = "Équipe «Nord»";

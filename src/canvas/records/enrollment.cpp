@@ -8,7 +8,7 @@ Enrollment Enrollment::fromJson(const Json& json) {
     enrollment.userId = json::textForm(json, "user_id");
     enrollment.sisUserId = json::textForm(json, "sis_user_id");
     enrollment.type = json::textForm(json, "type");
-    enrollment.courseSectionId = json::textForm(json, "course_section_id");
+    enrollment.courseSectionId = json::optionalTextForm(json, "course_section_id");
     enrollment.courseId = json::textForm(json, "course_id");
     enrollment.role = json::textForm(json, "role");
     if (const Json* user = json::member(json, "user"); user && !user->is_null())
@@ -23,7 +23,8 @@ Json Enrollment::toJson() const {
     json["user_id"] = userId;
     json["sis_user_id"] = sisUserId;
     json["type"] = type;
-    json["course_section_id"] = courseSectionId;
+    if (courseSectionId)
+        json["course_section_id"] = *courseSectionId;
     json["course_id"] = courseId;
     json["role"] = role;
     if (user)

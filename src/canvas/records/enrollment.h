@@ -2,6 +2,8 @@
 
 #include "canvas/records/user.h"
 
+#include <optional>
+
 namespace velmora {
 
 // One person's enrollment in a course. `type` files it as student or staff;
@@ -10,7 +12,9 @@ struct Enrollment {
     std::string userId;
     std::string sisUserId;
     std::string type;
-    std::string courseSectionId;
+    // The section this enrollment places the user in; Canvas makes one
+    // enrollment per user and section. None where the reply names no section.
+    std::optional<std::string> courseSectionId;
     std::string courseId;
     std::string role;
     UserPtr user; // null when the reply carries no user
