@@ -325,6 +325,11 @@ HttpReply CanvasApi::api(Call& call) {
         handler = [&, id] {
             return inCourse(id, false, [&](Json& c) { return enrollments(call, c); });
         };
+    } else if (is("GET", {"api", "v1", "courses", ":id", "sections"})) {
+        const qint64 id = ids[0];
+        handler = [&, id] {
+            return inCourse(id, false, [&](Json& c) { return sections(call, c); });
+        };
     } else if (is("GET", {"api", "v1", "courses", ":id", "groups"})) {
         const qint64 id = ids[0];
         handler = [&, id] {
@@ -587,6 +592,41 @@ HttpReply CanvasApi::enrollments(Call& call, Json& course) {
     for (std::size_t i = page.begin; i < page.end; ++i)
         items.push_back(
             json_.enrollment(*shown[i], course, viewer, withGroupIds ? &groupIds : nullptr));
+    return this->page(items, page.link);
+}
+
+HttpReply CanvasApi::sections(Call& call, Json& course) {
+    // The course's active sections by id; "total_students" counts the users
+    // with a live student enrollment in each (CourseSection#students).
+    std::vector<const Json*> listed;
+    for (const auto& section : arrayOf(course, "sections"))
+        if (textOf(section, "workflow_state") != "deleted")
+            listed.push_back(&section);
+    sortById(listed);
+    const Pager pager(call.params, listUrl(call));
+    const Pager::Page page = pager.numbered(listed.size());
+    const bool withTotals = call.params.list("include").contains(QLatin1String("total_students"));
+    std::unordered_map<qint64, std::unordered_set<qint64>> students;
+    if (withTotals) {
+        static const std::unordered_set<std::string> gone{"deleted", "completed", "rejected",
+                                                          "inactive"};
+        for (const auto& enrollment : arrayOf(course, "enrollments")) {
+            if (gone.count(textOf(enrollment, "enrollment_state")) ||
+                state_.baseType(textOf(enrollment, "role")) != "StudentEnrollment")
+                continue;
+            students[idOf(enrollment, "course_section_id")].insert(idOf(enrollment, "user_id"));
+        }
+    }
+    const auto viewer = state_.access(course, idOf(*call.user));
+    Json items = Json::array();
+    for (std::size_t i = page.begin; i < page.end; ++i) {
+        std::optional<qint64> total;
+        if (withTotals) {
+            const auto found = students.find(idOf(*listed[i]));
+            total = found == students.end() ? 0 : qint64(found->second.size());
+        }
+        items.push_back(json_.section(*listed[i], course, viewer, total));
+    }
     return this->page(items, page.link);
 }
 

@@ -49,6 +49,7 @@ private:
     HttpReply courses(Call& call);
     HttpReply course(Call& call, Json& course);
     HttpReply enrollments(Call& call, Json& course);
+    HttpReply sections(Call& call, Json& course);
     HttpReply groups(Call& call, Json& course);
     HttpReply memberships(Call& call, Json& group);
     HttpReply assignmentGroups(Call& call, Json& course);

@@ -325,6 +325,31 @@ Json CanvasJson::group(const Json& group, const Json& course, const Json* users)
     return out;
 }
 
+Json CanvasJson::section(const Json& section, const Json& course,
+                         const SandboxState::Access& viewer,
+                         std::optional<qint64> totalStudents) const {
+    Json out{
+        {"id", idOf(section)},
+        {"name", valueOr(section, "name", null)},
+        {"course_id", idOf(course)},
+        {"nonxlist_course_id", valueOr(section, "nonxlist_course_id", null)},
+        {"start_at", valueOr(section, "start_at", null)},
+        {"end_at", valueOr(section, "end_at", null)},
+        {"created_at", valueOr(section, "created_at", valueOr(course, "created_at", null))},
+        {"restrict_enrollments_to_section_dates",
+         valueOr(section, "restrict_enrollments_to_section_dates", false)},
+    };
+    if (viewer.readSis) {
+        out["sis_section_id"] = valueOr(section, "sis_section_id", null);
+        out["sis_course_id"] = valueOr(course, "sis_course_id", null);
+        out["integration_id"] = valueOr(section, "integration_id", null);
+        out["sis_import_id"] = nullptr;
+    }
+    if (totalStudents)
+        out["total_students"] = *totalStudents;
+    return out;
+}
+
 Json CanvasJson::groupCategory(const Json& group, const Json& course) const {
     const qint64 id = number(group, "group_category_id", 0);
     for (const auto& category : arrayOf(course, "group_categories")) {

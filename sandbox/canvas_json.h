@@ -32,6 +32,10 @@ public:
     Json course(const Json& course, qint64 viewerId) const;
     Json enrollment(const Json& enrollment, const Json& course, const SandboxState::Access& viewer,
                     const GroupIndex* groupIds) const;
+    // A course section as section_json gives it; `totalStudents` when the
+    // list was asked to include them.
+    Json section(const Json& section, const Json& course, const SandboxState::Access& viewer,
+                 std::optional<qint64> totalStudents) const;
     // Canvas lists at most this many members with a group ("include[]" = "users").
     static constexpr std::size_t groupMemberLimit = 1000;
     // With `users` (see groupUsers) after "leader", where Canvas puts them.

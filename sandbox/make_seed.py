@@ -203,7 +203,9 @@ other_students = [new_user("student") for _ in range(8)]
 # Software Engineering 2026: the big course
 def big_course():
     cid = 31207
-    lecture, lab_a, lab_b = 40110, 40111, 40112
+    # Canvas makes every course a default section named as the course; the
+    # labs come on top. Lab C has no TA.
+    lecture, lab_a, lab_b, lab_c = 40110, 40111, 40112, 40113
     enrollments = [
         enrollment(teacher, "TeacherEnrollment", lecture, activity=2 * HOUR),
         enrollment(teacher2, "TeacherEnrollment", lecture, activity=DAY),
@@ -213,8 +215,9 @@ def big_course():
                                       activity=rng.randint(1, 40) * HOUR))
     # The head TA holds a custom role as well as the plain TA one.
     enrollments.append(enrollment(tas[0], "Head TA", lecture, activity=3 * HOUR))
+    labs = (lab_a, lab_b, lab_c)
     for i, s in enumerate(big_students):
-        enrollments.append(enrollment(s, "StudentEnrollment", lab_a if i % 2 == 0 else lab_b,
+        enrollments.append(enrollment(s, "StudentEnrollment", labs[i % 3],
                                       activity=rng.randint(1, 200) * HOUR))
     enrollments.append(enrollment(late_joiners[0], "StudentEnrollment", lab_a, state="invited"))
     enrollments.append(enrollment(late_joiners[1], "StudentEnrollment", lab_b, state="inactive"))
@@ -518,8 +521,14 @@ def big_course():
         "end_at": ahead(45 * DAY),
         "created_at": ago(120 * DAY),
         "time_zone": "Europe/Amsterdam",
-        "sections": [{"id": lecture, "name": "Lecture"}, {"id": lab_a, "name": "Lab A"},
-                     {"id": lab_b, "name": "Lab B"}],
+        "sections": [{"id": lecture, "name": "Software Engineering 2026",
+                      "created_at": ago(120 * DAY)},
+                     {"id": lab_a, "name": "Lab A", "sis_section_id": "2026-SE-101-LA",
+                      "created_at": ago(100 * DAY)},
+                     {"id": lab_b, "name": "Lab B", "sis_section_id": "2026-SE-101-LB",
+                      "created_at": ago(100 * DAY)},
+                     {"id": lab_c, "name": "Lab C", "sis_section_id": None,
+                      "created_at": ago(90 * DAY)}],
         "enrollments": enrollments,
         "group_categories": categories,
         "groups": groups,
@@ -534,12 +543,19 @@ def big_course():
 # Research Methods Seminar: the small course. It has no configuration file.
 def small_course():
     cid = 31188
-    section = 40098
+    section, evening = 40098, 40099
     enrollments = [enrollment(teacher, "TeacherEnrollment", section, activity=5 * HOUR),
                    enrollment(small_ta, "TaEnrollment", section, activity=DAY)]
     for s in small_students:
         enrollments.append(enrollment(s, "StudentEnrollment", section,
                                       activity=rng.randint(2, 90) * HOUR))
+    # Two students also take the evening section: Canvas keeps one enrollment
+    # per user and section, so each holds two. They draw nothing from `rng`,
+    # so the rest of the seed stays as it was.
+    for n, s in enumerate(small_students[:2]):
+        enrollments.append({"id": 812900 + n, "user_id": s["id"], "role": "StudentEnrollment",
+                            "enrollment_state": "active", "course_section_id": evening,
+                            "created_at": ago(40 * DAY)})
     groups = [
         {"id": 70301, "name": "Reading Circle 1", "group_category_id": 6150,
          "created_at": ago(30 * DAY),
@@ -583,7 +599,11 @@ def small_course():
         "end_at": ahead(30 * DAY),
         "created_at": ago(90 * DAY),
         "time_zone": "Europe/Amsterdam",
-        "sections": [{"id": section, "name": "Research Methods Seminar"}],
+        "sections": [{"id": section, "name": "Research Methods Seminar",
+                      "created_at": ago(90 * DAY)},
+                     {"id": evening, "name": "Evening Group", "created_at": ago(60 * DAY),
+                      "start_at": ago(40 * DAY), "end_at": ahead(30 * DAY),
+                      "restrict_enrollments_to_section_dates": True}],
         "enrollments": enrollments,
         "group_categories": [{"id": 6150, "name": "Reading Circles", "self_signup": None,
                               "role": None}],

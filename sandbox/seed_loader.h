@@ -31,9 +31,13 @@ namespace velmora::sandbox {
 //              "sis_user_id" (null: no SIS record), "token" (made at load when absent)}],
 //   "courses": [{
 //       "id", "name", "course_code", "start_at", "end_at", "created_at", ...course fields,
-//       "sections": [{"id", "name"}],
+//       "sections": [{"id", "name", "created_at", "sis_section_id"?, "integration_id"?,
+//                     "start_at"?, "end_at"?, "restrict_enrollments_to_section_dates"?,
+//                     "workflow_state"? ("deleted": not listed)}],
+//           // the first is the course's default section, named as the course
 //       "enrollments": [{"id", "user_id", "role" (a role label), "enrollment_state",
 //                        "course_section_id", ...}],   // "type" follows from the role
+//           // one per user and section: a student in two sections has two
 //       "group_categories": [{"id", "name", ...}],
 //       "groups": [{"id", "name", "group_category_id",
 //                   "members": [{"id" (membership id), "user_id", "workflow_state"?} or a

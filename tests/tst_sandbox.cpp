@@ -291,6 +291,7 @@ private Q_SLOTS:
     void errorsHaveCanvasShapes_data();
     void errorsHaveCanvasShapes();
     void permissionDependentFieldsFollowTheViewer();
+    void enrollmentsNameTheirSections();
     void submissionGroupsFollowTheAssignmentsGroupSet();
     void groupListGivesMembersAsCanvasDoes();
     void anonymousWorkIsNamedOnlyByAnonymousId();
@@ -465,6 +466,37 @@ void TestSandbox::callsAnswerWithCanvasShapes_data() {
                                                 "/7/type=\"StudentEnrollment\"",
                                                 "/7/user/group_ids#2",
                                                 "/7/grades:object"};
+    // The default section, named as the course, and the labs; SIS ids for
+    // a teacher, who may read them.
+    QTest::newRow("sections") << courseApi("/sections")
+                              << "per_page=50&include[]=total_students"
+                              << QStringList{"#4",
+                                             "/0/id=40110",
+                                             "/0/name=\"Software Engineering 2026\"",
+                                             is("/0/course_id", bigCourse),
+                                             "/0/nonxlist_course_id:null",
+                                             "/0/start_at:null",
+                                             "/0/end_at:null",
+                                             "/0/created_at:string",
+                                             "/0/restrict_enrollments_to_section_dates=false",
+                                             "/0/total_students=0",
+                                             "/1/name=\"Lab A\"",
+                                             "/1/sis_section_id=\"2026-SE-101-LA\"",
+                                             "/1/integration_id:null",
+                                             "/1/total_students:integer",
+                                             "/3/name=\"Lab C\"",
+                                             "/3/sis_section_id:null"};
+    // Students in two sections count once in each.
+    QTest::newRow("sections with dates")
+        << smallCourseApi("/sections") << "include=total_students"
+        << QStringList{"#2",
+                       "/0/total_students=6",
+                       "/1/id=40099",
+                       "/1/start_at:string",
+                       "/1/restrict_enrollments_to_section_dates=true",
+                       "/1/total_students=2"};
+    QTest::newRow("sections without totals") << smallCourseApi("/sections") << ""
+                                             << QStringList{"/0/total_students:absent"};
     QTest::newRow("groups") << courseApi("/groups")
                             << "per_page=50"
                             << QStringList{"#20",
@@ -663,6 +695,39 @@ void TestSandbox::errorsHaveCanvasShapes() {
     QCOMPARE(reply.hasHeader("www-authenticate"), challenge);
     if (challenge)
         QCOMPARE(reply.header("www-authenticate"), QByteArray(R"(Bearer realm="canvas-lms")"));
+}
+
+void TestSandbox::enrollmentsNameTheirSections() {
+    // Every enrollment names a section the course lists; a student in two
+    // sections is listed once for each.
+    std::set<qint64> listedSections;
+    for (const auto& section : allPages(canvas(smallCourseApi("/sections"))))
+        listedSections.insert(section["id"].get<qint64>());
+    std::map<qint64, std::set<qint64>> sectionsOf;
+    std::set<qint64> enrollmentIds;
+    for (const auto& e : allPages(canvas(smallCourseApi("/enrollments"),
+                                         QStringLiteral("type[]=StudentEnrollment&per_page=3")))) {
+        QVERIFY(e["course_section_id"].is_number_integer());
+        QVERIFY(listedSections.count(e["course_section_id"].get<qint64>()));
+        QVERIFY(enrollmentIds.insert(e["id"].get<qint64>()).second);
+        sectionsOf[e["user_id"].get<qint64>()].insert(e["course_section_id"].get<qint64>());
+    }
+    int inTwo = 0;
+    for (const auto& [user, sections] : sectionsOf) {
+        QVERIFY(sections.size() <= 2);
+        if (sections.size() == 2) {
+            QCOMPARE(sections, (std::set<qint64>{40098, 40099}));
+            ++inTwo;
+        }
+    }
+    QCOMPARE(inTwo, 2);
+
+    // In the big course Lab C has students but no TA.
+    std::map<std::string, std::set<qint64>> sectionsByType;
+    for (const auto& e : allPages(canvas(courseApi("/enrollments"), QStringLiteral("per_page=100"))))
+        sectionsByType[e["type"].get<std::string>()].insert(e["course_section_id"].get<qint64>());
+    QCOMPARE(sectionsByType["StudentEnrollment"], (std::set<qint64>{40111, 40112, 40113}));
+    QCOMPARE(sectionsByType["TaEnrollment"], (std::set<qint64>{40110, 40111, 40112}));
 }
 
 void TestSandbox::permissionDependentFieldsFollowTheViewer() {
@@ -1104,6 +1169,8 @@ void TestSandbox::pagesInBothStyles_data() {
                                       << "per_page=3" << false << 3 << 20;
     QTest::newRow("memberships, default size") << membershipsOf(seeded::text::labGroupA)
                                                << "" << false << 10 << 15;
+    QTest::newRow("sections, numbered") << courseApi("/sections")
+                                        << "per_page=3" << false << 3 << 4;
     QTest::newRow("files, numbered") << courseApi("/files")
                                      << "per_page=4" << false << 4 << 6;
     QTest::newRow("enrollments, bookmarks")
