@@ -12,10 +12,20 @@ namespace velmora::test {
 
 inline QStringList heldData(const CourseInfo& info) {
     QStringList out;
+    const auto sectionsOf = [&info](const std::string& userId) {
+        QStringList sections;
+        for (const std::string& id : info.sectionsOf(userId))
+            sections << QString::fromStdString(id);
+        return sections.join(',');
+    };
     for (const auto& enrollment : info.students())
-        out << "student " + QString::fromStdString(enrollment->userId);
+        out << "student " + QString::fromStdString(enrollment->userId) + " in " +
+                   sectionsOf(enrollment->userId);
     for (const auto& enrollment : info.staff())
-        out << "staff " + QString::fromStdString(enrollment->userId);
+        out << "staff " + QString::fromStdString(enrollment->userId) + " in " +
+                   sectionsOf(enrollment->userId);
+    for (const SectionPtr& section : info.sections())
+        out << "section " + QString::fromStdString(section->id + " " + section->name);
     for (const GroupPtr& group : info.groups()) {
         QStringList members;
         for (const std::string& id : group->memberIds)

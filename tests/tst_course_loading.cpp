@@ -269,10 +269,22 @@ void TestCourseLoading::opensTheSeededCourse() {
                      (QStringList{"users", "group_category"}));
     }
 
+    // Sections: one list, and every section a person is in.
+    QCOMPARE(asked.filter(u"/sections").size(), 1);
+    QStringList sections;
+    for (const SectionPtr& section : info->sections())
+        sections << QString::fromStdString(section->name);
+    QCOMPARE(sections, (QStringList{"Software Engineering 2026", "Lab A", "Lab B", "Lab C"}));
+
     // users/self is asked only while no user is known.
     m_server.clearRequests();
     awaitTask(teacher->populateCourse(smallCourse));
     QVERIFY(!paths(m_server.requests()).contains("GET /api/v1/users/self"));
+    const auto small = teacher->courseInfo(smallCourse);
+    for (const char* evening : {"50891", "50893"}) { // in both sections
+        QCOMPARE(small->sectionsOf(evening).size(), std::size_t(2));
+        QCOMPARE(small->sectionName(small->sectionsOf(evening).back()), "Evening Group");
+    }
 }
 
 void TestCourseLoading::userComesWithTheCourseList_data() {

@@ -93,6 +93,7 @@ QCoro::Task<bool> CourseKeeper::openCached(std::string courseId) {
     if (!snapshot)
         co_return false;
     info->fileEnrollments(snapshot->enrollments);
+    info->fileSections(snapshot->sections);
     info->fileGroups(snapshot->groups);
     info->fileAssignmentGroups(snapshot->assignmentGroups);
     m_sync.fileKept(courseId, std::move(snapshot->config));
@@ -146,9 +147,8 @@ QCoro::Task<> CourseKeeper::save(std::string courseId) {
         co_return;
     CourseCache::Snapshot snapshot;
     snapshot.savedAt = QDateTime::currentDateTimeUtc();
-    snapshot.enrollments = info->staff();
-    const std::vector<EnrollmentPtr> students = info->students();
-    snapshot.enrollments.insert(snapshot.enrollments.end(), students.begin(), students.end());
+    snapshot.enrollments = info->enrollments();
+    snapshot.sections = info->sections();
     snapshot.groups = info->groups();
     snapshot.assignmentGroups = info->assignmentGroups();
     snapshot.config = info->configFile();

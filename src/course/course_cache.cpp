@@ -43,11 +43,12 @@ void appendList(std::string& out, const char* key, const List& list, ToJson&& to
 }
 
 // One object: "format_version", "host", "saved_at", then the lists
-// "enrollments", "groups", "assignment_groups", the configuration file's own
+// "enrollments", "sections", "groups", "assignment_groups", the configuration file's own
 // JSON as "config", "ungraded" and the acting "user" (null when not known).
 // Records keep Canvas's member names.
 std::string fileText(const std::string& host, const QDateTime& savedAt, const UserPtr& user,
                      const std::vector<EnrollmentPtr>& enrollments,
+                     const std::vector<SectionPtr>& sections,
                      const std::vector<Group>& groups,
                      const std::vector<AssignmentGroupPtr>& assignmentGroups,
                      const ConfigFile& config, const std::vector<SubmissionPtr>& ungraded) {
@@ -55,6 +56,7 @@ std::string fileText(const std::string& host, const QDateTime& savedAt, const Us
     out += ",\"host\":" + dumped(host);
     out += ",\"saved_at\":" + dumped(savedAt.toUTC().toString(Qt::ISODateWithMs).toStdString());
     appendList(out, "enrollments", enrollments, [](const EnrollmentPtr& e) { return e->toJson(); });
+    appendList(out, "sections", sections, [](const SectionPtr& s) { return s->toJson(); });
     // The members are the cache's own addition to Canvas's group object.
     appendList(out, "groups", groups, [](const Group& group) {
         Json json = group.toJson();
@@ -112,6 +114,11 @@ std::shared_ptr<Snapshot> readSnapshot(const QByteArray& text, const std::string
     snapshot->enrollments = readList(file, "enrollments", [](const Json& element) {
         return std::make_shared<const Enrollment>(Enrollment::fromJson(element));
     });
+    // Files kept before sections were kept have none: the next read fills them.
+    if (json::member(file, "sections"))
+        snapshot->sections = readList(file, "sections", [](const Json& element) {
+            return std::make_shared<const Section>(Section::fromJson(element));
+        });
     snapshot->groups = readList(file, "groups", [](const Json& element) {
         Group group = Group::fromJson(element);
         group.memberIds = readList(element, "member_ids", [](const Json& id) {
@@ -198,12 +205,12 @@ QCoro::Task<> CourseCache::save(std::string courseId, Snapshot snapshot) {
 
     auto write = [folder = m_folder, path = filePath(courseId), host = m_host,
                   savedAt = snapshot.savedAt, enrollments = std::move(snapshot.enrollments),
-                  groups = std::move(groups),
+                  sections = std::move(snapshot.sections), groups = std::move(groups),
                   assignmentGroups = std::move(snapshot.assignmentGroups),
                   config = std::move(snapshot.config), ungraded = std::move(snapshot.ungraded),
                   user = std::move(snapshot.user)]() -> QString {
         try {
-            const std::string text = fileText(host, savedAt, user, enrollments, groups,
+            const std::string text = fileText(host, savedAt, user, enrollments, sections, groups,
                                               assignmentGroups, config, ungraded);
             makePrivateFolder(folder);
             AtomicFile::write(path, QByteArray::fromStdString(text));

@@ -3,6 +3,7 @@
 #include "canvas/records/assignment_group.h"
 #include "canvas/records/enrollment.h"
 #include "canvas/records/group.h"
+#include "canvas/records/section.h"
 #include "canvas/records/submission.h"
 #include "canvas/records/user.h"
 #include "grading/config_file.h"
@@ -35,7 +36,9 @@ public:
 
     struct Snapshot {
         QDateTime savedAt;                      // UTC, when the data was loaded; must be valid
-        std::vector<EnrollmentPtr> enrollments; // staff and students, in listed order
+        // Staff and students, one per person and section, in listed order.
+        std::vector<EnrollmentPtr> enrollments;
+        std::vector<SectionPtr> sections;
         std::vector<GroupPtr> groups;           // with memberIds, in order
         std::vector<AssignmentGroupPtr> assignmentGroups;
         ConfigFile config;

@@ -57,11 +57,24 @@ void CourseInfo::setAssignmentGroups(const std::vector<Json>& elements) {
 
 void CourseInfo::fileEnrollments(const std::vector<EnrollmentPtr>& enrollments) {
     for (const EnrollmentPtr& enrollment : enrollments) {
+        const std::string section = enrollment->courseSectionId.value_or("");
+        m_enrollmentsByUserAndSection.insert_or_assign(enrollment->userId + '\n' + section,
+                                                       enrollment);
+        if (!section.empty()) {
+            std::vector<std::string>& sections = m_sectionsByUser[enrollment->userId];
+            if (std::find(sections.begin(), sections.end(), section) == sections.end())
+                sections.push_back(section);
+        }
         if (enrollment->type == "StudentEnrollment")
             m_studentsById.insert_or_assign(enrollment->userId, enrollment);
         else if (enrollment->type == "TaEnrollment" || enrollment->type == "TeacherEnrollment")
             m_staffById.insert_or_assign(enrollment->userId, enrollment);
     }
+}
+
+void CourseInfo::fileSections(const std::vector<SectionPtr>& sections) {
+    for (const SectionPtr& section : sections)
+        m_sectionsById.insert_or_assign(section->id, section);
 }
 
 void CourseInfo::fileGroups(const std::vector<GroupPtr>& groups) {
@@ -94,6 +107,24 @@ std::vector<GroupPtr> CourseInfo::groups() const {
 }
 std::vector<AssignmentGroupPtr> CourseInfo::assignmentGroups() const {
     return valuesOf(m_assignmentGroupsByName);
+}
+
+std::vector<EnrollmentPtr> CourseInfo::enrollments() const {
+    return valuesOf(m_enrollmentsByUserAndSection);
+}
+std::vector<SectionPtr> CourseInfo::sections() const {
+    return valuesOf(m_sectionsById);
+}
+
+const std::vector<std::string>& CourseInfo::sectionsOf(const std::string& userId) const {
+    static const std::vector<std::string> none;
+    const auto it = m_sectionsByUser.find(userId);
+    return it == m_sectionsByUser.end() ? none : it->second;
+}
+
+std::string CourseInfo::sectionName(const std::string& sectionId) const {
+    const SectionPtr section = lookup(m_sectionsById, sectionId);
+    return section ? section->name : "Section " + sectionId;
 }
 
 EnrollmentPtr CourseInfo::ta(const std::string& userId) const {

@@ -3,12 +3,14 @@
 #include "canvas/records/assignment_group.h"
 #include "canvas/records/enrollment.h"
 #include "canvas/records/group.h"
+#include "canvas/records/section.h"
 #include "canvas/records/submission.h"
 #include "grading/config_file.h"
 #include "support/id_map.h"
 
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace velmora {
@@ -38,6 +40,8 @@ public:
     void fileEnrollments(const std::vector<EnrollmentPtr>& enrollments);
     void fileGroups(const std::vector<GroupPtr>& groups);
     void fileAssignmentGroups(const std::vector<AssignmentGroupPtr>& groups);
+    // The course's sections as the section list gives them.
+    void fileSections(const std::vector<SectionPtr>& sections);
     // Replaces the ungraded submissions and redistributes them.
     void setUngradedSubmissions(std::vector<SubmissionPtr> submissions);
 
@@ -46,6 +50,19 @@ public:
     std::vector<EnrollmentPtr> students() const;
     std::vector<GroupPtr> groups() const;
     std::vector<AssignmentGroupPtr> assignmentGroups() const;
+
+    // Every enrollment filed, one per person and section (Canvas makes one
+    // for each section a person is in), in the order first filed.
+    std::vector<EnrollmentPtr> enrollments() const;
+    // The sections in the section list's order.
+    std::vector<SectionPtr> sections() const;
+    // The ids of the sections the person is enrolled in (as student or
+    // staff), in the order their enrollments were first filed; a section the
+    // section list does not name is among them too.
+    const std::vector<std::string>& sectionsOf(const std::string& userId) const;
+    // The section's name; for a section the list does not name, one made
+    // from its id.
+    std::string sectionName(const std::string& sectionId) const;
 
     // Null when nothing is filed under the id.
     EnrollmentPtr ta(const std::string& userId) const;
@@ -134,6 +151,10 @@ private:
     IdMap<EnrollmentPtr> m_staffById;
     IdMap<AssignmentGroupPtr> m_assignmentGroupsByName;
     IdMap<AssignmentPtr> m_assignmentsById;
+    // Keyed by user id, a line break and the section id ("" for none).
+    IdMap<EnrollmentPtr> m_enrollmentsByUserAndSection;
+    std::unordered_map<std::string, std::vector<std::string>> m_sectionsByUser;
+    IdMap<SectionPtr> m_sectionsById;
     SubmissionList m_ungradedSubmissions;
     std::uint64_t m_ungradedReplaced = 0;
     IdMap<SubmissionQueue> m_ungradedByGrader;

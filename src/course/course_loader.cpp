@@ -232,6 +232,15 @@ QCoro::Task<> CourseLoader::populateCourse(std::string courseId) {
             });
         }));
 
+    std::vector<SectionPtr> sections;
+    lists.push_back(m_session.getPages(
+        coursePath(courseId, "/sections"), perPage({}, m_shape.sectionsPerPage),
+        [&sections](std::vector<Json>& page, const CanvasReply&) {
+            readPage(page, sections, [](const Json& element) {
+                return std::make_shared<const Section>(Section::fromJson(element));
+            });
+        }));
+
     // The members the group list did not give are asked for once it is
     // whole, while the other lists are still being paged.
     std::vector<GroupPtr> groups;
@@ -267,6 +276,7 @@ QCoro::Task<> CourseLoader::populateCourse(std::string courseId) {
 
     if (const auto info = courseInfo(courseId)) {
         info->fileEnrollments(enrollments);
+        info->fileSections(sections);
         info->fileGroups(groups);
         info->fileAssignmentGroups(assignmentGroups);
     }

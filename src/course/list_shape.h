@@ -13,6 +13,7 @@ struct ListShape {
     int membershipsPerPage = 100;
     int assignmentGroupsPerPage = 100;
     int submissionsPerPage = 100;
+    int sectionsPerPage = 100;
     // The group list is asked for each group's members; false reads every
     // group's membership list instead.
     bool membersWithGroups = true;
