@@ -2,6 +2,7 @@
 // the grader report with its PDF file, over an application state whose course
 // data is filed directly. Documents go to a temporary home directory.
 #include "views/components/age_level.h"
+#include "views/components/load_bar.h"
 #include "views/shell/app_state.h"
 #include "await_task.h"
 #include "canvas_sandbox.h"
@@ -18,6 +19,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QDesktopServices>
+#include <QImage>
+#include <QMetaEnum>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -168,6 +171,26 @@ QString pdfText(const QString& file) {
     return run("pdftotext", {"-layout", file, "-"}).text;
 }
 
+// A bar's segments in words, oldest first: "Red 2, Green 1".
+QString segmentsText(const LoadBar& bar) {
+    QStringList parts;
+    for (const LoadBar::Segment& segment : bar.segments)
+        parts << QString::fromLatin1(QMetaEnum::fromType<AgeLevel::Level>().valueToKey(
+                     segment.level)) + u' ' + QString::number(segment.count);
+    return parts.join(QStringLiteral(", "));
+}
+
+// The same from a model's LoadSegmentsRole.
+QString segmentsText(const QVariant& segments) {
+    QStringList parts;
+    for (const QVariant& segment : segments.toList()) {
+        const QVariantMap map = segment.toMap();
+        parts << QString::fromLatin1(QMetaEnum::fromType<AgeLevel::Level>().valueToKey(
+                     map.value("level").toInt())) + u' ' + map.value("count").toString();
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
 int pdfPages(const QString& file) {
     const QRegularExpression pages(R"(^Pages:\s+(\d+)$)", QRegularExpression::MultilineOption);
     return pages.match(run("pdfinfo", {file}).text).captured(1).toInt();
@@ -192,6 +215,9 @@ private Q_SLOTS:
     void ageLevel();
     void claimCounts_data();
     void claimCounts();
+    void loadBar_data();
+    void loadBar();
+    void loadBarsShareScale();
     void ungradedLineAndStar();
     void followsChanges();
     void noCourseData();
@@ -211,6 +237,7 @@ private Q_SLOTS:
     void reportWithoutStaff();
     void reportDates_data();
     void pdfEmoji();
+    void pdfChart();
     void reportDates();
     void saveAndReplace();
     void saveFailures_data();
@@ -339,6 +366,95 @@ void TestStaffModels::claimCounts() {
                             cell(model, "501", StaffListModel::StudentsRole).toString(),
                             cell(model, "501", StaffListModel::GroupsRole).toString()};
     QCOMPARE(shown, lines);
+}
+
+// A queue's bar counts each submission at its own age level, oldest level
+// first; the row's colour stays that of the oldest submission.
+void TestStaffModels::loadBar_data() {
+    QTest::addColumn<QList<qint64>>("ages");
+    QTest::addColumn<QString>("segments");
+    QTest::addColumn<QString>("spoken");
+
+    QTest::newRow("empty queue") << QList<qint64>() << "" << "Thea Wagner: no submissions";
+    QTest::newRow("one new submission")
+        << QList<qint64>{hourMicros} << "Green 1" << "Thea Wagner: 1 submission";
+    QTest::newRow("each level at its boundary, in any order")
+        << QList<qint64>{4 * dayMicros - 1, 8 * dayMicros, 4 * dayMicros, -dayMicros,
+                         7 * dayMicros + 23 * hourMicros}
+        << "Red 1, Amber 2, Green 2"
+        << "Thea Wagner: 5 submissions, 1 older than a week, 2 from 4 to 7 days old";
+    QTest::newRow("old work only")
+        << QList<qint64>{9 * dayMicros, 30 * dayMicros, 365 * dayMicros} << "Red 3"
+        << "Thea Wagner: 3 submissions, 3 older than a week";
+    QTest::newRow("amber without red")
+        << QList<qint64>{5 * dayMicros, dayMicros} << "Amber 1, Green 1"
+        << "Thea Wagner: 2 submissions, 1 from 4 to 7 days old";
+}
+
+void TestStaffModels::loadBar() {
+    QFETCH(QList<qint64>, ages);
+    QFETCH(QString, segments);
+    QFETCH(QString, spoken);
+
+    const std::int64_t now = at("2024-03-20T12:00:00Z").toEpochMicros();
+    SubmissionList queue;
+    for (const qint64 age : ages)
+        queue.push_back(submission("1", "2", DateTime::fromUtcMicros(now - age)));
+    const LoadBar bar = LoadBar::of(queue, now);
+    QCOMPARE(segmentsText(bar), segments);
+    QCOMPARE(bar.total, int(ages.size()));
+    QCOMPARE(int(bar.oldestLevel()), int(AgeLevel::forQueue(queue, now)));
+    QCOMPARE(bar.spoken("Thea Wagner"), spoken);
+}
+
+// All rows share one scale: the longest queue spans the bar, an empty one
+// none. A change to the longest queue redraws the other rows too.
+void TestStaffModels::loadBarsShareScale() {
+    start();
+    course()->setConfigFile(config({assignmentClaim("34", "byStudent", ""),
+                                    assignmentClaim("35", "byStudent", "")},
+                                   {studentClaim("56", "501"), studentClaim("57", test::seeded::text::me)}));
+    // Ada: one old, one new; Beatriz: one from five days ago; Grace: none.
+    course()->setUngradedSubmissions({
+        submission("34", "56", ago(9 * dayMicros)),
+        submission("35", "56", ago(hourMicros)),
+        submission("34", "57", ago(5 * dayMicros)),
+    });
+    StaffListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setCourseId("12");
+
+    const QString me = test::seeded::text::me;
+    QCOMPARE(segmentsText(cell(model, "501", StaffListModel::LoadSegmentsRole)),
+             QString("Red 1, Green 1"));
+    QCOMPARE(segmentsText(cell(model, me, StaffListModel::LoadSegmentsRole)), QString("Amber 1"));
+    QCOMPARE(segmentsText(cell(model, "503", StaffListModel::LoadSegmentsRole)), QString());
+    QCOMPARE(cell(model, "501", StaffListModel::LoadShareRole).toDouble(), 1.0);
+    QCOMPARE(cell(model, me, StaffListModel::LoadShareRole).toDouble(), 0.5);
+    QCOMPARE(cell(model, "503", StaffListModel::LoadShareRole).toDouble(), 0.0);
+    QCOMPARE(cell(model, "501", StaffListModel::LoadTextRole).toString(),
+             QString("Ada Lovelace: 2 submissions, 1 older than a week"));
+    QCOMPARE(cell(model, "503", StaffListModel::LoadTextRole).toString(),
+             QString("Grace Hopper: no submissions"));
+
+    // Ada's old work graded: Beatriz's unchanged queue is now as long as the
+    // longest, and her row says so.
+    QSignalSpy updates(&model, &QAbstractItemModel::dataChanged);
+    course()->setUngradedSubmissions({submission("35", "56", ago(hourMicros)),
+                                      submission("34", "57", ago(5 * dayMicros))});
+    changed();
+    QCOMPARE(cell(model, me, StaffListModel::LoadShareRole).toDouble(), 1.0);
+    QCOMPARE(cell(model, "501", StaffListModel::LoadShareRole).toDouble(), 1.0);
+    const int meRow = rowOf(model, me);
+    QVERIFY(std::any_of(updates.begin(), updates.end(), [&](const QList<QVariant>& signal) {
+        return signal.at(0).toModelIndex().row() == meRow;
+    }));
+
+    // No work anywhere: every bar empty, none divided by nothing.
+    course()->setUngradedSubmissions({});
+    changed();
+    for (int row = 0; row < model.rowCount(); ++row)
+        QCOMPARE(model.index(row).data(StaffListModel::LoadShareRole).toDouble(), 0.0);
 }
 
 void TestStaffModels::ungradedLineAndStar() {
@@ -891,6 +1007,13 @@ void TestStaffModels::reportFigures() {
     QCOMPARE(report.staffFigures(), QStringList({ada, none, none}));
     QCOMPARE(report.summaryTitle(), QString("Course Summary"));
     QCOMPARE(report.summaryText(), summary);
+    // The chart on the page: Ada's two new submissions span the scale.
+    const QVariantList chart = report.chart();
+    QCOMPARE(chart.size(), 3);
+    QCOMPARE(chart[0].toMap().value("spoken").toString(),
+             QString("Ada Lovelace: 2 submissions"));
+    QCOMPARE(chart[0].toMap().value("share").toDouble(), 1.0);
+    QCOMPARE(chart[2].toMap().value("count").toInt(), 0);
 
     // In the saved file, line for line as the page shows them.
     QSignalSpy saved(&report, &ReportPageState::saved);
@@ -902,7 +1025,10 @@ void TestStaffModels::reportFigures() {
     for (const QString& line : pdfText(saved.first().first().toString()).split(u'\n'))
         if (!line.trimmed().isEmpty())
             lines << line.simplified();
-    QCOMPARE(lines.join(u'\n'), "Report for Course Programming 1\nAda Lovelace\n" + ada +
+    QCOMPARE(lines.join(u'\n'), "Report for Course Programming 1\nQueues by age\n"
+                                 "Older than a week 4 to 7 days old Up to 3 days old\n"
+                                 "Ada Lovelace 2\nBeatriz Mueller 0\nGrace Hopper 0\n"
+                                 "Ada Lovelace\n" + ada +
                                     "\nBeatriz Mueller\n" + none + "\nGrace Hopper\n" + none +
                                     "\nCourse Summary\n" + summary);
 
@@ -993,6 +1119,97 @@ void TestStaffModels::pdfEmoji() {
         outlined = outlined || columns.first().endsWith("Symbola");
     }
     QVERIFY2(outlined, qPrintable(fonts.join(u'\n')));
+}
+
+// The report's chart of the queues: its words read back as text, drawn as
+// vector (no image on the page), each bar as long as its queue against the
+// longest. The page goes to PNG in the test's output folder for a look.
+void TestStaffModels::pdfChart() {
+    for (const char* tool : {"pdftotext", "pdfimages", "pdftoppm"})
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            QSKIP("needs poppler-utils");
+    const std::int64_t now = at("2024-03-20T12:00:00Z").toEpochMicros();
+    const auto queue = [&](int old, int fresh) {
+        SubmissionList list;
+        for (int i = 0; i < old + fresh; ++i)
+            list.push_back(submission("1", "2",
+                                      DateTime::fromUtcMicros(now - (i < old ? 9 : 1) * dayMicros)));
+        return LoadBar::of(list, now);
+    };
+    const QList<ReportWriter::Bar> chart{{"Thea Wagner", queue(3, 9)},
+                                         {"Ada Lovelace", queue(0, 6)},
+                                         {"Grace Hopper", queue(0, 0)}};
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/report.pdf";
+    ReportWriter::writeFile(file, ReportWriter::renderPdf("Report for Course Charts",
+                                                          {{"Thea Wagner", {"Ungraded in queue: 12"}}},
+                                                          chart));
+
+    QStringList lines;
+    for (const QString& line : pdfText(file).split(u'\n'))
+        if (!line.trimmed().isEmpty())
+            lines << line.simplified();
+    QCOMPARE(lines, QStringList({"Report for Course Charts", "Queues by age",
+                                 "Older than a week 4 to 7 days old Up to 3 days old",
+                                 "Thea Wagner 12", "Ada Lovelace 6", "Grace Hopper 0",
+                                 "Thea Wagner", "Ungraded in queue: 12"}));
+    // "page num type width height ...": the header lines and no image.
+    const QStringList images =
+        run("pdfimages", {"-list", file}).text.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(images.size(), 2);
+
+    // Rendered at 72 dpi, a pixel a point: the bars run from the same left
+    // edge, Ada's half as long as Thea's, a quarter of Thea's in red.
+    const QString output = QCoreApplication::applicationDirPath() + "/output";
+    QVERIFY(QDir().mkpath(output));
+    const QString png = output + "/report_chart";
+    QCOMPARE(run("pdftoppm", {"-png", "-r", "72", "-singlefile", file, png}).status, 0);
+    const QImage page(png + ".png");
+    QVERIFY(!page.isNull());
+    const QString boxes = run("pdftotext", {"-bbox", file, "-"}).text;
+    const auto middleOf = [&](const QString& word, int nth) {
+        const QRegularExpression box(
+            R"re(<word xMin="[\d.]+" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">)re" + word + "<");
+        auto it = box.globalMatch(boxes);
+        for (int i = 0; i < nth && it.hasNext(); ++i)
+            it.next();
+        const auto match = it.next();
+        return int((match.captured(1).toDouble() + match.captured(2).toDouble()) / 2);
+    };
+    // The coloured run along a line, past the names' column: its start, red
+    // length and whole length.
+    struct Run {
+        int start = -1;
+        int red = 0;
+        int length = 0;
+    };
+    const auto runAt = [&](int y) {
+        Run found;
+        for (int x = int(margin + (pageWidth - 2 * margin) * 0.3); x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            const bool coloured = c.saturation() > 120;
+            if (!coloured && found.start >= 0)
+                break;
+            if (!coloured)
+                continue;
+            if (found.start < 0)
+                found.start = x;
+            ++found.length;
+            found.red += c.hue() < 10 || c.hue() > 350 ? 1 : 0;
+        }
+        return found;
+    };
+    const Run thea = runAt(middleOf("Wagner", 0));
+    const Run ada = runAt(middleOf("Lovelace", 0));
+    const Run grace = runAt(middleOf("Hopper", 0));
+    QVERIFY2(thea.length > 200, qPrintable(QString::number(thea.length)));
+    QCOMPARE(ada.start, thea.start);
+    QVERIFY2(qAbs(ada.length * 2 - thea.length) <= 2,
+             qPrintable(QString("%1 %2").arg(ada.length).arg(thea.length)));
+    QVERIFY2(qAbs(thea.red * 4 - thea.length) <= 4,
+             qPrintable(QString("%1 %2").arg(thea.red).arg(thea.length)));
+    QCOMPARE(ada.red, 0);
+    QCOMPARE(grace.length, 0);
 }
 
 // Staff are what the report is about: without them the document holds its

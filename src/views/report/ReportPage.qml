@@ -1,5 +1,7 @@
-// The grader report of a course: "Report for Course NAME" over the staff
-// names, each with the member's figures, and the course summary; with "Save to
+// The grader report of a course: "Report for Course NAME" over the chart of
+// the queues by age (a legend, then per member the name, the bar on a scale
+// all bars share, and the count), the staff names, each with the member's
+// figures, and the course summary; with "Save to
 // PDF" (a file dialog proposing "COURSE NAME staff report DATE.pdf" in the
 // documents folder, a question before a file is replaced, then "Open" in the
 // snack bar) and "Reload" (the course's data from the server). Failures show
@@ -126,6 +128,81 @@ Page {
                 model: report.staffNames
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
+                header: Column {
+                    objectName: "reportChart"
+                    width: ListView.view.width
+                    bottomPadding: 8
+                    spacing: 4
+                    visible: report.chart.length > 0
+                    height: visible ? implicitHeight : 0
+
+                    Label {
+                        width: parent.width
+                        text: report.chartTitle
+                        font: Theme.bodyLarge
+                        lineHeight: Theme.bodyLargeLineHeight
+                        lineHeightMode: Text.FixedHeight
+                        color: Theme.contentOnSurface
+                    }
+                    Flow {
+                        width: parent.width
+                        spacing: 16
+                        Repeater {
+                            model: report.chartLegend
+                            Row {
+                                required property var modelData
+                                spacing: 6
+                                Rectangle {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: 10
+                                    height: 10
+                                    color: modelData.level === AgeLevel.Red ? Theme.ageRed
+                                           : modelData.level === AgeLevel.Amber ? Theme.ageAmber
+                                           : Theme.ageGreen
+                                }
+                                Label {
+                                    text: modelData.name
+                                    font: Theme.bodyMedium
+                                    color: Theme.contentOnSurfaceVariant
+                                }
+                            }
+                        }
+                    }
+                    Repeater {
+                        model: report.chart
+                        RowLayout {
+                            id: chartRow
+                            required property int index
+                            required property var modelData
+                            width: parent.width
+                            spacing: 12
+                            Label {
+                                objectName: "reportChartName_" + chartRow.index
+                                Layout.preferredWidth: Math.round(chartRow.width * 0.3)
+                                text: chartRow.modelData.name
+                                font: Theme.bodyMedium
+                                color: Theme.contentOnSurface
+                                elide: Text.ElideRight
+                                Accessible.ignored: true
+                            }
+                            QueueBar {
+                                objectName: "reportChartBar_" + chartRow.index
+                                Layout.fillWidth: true
+                                segments: chartRow.modelData.segments
+                                share: chartRow.modelData.share
+                                spoken: chartRow.modelData.spoken
+                            }
+                            Label {
+                                Layout.minimumWidth: 48
+                                horizontalAlignment: Text.AlignRight
+                                text: chartRow.modelData.count
+                                font: Theme.bodyMedium
+                                color: Theme.contentOnSurfaceVariant
+                                Accessible.ignored: true
+                            }
+                        }
+                    }
+                }
                 delegate: Column {
                     id: row
                     required property int index

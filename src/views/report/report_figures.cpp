@@ -33,12 +33,16 @@ ReportFigures ReportFigures::of(const CourseInfo* course, std::int64_t nowMicros
 
     const StaffClaims claims(course->configFile());
     figures.staff.reserve(qsizetype(course->staffById().size()));
+    figures.chart.reserve(qsizetype(course->staffById().size()));
     // Queues are filed under the key of the staff enrollment.
     for (const auto& [userId, enrollment] : course->staffById()) {
         const StaffClaims::Counts counts = claims.of(userId);
         const SubmissionQueue queue = course->ungraded(userId);
+        const QString name =
+            enrollment->user ? QString::fromStdString(enrollment->user->name) : QString();
+        figures.chart.append({name, LoadBar::of(*queue, nowMicros)});
         figures.staff.append(
-            {enrollment->user ? QString::fromStdString(enrollment->user->name) : QString(),
+            {name,
              {QStringLiteral("Students claimed: %1 · Groups claimed: %2 · "
                              "Single-grader assignments: %3")
                   .arg(counts.students)

@@ -20,6 +20,8 @@ struct ReportFigures {
     // The member's name over "Students claimed: N · Groups claimed: N ·
     // Single-grader assignments: N" and "Ungraded in queue: N · Oldest: AGE (DATE)".
     QList<ReportWriter::Entry> staff;
+    // The same members' queues as bars by age, in the same order.
+    QList<ReportWriter::Bar> chart;
     // "Course Summary" over the ungraded submissions, then the parts they
     // add up to (going to nobody, in staff queues, autograded), and the
     // oldest one's age; nothing while the course has no data or no staff.

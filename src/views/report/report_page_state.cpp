@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
+#include <QVariantMap>
+#include <algorithm>
 
 namespace velmora {
 
@@ -42,6 +44,29 @@ QStringList ReportPageState::staffFigures() const {
     for (const ReportWriter::Entry& entry : m_figures.staff)
         figures << entry.details.join(u'\n');
     return figures;
+}
+
+QVariantList ReportPageState::chart() const {
+    int longest = 0;
+    for (const ReportWriter::Bar& bar : m_figures.chart)
+        longest = std::max(longest, bar.load.total);
+    QVariantList bars;
+    bars.reserve(m_figures.chart.size());
+    for (const ReportWriter::Bar& bar : m_figures.chart)
+        bars.append(QVariantMap{{QStringLiteral("name"), bar.name},
+                                {QStringLiteral("count"), bar.load.total},
+                                {QStringLiteral("segments"), bar.load.toVariant()},
+                                {QStringLiteral("share"), bar.load.share(longest)},
+                                {QStringLiteral("spoken"), bar.load.spoken(bar.name)}});
+    return bars;
+}
+
+QVariantList ReportPageState::chartLegend() const {
+    QVariantList legend;
+    for (const AgeLevel::Level level : {AgeLevel::Red, AgeLevel::Amber, AgeLevel::Green})
+        legend.append(QVariantMap{{QStringLiteral("level"), int(level)},
+                                  {QStringLiteral("name"), ReportWriter::levelName(level)}});
+    return legend;
 }
 
 QString ReportPageState::summaryTitle() const {
@@ -105,9 +130,9 @@ void ReportPageState::saveTo(const QUrl& file, bool replace) {
                     .arg(there.fileName(), QDir::toNativeSeparators(there.absolutePath())));
             return;
         }
-        ReportWriter::save(
-            path, m_heading,
-            ReportFigures::of(course.get(), DateTime::nowUtc().toEpochMicros()).entries());
+        const ReportFigures figures =
+            ReportFigures::of(course.get(), DateTime::nowUtc().toEpochMicros());
+        ReportWriter::save(path, m_heading, figures.entries(), figures.chart);
     } catch (...) {
         Q_EMIT saveFailed(QStringLiteral("Could not save the PDF: ") %
                           failureText(std::current_exception()));

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 namespace velmora {
@@ -30,6 +31,13 @@ class ReportPageState : public QObject, public ViewModel {
     Q_PROPERTY(QStringList staffNames READ staffNames NOTIFY reportChanged)
     // Per name, that member's figures: one line each, joined by newlines.
     Q_PROPERTY(QStringList staffFigures READ staffFigures NOTIFY figuresChanged)
+    // The queues as bars, per name: {"name", "count", "segments" (as
+    // LoadBar::toVariant), "share" (of the longest queue), "spoken" (what a
+    // screen reader says)}.
+    Q_PROPERTY(QVariantList chart READ chart NOTIFY figuresChanged)
+    // "Queues by age", and the legend: {"level", "name"} per age level.
+    Q_PROPERTY(QString chartTitle READ chartTitle CONSTANT)
+    Q_PROPERTY(QVariantList chartLegend READ chartLegend CONSTANT)
     // "Course Summary" over its lines joined by newlines; both empty while the
     // course has no data.
     Q_PROPERTY(QString summaryTitle READ summaryTitle NOTIFY figuresChanged)
@@ -45,6 +53,9 @@ public:
     QString heading() const { return m_heading; }
     QStringList staffNames() const { return m_staffNames; }
     QStringList staffFigures() const;
+    QVariantList chart() const;
+    QString chartTitle() const { return ReportWriter::chartTitle(); }
+    QVariantList chartLegend() const;
     QString summaryTitle() const;
     QString summaryText() const;
     bool reloading() const { return m_reloading; }

@@ -3,6 +3,7 @@
 #include "support/local_errors.h"
 
 #include <QBuffer>
+#include <QColor>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -22,6 +23,21 @@ constexpr qreal namePoints = 12;
 constexpr qreal detailPoints = 10;
 constexpr qreal detailIndentMm = 6;
 
+// The chart's colours on paper: the light theme's age colours, and its
+// surface variant for the track the bars lie on.
+QColor paperColor(AgeLevel::Level level) {
+    switch (level) {
+    case AgeLevel::Red:
+        return QColor(0xba, 0x1a, 0x1a);
+    case AgeLevel::Amber:
+        return QColor(0xa1, 0x5c, 0x00);
+    case AgeLevel::Green:
+        break;
+    }
+    return QColor(0x2e, 0x7d, 0x32);
+}
+const QColor paperTrack(0xe7, 0xe0, 0xeb);
+
 // Roboto, and Symbola for emoji: the colour emoji font the screen takes
 // holds bitmaps, which the PDF cannot carry (they would come out empty),
 // where Symbola's outlines are embedded like Roboto's.
@@ -34,7 +50,24 @@ QFont reportFont(qreal points) {
 
 } // namespace
 
-QByteArray ReportWriter::renderPdf(const QString& heading, const QList<Entry>& entries) {
+QString ReportWriter::chartTitle() {
+    return QStringLiteral("Queues by age");
+}
+
+QString ReportWriter::levelName(AgeLevel::Level level) {
+    switch (level) {
+    case AgeLevel::Red:
+        return QStringLiteral("Older than a week");
+    case AgeLevel::Amber:
+        return QStringLiteral("4 to 7 days old");
+    case AgeLevel::Green:
+        break;
+    }
+    return QStringLiteral("Up to 3 days old");
+}
+
+QByteArray ReportWriter::renderPdf(const QString& heading, const QList<Entry>& entries,
+                                   const QList<Bar>& chart) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -87,6 +120,60 @@ QByteArray ReportWriter::renderPdf(const QString& heading, const QList<Entry>& e
         place(heading, headingFont, 0, QFontMetricsF(headingFont, &writer).lineSpacing() * 0.5);
         const qreal rowGap = QFontMetricsF(nameFont, &writer).lineSpacing() * 0.4;
         const qreal detailGap = QFontMetricsF(detailFont, &writer).lineSpacing() * 0.1;
+
+        if (!chart.isEmpty()) {
+            place(chartTitle(), nameFont, 0, detailGap);
+            const QFontMetricsF metrics(detailFont, &writer);
+            const qreal line = metrics.lineSpacing();
+            const qreal swatch = metrics.ascent() * 0.8;
+            const int centred = Qt::AlignLeft | Qt::AlignVCenter;
+            painter.setFont(detailFont);
+            painter.setPen(Qt::black);
+            // The legend on one line: a swatch before each level's words.
+            makeRoom(line);
+            qreal x = 0;
+            for (const AgeLevel::Level level : {AgeLevel::Red, AgeLevel::Amber, AgeLevel::Green}) {
+                painter.fillRect(QRectF(x, y + (line - swatch) / 2, swatch, swatch),
+                                 paperColor(level));
+                x += swatch * 1.5;
+                const QString words = levelName(level);
+                painter.drawText(QRectF(x, y, width - x, line), centred, words);
+                x += metrics.horizontalAdvance(words) + swatch * 2;
+            }
+            y += line + detailGap;
+
+            // Per grader: the name, the bar, the count; the longest queue
+            // spans the bars' whole width.
+            int longest = 0;
+            for (const Bar& bar : chart)
+                longest = std::max(longest, bar.load.total);
+            const qreal nameWidth = width * 0.3;
+            const qreal countWidth = metrics.horizontalAdvance(QStringLiteral("000000"));
+            const qreal barLeft = nameWidth + swatch;
+            const qreal barWidth = width - barLeft - swatch - countWidth;
+            const qreal rowHeight = line * 1.3;
+            const qreal barHeight = line * 0.6;
+            for (const Bar& bar : chart) {
+                makeRoom(rowHeight);
+                painter.drawText(QRectF(0, y, nameWidth, rowHeight), centred,
+                                 metrics.elidedText(bar.name, Qt::ElideRight, nameWidth));
+                const qreal top = y + (rowHeight - barHeight) / 2;
+                painter.fillRect(QRectF(barLeft, top, barWidth, barHeight), paperTrack);
+                const qreal filled = barWidth * bar.load.share(longest);
+                qreal left = barLeft;
+                for (const LoadBar::Segment& segment : bar.load.segments) {
+                    const qreal segmentWidth = filled * segment.count / bar.load.total;
+                    painter.fillRect(QRectF(left, top, segmentWidth, barHeight),
+                                     paperColor(segment.level));
+                    left += segmentWidth;
+                }
+                painter.drawText(QRectF(width - countWidth, y, countWidth, rowHeight),
+                                 Qt::AlignRight | Qt::AlignVCenter,
+                                 QString::number(bar.load.total));
+                y += rowHeight;
+            }
+            y += rowGap;
+        }
         for (const Entry& entry : entries) {
             // The whole entry on the next page when it does not fit on this one.
             qreal entryHeight = measure(entry.title, nameFont, 0);
@@ -123,8 +210,9 @@ void ReportWriter::writeFile(const QString& path, const QByteArray& bytes) {
                            file.errorString());
 }
 
-void ReportWriter::save(const QString& path, const QString& heading, const QList<Entry>& entries) {
-    writeFile(path, renderPdf(heading, entries));
+void ReportWriter::save(const QString& path, const QString& heading, const QList<Entry>& entries,
+                        const QList<Bar>& chart) {
+    writeFile(path, renderPdf(heading, entries, chart));
     const QByteArray line = QString(QLatin1String(logPrefix) % path % u'\n').toLocal8Bit();
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fflush(stdout);

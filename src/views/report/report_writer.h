@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/components/load_bar.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -11,7 +13,10 @@ namespace velmora {
 // member (the name, with the member's figures indented below it) and any
 // further entries, drawn as text (selectable and searchable) on A4 portrait
 // pages with 2 cm margins. An entry that fits on a page is not split; a list
-// longer than a page goes on over further pages.
+// longer than a page goes on over further pages. A chart of the queues, when
+// given, comes between the heading and the entries: a legend of the age
+// levels, then per grader the name, the bar on a scale all bars share and
+// the count, drawn as rectangles and text – vector, like the rest.
 class ReportWriter {
 public:
     static constexpr const char* logPrefix = "Saved exported PDF at: ";
@@ -23,9 +28,21 @@ public:
 
         bool operator==(const Entry&) const = default;
     };
+    // One bar of the chart: whose queue, and its figures.
+    struct Bar {
+        QString name;
+        LoadBar load;
+
+        bool operator==(const Bar&) const = default;
+    };
+
+    // The chart's title and the legend's words, oldest level first.
+    static QString chartTitle();
+    static QString levelName(AgeLevel::Level level);
 
     // The PDF document's bytes. Throws StorageError when it cannot be drawn.
-    static QByteArray renderPdf(const QString& heading, const QList<Entry>& entries);
+    static QByteArray renderPdf(const QString& heading, const QList<Entry>& entries,
+                                const QList<Bar>& chart = {});
     // The same with a bare title per entry.
     static QByteArray renderPdf(const QString& heading, const QStringList& names);
     // Replaces the file's contents atomically: the earlier file stays whole
@@ -33,7 +50,8 @@ public:
     static void writeFile(const QString& path, const QByteArray& bytes);
     // Renders the report, writes it to `path` and puts "Saved exported PDF
     // at: PATH" on standard output.
-    static void save(const QString& path, const QString& heading, const QList<Entry>& entries);
+    static void save(const QString& path, const QString& heading, const QList<Entry>& entries,
+                     const QList<Bar>& chart = {});
 };
 
 } // namespace velmora

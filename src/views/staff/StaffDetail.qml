@@ -1,6 +1,7 @@
 // One staff member's row of the staff panel: name, "login (sis)", the claim
 // counts present, the ungraded count coloured by the age of the oldest
-// submission, and a star on the current user's own row. A member who holds
+// submission over the queue as a bar by age (on the panel's shared scale, so
+// rows compare at a glance), and a star on the current user's own row. A member who holds
 // students, groups or assignments has "Move work…", which asks to move them.
 import QtQuick
 import QtQuick.Controls
@@ -20,6 +21,9 @@ ItemDelegate {
     required property string ungradedLine
     required property int ageLevel
     required property bool currentUser
+    required property var loadSegments
+    required property real loadShare
+    required property string loadText
 
     signal moveWork
 
@@ -106,6 +110,16 @@ ItemDelegate {
                 horizontalAlignment: nameLabel.effectiveHorizontalAlignment
                 text: row.ungradedLine
                 color: row.ageColor
+            }
+            QueueBar {
+                objectName: "staffLoad_" + row.userId
+                Layout.fillWidth: true
+                Layout.topMargin: 4
+                Layout.bottomMargin: 2
+                LayoutMirroring.enabled: nameLabel.effectiveHorizontalAlignment === Text.AlignRight
+                segments: row.loadSegments
+                share: row.loadShare
+                spoken: row.loadText
             }
         }
         Label {

@@ -54,6 +54,12 @@ QVariant StaffListModel::data(const QModelIndex& index, int role) const {
         return int(row.age);
     case CurrentUserRole:
         return row.current;
+    case LoadSegmentsRole:
+        return row.load.toVariant();
+    case LoadShareRole:
+        return row.loadShare;
+    case LoadTextRole:
+        return row.loadText;
     default:
         return {};
     }
@@ -64,7 +70,8 @@ QHash<int, QByteArray> StaffListModel::roleNames() const {
             {IdentityRole, "identity"},      {AssignmentsRole, "assignmentsLine"},
             {StudentsRole, "studentsLine"},  {GroupsRole, "groupsLine"},
             {UngradedRole, "ungradedLine"},  {AgeLevelRole, "ageLevel"},
-            {CurrentUserRole, "currentUser"}};
+            {CurrentUserRole, "currentUser"}, {LoadSegmentsRole, "loadSegments"},
+            {LoadShareRole, "loadShare"},    {LoadTextRole, "loadText"}};
 }
 
 void StaffListModel::setCourseId(const QString& courseId) {
@@ -100,6 +107,7 @@ std::vector<StaffListModel::Row> StaffListModel::buildRows() const {
     const std::int64_t now = DateTime::nowUtc().toEpochMicros();
 
     rows.reserve(course->staffById().size());
+    int longest = 0;
     for (const auto& [userId, enrollment] : course->staffById()) {
         UserPtr user = enrollment->user;
         if (!user) {
@@ -120,10 +128,15 @@ std::vector<StaffListModel::Row> StaffListModel::buildRows() const {
         row.groups = countLine(counts.groups, QLatin1String("groups"));
         const SubmissionQueue queue = course->ungraded(user->id);
         row.ungraded = countLine(int(queue->size()), QLatin1String("ungraded"));
-        row.age = AgeLevel::forQueue(*queue, now);
+        row.load = LoadBar::of(*queue, now);
+        row.age = row.load.oldestLevel();
+        row.loadText = row.load.spoken(row.name);
+        longest = std::max(longest, row.load.total);
         row.current = user->id == currentUserId;
         rows.push_back(std::move(row));
     }
+    for (Row& row : rows)
+        row.loadShare = row.load.share(longest);
     return rows;
 }
 
@@ -152,7 +165,8 @@ void StaffListModel::sync() {
                                row.assignments == fresh.assignments &&
                                row.students == fresh.students && row.groups == fresh.groups &&
                                row.ungraded == fresh.ungraded && row.age == fresh.age &&
-                               row.current == fresh.current;
+                               row.current == fresh.current && row.load == fresh.load &&
+                               row.loadShare == fresh.loadShare;
         row = std::move(fresh);
         if (!shownSame) {
             const QModelIndex changed = index(int(i));

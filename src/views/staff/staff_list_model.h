@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/components/age_level.h"
+#include "views/components/load_bar.h"
 #include "views/staff/staff_member.h"
 #include "views/components/view_model.h"
 
@@ -15,7 +16,8 @@ namespace velmora {
 
 // The staff panel of a course: one row per staff enrollment, in the course's
 // order, with the member's claims in the grading configuration and the length
-// and age of their queue of ungraded work. Follows every change of the
+// and age of their queue of ungraded work, with the queue as a bar on a scale
+// all rows share. Follows every change of the
 // application state.
 class StaffListModel : public QAbstractListModel, public ViewModel {
     Q_OBJECT
@@ -40,6 +42,12 @@ public:
         AgeLevelRole,
         // The row is the current user's own.
         CurrentUserRole,
+        // The queue's bar: its segments (LoadBar::toVariant), the part of the
+        // panel's scale it spans (the longest queue of the course spans it
+        // all), and what a screen reader says of it.
+        LoadSegmentsRole,
+        LoadShareRole,
+        LoadTextRole,
     };
 
     explicit StaffListModel(QObject* parent = nullptr);
@@ -73,6 +81,9 @@ private:
         QString ungraded;
         AgeLevel::Level age = AgeLevel::Green;
         bool current = false;
+        LoadBar load;
+        double loadShare = 0;
+        QString loadText;
     };
 
     std::vector<Row> buildRows() const;
