@@ -5,6 +5,12 @@
 //                         a course with 50 staff, 5,000 students, 500 groups,
 //                         100 assignments and 100,000 ungraded submissions
 //                         distributed into the graders' queues. Bound: 16 ms.
+//   BM_StaffPanelBars     the same rebuild with every row's queue bar read
+//                         as the list shows it (segments by age, the share
+//                         of the shared scale, the spoken figures), all
+//                         100,000 submissions in the queues (every
+//                         assignment graded by student, every student
+//                         claimed). Bound: 16 ms.
 //   BM_ReportPdf          the grader report of 500 staff drawn as a PDF
 //                         document and written to a file. Bound: 1 s.
 //
@@ -61,7 +67,8 @@ Grading modeOf(int a) {
     return allGradings[std::size_t(a % 5)];
 }
 
-void fillCourse(CourseInfo& course) {
+// With `allQueued`, every submission lands in a grader's queue.
+void fillCourse(CourseInfo& course, bool allQueued) {
     std::vector<Json> enrollments;
     for (int s = 0; s < kStaff; ++s)
         enrollments.push_back(person(staffId(s), "Staff Member " + std::to_string(s),
@@ -86,13 +93,16 @@ void fillCourse(CourseInfo& course) {
     ConfigFile config;
     for (int a = 0; a < kAssignments; ++a)
         config.assignments.insert_or_assign(
-            assignmentId(a), AssignmentGrading{assignmentId(a), modeOf(a), staffId(a % kStaff)});
+            assignmentId(a), AssignmentGrading{assignmentId(a),
+                                               allQueued ? Grading::byStudent : modeOf(a),
+                                               staffId(a % kStaff)});
     // Most students and groups claimed, round robin.
     for (int k = 0; k < kStudents; ++k)
         config.students.insert_or_assign(
             studentId(k),
             StudentGrading{studentId(k),
-                           k % 7 == 0 ? std::nullopt : std::optional(staffId(k % kStaff))});
+                           k % 7 == 0 && !allQueued ? std::nullopt
+                                                    : std::optional(staffId(k % kStaff))});
     for (int g = 0; g < kGroups; ++g)
         config.groups.insert_or_assign(groupId(g), GroupGrading{groupId(g), staffId(g % kStaff)});
     course.setConfigFile(std::move(config));
@@ -116,7 +126,9 @@ void fillCourse(CourseInfo& course) {
 }
 
 std::size_t g_queued = 0;
+std::size_t g_barsQueued = 0;
 double g_rebuildMs = 0;
+double g_barsMs = 0;
 double g_reportMs = 0;
 
 // The application state over a course filled as above, with the staff panel's
@@ -127,7 +139,9 @@ struct Fixture {
     std::unique_ptr<AppState> state;
     std::unique_ptr<StaffListModel> model;
 
-    Fixture() {
+    std::size_t queued = 0;
+
+    explicit Fixture(bool allQueued = false) {
         QDir(dir.path()).mkpath("data");
         QFile prefs(dir.path() + "/data/preferences.json");
         if (!prefs.open(QIODevice::WriteOnly))
@@ -148,20 +162,19 @@ struct Fixture {
         if (!notifier->courseInfo(kCourseId))
             qFatal("the course was not filed");
         state = std::make_unique<AppState>(notifier.get());
-        fillCourse(*notifier->courseInfo(kCourseId));
+        fillCourse(*notifier->courseInfo(kCourseId), allQueued);
         model = std::make_unique<StaffListModel>();
         model->setCourseId(QString::fromStdString(kCourseId));
         if (model->rowCount() != kStaff)
             qFatal("the staff panel has %d rows", model->rowCount());
-        std::size_t queued = 0;
         for (const auto& [grader, queue] : notifier->courseInfo(kCourseId)->ungradedByGrader())
             queued += queue->size();
-        g_queued = queued;
     }
 };
 
 void BM_StaffPanelRebuild(benchmark::State& state) {
     Fixture fixture;
+    g_queued = fixture.queued;
     QElapsedTimer timer;
     std::int64_t total = 0;
     std::int64_t runs = 0;
@@ -176,6 +189,32 @@ void BM_StaffPanelRebuild(benchmark::State& state) {
     state.counters["rebuild_ms"] = g_rebuildMs;
 }
 BENCHMARK(BM_StaffPanelRebuild)->Unit(benchmark::kMillisecond);
+
+void BM_StaffPanelBars(benchmark::State& state) {
+    Fixture fixture(true);
+    g_barsQueued = fixture.queued;
+    StaffListModel& model = *fixture.model;
+    QElapsedTimer timer;
+    std::int64_t total = 0;
+    std::int64_t runs = 0;
+    for (auto _ : state) {
+        timer.start();
+        Q_EMIT fixture.notifier->changed();
+        double shares = 0;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QModelIndex index = model.index(row);
+            benchmark::DoNotOptimize(index.data(StaffListModel::LoadSegmentsRole));
+            benchmark::DoNotOptimize(index.data(StaffListModel::LoadTextRole));
+            shares += index.data(StaffListModel::LoadShareRole).toDouble();
+        }
+        total += timer.nsecsElapsed();
+        ++runs;
+        benchmark::DoNotOptimize(shares);
+    }
+    g_barsMs = double(total) / double(runs) / 1e6;
+    state.counters["rebuild_ms"] = g_barsMs;
+}
+BENCHMARK(BM_StaffPanelBars)->Unit(benchmark::kMillisecond);
 
 void BM_ReportPdf(benchmark::State& state) {
     QStringList names;
@@ -211,6 +250,9 @@ int main(int argc, char** argv) {
     std::printf("\nstaff panel rebuild, 50 staff, 100,000 submissions (%zu in queues): %.2f ms "
                 "(bound 16 ms) %s\n",
                 velmora::g_queued, velmora::g_rebuildMs, velmora::g_rebuildMs < 16 ? "ok" : "OVER");
+    std::printf("staff panel rebuild with every bar read (%zu in queues): %.2f ms (bound 16 ms) "
+                "%s\n",
+                velmora::g_barsQueued, velmora::g_barsMs, velmora::g_barsMs < 16 ? "ok" : "OVER");
     std::printf("report of 500 staff to PDF: %.1f ms (bound 1000 ms) %s\n", velmora::g_reportMs,
                 velmora::g_reportMs < 1000 ? "ok" : "OVER");
     return 0;

@@ -10,6 +10,7 @@
 #include "views/shell/scene_graph_backend.h"
 
 #include <QDir>
+#include <QImage>
 #include <QGuiApplication>
 #include <QQuickStyle>
 #include <QtQml/QQmlExtensionPlugin>
@@ -29,9 +30,22 @@ int failures = 0;
 // The look of every window here; not kept anywhere.
 velmora::ColorSchemeState* colorScheme = nullptr;
 
-void save(ScreenHarness& app, const QString& name) {
+// The whole window, or only the part `crop` (an object name) covers.
+void save(ScreenHarness& app, const QString& name, const QString& crop = {}) {
     const QString path = outDir + "/" + name + ".png";
-    if (!app.window()->grabWindow().save(path)) {
+    QImage image = app.window()->grabWindow();
+    if (!crop.isEmpty()) {
+        const QQuickItem* item = app.item(crop);
+        if (!item) {
+            std::fprintf(stderr, "screenshots: no %s for %s\n", qPrintable(crop), qPrintable(name));
+            ++failures;
+            return;
+        }
+        const qreal ratio = image.devicePixelRatio();
+        const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        image = image.copy(QRectF(area.topLeft() * ratio, area.size() * ratio).toAlignedRect());
+    }
+    if (!image.save(path)) {
         std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(path));
         ++failures;
         return;
@@ -43,7 +57,7 @@ void save(ScreenHarness& app, const QString& name) {
 // window in the light scheme, then in the dark one, and goes back to light.
 template <typename Ready>
 void shoot(ScreenHarness& app, const QString& name, Ready ready, int settleMs = 400,
-           int ms = 20000) {
+           int ms = 20000, const QString& crop = {}) {
     QElapsedTimer waited;
     waited.start();
     while (!ready() && waited.elapsed() < ms)
@@ -54,10 +68,10 @@ void shoot(ScreenHarness& app, const QString& name, Ready ready, int settleMs = 
         return;
     }
     QTest::qWait(settleMs);
-    save(app, name);
+    save(app, name, crop);
     colorScheme->setChoice(QStringLiteral("dark"));
     QTest::qWait(300);
-    save(app, name + "-dark");
+    save(app, name + "-dark", crop);
     colorScheme->setChoice(QStringLiteral("light"));
     QTest::qWait(100);
 }
@@ -136,6 +150,10 @@ int main(int argc, char* argv[]) {
         const auto groups = course->assignmentGroups();
         const QString group = QString::fromStdString(groups[1]->name);
         const QString assignment = QString::fromStdString(groups[1]->assignments[0]->id);
+        // The staff panel alone: each member's queue as a bar by age.
+        shoot(
+            app, "staff_bars", [&] { return app.item("staffView") != nullptr; }, 200, 20000,
+            QStringLiteral("staffView"));
         app.click("assignmentsExpander_" + group);
         app.click("studentsExpander_" + QString::fromStdString(course->students()[0]->userId));
         shoot(
@@ -158,6 +176,9 @@ int main(int argc, char* argv[]) {
         app.click("generateReport");
         shoot(
             app, "report_page", [&] { return app.currentPage() == "reportPage"; }, 400);
+        shoot(
+            app, "report_chart", [&] { return app.item("reportChart") != nullptr; }, 200,
+            20000, QStringLiteral("reportChart"));
     }
     return failures == 0 ? 0 : 1;
 }
