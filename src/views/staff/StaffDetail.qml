@@ -67,77 +67,83 @@ ItemDelegate {
         elide: Text.ElideRight
     }
 
-    // The lines under the name line up with it, by the name's direction.
-    contentItem: RowLayout {
+    // The lines under the name line up with it, by the name's direction. The
+    // bar spans the whole row, the same width in every row, so that the
+    // rows' bars share one scale.
+    contentItem: ColumnLayout {
         objectName: "rowContent"
-        spacing: 16
-        ColumnLayout {
+        spacing: 0
+        RowLayout {
             Layout.fillWidth: true
-            spacing: 0
+            spacing: 16
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 0
+                Label {
+                    id: nameLabel
+                    objectName: "staffName_" + row.userId
+                    Layout.fillWidth: true
+                    text: row.name
+                    font: Theme.bodyLarge
+                    lineHeight: Theme.bodyLargeLineHeight
+                    lineHeightMode: Text.FixedHeight
+                    color: Theme.contentOnSurface
+                    elide: Text.ElideRight
+                }
+                Line {
+                    objectName: "staffIdentity_" + row.userId
+                    horizontalAlignment: nameLabel.effectiveHorizontalAlignment
+                    text: row.identity
+                }
+                Line {
+                    objectName: "staffAssignments_" + row.userId
+                    horizontalAlignment: nameLabel.effectiveHorizontalAlignment
+                    text: row.assignmentsLine
+                }
+                Line {
+                    objectName: "staffStudents_" + row.userId
+                    horizontalAlignment: nameLabel.effectiveHorizontalAlignment
+                    text: row.studentsLine
+                }
+                Line {
+                    objectName: "staffGroups_" + row.userId
+                    horizontalAlignment: nameLabel.effectiveHorizontalAlignment
+                    text: row.groupsLine
+                }
+                Line {
+                    objectName: "staffUngraded_" + row.userId
+                    horizontalAlignment: nameLabel.effectiveHorizontalAlignment
+                    text: row.ungradedLine
+                    color: row.ageColor
+                }
+            }
             Label {
-                id: nameLabel
-                objectName: "staffName_" + row.userId
-                Layout.fillWidth: true
-                text: row.name
-                font: Theme.bodyLarge
-                lineHeight: Theme.bodyLargeLineHeight
-                lineHeightMode: Text.FixedHeight
-                color: Theme.contentOnSurface
-                elide: Text.ElideRight
+                objectName: "staffStar_" + row.userId
+                visible: row.currentUser
+                text: Theme.iconStar
+                font: Theme.icon
+                color: Theme.primary
+                Accessible.name: "You"
             }
-            Line {
-                objectName: "staffIdentity_" + row.userId
-                horizontalAlignment: nameLabel.effectiveHorizontalAlignment
-                text: row.identity
-            }
-            Line {
-                objectName: "staffAssignments_" + row.userId
-                horizontalAlignment: nameLabel.effectiveHorizontalAlignment
-                text: row.assignmentsLine
-            }
-            Line {
-                objectName: "staffStudents_" + row.userId
-                horizontalAlignment: nameLabel.effectiveHorizontalAlignment
-                text: row.studentsLine
-            }
-            Line {
-                objectName: "staffGroups_" + row.userId
-                horizontalAlignment: nameLabel.effectiveHorizontalAlignment
-                text: row.groupsLine
-            }
-            Line {
-                objectName: "staffUngraded_" + row.userId
-                horizontalAlignment: nameLabel.effectiveHorizontalAlignment
-                text: row.ungradedLine
-                color: row.ageColor
-            }
-            QueueBar {
-                objectName: "staffLoad_" + row.userId
-                Layout.fillWidth: true
-                Layout.topMargin: 4
-                Layout.bottomMargin: 2
-                LayoutMirroring.enabled: nameLabel.effectiveHorizontalAlignment === Text.AlignRight
-                segments: row.loadSegments
-                share: row.loadShare
-                spoken: row.loadText
+            Button {
+                id: moveButton
+                objectName: "moveWork_" + row.userId
+                focusPolicy: Qt.NoFocus
+                visible: row.studentsLine !== "" || row.groupsLine !== "" || row.assignmentsLine !== ""
+                text: "Move work…"
+                flat: true
+                onClicked: row.moveWork()
             }
         }
-        Label {
-            objectName: "staffStar_" + row.userId
-            visible: row.currentUser
-            text: Theme.iconStar
-            font: Theme.icon
-            color: Theme.primary
-            Accessible.name: "You"
-        }
-        Button {
-            id: moveButton
-            objectName: "moveWork_" + row.userId
-            focusPolicy: Qt.NoFocus
-            visible: row.studentsLine !== "" || row.groupsLine !== "" || row.assignmentsLine !== ""
-            text: "Move work…"
-            flat: true
-            onClicked: row.moveWork()
+        QueueBar {
+            objectName: "staffLoad_" + row.userId
+            Layout.fillWidth: true
+            Layout.topMargin: 4
+            Layout.bottomMargin: 2
+            LayoutMirroring.enabled: nameLabel.effectiveHorizontalAlignment === Text.AlignRight
+            segments: row.loadSegments
+            share: row.loadShare
+            spoken: row.loadText
         }
     }
     background: Rectangle {
