@@ -74,6 +74,7 @@ private Q_SLOTS:
 
     void oneNoticePerRead_data();
     void oneNoticePerRead();
+    void workQueuedOnceStaffIsReadIsNoNews();
     void switchedOffTellsNothing();
     void announcedWorkStaysAnnouncedAfterRestart();
     void withoutServiceNothingBreaks();
@@ -272,6 +273,27 @@ void TestNewWorkNotices::oneNoticePerRead() {
     QCOMPARE(m_service->shown.size(), 2);
     QCOMPARE(m_service->shown[1].summary, expected(1));
     QCOMPARE(m_service->shown[1].replaces, shown.id);
+}
+
+// The course page reads the submissions and the staff side by side: work
+// that comes to the user's queue only once the staff and claims are read is
+// no news at the next read.
+void TestNewWorkNotices::workQueuedOnceStaffIsReadIsNoNews() {
+    m_notifier = m_stores.start(
+        R"({"courses":[{"id":"31207","name":"Software Engineering 2026"}],"favorites":[]})",
+        m_sandbox->caFile());
+    QVERIFY(m_notifier);
+    awaitTask(m_notifier->setPrefs(m_sandbox->host(), m_sandbox->token()));
+    awaitTask(m_notifier->getUngraded(seeded::text::courseId));
+    awaitTask(m_notifier->populateCourse(seeded::text::courseId));
+    const QList<std::string> queue = myQueue(1);
+    QCOMPARE(queue.size(), 1);
+    read();
+    QCOMPARE(m_service->shown.size(), 0);
+    handIn(queue.first());
+    read();
+    QCOMPARE(m_service->shown.size(), 1);
+    QCOMPARE(m_service->shown.first().summary, expected(1));
 }
 
 // Switched off, nothing is said; switched on again, work that came meanwhile
