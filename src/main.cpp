@@ -163,6 +163,10 @@ int main(int argc, char* argv[]) {
     state.setUpWindow(window);
     QObject::connect(&guard, &velmora::SingleInstanceGuard::activationRequested, window,
                      [window] { velmora::AppState::bringToFront(window); });
+    // A click on a notification of new work shows the window, where the
+    // screens open the user's queue.
+    QObject::connect(&notifier, &velmora::ServerInfoNotifier::myQueueAsked, window,
+                     [window] { velmora::AppState::bringToFront(window); });
     if (qEnvironmentVariableIntValue("VELMORA_EXIT_AFTER_FIRST_FRAME") == 1)
         exitAfterFirstFrame(engine);
     return app.exec();

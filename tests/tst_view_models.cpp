@@ -68,6 +68,7 @@ private Q_SLOTS:
     void validation_data();
     void validation();
     void submitStoresWhatPassed();
+    void notificationSwitchIsKept();
     void credentialsMissing_data();
     void credentialsMissing();
     void coursePageTitle_data();
@@ -364,6 +365,24 @@ void TestViewModels::submitStoresWhatPassed() {
     start({});
     QCOMPARE(m_notifier->requestsInFlight(), 5);
     QCOMPARE(ServerPrefsState().initialRequests(), 5);
+}
+
+// The switch applies at once, without a submit, and outlives the run; on
+// until switched off.
+void TestViewModels::notificationSwitchIsKept() {
+    start({});
+    ServerPrefsState form;
+    QVERIFY(form.notifyNewWork());
+    QSignalSpy changed(&form, &ServerPrefsState::notifyNewWorkChanged);
+    form.setNotifyNewWork(false);
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(!m_notifier->notifyNewWork());
+
+    m_state.reset();
+    m_notifier.reset();
+    start({});
+    QVERIFY(!m_notifier->notifyNewWork());
+    QVERIFY(!ServerPrefsState().notifyNewWork());
 }
 
 void TestViewModels::credentialsMissing_data() {

@@ -246,6 +246,14 @@ void CredentialStore::setColorScheme(const QString& choice) {
     writeSetting(colorSchemeKey, choice, QStringLiteral("the colour scheme"));
 }
 
+bool CredentialStore::notifyNewWork() const {
+    return openSettings()->value(QLatin1String(notifyKey), true).toBool();
+}
+
+void CredentialStore::setNotifyNewWork(bool on) {
+    writeSetting(notifyKey, on, QStringLiteral("the choice of notifications"));
+}
+
 void CredentialStore::writeServer(const QString& host) const {
     writeSetting(serverKey, host, QStringLiteral("the Canvas host"));
 }

@@ -35,6 +35,7 @@ public:
     static constexpr const char* tokenKey = "Canvas_Token";
     static constexpr const char* requestsKey = "Requests_In_Flight";
     static constexpr const char* colorSchemeKey = "Color_Scheme";
+    static constexpr const char* notifyKey = "Notify_New_Work";
     static constexpr const char* preferencesFileName = "preferences.json";
 
     explicit CredentialStore(Options options, QObject* parent = nullptr);
@@ -56,6 +57,11 @@ public:
     std::optional<QString> colorScheme() const;
     // Keeps the choice in the settings. Throws StorageError.
     void setColorScheme(const QString& choice);
+    // Whether new work in the user's queues is announced on the desktop, read
+    // from the settings at the call; true while never chosen.
+    bool notifyNewWork() const;
+    // Keeps the choice in the settings. Throws StorageError.
+    void setNotifyNewWork(bool on);
     const std::optional<Preferences>& prefs() const { return m_prefs; }
 
     // Restores the preferences record, the host name and the token, and

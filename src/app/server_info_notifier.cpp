@@ -1,5 +1,7 @@
 #include "app/server_info_notifier.h"
 
+#include "app/desktop_notifications.h"
+#include "app/new_work_notices.h"
 #include "canvas/access_rules.h"
 #include "canvas/canvas_errors.h"
 #include "support/local_errors.h"
@@ -30,7 +32,14 @@ ServerInfoNotifier::ServerInfoNotifier(Options options, QObject* parent)
           m_session, [this](const std::string& id) { return m_loader->courseInfo(id); }, *m_work,
           syncOptions(), this))
     , m_keeper(std::make_unique<CourseKeeper>(*m_store, *m_loader, *m_sync, *m_work,
-                                              m_options.cacheSaveDelay)) {
+                                              m_options.cacheSaveDelay))
+    , m_newWork(std::make_unique<NewWorkNotices>([this]() -> QString {
+        return m_store->localPath() + QLatin1Char('/') +
+               QLatin1String(NewWorkNotices::fileName);
+    }))
+    , m_notifications(new DesktopNotifications(this)) {
+    connect(m_notifications, &DesktopNotifications::activated, this,
+            &ServerInfoNotifier::myQueueAsked);
     connect(m_keeper.get(), &CourseKeeper::shown, this, &ServerInfoNotifier::changed);
     connect(m_sync, &ConfigSync::configChanged, this, &ServerInfoNotifier::changed);
     connect(m_sync, &ConfigSync::syncStateChanged, this, [this](const std::string& id) {
@@ -133,6 +142,42 @@ QCoro::Task<> ServerInfoNotifier::setPrefs(std::optional<QString> host,
         co_return;
     m_keeper->followHost();
     Q_EMIT changed();
+}
+
+bool ServerInfoNotifier::notifyNewWork() const {
+    return m_notifyNewWork.value_or(m_store->notifyNewWork());
+}
+
+void ServerInfoNotifier::setNotifyNewWork(bool on) {
+    m_notifyNewWork = on;
+    m_store->setNotifyNewWork(on);
+}
+
+QCoro::Task<bool> ServerInfoNotifier::openCached(std::string courseId) {
+    QPointer<ServerInfoNotifier> self(this);
+    const bool shown = co_await m_keeper->openCached(courseId);
+    if (!self || !shown)
+        co_return shown;
+    // What a kept copy shows is no news; the next read is compared with it.
+    if (const std::shared_ptr<CourseInfo> info = courseInfo(courseId))
+        m_newWork->shown(courseId, info->ungradedSubmissions());
+    co_return shown;
+}
+
+void ServerInfoNotifier::announceNewWork(const std::string& courseId) {
+    const std::shared_ptr<CourseInfo> info = courseInfo(courseId);
+    if (!info)
+        return;
+    // Read before the user is known, the course's work is what the next
+    // read is compared with.
+    const SubmissionQueue queue =
+        user() ? info->ungraded(user()->id) : std::make_shared<SubmissionList>();
+    const QString text = m_newWork->read(courseId, QString::fromStdString(info->name()),
+                                         info->ungradedSubmissions(), *queue);
+    // Switched off, the work is taken note of all the same: switching on
+    // again tells of nothing that came meanwhile.
+    if (!text.isEmpty() && notifyNewWork())
+        m_notifications->show(text, QStringLiteral("Open my queue"));
 }
 
 QString ServerInfoNotifier::courseProblem(const std::string& courseId) const {
@@ -257,6 +302,7 @@ QCoro::Task<> ServerInfoNotifier::getUngraded(std::string courseId, CourseLoader
     if (!self)
         co_return;
     m_keeper->ungradedRead(courseId);
+    announceNewWork(courseId);
     Q_EMIT changed();
 }
 

@@ -26,6 +26,9 @@
 
 namespace velmora {
 
+class DesktopNotifications;
+class NewWorkNotices;
+
 // The one application state object the screens see. It is a thin front over
 // the credential and preferences store, the course loader and the
 // configuration sync; every operation that changes what screens show ends
@@ -126,6 +129,12 @@ public:
     // Applies the choice at once and keeps it. Throws StorageError when it
     // cannot be kept; it applies all the same.
     void setRequestsInFlight(int count);
+    // Whether a read of a course that finds new work in the user's queue
+    // says so on the desktop (see NewWorkNotices); on while never chosen.
+    bool notifyNewWork() const;
+    // Applies the choice at once and keeps it. Throws StorageError when it
+    // cannot be kept; it applies all the same.
+    void setNotifyNewWork(bool on);
 
     // --- Requests; each fails with NoCredentials before sending anything
     // while host or token is missing, or with the KeychainError of start-up
@@ -166,9 +175,7 @@ public:
     // See CourseKeeper: what is shown before Canvas answers, and since when.
     bool holdsData(const std::string& courseId) { return m_keeper->holdsData(courseId); }
     // Notifies and returns true when there is anything to show; never throws.
-    QCoro::Task<bool> openCached(std::string courseId) {
-        return m_keeper->openCached(std::move(courseId));
-    }
+    QCoro::Task<bool> openCached(std::string courseId);
     std::optional<QDateTime> cachedAt(const std::string& courseId) const {
         return m_keeper->cachedAt(courseId);
     }
@@ -233,6 +240,8 @@ Q_SIGNALS:
     // See ConfigSync::takeoverOffered.
     void takeoverOffered(const QString& courseId, bool group, const QString& entryId,
                          const QString& message);
+    // Show the user's queue across the courses now (a notification was clicked).
+    void myQueueAsked();
 
 private:
     struct CourseProblem {
@@ -261,6 +270,9 @@ private:
     CanvasTransport::Credentials credentials() const;
     ConfigSync::Options syncOptions();
     void startSave();
+    // After a read of the course's ungraded work: tells of new work in the
+    // user's queue.
+    void announceNewWork(const std::string& courseId);
 
     Options m_options;
     CanvasTransport* m_client;
@@ -272,6 +284,9 @@ private:
     // Destroyed before the objects it works with: its cache waits for the
     // saves under way.
     std::unique_ptr<CourseKeeper> m_keeper;
+    std::unique_ptr<NewWorkNotices> m_newWork;
+    DesktopNotifications* m_notifications;
+    std::optional<bool> m_notifyNewWork; // the choice of this run, once made
     bool m_ready = false;
     QString m_startupError;
     std::uint64_t m_failureCount = 0;

@@ -2,7 +2,8 @@
 // pictures that show where a token is made, and "Submit". Fields are checked
 // only when "Submit" is pressed; editing a field takes its error text away
 // until then. Enter in a field does nothing. The appearance (System, Light or
-// Dark) is not submitted: it applies and is kept as soon as it is picked.
+// Dark) and the notifications switch are not submitted: they apply and are
+// kept as soon as they are changed.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -143,6 +144,26 @@ Item {
                     Accessible.name: text
                     Accessible.description: appearanceLabel.text
                 }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: 16
+            spacing: 16
+            Label {
+                id: notifyLabel
+                Layout.fillWidth: true
+                text: "Notify me of new work to grade"
+                font: Theme.titleMedium
+                color: Theme.contentOnSurface
+                wrapMode: Text.Wrap
+            }
+            Switch {
+                objectName: "notifyField"
+                checked: prefs.notifyNewWork
+                onToggled: prefs.notifyNewWork = checked
+                Accessible.name: notifyLabel.text
             }
         }
 

@@ -16,6 +16,7 @@ ServerPrefsState::ServerPrefsState(QObject* parent)
         m_initialHostname = notifier()->server().value_or(QString());
         m_initialToken = notifier()->token().value_or(QString());
         m_initialRequests = notifier()->requestsInFlight();
+        m_notifyNewWork = notifier()->notifyNewWork();
     }
 }
 
@@ -134,6 +135,21 @@ QString ServerPrefsState::reasonFor(std::exception_ptr error) {
         return QString::fromUtf8(e.what());
     } catch (...) {
         return QStringLiteral("An unknown error.");
+    }
+}
+
+void ServerPrefsState::setNotifyNewWork(bool on) {
+    if (m_notifyNewWork == on)
+        return;
+    m_notifyNewWork = on;
+    Q_EMIT notifyNewWorkChanged();
+    if (!notifier())
+        return;
+    try {
+        notifier()->setNotifyNewWork(on);
+    } catch (const StorageError& error) {
+        Q_EMIT rejected(QStringLiteral("The choice was not saved: ") +
+                        QString::fromUtf8(error.what()));
     }
 }
 

@@ -39,6 +39,10 @@ class ServerPrefsState : public QObject, public ViewModel {
     // rejectedText; empty after a success and once a field is edited.
     Q_PROPERTY(QString rejectedReason READ rejectedReason NOTIFY rejectedReasonChanged)
     Q_PROPERTY(QString rejectedHeading READ rejectedHeading CONSTANT)
+    // Whether new work in the user's queues is told on the desktop; applies
+    // and is kept as soon as it is changed, not on submit.
+    Q_PROPERTY(bool notifyNewWork READ notifyNewWork WRITE setNotifyNewWork NOTIFY
+                   notifyNewWorkChanged)
 public:
     static constexpr const char* rejectedText = "Either hostname or token is incorrect!";
 
@@ -77,12 +81,17 @@ public:
     Q_INVOKABLE bool submit(const QString& hostname, const QString& token,
                             int requests = CanvasTransport::defaultRequestsInFlight);
     Q_INVOKABLE void clearHostnameError();
+    bool notifyNewWork() const { return m_notifyNewWork; }
+    // When the choice cannot be kept it applies all the same and
+    // rejected() says so.
+    void setNotifyNewWork(bool on);
     Q_INVOKABLE void clearTokenError();
 
 Q_SIGNALS:
     void errorsChanged();
     void busyChanged();
     void rejectedReasonChanged();
+    void notifyNewWorkChanged();
     void accepted();
     void rejected(const QString& message);
 
@@ -98,6 +107,7 @@ private:
     QString m_hostnameError;
     QString m_tokenError;
     bool m_busy = false;
+    bool m_notifyNewWork = true;
     QString m_rejectedReason;
     std::optional<QString> m_hostname;
     std::optional<QString> m_token;
