@@ -1,7 +1,8 @@
-// One staff member's row of the staff panel: name, "login (sis)", the claim
-// counts present, the ungraded count coloured by the age of the oldest
-// submission, and a star on the current user's own row. A member who holds
-// students, groups or assignments has "Move work…", which asks to move them.
+// One staff member's row of the staff panel: name, "login (sis)", the sections
+// the member is in (where the course has several), the claim counts present,
+// the ungraded count coloured by the age of the oldest submission, and a star
+// on the current user's own row. A member who holds students, groups or
+// assignments has "Move work…", which asks to move them.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -14,6 +15,7 @@ ItemDelegate {
     required property string userId
     required property string name
     required property string identity
+    required property string sectionsLine
     required property string assignmentsLine
     required property string studentsLine
     required property string groupsLine
@@ -85,6 +87,11 @@ ItemDelegate {
                 objectName: "staffIdentity_" + row.userId
                 horizontalAlignment: nameLabel.effectiveHorizontalAlignment
                 text: row.identity
+            }
+            Line {
+                objectName: "staffSections_" + row.userId
+                horizontalAlignment: nameLabel.effectiveHorizontalAlignment
+                text: row.sectionsLine
             }
             Line {
                 objectName: "staffAssignments_" + row.userId

@@ -4,6 +4,7 @@
 #include "app/server_info_notifier.h"
 #include "views/staff/staff_claims.h"
 
+#include <QStringList>
 #include <algorithm>
 
 namespace velmora {
@@ -54,6 +55,8 @@ QVariant StaffListModel::data(const QModelIndex& index, int role) const {
         return int(row.age);
     case CurrentUserRole:
         return row.current;
+    case SectionsRole:
+        return row.sections;
     default:
         return {};
     }
@@ -64,7 +67,7 @@ QHash<int, QByteArray> StaffListModel::roleNames() const {
             {IdentityRole, "identity"},      {AssignmentsRole, "assignmentsLine"},
             {StudentsRole, "studentsLine"},  {GroupsRole, "groupsLine"},
             {UngradedRole, "ungradedLine"},  {AgeLevelRole, "ageLevel"},
-            {CurrentUserRole, "currentUser"}};
+            {CurrentUserRole, "currentUser"}, {SectionsRole, "sectionsLine"}};
 }
 
 void StaffListModel::setCourseId(const QString& courseId) {
@@ -98,6 +101,8 @@ std::vector<StaffListModel::Row> StaffListModel::buildRows() const {
 
     const std::string currentUserId = notifier()->user() ? notifier()->user()->id : std::string();
     const std::int64_t now = DateTime::nowUtc().toEpochMicros();
+    // With one section, every member is in it: it is the course.
+    const bool namesSections = course->sections().size() > 1;
 
     rows.reserve(course->staffById().size());
     for (const auto& [userId, enrollment] : course->staffById()) {
@@ -114,6 +119,12 @@ std::vector<StaffListModel::Row> StaffListModel::buildRows() const {
         row.name = QString::fromStdString(user->name);
         row.identity = withDetail(QString::fromStdString(user->shownLogin()),
                                   QString::fromStdString(user->shownSisId()));
+        if (namesSections) {
+            QStringList sections;
+            for (const std::string& sectionId : course->sectionsOf(enrollment->userId))
+                sections << QString::fromStdString(course->sectionName(sectionId));
+            row.sections = sections.join(QStringLiteral(", "));
+        }
         const StaffClaims::Counts counts = claims.of(user->id);
         row.assignments = countLine(counts.assignments, QLatin1String("assignments"));
         row.students = countLine(counts.students, QLatin1String("students"));
@@ -149,6 +160,7 @@ void StaffListModel::sync() {
         Row& row = m_rows[i];
         Row& fresh = next[i];
         const bool shownSame = row.name == fresh.name && row.identity == fresh.identity &&
+                               row.sections == fresh.sections &&
                                row.assignments == fresh.assignments &&
                                row.students == fresh.students && row.groups == fresh.groups &&
                                row.ungraded == fresh.ungraded && row.age == fresh.age &&

@@ -14,8 +14,8 @@ namespace velmora {
 
 
 // The staff panel of a course: one row per staff enrollment, in the course's
-// order, with the member's claims in the grading configuration and the length
-// and age of their queue of ungraded work. Follows every change of the
+// order, with the member's sections, claims in the grading configuration and
+// the length and age of their queue of ungraded work. Follows every change of the
 // application state.
 class StaffListModel : public QAbstractListModel, public ViewModel {
     Q_OBJECT
@@ -40,6 +40,9 @@ public:
         AgeLevelRole,
         // The row is the current user's own.
         CurrentUserRole,
+        // The sections the member is enrolled in, "Lab A, Lab B"; empty in a
+        // course of one section.
+        SectionsRole,
     };
 
     explicit StaffListModel(QObject* parent = nullptr);
@@ -67,6 +70,7 @@ private:
         StaffMember member;
         QString name;
         QString identity;
+        QString sections;
         QString assignments;
         QString students;
         QString groups;
