@@ -293,8 +293,10 @@ void TestGradingScreens::sectionsShownWhereSeveral() {
     QVERIFY(m_app->scrollTo("studentsList", elena));
     QVERIFY(m_app->shownItem("studentRow_" + elena));
 
-    QVERIFY(m_app->click("backButton"));
-    QTRY_COMPARE(m_app->depth(), 1);
+    QVERIFY(m_app->click(qobject_cast<QQuickItem*>(
+        velmora::test::findUnder(m_app->find("singleCoursePage"), "backButton"))));
+    QTRY_COMPARE(m_app->currentPage(), QString("homePage"));
+    QTRY_VERIFY(!m_app->find("pageStack")->property("busy").toBool());
     QVERIFY(m_app->click("courseRow_" + oneSection));
     QTRY_COMPARE_WITH_TIMEOUT(m_app->currentTitle(), "Thesis Workshop (" + oneSection + ")", 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!m_app->find("progressDialog")->property("visible").toBool(), 20000);
@@ -304,9 +306,11 @@ void TestGradingScreens::sectionsShownWhereSeveral() {
     const QString student = QString::fromStdString(single->students().front()->userId);
     QVERIFY(m_app->scrollTo("studentsList", student));
     QVERIFY(m_app->shownItem("studentRow_" + student));
-    QVERIFY(!isShown(m_app->item("studentSections_" + student)));
-    QVERIFY(!isShown(m_app->item("studentsSection")));
-    QVERIFY(!isShown(m_app->item("staffSections_" + velmora::test::seeded::me)));
+    for (const QString& name : QStringList{"studentSections_" + student, "studentsSection",
+                                           "staffSections_" + velmora::test::seeded::me}) {
+        QQuickItem* item = m_app->item(name);
+        QVERIFY2(item && !isShown(item), qPrintable(name));
+    }
 }
 
 void TestGradingScreens::claimAndReleaseGroup() {
