@@ -386,14 +386,15 @@ void TestAllocationCsv::sectionColumn() {
     QStringList header;
     for (const std::string& column : rows.front().fields)
         header << QString::fromStdString(column);
-    QCOMPARE(header, QStringList({"Name", "Login", "SIS ID", "Section", "Grader name",
-                                  "Grader login"}));
+    QCOMPARE(header,
+             QStringList({"Name", "Login", "SIS ID", "Section", "Grader name", "Grader login"}));
     std::map<std::string, std::string> sectionsByLogin;
     for (std::size_t i = 1; i < rows.size(); ++i)
         sectionsByLogin[rows[i].fields[1]] = rows[i].fields[3];
     const std::map<std::string, std::string> expected{
-        {"ann", "Lab A"},          {"jj", "Lab, \"B\"; Lab A"}, {"emile", "Section 13"},
-        {"lb", ""},                {"chris", ""},                 {"'@seven", ""}};
+        {"ann", "Lab A"},        {"jj", "Lab, \"B\"; Lab A"},
+        {"emile", "Section 13"}, {"lb", ""},
+        {"chris", ""},           {"'@seven", ""}};
     QCOMPARE(sectionsByLogin, expected);
 }
 
@@ -402,11 +403,10 @@ void TestAllocationCsv::importPassesOverSections_data() {
 
     // The same three rows each time; whatever the section cells hold, a
     // grader's name even, they are passed over.
-    QTest::newRow("as exported")
-        << kBom + "Name,Login,SIS ID,Section,Grader name,Grader login\r\n"
-                  "Ann Archer,ann,S1,Lab A,,tara\r\n"
-                  ",jj,S2,\"Lab A; Lab B\",,\r\n"
-                  "Émile Zoë,emile,S3,,Tom,\r\n";
+    QTest::newRow("as exported") << kBom + "Name,Login,SIS ID,Section,Grader name,Grader login\r\n"
+                                           "Ann Archer,ann,S1,Lab A,,tara\r\n"
+                                           ",jj,S2,\"Lab A; Lab B\",,\r\n"
+                                           "Émile Zoë,emile,S3,,Tom,\r\n";
     QTest::newRow("written before there were sections")
         << kBom + "Name,Login,SIS ID,Grader name,Grader login\r\n"
                   "Ann Archer,ann,S1,,tara\r\n"
@@ -417,11 +417,10 @@ void TestAllocationCsv::importPassesOverSections_data() {
                       "Ann Archer,ann,S1,,tara,Tom\n"
                       ",jj,S2,,,=Lab\n"
                       "Émile Zoë,emile,S3,Tom,,Nowhere\n");
-    QTest::newRow("first")
-        << QByteArray("Section,Name,Login,SIS ID,Grader name,Grader login\n"
-                      ",Ann Archer,ann,S1,,tara\n"
-                      "Lab B,,jj,S2,,\n"
-                      "Lab A,Émile Zoë,emile,S3,Tom,\n");
+    QTest::newRow("first") << QByteArray("Section,Name,Login,SIS ID,Grader name,Grader login\n"
+                                         ",Ann Archer,ann,S1,,tara\n"
+                                         "Lab B,,jj,S2,,\n"
+                                         "Lab A,Émile Zoë,emile,S3,Tom,\n");
 }
 
 void TestAllocationCsv::importPassesOverSections() {
@@ -454,8 +453,7 @@ void TestAllocationCsv::malformedFileNamesItsLine_data() {
         << false << kBom + "Name,Login,SIS ID,Notes,Grader name,Grader login\r\n"
         << 1;
     QTest::newRow("a row without the section the header names")
-        << false
-        << kBom + "Name,Login,SIS ID,Section,Grader name,Grader login\r\nAnn,ann,S1,,\r\n"
+        << false << kBom + "Name,Login,SIS ID,Section,Grader name,Grader login\r\nAnn,ann,S1,,\r\n"
         << 2;
     QTest::newRow("groups file read as students")
         << false << kBom + "Name,Grader name,Grader login\r\nTeam A,Tom,tom\r\n"

@@ -155,8 +155,8 @@ void placeInSections(CourseInfo& info, bool oneSection = false) {
     };
     info.fileSections({section("7000", "Fixture")});
     if (!oneSection)
-        info.fileSections({section("7001", "Lab A"), section("7002", "Lab B"),
-                           section("7003", "Lab C")});
+        info.fileSections(
+            {section("7001", "Lab A"), section("7002", "Lab B"), section("7003", "Lab C")});
     // Canvas makes one enrollment per person and section.
     const auto enrol = [&info](EnrollmentPtr enrollment, const char* sectionId) {
         Enrollment copy = *enrollment;
@@ -720,8 +720,10 @@ void TestGradingModels::sections() {
     for (const QVariant& choice : model.sectionChoices())
         choices << choice.toMap().value("id").toString() + " " +
                        choice.toMap().value("name").toString();
-    const QStringList offered = oneSection ? QStringList() : QStringList({" All sections",
-                                    "7000 Fixture", "7001 Lab A", "7002 Lab B", "7003 Lab C"});
+    const QStringList offered = oneSection
+                                    ? QStringList()
+                                    : QStringList({" All sections", "7000 Fixture", "7001 Lab A",
+                                                   "7002 Lab B", "7003 Lab C"});
     QCOMPARE(choices, offered);
 
     model.setFilterIndex(filter);

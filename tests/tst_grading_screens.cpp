@@ -281,7 +281,8 @@ void TestGradingScreens::sectionsShownWhereSeveral() {
     QCOMPARE(box->property("displayText").toString(), QString("All sections"));
     const auto pick = [box](const QString& name) {
         int at = -1;
-        QVERIFY(QMetaObject::invokeMethod(box, "find", Q_RETURN_ARG(int, at), Q_ARG(QString, name)));
+        QVERIFY(
+            QMetaObject::invokeMethod(box, "find", Q_RETURN_ARG(int, at), Q_ARG(QString, name)));
         QVERIFY(at >= 0);
         box->setProperty("currentIndex", at);
         QVERIFY(QMetaObject::invokeMethod(box, "activated", Q_ARG(int, at)));

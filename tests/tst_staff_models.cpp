@@ -400,9 +400,9 @@ void TestStaffModels::sections() {
     start();
     std::vector<SectionPtr> sections;
     for (const QString& section : listed)
-        sections.push_back(std::make_shared<const Section>(
-            Section{section.section(' ', 0, 0).toStdString(),
-                    section.section(' ', 1).toStdString(), "12"}));
+        sections.push_back(
+            std::make_shared<const Section>(Section{section.section(' ', 0, 0).toStdString(),
+                                                    section.section(' ', 1).toStdString(), "12"}));
     course()->fileSections(sections);
     // Canvas makes one enrollment per person and section.
     const auto enrol = [this](const QString& userId, const QString& sectionId) {

@@ -64,7 +64,10 @@ std::string writeStudents(const CourseInfo& course, const GraderOf& graderOf) {
         for (const std::string& sectionId : course.sectionsOf(student->userId))
             sections += (sections.empty() ? "" : "; ") + course.sectionName(sectionId);
         const std::array<std::string_view, 6> fields = {
-            nameOf(student), loginOf(student), sisIdOf(student), sections,
+            nameOf(student),
+            loginOf(student),
+            sisIdOf(student),
+            sections,
             grader ? nameOf(grader) : std::string_view(),
             grader ? loginOf(grader) : std::string_view()};
         CsvTable::appendRow(out, fields);

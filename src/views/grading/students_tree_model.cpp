@@ -127,8 +127,9 @@ void StudentsTreeModel::built(const CourseInfo* course) {
         choices.append(QVariantMap{{QStringLiteral("id"), QString()},
                                    {QStringLiteral("name"), QStringLiteral("All sections")}});
         for (const SectionPtr& section : course->sections())
-            choices.append(QVariantMap{{QStringLiteral("id"), QString::fromStdString(section->id)},
-                                       {QStringLiteral("name"), QString::fromStdString(section->name)}});
+            choices.append(
+                QVariantMap{{QStringLiteral("id"), QString::fromStdString(section->id)},
+                            {QStringLiteral("name"), QString::fromStdString(section->name)}});
     }
     if (choices != m_sectionChoices) {
         m_sectionChoices = std::move(choices);
@@ -136,9 +137,10 @@ void StudentsTreeModel::built(const CourseInfo* course) {
     }
     // A section the box no longer offers narrows nothing it could show.
     if (!m_section.isEmpty() && course &&
-        std::none_of(m_sectionChoices.cbegin(), m_sectionChoices.cend(), [this](const QVariant& choice) {
-            return choice.toMap().value(QStringLiteral("id")).toString() == m_section;
-        })) {
+        std::none_of(m_sectionChoices.cbegin(), m_sectionChoices.cend(),
+                     [this](const QVariant& choice) {
+                         return choice.toMap().value(QStringLiteral("id")).toString() == m_section;
+                     })) {
         m_section.clear();
         Q_EMIT sectionChanged();
     }

@@ -63,10 +63,10 @@ QVariant StaffListModel::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> StaffListModel::roleNames() const {
-    return {{UserIdRole, "userId"},          {NameRole, "name"},
-            {IdentityRole, "identity"},      {AssignmentsRole, "assignmentsLine"},
-            {StudentsRole, "studentsLine"},  {GroupsRole, "groupsLine"},
-            {UngradedRole, "ungradedLine"},  {AgeLevelRole, "ageLevel"},
+    return {{UserIdRole, "userId"},           {NameRole, "name"},
+            {IdentityRole, "identity"},       {AssignmentsRole, "assignmentsLine"},
+            {StudentsRole, "studentsLine"},   {GroupsRole, "groupsLine"},
+            {UngradedRole, "ungradedLine"},   {AgeLevelRole, "ageLevel"},
             {CurrentUserRole, "currentUser"}, {SectionsRole, "sectionsLine"}};
 }
 
@@ -159,12 +159,11 @@ void StaffListModel::sync() {
     for (size_t i = 0; i < m_rows.size(); ++i) {
         Row& row = m_rows[i];
         Row& fresh = next[i];
-        const bool shownSame = row.name == fresh.name && row.identity == fresh.identity &&
-                               row.sections == fresh.sections &&
-                               row.assignments == fresh.assignments &&
-                               row.students == fresh.students && row.groups == fresh.groups &&
-                               row.ungraded == fresh.ungraded && row.age == fresh.age &&
-                               row.current == fresh.current;
+        const bool shownSame =
+            row.name == fresh.name && row.identity == fresh.identity &&
+            row.sections == fresh.sections && row.assignments == fresh.assignments &&
+            row.students == fresh.students && row.groups == fresh.groups &&
+            row.ungraded == fresh.ungraded && row.age == fresh.age && row.current == fresh.current;
         row = std::move(fresh);
         if (!shownSame) {
             const QModelIndex changed = index(int(i));
