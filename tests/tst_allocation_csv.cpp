@@ -1,6 +1,7 @@
 #include "allocation/allocation_csv.h"
 
 #include <QtTest>
+#include <map>
 
 using namespace velmora;
 
@@ -116,6 +117,9 @@ private Q_SLOTS:
     void quotesFields();
     void imports_data();
     void imports();
+    void sectionColumn();
+    void importPassesOverSections_data();
+    void importPassesOverSections();
     void malformedFileNamesItsLine_data();
     void malformedFileNamesItsLine();
 };
@@ -229,8 +233,8 @@ void TestAllocationCsv::quotesFields() {
     const Claims claims{{"1", "90"}, {"301", "90"}};
 
     QCOMPARE(QByteArray::fromStdString(AllocationCsv::exportStudents(course, claims)),
-             kBom + "Name,Login,SIS ID,Grader name,Grader login\r\n" + field +
-                 ",x1,\"S\"\"1\",\"Tara, T.\",tara\r\n");
+             kBom + "Name,Login,SIS ID,Section,Grader name,Grader login\r\n" + field +
+                 ",x1,\"S\"\"1\",,\"Tara, T.\",tara\r\n");
     QCOMPARE(QByteArray::fromStdString(AllocationCsv::exportGroups(course, claims)),
              kBom + "Name,Grader name,Grader login\r\n" + field + ",\"Tara, T.\",tara\r\n");
 
@@ -362,6 +366,70 @@ void TestAllocationCsv::imports() {
     }
 }
 
+// Each student's sections in the export, after the SIS id: the section
+// list's names in enrollment order, several joined by "; ", none empty.
+void TestAllocationCsv::sectionColumn() {
+    CourseInfo course = exampleCourse();
+    course.fileSections({std::make_shared<const Section>(Section{"11", "Lab A", "c"}),
+                         std::make_shared<const Section>(Section{"12", "Lab, \"B\"", "c"})});
+    const auto enrol = [&course](const char* userId, const char* sectionId) {
+        Enrollment copy = *course.student(userId);
+        copy.courseSectionId = sectionId;
+        course.fileEnrollments({std::make_shared<const Enrollment>(copy)});
+    };
+    enrol("1", "11");
+    enrol("2", "12");
+    enrol("2", "11");
+    enrol("3", "13"); // a section the list does not name
+
+    const std::vector<CsvTable::Row> rows = CsvTable::rows(AllocationCsv::exportStudents(course));
+    QStringList header;
+    for (const std::string& column : rows.front().fields)
+        header << QString::fromStdString(column);
+    QCOMPARE(header,
+             QStringList({"Name", "Login", "SIS ID", "Section", "Grader name", "Grader login"}));
+    std::map<std::string, std::string> sectionsByLogin;
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        sectionsByLogin[rows[i].fields[1]] = rows[i].fields[3];
+    const std::map<std::string, std::string> expected{
+        {"ann", "Lab A"},        {"jj", "Lab, \"B\"; Lab A"},
+        {"emile", "Section 13"}, {"lb", ""},
+        {"chris", ""},           {"'@seven", ""}};
+    QCOMPARE(sectionsByLogin, expected);
+}
+
+void TestAllocationCsv::importPassesOverSections_data() {
+    QTest::addColumn<QByteArray>("file");
+
+    // The same three rows each time; whatever the section cells hold, a
+    // grader's name even, they are passed over.
+    QTest::newRow("as exported") << kBom + "Name,Login,SIS ID,Section,Grader name,Grader login\r\n"
+                                           "Ann Archer,ann,S1,Lab A,,tara\r\n"
+                                           ",jj,S2,\"Lab A; Lab B\",,\r\n"
+                                           "Émile Zoë,emile,S3,,Tom,\r\n";
+    QTest::newRow("written before there were sections")
+        << kBom + "Name,Login,SIS ID,Grader name,Grader login\r\n"
+                  "Ann Archer,ann,S1,,tara\r\n"
+                  ",jj,S2,,\r\n"
+                  "Émile Zoë,emile,S3,Tom,\r\n";
+    QTest::newRow("moved to the end, other case, edited")
+        << QByteArray("Name,Login,SIS ID,Grader name,Grader login, section \n"
+                      "Ann Archer,ann,S1,,tara,Tom\n"
+                      ",jj,S2,,,=Lab\n"
+                      "Émile Zoë,emile,S3,Tom,,Nowhere\n");
+    QTest::newRow("first") << QByteArray("Section,Name,Login,SIS ID,Grader name,Grader login\n"
+                                         ",Ann Archer,ann,S1,,tara\n"
+                                         "Lab B,,jj,S2,,\n"
+                                         "Lab A,Émile Zoë,emile,S3,Tom,\n");
+}
+
+void TestAllocationCsv::importPassesOverSections() {
+    QFETCH(QByteArray, file);
+
+    const AllocationCsv::Import import = AllocationCsv::importStudents(exampleCourse(), text(file));
+    QCOMPARE(outcome(import), QStringList({"2 1 90", "3 2 -", "4 3 91"}));
+}
+
 void TestAllocationCsv::malformedFileNamesItsLine_data() {
     QTest::addColumn<bool>("groups");
     QTest::addColumn<QByteArray>("file");
@@ -381,6 +449,12 @@ void TestAllocationCsv::malformedFileNamesItsLine_data() {
     QTest::newRow("overlong UTF-8") << false << header + "\n\xC0\xAF,x,,,\r\n" << 3;
     QTest::newRow("UTF-16 surrogate") << false << header + "\xED\xA0\x80,x,,,\r\n" << 2;
     QTest::newRow("no header") << false << QByteArray("Ann Archer,ann,S1,Tara,tara\r\n") << 1;
+    QTest::newRow("a column it does not know")
+        << false << kBom + "Name,Login,SIS ID,Notes,Grader name,Grader login\r\n"
+        << 1;
+    QTest::newRow("a row without the section the header names")
+        << false << kBom + "Name,Login,SIS ID,Section,Grader name,Grader login\r\nAnn,ann,S1,,\r\n"
+        << 2;
     QTest::newRow("groups file read as students")
         << false << kBom + "Name,Grader name,Grader login\r\nTeam A,Tom,tom\r\n"
         << 1;

@@ -249,9 +249,9 @@ void TestCsvScreens::exportEditImportAndUndo() {
         QVERIFY(line.endsWith('\r'));
         line.chop(1);
     }
-    const qsizetype columns = groups ? 3 : 5;
+    const qsizetype columns = groups ? 3 : 6;
     QCOMPARE(lines[0], groups ? QByteArray("Name,Grader name,Grader login")
-                              : QByteArray("Name,Login,SIS ID,Grader name,Grader login"));
+                              : QByteArray("Name,Login,SIS ID,Section,Grader name,Grader login"));
 
     // The entry a row names when its login (a group: its name) is unique in
     // the course; empty otherwise.
@@ -297,7 +297,7 @@ void TestCsvScreens::exportEditImportAndUndo() {
         lines[i] = fields.join(',');
     }
     QVERIFY(!ghost.empty());
-    lines << (groups ? QByteArray("No Such Team,,") : QByteArray("Nobody Known,nobody.known,,,"));
+    lines << (groups ? QByteArray("No Such Team,,") : QByteArray("Nobody Known,nobody.known,,,,"));
     const int unknownLine = int(lines.size());
     QVERIFY(writeFile(path, bom + lines.join("\r\n") + "\r\n"));
 

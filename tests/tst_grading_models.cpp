@@ -145,6 +145,39 @@ QString storedGrader(const ConfigFile& config, const QString& entry) {
     return *grader ? QString::fromStdString(**grader) : QString("-");
 }
 
+// Sections 7000 "Fixture" (the staff's), 7001 "Lab A", 7002 "Lab B" and the
+// empty 7003 "Lab C". Alice is in Lab A, Bob in Lab A and Lab B, Cara and Dan
+// in Lab B; Eve's enrollment names no section. With `oneSection` only the
+// first, and every student in it.
+void placeInSections(CourseInfo& info, bool oneSection = false) {
+    const auto section = [](const char* id, const char* name) {
+        return std::make_shared<const Section>(Section{id, name, course});
+    };
+    info.fileSections({section("7000", "Fixture")});
+    if (!oneSection)
+        info.fileSections(
+            {section("7001", "Lab A"), section("7002", "Lab B"), section("7003", "Lab C")});
+    // Canvas makes one enrollment per person and section.
+    const auto enrol = [&info](EnrollmentPtr enrollment, const char* sectionId) {
+        Enrollment copy = *enrollment;
+        copy.courseSectionId = sectionId;
+        info.fileEnrollments({std::make_shared<const Enrollment>(copy)});
+    };
+    for (const EnrollmentPtr& member : info.staff())
+        enrol(member, "7000");
+    const std::vector<std::pair<const char*, const char*>> places =
+        oneSection ? std::vector<std::pair<const char*, const char*>>{{"101", "7000"},
+                                                                      {"102", "7000"},
+                                                                      {"103", "7000"},
+                                                                      {"104", "7000"},
+                                                                      {"105", "7000"}}
+                   : std::vector<std::pair<const char*, const char*>>{
+                         {"101", "7001"}, {"102", "7001"}, {"102", "7002"},
+                         {"103", "7002"}, {"104", "7002"}};
+    for (const auto& [student, sectionId] : places)
+        enrol(info.student(student), sectionId);
+}
+
 void expandAll(TreeListModel& model) {
     QStringList keys;
     for (const TreeListModel::Node& node : model.nodes())
@@ -182,6 +215,8 @@ private Q_SLOTS:
     void folding();
     void searchAndSort_data();
     void searchAndSort();
+    void sections_data();
+    void sections();
     void groupSets();
     void claimAndRelease_data();
     void claimAndRelease();
@@ -623,6 +658,95 @@ void TestGradingModels::searchAndSort() {
         QVERIFY2(unsearched.contains(row), qPrintable(row));
 }
 
+void TestGradingModels::sections_data() {
+    QTest::addColumn<bool>("oneSection");
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QString>("section"); // "" for all sections
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QStringList>("rows"); // the top-level rows
+    QTest::addColumn<QString>("emptyText");
+
+    const int all = int(StudentGroupFilter::all);
+    const int unclaimed = int(StudentGroupFilter::unclaimed);
+    const int mine = int(StudentGroupFilter::mine);
+    const QString alice = "Alice (alice) [claimed] / Lab A",
+                  bob = "Bob (bob) [claimed] / Lab A, Lab B", cara = "Cara (cara) [claim] / Lab B",
+                  dan = "Dan [claimed] / Lab B", eve = "Eve (eve) [claim]";
+
+    QTest::newRow("all sections, each row naming its own")
+        << false << all << "" << "" << QStringList{alice, bob, cara, dan, eve} << "";
+    QTest::newRow("one section")
+        << false << all << "7001" << "" << QStringList{alice, bob} << "";
+    QTest::newRow("a student in two sections is in each")
+        << false << all << "7002" << "" << QStringList{bob, cara, dan} << "";
+    QTest::newRow("beside Unclaimed") << false << unclaimed << "7002" << "" << QStringList{cara}
+                                      << "";
+    QTest::newRow("beside Mine") << false << mine << "7001" << "" << QStringList{alice} << "";
+    QTest::newRow("Mine, none of mine in the section")
+        << false << mine << "7002" << "" << QStringList{} << "Nothing claimed by you";
+    QTest::newRow("beside the search")
+        << false << all << "7002" << "BOB" << QStringList{bob} << "";
+    QTest::newRow("a match outside the section")
+        << false << all << "7001" << "cara" << QStringList{}
+        << "Nothing matches \u201ccara\u201d";
+    QTest::newRow("the search finds a section's name")
+        << false << all << "" << "lab b" << QStringList{bob, cara, dan} << "";
+    QTest::newRow("a section without students")
+        << false << all << "7003" << "" << QStringList{} << "No students in Lab C";
+    // A course of one section names it nowhere, and has no section box.
+    QTest::newRow("one section in the course")
+        << true << all << "" << ""
+        << QStringList{"Alice (alice) [claimed]", "Bob (bob) [claimed]", "Cara (cara) [claim]",
+                       "Dan [claimed]", eve}
+        << "";
+    QTest::newRow("its name is no search match")
+        << true << all << "" << "fixture" << QStringList{} << "Nothing matches \u201cfixture\u201d";
+}
+
+void TestGradingModels::sections() {
+    QFETCH(bool, oneSection);
+    QFETCH(int, filter);
+    QFETCH(QString, section);
+    QFETCH(QString, search);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, emptyText);
+
+    start(true);
+    placeInSections(info(), oneSection);
+    StudentsTreeModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setCourseId(QString::fromStdString(course));
+    QStringList choices;
+    for (const QVariant& choice : model.sectionChoices())
+        choices << choice.toMap().value("id").toString() + " " +
+                       choice.toMap().value("name").toString();
+    const QStringList offered = oneSection
+                                    ? QStringList()
+                                    : QStringList({" All sections", "7000 Fixture", "7001 Lab A",
+                                                   "7002 Lab B", "7003 Lab C"});
+    QCOMPARE(choices, offered);
+
+    model.setFilterIndex(filter);
+    model.setSearch(search);
+    model.setSection(section);
+    QCOMPARE(::rows(model, true), rows);
+    QCOMPARE(model.emptyText(), emptyText);
+    QCOMPARE(model.heading(), QString("Students (5)"));
+
+    // Select all and the actions on the selection take the rows shown.
+    model.selectAllShown();
+    QStringList shown;
+    for (int row = 0; row < model.rowCount(); ++row)
+        shown << model.index(row, 0).data(TreeListModel::TargetIdRole).toString();
+    QCOMPARE(model.selectedIds(), shown);
+
+    // Back to all sections, the filter and the search decide alone again.
+    model.setSection({});
+    const QStringList unnarrowed = ::rows(model, true);
+    for (const QString& row : rows)
+        QVERIFY2(unnarrowed.contains(row), qPrintable(row));
+}
+
 void TestGradingModels::groupSets() {
     start(true);
     // Zeta and Solo (both claimed) are project teams, Alpha and Ghost lab
@@ -862,7 +986,8 @@ void TestGradingModels::selection_data() {
     // Students list as 101 Alice, 102 Bob, 103 Cara, 104 Dan, 105 Eve. Steps:
     // "click ID", "ctrl ID", "shift ID", "ctrlshift ID" (ID/N: the node's Nth
     // child row), "all", "clear", "expand ID", "filter N", and "give ID
-    // GRADER", a change of the claim made elsewhere ("-": released).
+    // GRADER", a change of the claim made elsewhere ("-": released), and
+    // "section ID" ("-": all sections; the sections of placeInSections()).
     QTest::newRow("a click selects one row")
         << QStringList{"click 102", "click 104"} << QStringList{"104"};
     QTest::newRow("ctrl toggles rows")
@@ -883,6 +1008,8 @@ void TestGradingModels::selection_data() {
         << QStringList{"filter 1", "all"} << QStringList{"103", "105"};
     QTest::newRow("rows the filter hides leave the selection")
         << QStringList{"all", "filter 1", "filter 0"} << QStringList{"103", "105"};
+    QTest::newRow("rows the section hides leave the selection")
+        << QStringList{"all", "section 7001", "section -"} << QStringList{"101", "102"};
     QTest::newRow("a hidden anchor makes shift a click")
         << QStringList{"click 102", "filter 1", "shift 105"} << QStringList{"105"};
     QTest::newRow("a refresh keeps the selection by id")
@@ -898,6 +1025,7 @@ void TestGradingModels::selection() {
     QFETCH(QStringList, selected);
 
     start(true);
+    placeInSections(info());
     StudentsTreeModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.setCourseId(QString::fromStdString(course));
@@ -922,6 +1050,8 @@ void TestGradingModels::selection() {
             model.setExpanded(what, true);
         else if (verb == "filter")
             model.setFilterIndex(what.toInt());
+        else if (verb == "section")
+            model.setSection(what == "-" ? QString() : what);
         else if (verb == "give") {
             const QString grader = step.section(' ', 2, 2);
             m_notifier->sync().setStudentClaims(

@@ -45,6 +45,7 @@ private Q_SLOTS:
     void groupModeInOneUploadAndUndo();
     void claimAndReleaseStudent();
     void claimAndReleaseGroup();
+    void sectionsShownWhereSeveral();
     void rebuildKeepsExpansionAndScroll();
     void unsavedChangeIsShownAndAskedAbout();
     void splitAmongStaffAndUndo();
@@ -254,6 +255,63 @@ void TestGradingScreens::claimAndReleaseStudent() {
     QVERIFY(m_app->scrollTo("studentsList", elena));
     QVERIFY(m_app->shownItem("studentRow_" + elena));
     QTRY_VERIFY(!m_app->item("studentRow_50459")); // Pedro Silva's
+}
+
+// In a course of several sections the students panel names each student's
+// and has the section box, whose pick narrows the list; the staff panel names
+// each member's. A course of one section shows none of that.
+void TestGradingScreens::sectionsShownWhereSeveral() {
+    const QString oneSection = "31402"; // "Thesis Workshop"
+    QVERIFY(startApp(R"({"courses":[{"id":"31207","name":"Software Engineering 2026"},)"
+                     R"({"id":"31402","name":"Thesis Workshop"}],"favorites":[]})"));
+    m_app->window()->resize(QSize(1600, 1200));
+    enterCourse();
+
+    const QString elena = velmora::test::seeded::elena;
+    const std::vector<std::string>& sections = course().sectionsOf(elena.toStdString());
+    QCOMPARE(sections.size(), std::size_t(1));
+    const QString lab = QString::fromStdString(course().sectionName(sections.front()));
+    QVERIFY(lab.startsWith("Lab "));
+    QVERIFY(m_app->scrollTo("studentsList", elena));
+    QCOMPARE(text("studentSections_" + elena), lab);
+    QCOMPARE(text("staffSections_" + velmora::test::seeded::thea), QString("Lab B"));
+
+    QQuickItem* box = m_app->shownItem("studentsSection");
+    QVERIFY(box);
+    QCOMPARE(box->property("displayText").toString(), QString("All sections"));
+    const auto pick = [box](const QString& name) {
+        int at = -1;
+        QVERIFY(
+            QMetaObject::invokeMethod(box, "find", Q_RETURN_ARG(int, at), Q_ARG(QString, name)));
+        QVERIFY(at >= 0);
+        box->setProperty("currentIndex", at);
+        QVERIFY(QMetaObject::invokeMethod(box, "activated", Q_ARG(int, at)));
+    };
+    pick(lab == "Lab C" ? "Lab A" : "Lab C");
+    QTRY_VERIFY(!m_app->item("studentRow_" + elena));
+    QVERIFY(m_app->item("studentsList")->property("count").toInt() > 0);
+    pick("All sections");
+    QVERIFY(m_app->scrollTo("studentsList", elena));
+    QVERIFY(m_app->shownItem("studentRow_" + elena));
+
+    QVERIFY(m_app->click(qobject_cast<QQuickItem*>(
+        velmora::test::findUnder(m_app->find("singleCoursePage"), "backButton"))));
+    QTRY_COMPARE(m_app->currentPage(), QString("homePage"));
+    QTRY_VERIFY(!m_app->find("pageStack")->property("busy").toBool());
+    QVERIFY(m_app->click("courseRow_" + oneSection));
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->currentTitle(), "Thesis Workshop (" + oneSection + ")", 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->find("progressDialog")->property("visible").toBool(), 20000);
+    const auto single = m_app->notifier().courseInfo(oneSection.toStdString());
+    QVERIFY(single && !single->students().empty());
+    QCOMPARE(single->sections().size(), std::size_t(1));
+    const QString student = QString::fromStdString(single->students().front()->userId);
+    QVERIFY(m_app->scrollTo("studentsList", student));
+    QVERIFY(m_app->shownItem("studentRow_" + student));
+    for (const QString& name : QStringList{"studentSections_" + student, "studentsSection",
+                                           "staffSections_" + velmora::test::seeded::me}) {
+        QQuickItem* item = m_app->item(name);
+        QVERIFY2(item && !isShown(item), qPrintable(name));
+    }
 }
 
 void TestGradingScreens::claimAndReleaseGroup() {

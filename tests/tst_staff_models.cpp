@@ -219,6 +219,8 @@ private Q_SLOTS:
     void loadBar();
     void loadBarsShareScale();
     void ungradedLineAndStar();
+    void sections_data();
+    void sections();
     void followsChanges();
     void noCourseData();
     void queueOrderAndTitles();
@@ -490,6 +492,54 @@ void TestStaffModels::ungradedLineAndStar() {
     changed();
     QCOMPARE(column(model, StaffListModel::CurrentUserRole),
              QStringList({"false", "true", "false"}));
+}
+
+void TestStaffModels::sections_data() {
+    QTest::addColumn<QStringList>("listed"); // "id name" of the section list
+    QTest::addColumn<QStringList>("places"); // "user section", in enrollment order
+    QTest::addColumn<QStringList>("lines");  // of 501, 50412, 503
+
+    const QStringList course{"900 Programming 1"};
+    const QStringList labs{"900 Programming 1", "901 Lab A", "902 Lab B"};
+    QTest::newRow("a member in two sections, one in none")
+        << labs << QStringList{"501 902", "501 901", "50412 900"}
+        << QStringList{"Lab B, Lab A", "Programming 1", ""};
+    QTest::newRow("one section: the course's, named nowhere")
+        << course << QStringList{"501 900", "50412 900", "503 900"} << QStringList{"", "", ""};
+}
+
+void TestStaffModels::sections() {
+    QFETCH(QStringList, listed);
+    QFETCH(QStringList, places);
+    QFETCH(QStringList, lines);
+
+    start();
+    std::vector<SectionPtr> sections;
+    for (const QString& section : listed)
+        sections.push_back(
+            std::make_shared<const Section>(Section{section.section(' ', 0, 0).toStdString(),
+                                                    section.section(' ', 1).toStdString(), "12"}));
+    course()->fileSections(sections);
+    // Canvas makes one enrollment per person and section.
+    const auto enrol = [this](const QString& userId, const QString& sectionId) {
+        Enrollment copy = *course()->ta(userId.toStdString());
+        copy.courseSectionId = sectionId.toStdString();
+        course()->fileEnrollments({std::make_shared<const Enrollment>(copy)});
+    };
+    for (const QString& place : places)
+        enrol(place.section(' ', 0, 0), place.section(' ', 1, 1));
+    StaffListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setCourseId("12");
+    QCOMPARE(column(model, StaffListModel::SectionsRole), lines);
+
+    // A member who joins a section: the row changes in place.
+    QSignalSpy updates(&model, &QAbstractItemModel::dataChanged);
+    enrol("503", QString::fromStdString(sections.back()->id));
+    changed();
+    QCOMPARE(cell(model, "503", StaffListModel::SectionsRole).toString(),
+             sections.size() > 1 ? QString("Lab B") : QString());
+    QCOMPARE(updates.isEmpty(), sections.size() == 1);
 }
 
 void TestStaffModels::followsChanges() {

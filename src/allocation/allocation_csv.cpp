@@ -10,8 +10,14 @@ namespace velmora {
 
 namespace {
 
+// What a students file is read by. The export adds the student's sections
+// after the SIS id, for the reader; reading leaves them aside, so a file with
+// or without them reads the same.
 constexpr std::array<std::string_view, 5> kStudentColumns = {"Name", "Login", "SIS ID",
                                                              "Grader name", "Grader login"};
+constexpr std::array<std::string_view, 1> kStudentExtraColumns = {"Section"};
+constexpr std::array<std::string_view, 6> kStudentExportColumns = {
+    "Name", "Login", "SIS ID", "Section", "Grader name", "Grader login"};
 constexpr std::array<std::string_view, 3> kGroupColumns = {"Name", "Grader name", "Grader login"};
 
 // The same order as the split's lists: by name, then by id with shorter
@@ -48,13 +54,20 @@ std::string writeStudents(const CourseInfo& course, const GraderOf& graderOf) {
     std::sort(students.begin(), students.end(), [](const EnrollmentPtr& a, const EnrollmentPtr& b) {
         return listsBefore(nameOf(a), a->userId, nameOf(b), b->userId);
     });
-    std::string out = CsvTable::start(kStudentColumns);
-    out.reserve(students.size() * 64);
+    std::string out = CsvTable::start(kStudentExportColumns);
+    out.reserve(students.size() * 80);
+    std::string sections;
     for (const EnrollmentPtr& student : students) {
         const std::optional<std::string>* claim = graderOf(student->userId);
         const EnrollmentPtr grader = claim && *claim ? course.ta(**claim) : nullptr;
-        const std::array<std::string_view, 5> fields = {
-            nameOf(student), loginOf(student), sisIdOf(student),
+        sections.clear();
+        for (const std::string& sectionId : course.sectionsOf(student->userId))
+            sections += (sections.empty() ? "" : "; ") + course.sectionName(sectionId);
+        const std::array<std::string_view, 6> fields = {
+            nameOf(student),
+            loginOf(student),
+            sisIdOf(student),
+            sections,
             grader ? nameOf(grader) : std::string_view(),
             grader ? loginOf(grader) : std::string_view()};
         CsvTable::appendRow(out, fields);
@@ -237,7 +250,8 @@ std::string AllocationCsv::exportGroups(const CourseInfo& course, const Claims& 
 
 AllocationCsv::Import AllocationCsv::importStudents(const CourseInfo& course,
                                                     std::string_view text) {
-    const std::vector<CsvTable::Row> rows = CsvTable::read(text, kStudentColumns);
+    const std::vector<CsvTable::Row> rows =
+        CsvTable::read(text, kStudentColumns, kStudentExtraColumns);
 
     Index byLogin;
     Index bySisId;

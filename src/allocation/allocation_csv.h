@@ -12,8 +12,10 @@ namespace velmora {
 
 // Who grades which student or group, as a spreadsheet: written for staff to
 // edit in any spreadsheet program and read back. Students have the columns
-// name, login, SIS id, grader name, grader login; groups name, grader name,
-// grader login. The files are CsvTable's: CSV as in RFC 4180, UTF-8 with a
+// name, login, SIS id, section, grader name, grader login; groups name,
+// grader name, grader login. A student's sections ("Lab A; Lab B") are there
+// to read: an import passes over them, and reads a file without them (as
+// earlier copies wrote it) the same. The files are CsvTable's: CSV as in RFC 4180, UTF-8 with a
 // byte order mark, a field a spreadsheet would run as a formula written
 // after an apostrophe that reading takes off again.
 class AllocationCsv {

@@ -217,22 +217,37 @@ std::string_view CsvTable::trimmed(std::string_view text) {
 }
 
 std::vector<CsvTable::Row> CsvTable::read(std::string_view text,
-                                          std::span<const std::string_view> columns) {
+                                          std::span<const std::string_view> columns,
+                                          std::span<const std::string_view> ignored) {
     std::vector<Row> all = rows(text);
-    const auto checkWidth = [&](const Row& row) {
-        if (row.fields.size() != columns.size())
-            throw FileError(row.line, "expected " + std::to_string(columns.size()) +
-                                          " columns, found " + std::to_string(row.fields.size()));
-    };
     std::string header;
     for (const std::string_view column : columns)
         header += (header.empty() ? "" : ", ") + std::string(column);
     if (all.empty())
         throw FileError(1, "the file is empty; expected the header row: " + header);
-    checkWidth(all.front());
-    for (std::size_t i = 0; i < columns.size(); ++i)
-        if (!sameLetters(trimmed(all.front().fields[i]), columns[i]))
-            throw FileError(all.front().line, "expected the header row: " + header);
+
+    // The header's cells that name an ignored column, each once, wherever
+    // they stand; the others name `columns` in order.
+    const Row& head = all.front();
+    std::vector<bool> dropped(head.fields.size(), false);
+    std::vector<bool> seen(ignored.size(), false);
+    std::size_t width = columns.size();
+    for (std::size_t i = 0; i < head.fields.size(); ++i)
+        for (std::size_t j = 0; j < ignored.size(); ++j)
+            if (!seen[j] && sameLetters(trimmed(head.fields[i]), ignored[j])) {
+                seen[j] = dropped[i] = true;
+                ++width;
+                break;
+            }
+    const auto checkWidth = [&](const Row& row) {
+        if (row.fields.size() != width)
+            throw FileError(row.line, "expected " + std::to_string(width) + " columns, found " +
+                                          std::to_string(row.fields.size()));
+    };
+    checkWidth(head);
+    for (std::size_t i = 0, column = 0; i < head.fields.size(); ++i)
+        if (!dropped[i] && !sameLetters(trimmed(head.fields[i]), columns[column++]))
+            throw FileError(head.line, "expected the header row: " + header);
 
     std::vector<Row> body;
     body.reserve(all.size() - 1);
@@ -242,6 +257,9 @@ std::vector<CsvTable::Row> CsvTable::read(std::string_view text,
                         [](const std::string& field) { return trimmed(field).empty(); }))
             continue;
         checkWidth(row);
+        for (std::size_t i = row.fields.size(); i-- > 0;)
+            if (dropped[i])
+                row.fields.erase(row.fields.begin() + std::ptrdiff_t(i));
         for (std::string& field : row.fields)
             if (const std::string_view text = unprotected(field); text.size() != field.size())
                 field.erase(0, 1);

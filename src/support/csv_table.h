@@ -48,8 +48,11 @@ public:
     // The rows after a header that names `columns` (in any case, spaces
     // around them aside), each with as many fields as there are columns and
     // without the apostrophes that protect formula signs; rows left blank (as
-    // spreadsheets write them) are dropped. Throws FileError.
-    static std::vector<Row> read(std::string_view text, std::span<const std::string_view> columns);
+    // spreadsheets write them) are dropped. The header may also name any of
+    // `ignored`, each once and anywhere: those columns' cells are left out.
+    // Throws FileError.
+    static std::vector<Row> read(std::string_view text, std::span<const std::string_view> columns,
+                                 std::span<const std::string_view> ignored = {});
 
     // The cell's text without the spaces and tabs around it.
     static std::string_view trimmed(std::string_view text);

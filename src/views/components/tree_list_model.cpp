@@ -107,6 +107,10 @@ void TreeListModel::setSearch(const QString& search) {
     m_search = search;
     m_foldedSearch = folded(search.trimmed());
     Q_EMIT searchChanged();
+    relist();
+}
+
+void TreeListModel::relist() {
     apply(m_nodes);
     updateEmptyText();
 }
@@ -155,6 +159,8 @@ void TreeListModel::updateEmptyText() {
             text = QStringLiteral("Nothing unclaimed");
         else if (m_filter == StudentGroupFilter::mine)
             text = QStringLiteral("Nothing claimed by you");
+        else
+            text = narrowedEmptyText();
     }
     if (text != m_emptyText) {
         m_emptyText = text;
@@ -190,6 +196,8 @@ int TreeListModel::rowOf(const QString& key) const {
 
 bool TreeListModel::passes(const Node& top) const {
     if (!m_foldedSearch.isEmpty() && !top.searchText.contains(m_foldedSearch))
+        return false;
+    if (!narrowedIn(top))
         return false;
     switch (m_filter) {
     case StudentGroupFilter::all:

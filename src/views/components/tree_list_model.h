@@ -92,6 +92,9 @@ public:
         QString searchText;
         QString sortName;
         QString graderName;
+        // Top-level nodes: the ids of the sections they are in, for a panel
+        // that narrows its listing to one.
+        QStringList sectionIds;
         int depth = 0;
         // Top-level nodes: the number of children that follow it.
         int childCount = 0;
@@ -181,6 +184,14 @@ protected:
     // Whether the top-level nodes follow the sort order; else they keep the
     // order they are built in.
     virtual bool sorted() const { return false; }
+    // A panel's own narrowing beside the filter and the search: whether a
+    // top-level node is listed, and what an empty listing says when nothing
+    // else explains it.
+    virtual bool narrowedIn(const Node&) const { return true; }
+    virtual QString narrowedEmptyText() const { return {}; }
+    // Lists the nodes of the last build again, after the panel's own
+    // narrowing changed.
+    void relist();
 
     std::string courseKey() const { return m_courseId.toStdString(); }
     // The selected top-level nodes, in listing order.

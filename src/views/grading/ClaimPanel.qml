@@ -1,5 +1,6 @@
 // A claim panel, of students or of groups: the heading with its count, "Select
-// all shown" and "Split…", the All/Unclaimed/Mine selector, the search field
+// all shown" and "Split…", the All/Unclaimed/Mine selector with the section
+// box beside it (where there are several), the search field
 // (Escape clears it), the sort order, the group set shown (where there are
 // several) and the tree of entries, whose rows `rowDelegate` makes (a ClaimRow). A tap on a row's body
 // selects the entry (Ctrl toggles, Shift selects the range from the last one
@@ -28,6 +29,12 @@ Item {
     property var groupSets: []
     property string groupSet
     signal groupSetPicked(string id)
+    // The sections to narrow the listing to ([{id, name}], "All sections"
+    // first; empty where the course has one) and the one picked; only the
+    // students panel has them.
+    property var sectionChoices: []
+    property string section
+    signal sectionPicked(string id)
 
     // Ctrl+F: puts the keyboard in the search field.
     function focusSearch() {
@@ -107,11 +114,30 @@ Item {
         anchors.top: heading.bottom
         anchors.topMargin: 20
         anchors.left: parent.left
-        anchors.right: parent.right
+        anchors.right: sectionPicker.visible ? sectionPicker.left : parent.right
         anchors.leftMargin: 16
-        anchors.rightMargin: 16
+        anchors.rightMargin: sectionPicker.visible ? 8 : 16
         current: panel.tree.filter
         onPicked: index => panel.tree.filter = index
+    }
+    ComboBox {
+        id: sectionPicker
+        objectName: panel.name + "Section"
+        visible: panel.sectionChoices.length > 0
+        anchors.right: parent.right
+        anchors.rightMargin: 16
+        anchors.verticalCenter: selector.verticalCenter
+        width: Math.min(170, panel.width / 3)
+        model: panel.sectionChoices
+        textRole: "name"
+        valueRole: "id"
+        currentIndex: Math.max(0, panel.sectionChoices.findIndex(choice => choice.id === panel.section))
+        Accessible.name: "Section"
+        onActivated: index => panel.sectionPicked(currentValue)
+        FocusRing {
+            anchors.fill: sectionPicker.background
+            shown: sectionPicker.visualFocus
+        }
     }
 
     RowLayout {

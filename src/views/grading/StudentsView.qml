@@ -1,6 +1,6 @@
-// The students panel: "Students (N)", the All/Unclaimed/Mine selector and the
-// tree of students with their claim label, groups line and grader line; what
-// the claim panels share is ClaimPanel's.
+// The students panel: "Students (N)", the All/Unclaimed/Mine selector with the
+// section box, and the tree of students with their sections, claim label,
+// groups line and grader line; what the claim panels share is ClaimPanel's.
 import QtQuick
 import QtQuick.Controls
 import Velmora
@@ -10,6 +10,9 @@ ClaimPanel {
 
     groups: false
     tree: studentsTree
+    sectionChoices: studentsTree.sectionChoices
+    section: studentsTree.section
+    onSectionPicked: id => studentsTree.section = id
 
     StudentsTreeModel {
         id: studentsTree
@@ -30,13 +33,27 @@ ClaimPanel {
             id: label
             objectName: row.objectName + "_text"
             anchors.left: parent.left
-            anchors.right: row.kind === "student" ? claim.left
+            anchors.right: row.kind === "student" ? (sections.visible ? sections.left : claim.left)
                            : row.kind === "grader" ? undefined : parent.right
             anchors.verticalCenter: parent.verticalCenter
             text: row.text
             font: row.kind === "student" ? Theme.bodyLarge : Theme.bodyMedium
             color: row.kind === "student" ? Theme.contentOnSurface
                                           : Theme.contentOnSurfaceVariant
+            elide: Text.ElideRight
+        }
+        // The student's sections, where the course has several.
+        Label {
+            id: sections
+            objectName: row.kind === "student" ? "studentSections_" + row.targetId : ""
+            visible: row.kind === "student" && row.detail !== ""
+            anchors.right: claim.left
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, row.width * 0.35)
+            text: row.detail
+            font: Theme.bodyMedium
+            color: Theme.contentOnSurfaceVariant
             elide: Text.ElideRight
         }
         ClaimLabel {

@@ -3,9 +3,20 @@
 #include "views/components/display_text.h"
 #include "app/server_info_notifier.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace velmora {
+
+namespace {
+
+// Whether the course's sections are worth naming: with one, every student
+// is in it.
+bool severalSections(const CourseInfo& course) {
+    return course.sections().size() > 1;
+}
+
+} // namespace
 
 StudentsTreeModel::StudentsTreeModel(QObject* parent)
     : ClaimTreeModel(Entries::students, parent) {}
@@ -31,6 +42,7 @@ int StudentsTreeModel::build(const CourseInfo* course, std::vector<Node>& nodes)
                 list.push_back(group.get());
         }
 
+    const bool namesSections = severalSections(*course);
     const IdMap<StudentGrading>& claims = course->configFile().students;
     nodes.reserve(students.size() * 3);
     for (const auto& [key, enrollment] : students) {
@@ -60,6 +72,15 @@ int StudentsTreeModel::build(const CourseInfo* course, std::vector<Node>& nodes)
         if (const auto groups = groupsOf.find(userId); groups != groupsOf.end())
             for (const Group* group : groups->second)
                 found << QString::fromStdString(group->name);
+        // Found by the names of the student's sections too, where they are shown.
+        QStringList sectionNames;
+        for (const std::string& sectionId : course->sectionsOf(userId)) {
+            student.sectionIds << QString::fromStdString(sectionId);
+            if (namesSections)
+                sectionNames << QString::fromStdString(course->sectionName(sectionId));
+        }
+        found << sectionNames;
+        student.detail = sectionNames.join(QStringLiteral(", "));
         student.searchText = folded(found.join(QChar(0x1f)));
         if (graderId)
             student.graderName = graderSortName(*course, *graderId);
@@ -90,6 +111,54 @@ int StudentsTreeModel::build(const CourseInfo* course, std::vector<Node>& nodes)
         }
     }
     return int(students.size());
+}
+
+void StudentsTreeModel::setSection(const QString& sectionId) {
+    if (m_section == sectionId)
+        return;
+    m_section = sectionId;
+    Q_EMIT sectionChanged();
+    relist();
+}
+
+void StudentsTreeModel::built(const CourseInfo* course) {
+    QVariantList choices;
+    if (course && severalSections(*course)) {
+        choices.append(QVariantMap{{QStringLiteral("id"), QString()},
+                                   {QStringLiteral("name"), QStringLiteral("All sections")}});
+        for (const SectionPtr& section : course->sections())
+            choices.append(
+                QVariantMap{{QStringLiteral("id"), QString::fromStdString(section->id)},
+                            {QStringLiteral("name"), QString::fromStdString(section->name)}});
+    }
+    if (choices != m_sectionChoices) {
+        m_sectionChoices = std::move(choices);
+        Q_EMIT sectionChoicesChanged();
+    }
+    // A section the box no longer offers narrows nothing it could show.
+    if (!m_section.isEmpty() && course &&
+        std::none_of(m_sectionChoices.cbegin(), m_sectionChoices.cend(),
+                     [this](const QVariant& choice) {
+                         return choice.toMap().value(QStringLiteral("id")).toString() == m_section;
+                     })) {
+        m_section.clear();
+        Q_EMIT sectionChanged();
+    }
+}
+
+bool StudentsTreeModel::narrowedIn(const Node& top) const {
+    return m_section.isEmpty() || top.sectionIds.contains(m_section);
+}
+
+QString StudentsTreeModel::narrowedEmptyText() const {
+    if (m_section.isEmpty())
+        return {};
+    for (const QVariant& choice : m_sectionChoices) {
+        const QVariantMap map = choice.toMap();
+        if (map.value(QStringLiteral("id")).toString() == m_section)
+            return QStringLiteral("No students in ") + map.value(QStringLiteral("name")).toString();
+    }
+    return {};
 }
 
 } // namespace velmora

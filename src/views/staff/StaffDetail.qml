@@ -1,7 +1,8 @@
-// One staff member's row of the staff panel: name, "login (sis)", the claim
-// counts present, the ungraded count coloured by the age of the oldest
-// submission over the queue as a bar by age (on the panel's shared scale, so
-// rows compare at a glance), and a star on the current user's own row. A member who holds
+// One staff member's row of the staff panel: name, "login (sis)", the sections
+// the member is in (where the course has several), the claim counts present,
+// the ungraded count coloured by the age of the oldest submission over the
+// queue as a bar by age (on the panel's shared scale, so rows compare at a
+// glance), and a star on the current user's own row. A member who holds
 // students, groups or assignments has "Move work…", which asks to move them.
 import QtQuick
 import QtQuick.Controls
@@ -94,6 +95,11 @@ ItemDelegate {
                     objectName: "staffIdentity_" + row.userId
                     horizontalAlignment: nameLabel.effectiveHorizontalAlignment
                     text: row.identity
+                }
+                Line {
+                    objectName: "staffSections_" + row.userId
+                    horizontalAlignment: nameLabel.effectiveHorizontalAlignment
+                    text: row.sectionsLine
                 }
                 Line {
                     objectName: "staffAssignments_" + row.userId

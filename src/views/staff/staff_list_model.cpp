@@ -4,6 +4,7 @@
 #include "app/server_info_notifier.h"
 #include "views/staff/staff_claims.h"
 
+#include <QStringList>
 #include <algorithm>
 
 namespace velmora {
@@ -60,18 +61,21 @@ QVariant StaffListModel::data(const QModelIndex& index, int role) const {
         return row.loadShare;
     case LoadTextRole:
         return row.loadText;
+    case SectionsRole:
+        return row.sections;
     default:
         return {};
     }
 }
 
 QHash<int, QByteArray> StaffListModel::roleNames() const {
-    return {{UserIdRole, "userId"},          {NameRole, "name"},
-            {IdentityRole, "identity"},      {AssignmentsRole, "assignmentsLine"},
-            {StudentsRole, "studentsLine"},  {GroupsRole, "groupsLine"},
-            {UngradedRole, "ungradedLine"},  {AgeLevelRole, "ageLevel"},
-            {CurrentUserRole, "currentUser"}, {LoadSegmentsRole, "loadSegments"},
-            {LoadShareRole, "loadShare"},    {LoadTextRole, "loadText"}};
+    return {{UserIdRole, "userId"},           {NameRole, "name"},
+            {IdentityRole, "identity"},       {AssignmentsRole, "assignmentsLine"},
+            {StudentsRole, "studentsLine"},   {GroupsRole, "groupsLine"},
+            {UngradedRole, "ungradedLine"},   {AgeLevelRole, "ageLevel"},
+            {CurrentUserRole, "currentUser"}, {SectionsRole, "sectionsLine"},
+            {LoadSegmentsRole, "loadSegments"}, {LoadShareRole, "loadShare"},
+            {LoadTextRole, "loadText"}};
 }
 
 void StaffListModel::setCourseId(const QString& courseId) {
@@ -105,6 +109,8 @@ std::vector<StaffListModel::Row> StaffListModel::buildRows() const {
 
     const std::string currentUserId = notifier()->user() ? notifier()->user()->id : std::string();
     const std::int64_t now = DateTime::nowUtc().toEpochMicros();
+    // With one section, every member is in it: it is the course.
+    const bool namesSections = course->sections().size() > 1;
 
     rows.reserve(course->staffById().size());
     int longest = 0;
@@ -122,6 +128,12 @@ std::vector<StaffListModel::Row> StaffListModel::buildRows() const {
         row.name = QString::fromStdString(user->name);
         row.identity = withDetail(QString::fromStdString(user->shownLogin()),
                                   QString::fromStdString(user->shownSisId()));
+        if (namesSections) {
+            QStringList sections;
+            for (const std::string& sectionId : course->sectionsOf(enrollment->userId))
+                sections << QString::fromStdString(course->sectionName(sectionId));
+            row.sections = sections.join(QStringLiteral(", "));
+        }
         const StaffClaims::Counts counts = claims.of(user->id);
         row.assignments = countLine(counts.assignments, QLatin1String("assignments"));
         row.students = countLine(counts.students, QLatin1String("students"));
@@ -161,12 +173,13 @@ void StaffListModel::sync() {
     for (size_t i = 0; i < m_rows.size(); ++i) {
         Row& row = m_rows[i];
         Row& fresh = next[i];
-        const bool shownSame = row.name == fresh.name && row.identity == fresh.identity &&
-                               row.assignments == fresh.assignments &&
-                               row.students == fresh.students && row.groups == fresh.groups &&
-                               row.ungraded == fresh.ungraded && row.age == fresh.age &&
-                               row.current == fresh.current && row.load == fresh.load &&
-                               row.loadShare == fresh.loadShare;
+        const bool shownSame =
+            row.name == fresh.name && row.identity == fresh.identity &&
+            row.sections == fresh.sections && row.assignments == fresh.assignments &&
+            row.students == fresh.students && row.groups == fresh.groups &&
+            row.ungraded == fresh.ungraded && row.age == fresh.age &&
+            row.current == fresh.current && row.load == fresh.load &&
+            row.loadShare == fresh.loadShare;
         row = std::move(fresh);
         if (!shownSame) {
             const QModelIndex changed = index(int(i));

@@ -15,9 +15,9 @@ namespace velmora {
 
 
 // The staff panel of a course: one row per staff enrollment, in the course's
-// order, with the member's claims in the grading configuration and the length
-// and age of their queue of ungraded work, with the queue as a bar on a scale
-// all rows share. Follows every change of the
+// order, with the member's sections, claims in the grading configuration and
+// the length and age of their queue of ungraded work, with the queue as a bar
+// on a scale all rows share. Follows every change of the
 // application state.
 class StaffListModel : public QAbstractListModel, public ViewModel {
     Q_OBJECT
@@ -48,6 +48,9 @@ public:
         LoadSegmentsRole,
         LoadShareRole,
         LoadTextRole,
+        // The sections the member is enrolled in, "Lab A, Lab B"; empty in a
+        // course of one section.
+        SectionsRole,
     };
 
     explicit StaffListModel(QObject* parent = nullptr);
@@ -75,6 +78,7 @@ private:
         StaffMember member;
         QString name;
         QString identity;
+        QString sections;
         QString assignments;
         QString students;
         QString groups;
