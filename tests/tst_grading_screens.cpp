@@ -600,6 +600,7 @@ void TestGradingScreens::splitAmongStaffAndUndo() {
 // for it, a student in two labs to the smaller; the preview counts what each
 // would hold; one upload, and Ctrl+Z takes it back on Canvas too.
 void TestGradingScreens::splitBySectionAndUndo() {
+    namespace seeded = velmora::test::seeded;
     const qint64 labA = 40111, labC = 40113;
     // A student of Lab C nobody has claimed is in Lab A too.
     qint64 twoLabs = 0;
@@ -650,27 +651,36 @@ void TestGradingScreens::splitBySectionAndUndo() {
     // The labs with their students and default graders; the section of
     // staff only is not among them.
     const QString pedro = "50419";
-    const std::map<QString, std::pair<QString, QString>> labs = {
-        {"40111", {"43 students", "Pedro Silva"}},
-        {"40112", {"41 students", "Thea Wagner"}},
-        {"40113", {"40 students", "Nobody"}}};
-    for (const auto& [lab, shown] : labs) {
-        QCOMPARE(text("splitSectionStudents_" + lab), shown.first);
-        QQuickItem* grader = m_app->shownItem("splitSectionGrader_" + lab);
-        QVERIFY(grader);
-        QCOMPARE(grader->property("currentText").toString(), shown.second);
+    const std::map<QString, QString> labs = {
+        {"40111", "Pedro Silva"}, {"40112", "Thea Wagner"}, {"40113", "Nobody"}};
+    const auto studentsIn = [&](const QString& lab) {
+        int count = 0;
+        for (const EnrollmentPtr& enrollment : course().enrollments())
+            count += enrollment->courseSectionId == lab.toStdString() &&
+                     course().studentsById().contains(enrollment->userId);
+        return count;
+    };
+    QCOMPARE(studentsIn("40111"), studentsIn("40113") + 1);
+    for (const auto& [lab, grader] : labs) {
+        QCOMPARE(text("splitSectionStudents_" + lab), QString("%1 students").arg(studentsIn(lab)));
+        QQuickItem* box = m_app->shownItem("splitSectionGrader_" + lab);
+        QVERIFY(box);
+        QCOMPARE(box->property("currentText").toString(), grader);
     }
     QVERIFY(!m_app->item("splitSectionStudents_40110"));
-    QVERIFY(!isShown(m_app->item("splitSectionNote")));
-
+    // Lab C has no grader yet: the student in two labs goes with Lab A, and
+    // with Lab C, the smaller, once it has one.
+    const QString twoLabsName = QString::fromStdString(course().student(twoLabsId)->user->name);
+    QCOMPARE(text("splitSectionNote"),
+             "1 student in two sections goes to the smaller section: " + twoLabsName +
+                 " to Lab A");
     QVERIFY(QMetaObject::invokeMethod(dialog, "choose", Q_ARG(QVariant, QString::number(labC)),
                                       Q_ARG(QVariant, seeded::esther)));
     QTRY_COMPARE(m_app->shownItem("splitSectionGrader_40113")->property("currentText").toString(),
                  QString("Esther Abara"));
-    const QString twoLabsName = QString::fromStdString(course().student(twoLabsId)->user->name);
-    QCOMPARE(text("splitSectionNote"),
-             "1 student in two sections goes to the smaller section: " + twoLabsName +
-                 " to Lab C");
+    QTRY_COMPARE(text("splitSectionNote"),
+                 "1 student in two sections goes to the smaller section: " + twoLabsName +
+                     " to Lab C");
 
     // What each would hold: the students they hold now, and the unclaimed
     // students of their lab; and the work of those students that follows a claim.
@@ -732,6 +742,9 @@ void TestGradingScreens::splitBySectionAndUndo() {
     // Ctrl+Z: the students are unclaimed again, on Canvas too.
     QMetaObject::invokeMethod(snackBar, "close");
     QTRY_VERIFY(!snackBar->property("opened").toBool());
+    // Keys reach the window that is active.
+    m_app->window()->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_app->window()));
     QTest::keyClick(m_app->window(), Qt::Key_Z, Qt::ControlModifier);
     QTRY_VERIFY(!claimOf(twoLabsId));
     std::size_t localUnclaimed = 0;
