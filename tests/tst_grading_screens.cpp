@@ -718,8 +718,13 @@ void TestGradingScreens::splitBySectionAndUndo() {
             ++ungraded[expectedGrader[submission->userId]];
     }
     QVERIFY(ungraded[seeded::text::esther] > 0);
+    // Staff who would hold no students are not listed.
     for (const auto& member : course().staff()) {
         const std::string& id = member->userId;
+        if (students[id] == 0) {
+            QVERIFY(!isShown(m_app->item("splitSectionPreview_" + QString::fromStdString(id))));
+            continue;
+        }
         QCOMPARE(text("splitSectionPreview_" + QString::fromStdString(id)),
                  QString("%1: %2 %3, %4 ungraded")
                      .arg(QString::fromStdString(member->user->name))

@@ -171,6 +171,8 @@ Dialog {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
+            // The sections stay in sight beside the preview below.
+            Layout.minimumHeight: Math.min(contentHeight, 150)
             model: dialog.sectionRows
             ScrollBar.vertical: ScrollBar {}
             delegate: RowLayout {
@@ -211,8 +213,17 @@ Dialog {
                 }
             }
         }
+        Label {
+            visible: dialog.bySection
+            Layout.fillWidth: true
+            text: "Each would hold"
+            font: Theme.titleSmall
+            color: Theme.contentOnSurfaceVariant
+        }
         Repeater {
-            model: dialog.bySection ? (dialog.sectionPreview.graders ?? []) : []
+            // Staff who would hold no students are left out.
+            model: dialog.bySection ? (dialog.sectionPreview.graders ?? []).filter(row => row.entries > 0)
+                                    : []
             Label {
                 required property var modelData
                 objectName: "splitSectionPreview_" + modelData.id
