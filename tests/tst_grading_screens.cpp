@@ -50,6 +50,7 @@ private Q_SLOTS:
     void unsavedChangeIsShownAndAskedAbout();
     void splitAmongStaffAndUndo();
     void splitKeepsToOneGroupSet();
+    void splitBySectionAndUndo();
     void splitShowsWholeNames();
     void groupRowByNameDirection();
     void selectAssignAndUndo();
@@ -651,6 +652,171 @@ void TestGradingScreens::splitAmongStaffAndUndo() {
         return count;
     };
     QTRY_COMPARE_WITH_TIMEOUT(unclaimedOnCanvas(), unclaimed, 10000);
+}
+
+// By section: each lab to its TA, the lab without staff to the grader chosen
+// for it, a student in two labs to the smaller; the preview counts what each
+// would hold; one upload, and Ctrl+Z takes it back on Canvas too.
+void TestGradingScreens::splitBySectionAndUndo() {
+    namespace seeded = velmora::test::seeded;
+    const qint64 labA = 40111, labC = 40113;
+    // A student of Lab C nobody has claimed is in Lab A too.
+    qint64 twoLabs = 0;
+    {
+        const Json config = uploaded();
+        const auto claimed = [&](const Json& enrollment) {
+            const std::string id = std::to_string(enrollment["user_id"].get<qint64>());
+            return config.contains("students") && config["students"].contains(id) &&
+                   !config["students"][id]["graderId"].is_null();
+        };
+        auto& seed = m_sandbox->data();
+        for (auto& stored : seed["courses"]) {
+            if (stored["id"] != seeded::number::courseId)
+                continue;
+            auto& enrollments = stored["enrollments"];
+            qint64 lastId = 0;
+            Json copy;
+            for (const auto& enrollment : enrollments) {
+                lastId = std::max(lastId, enrollment["id"].get<qint64>());
+                if (copy.is_null() && enrollment["course_section_id"] == labC &&
+                    enrollment["role"] == "StudentEnrollment" && !claimed(enrollment))
+                    copy = enrollment;
+            }
+            QVERIFY(!copy.is_null());
+            twoLabs = copy["user_id"].get<qint64>();
+            copy["id"] = lastId + 1;
+            copy["course_section_id"] = labA;
+            enrollments.push_back(copy);
+        }
+    }
+    const std::string twoLabsId = std::to_string(twoLabs);
+    openCourse();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(courseId.toStdString()), 10000);
+    QCOMPARE(course().sectionsOf(twoLabsId).size(), std::size_t(2));
+    const auto announces = [&] {
+        int count = 0;
+        for (const auto& request : m_sandbox->requests())
+            count += request.method == "POST" && request.path.endsWith(u"/31207/files");
+        return count;
+    };
+    m_sandbox->clearRequests();
+
+    QVERIFY(m_app->click("studentsSplitButton"));
+    QObject* dialog = m_app->find("studentsSplitDialog");
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QVERIFY(m_app->click("splitBySection"));
+    QTRY_VERIFY(dialog->property("bySection").toBool());
+    // The labs with their students and default graders; the section of
+    // staff only is not among them.
+    const QString pedro = "50419";
+    const std::map<QString, QString> labs = {
+        {"40111", "Pedro Silva"}, {"40112", "Thea Wagner"}, {"40113", "Nobody"}};
+    const auto studentsIn = [&](const QString& lab) {
+        int count = 0;
+        for (const EnrollmentPtr& enrollment : course().enrollments())
+            count += enrollment->courseSectionId == lab.toStdString() &&
+                     course().studentsById().contains(enrollment->userId);
+        return count;
+    };
+    QCOMPARE(studentsIn("40111"), studentsIn("40113") + 1);
+    for (const auto& [lab, grader] : labs) {
+        QCOMPARE(text("splitSectionStudents_" + lab), QString("%1 students").arg(studentsIn(lab)));
+        QQuickItem* box = m_app->shownItem("splitSectionGrader_" + lab);
+        QVERIFY(box);
+        QCOMPARE(box->property("currentText").toString(), grader);
+    }
+    QVERIFY(!m_app->item("splitSectionStudents_40110"));
+    // Lab C has no grader yet: the student in two labs goes with Lab A, and
+    // with Lab C, the smaller, once it has one.
+    const QString twoLabsName = QString::fromStdString(course().student(twoLabsId)->user->name);
+    QCOMPARE(text("splitSectionNote"),
+             "1 student in two sections goes to the smaller section: " + twoLabsName +
+                 " to Lab A");
+    QVERIFY(QMetaObject::invokeMethod(dialog, "choose", Q_ARG(QVariant, QString::number(labC)),
+                                      Q_ARG(QVariant, seeded::esther)));
+    QTRY_COMPARE(m_app->shownItem("splitSectionGrader_40113")->property("currentText").toString(),
+                 QString("Esther Abara"));
+    QTRY_COMPARE(text("splitSectionNote"),
+                 "1 student in two sections goes to the smaller section: " + twoLabsName +
+                     " to Lab C");
+
+    // What each would hold: the students they hold now, and the unclaimed
+    // students of their lab; and the work of those students that follows a claim.
+    const std::map<std::string, std::string> labGrader = {
+        {"40111", pedro.toStdString()}, {"40112", seeded::text::thea},
+        {"40113", seeded::text::esther}};
+    const auto& claims = course().configFile().students;
+    const auto claimOf = [&](const std::string& student) -> std::optional<std::string> {
+        const auto claim = claims.find(student);
+        if (claim == claims.end() || !claim->second.graderId ||
+            !course().staffById().contains(*claim->second.graderId))
+            return std::nullopt;
+        return claim->second.graderId;
+    };
+    std::map<std::string, std::string> expectedGrader; // every student after the split
+    std::size_t unclaimed = 0;
+    for (const auto& student : course().students()) {
+        const std::string& id = student->userId;
+        if (const auto claim = claimOf(id)) {
+            expectedGrader[id] = *claim;
+            continue;
+        }
+        ++unclaimed;
+        const auto& sections = course().sectionsOf(id);
+        QVERIFY(!sections.empty());
+        expectedGrader[id] = labGrader.at(id == twoLabsId ? std::to_string(labC) : sections.front());
+    }
+    std::map<std::string, int> students, ungraded;
+    for (const auto& [student, grader] : expectedGrader)
+        ++students[grader];
+    for (const SubmissionPtr& submission : course().ungradedSubmissions()) {
+        const auto mode = course().configFile().assignments.find(submission->assignmentId);
+        if (mode != course().configFile().assignments.end() &&
+            mode->second.grading == Grading::byStudent && expectedGrader.contains(submission->userId))
+            ++ungraded[expectedGrader[submission->userId]];
+    }
+    QVERIFY(ungraded[seeded::text::esther] > 0);
+    // Staff who would hold no students are not listed.
+    for (const auto& member : course().staff()) {
+        const std::string& id = member->userId;
+        if (students[id] == 0) {
+            QVERIFY(!isShown(m_app->item("splitSectionPreview_" + QString::fromStdString(id))));
+            continue;
+        }
+        QCOMPARE(text("splitSectionPreview_" + QString::fromStdString(id)),
+                 QString("%1: %2 %3, %4 ungraded")
+                     .arg(QString::fromStdString(member->user->name))
+                     .arg(students[id])
+                     .arg(students[id] == 1 ? "student" : "students")
+                     .arg(ungraded[id]));
+    }
+
+    QVERIFY(m_app->click("splitApplyButton"));
+    QObject* snackBar = m_app->find("snackBar");
+    QTRY_VERIFY(snackBar->property("opened").toBool());
+    QCOMPARE(snackBar->property("text").toString(),
+             QString("Gave %1 students to 3 graders by section").arg(unclaimed));
+    for (const auto& [student, grader] : expectedGrader)
+        QCOMPARE(claimOf(student), std::optional<std::string>(grader));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(courseId.toStdString()), 10000);
+    QCOMPARE(announces(), 1);
+    QCOMPARE(uploaded()["students"][twoLabsId]["graderId"], seeded::text::esther);
+
+    // Ctrl+Z: the students are unclaimed again, on Canvas too.
+    QMetaObject::invokeMethod(snackBar, "close");
+    QTRY_VERIFY(!snackBar->property("opened").toBool());
+    // Keys reach the window that is active.
+    m_app->window()->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_app->window()));
+    QTest::keyClick(m_app->window(), Qt::Key_Z, Qt::ControlModifier);
+    QTRY_VERIFY(!claimOf(twoLabsId));
+    std::size_t localUnclaimed = 0;
+    for (const auto& student : course().students())
+        localUnclaimed += !claimOf(student->userId);
+    QCOMPARE(localUnclaimed, unclaimed);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(courseId.toStdString()), 10000);
+    QCOMPARE(announces(), 2);
+    QVERIFY(uploaded()["students"][twoLabsId]["graderId"].is_null());
 }
 
 // Students picked with click, Shift-click and Ctrl-click go to another grader

@@ -1,9 +1,43 @@
 #include "views/course/split_state.h"
 
 #include "app/server_info_notifier.h"
+#include "allocation/section_split.h"
 #include "allocation/work_split.h"
 
+#include <QStringList>
+#include <set>
+
 namespace velmora {
+
+namespace {
+
+QString nameOf(const EnrollmentPtr& member) {
+    return member->user ? QString::fromStdString(member->user->name)
+                        : QString::fromStdString(member->userId);
+}
+
+// The staff whose weight, given in staff order, is above 0.
+std::vector<std::string> takingPart(const CourseInfo& course, const QVariantList& weights) {
+    std::vector<std::string> ids;
+    const std::vector<EnrollmentPtr> staff = course.staff();
+    for (std::size_t i = 0; i < staff.size() && i < std::size_t(weights.size()); ++i)
+        if (weights[qsizetype(i)].toDouble() > 0)
+            ids.push_back(staff[i]->userId);
+    return ids;
+}
+
+SectionSplit::Choices choicesOf(const QVariantMap& choices) {
+    SectionSplit::Choices out;
+    for (auto it = choices.begin(); it != choices.end(); ++it) {
+        const QString grader = it.value().toString();
+        out[it.key().toStdString()] = grader.isEmpty()
+                                          ? std::nullopt
+                                          : std::optional<std::string>(grader.toStdString());
+    }
+    return out;
+}
+
+} // namespace
 
 struct SplitState::Split {
     WorkSplit::Result result;
@@ -126,6 +160,15 @@ QString SplitState::apply(const QVariantList& weights, bool onlyUnclaimed) {
     claims.reserve(split.result.claims.size());
     for (const WorkSplit::Claim& claim : split.result.claims)
         claims.push_back({claim.entryId, claim.graderId});
+    if (!give(std::move(claims), onlyUnclaimed))
+        return {};
+    return QStringLiteral("Divided %1 %2 among %3 staff")
+        .arg(split.result.claims.size())
+        .arg(m_groups ? QStringLiteral("groups") : QStringLiteral("students"))
+        .arg(split.result.shares.size());
+}
+
+bool SplitState::give(std::vector<ConfigSync::Claim> claims, bool onlyUnclaimed) {
     const std::string course = m_courseId.toStdString();
     // Meant for entries nobody had claimed: one claimed meanwhile stays so.
     const auto claiming =
@@ -134,12 +177,7 @@ QString SplitState::apply(const QVariantList& weights, bool onlyUnclaimed) {
     m_undo = m_groups ? notifier()->sync().setGroupClaims(course, std::move(claims), claiming)
                       : notifier()->sync().setStudentClaims(course, std::move(claims), claiming);
     Q_EMIT undoChanged();
-    if (m_undo.empty())
-        return {};
-    return QStringLiteral("Divided %1 %2 among %3 staff")
-        .arg(split.result.claims.size())
-        .arg(m_groups ? QStringLiteral("groups") : QStringLiteral("students"))
-        .arg(split.result.shares.size());
+    return !m_undo.empty();
 }
 
 void SplitState::undo() {
@@ -152,6 +190,111 @@ void SplitState::undo() {
     notifier()->sync().undoClaims(course, std::move(claims), m_made, m_groups);
     m_made.clear();
     Q_EMIT undoChanged();
+}
+
+bool SplitState::bySectionPossible() const {
+    const auto course = notifier() ? notifier()->courseInfo(m_courseId.toStdString()) : nullptr;
+    return course && !m_groups && SectionSplit::sections(*course, {}).size() > 1;
+}
+
+QVariantList SplitState::sections(const QVariantList& weights) const {
+    QVariantList rows;
+    const auto course = notifier() ? notifier()->courseInfo(m_courseId.toStdString()) : nullptr;
+    if (!course)
+        return rows;
+    for (const SectionSplit::Row& section :
+         SectionSplit::sections(*course, takingPart(*course, weights))) {
+        QVariantMap row;
+        row.insert(QStringLiteral("id"), QString::fromStdString(section.id));
+        row.insert(QStringLiteral("name"), QString::fromStdString(section.name));
+        row.insert(QStringLiteral("students"), section.students);
+        row.insert(QStringLiteral("defaultGraderId"),
+                   QString::fromStdString(section.defaultGraderId.value_or("")));
+        rows.append(row);
+    }
+    return rows;
+}
+
+QVariantMap SplitState::sectionPreview(const QVariantList& weights, const QVariantMap& choices,
+                                       bool onlyUnclaimed) const {
+    QVariantMap preview;
+    const auto course = notifier() ? notifier()->courseInfo(m_courseId.toStdString()) : nullptr;
+    if (!course || m_groups)
+        return preview;
+    const SectionSplit::Result result =
+        SectionSplit::divide(*course, takingPart(*course, weights), choicesOf(choices),
+                             onlyUnclaimed ? SectionSplit::Scope::unclaimed
+                                           : SectionSplit::Scope::all);
+    QVariantList graders;
+    for (const SectionSplit::Share& share : result.shares) {
+        QVariantMap row;
+        row.insert(QStringLiteral("id"), QString::fromStdString(share.graderId));
+        row.insert(QStringLiteral("name"), nameOf(course->staffById().at(share.graderId)));
+        row.insert(QStringLiteral("entries"), share.entries);
+        row.insert(QStringLiteral("ungraded"), share.ungraded);
+        graders.append(row);
+    }
+    preview.insert(QStringLiteral("graders"), graders);
+
+    QString note;
+    if (!result.decisions.empty()) {
+        bool onlyTwo = true;
+        QStringList where;
+        // The first few by name; the count says how many more.
+        constexpr std::size_t kNamed = 5;
+        for (const SectionSplit::Decision& decision : result.decisions) {
+            onlyTwo = onlyTwo && course->sectionsOf(decision.studentId).size() == 2;
+            if (where.size() < qsizetype(kNamed)) {
+                const EnrollmentPtr student = course->student(decision.studentId);
+                where << QStringLiteral("%1 to %2")
+                             .arg(student ? nameOf(student)
+                                          : QString::fromStdString(decision.studentId),
+                                  QString::fromStdString(course->sectionName(decision.sectionId)));
+            }
+        }
+        const std::size_t count = result.decisions.size();
+        QString list = where.join(QStringLiteral(", "));
+        if (count > kNamed)
+            list += QStringLiteral(" and %1 more").arg(count - kNamed);
+        note = QStringLiteral("%1 %2 in %3 go to the smaller section: %4")
+                   .arg(count)
+                   .arg(count == 1 ? QStringLiteral("student") : QStringLiteral("students"))
+                   .arg(onlyTwo ? QStringLiteral("two sections")
+                                : QStringLiteral("more than one section"))
+                   .arg(list);
+        if (count == 1)
+            note.replace(QStringLiteral(" go to "), QStringLiteral(" goes to "));
+    }
+    preview.insert(QStringLiteral("note"), note);
+    return preview;
+}
+
+QString SplitState::applyBySection(const QVariantList& weights, const QVariantMap& choices,
+                                   bool onlyUnclaimed) {
+    const auto course = notifier() ? notifier()->courseInfo(m_courseId.toStdString()) : nullptr;
+    if (!course || m_groups)
+        return {};
+    const SectionSplit::Result result =
+        SectionSplit::divide(*course, takingPart(*course, weights), choicesOf(choices),
+                             onlyUnclaimed ? SectionSplit::Scope::unclaimed
+                                           : SectionSplit::Scope::all);
+    if (result.claims.empty())
+        return {};
+    std::vector<ConfigSync::Claim> claims;
+    claims.reserve(result.claims.size());
+    std::set<std::string> graders;
+    for (const SectionSplit::Claim& claim : result.claims) {
+        claims.push_back({claim.entryId, claim.graderId});
+        graders.insert(claim.graderId);
+    }
+    if (!give(std::move(claims), onlyUnclaimed))
+        return {};
+    const std::size_t students = result.claims.size();
+    return QStringLiteral("Gave %1 %2 to %3 %4 by section")
+        .arg(students)
+        .arg(students == 1 ? QStringLiteral("student") : QStringLiteral("students"))
+        .arg(graders.size())
+        .arg(graders.size() == 1 ? QStringLiteral("grader") : QStringLiteral("graders"));
 }
 
 } // namespace velmora

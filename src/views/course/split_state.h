@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <vector>
 
@@ -27,6 +28,10 @@ class SplitState : public QObject, public ViewModel {
     // The teachers and TAs, in staff order: [{id, name}].
     Q_PROPERTY(QVariantList staff READ staff NOTIFY courseChanged)
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY undoChanged)
+    // Whether students can be split by section: more than one section holds
+    // students (a section of staff only, as Canvas's default often is, does
+    // not count). Never for groups.
+    Q_PROPERTY(bool bySectionPossible READ bySectionPossible NOTIFY courseChanged)
 public:
     explicit SplitState(QObject* parent = nullptr);
     ~SplitState() override;
@@ -39,6 +44,7 @@ public:
     void setGroupSet(const QString& groupSet);
     QVariantList staff() const;
     bool canUndo() const { return !m_undo.empty(); }
+    bool bySectionPossible() const;
 
     // What each staff member would hold: [{name, entries, ungradedInSplit,
     // added, ungraded}], in staff order, for the weights given in staff order
@@ -50,8 +56,24 @@ public:
     // Applies the split; the snack bar's text ("Divided 120 students among 4
     // staff"), empty when nothing changed.
     Q_INVOKABLE QString apply(const QVariantList& weights, bool onlyUnclaimed);
-    // Puts back the claims the last apply() replaced.
+    // Puts back the claims the last apply() or applyBySection() replaced.
     Q_INVOKABLE void undo();
+
+    // The split by section (see SectionSplit), for the same weights: staff at
+    // 0 take no part. `choices` maps a section's id to the grader chosen for
+    // it, "" for nobody; a section not in it takes its default.
+    // The sections holding students: [{id, name, students, defaultGraderId}]
+    // ("" where nobody is the default).
+    Q_INVOKABLE QVariantList sections(const QVariantList& weights) const;
+    // {graders: [{id, name, entries, ungraded}] for the staff taking part, in
+    // staff order, with the students each would hold and their ungraded
+    // submissions that follow the claims; note: who of the students in
+    // several sections goes where, empty when none is}.
+    Q_INVOKABLE QVariantMap sectionPreview(const QVariantList& weights,
+                                           const QVariantMap& choices, bool onlyUnclaimed) const;
+    // Applies it as one change; the snack bar's text, empty when nothing changed.
+    Q_INVOKABLE QString applyBySection(const QVariantList& weights, const QVariantMap& choices,
+                                       bool onlyUnclaimed);
 
 Q_SIGNALS:
     void courseChanged();
@@ -60,6 +82,8 @@ Q_SIGNALS:
 private:
     struct Split;
     Split divide(const QVariantList& weights, bool onlyUnclaimed) const;
+    // Makes the claims one change, remembered for undo(); false when nothing changed.
+    bool give(std::vector<ConfigSync::Claim> claims, bool onlyUnclaimed);
 
     QString m_courseId;
     bool m_groups = false;
