@@ -275,7 +275,16 @@ void TestGradingScreens::sectionsShownWhereSeveral() {
     QVERIFY(lab.startsWith("Lab "));
     QVERIFY(m_app->scrollTo("studentsList", elena));
     QCOMPARE(text("studentSections_" + elena), lab);
-    QCOMPARE(text("staffSections_" + velmora::test::seeded::thea), QString("Lab B"));
+    // Rows carry their queue's bar: Thea's may lie below the panel's fold.
+    int theaRow = 0;
+    for (const EnrollmentPtr& member : course().staff()) {
+        if (member->userId == velmora::test::seeded::text::thea)
+            break;
+        ++theaRow;
+    }
+    QVERIFY(QMetaObject::invokeMethod(m_app->item("staffList"), "positionViewAtIndex",
+                                      Q_ARG(int, theaRow), Q_ARG(int, 0 /* Beginning */)));
+    QTRY_COMPARE(text("staffSections_" + velmora::test::seeded::thea), QString("Lab B"));
 
     QQuickItem* box = m_app->shownItem("studentsSection");
     QVERIFY(box);

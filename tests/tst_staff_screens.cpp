@@ -318,7 +318,16 @@ void TestStaffScreens::rowsByNameDirection() {
         QString id;
         bool rightToLeft;
     } staff[] = {{seeded::me, true}, {seeded::esther, true}, {seeded::thea, false}};
+    const std::vector<EnrollmentPtr> members = course()->staff();
     for (const auto& member : staff) {
+        // Rows carry their queue's bar: a row may lie below the panel's fold.
+        const auto at = std::find_if(members.begin(), members.end(), [&](const EnrollmentPtr& e) {
+            return e->userId == member.id.toStdString();
+        });
+        QVERIFY(at != members.end());
+        QVERIFY(QMetaObject::invokeMethod(m_app->item("staffList"), "positionViewAtIndex",
+                                          Q_ARG(int, int(at - members.begin())),
+                                          Q_ARG(int, 0 /* Beginning */)));
         QQuickItem* name = m_app->shownItem("staffName_" + member.id);
         QQuickItem* identity = m_app->shownItem("staffIdentity_" + member.id);
         QVERIFY2(name && identity, qPrintable(member.id));
@@ -327,6 +336,7 @@ void TestStaffScreens::rowsByNameDirection() {
             QVERIFY(together(name, ungraded, member.rightToLeft));
     }
 
+    QVERIFY(QMetaObject::invokeMethod(m_app->item("staffList"), "positionViewAtBeginning"));
     QVERIFY(m_app->click("staffRow_" + me));
     settle("staffPage");
     // The first rows of the queue: students' work by their Arabic names,

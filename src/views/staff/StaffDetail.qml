@@ -16,6 +16,7 @@ ItemDelegate {
     required property string userId
     required property string name
     required property string identity
+    required property string sectionsLine
     required property string assignmentsLine
     required property string studentsLine
     required property string groupsLine
