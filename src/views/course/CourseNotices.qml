@@ -1,7 +1,8 @@
 // The course page's notices under its title: the configuration on Canvas that
 // cannot be read (with a way to replace it), students' access to it, and the
-// ungraded work in nobody's queue (with a way to see which). Each takes no
-// room while it has nothing to say.
+// ungraded work in nobody's queue (with a way to see which, and the sections
+// whose unclaimed students it comes from, each with a way to give them to
+// the section's grader). Each takes no room while it has nothing to say.
 import QtQuick
 import QtQuick.Controls
 import Velmora
@@ -92,12 +93,13 @@ Item {
         anchors.top: exposure.bottom
         anchors.left: parent.left
         anchors.right: parent.right
-        height: visible ? nobodysRow.implicitHeight + 8 : 0
+        height: visible ? nobodysRow.implicitHeight + newcomers.implicitHeight + 8 : 0
         color: Theme.secondaryContainer
 
         Row {
             id: nobodysRow
-            anchors.verticalCenter: parent.verticalCenter
+            anchors.top: parent.top
+            anchors.topMargin: 4
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.leftMargin: 16
@@ -125,6 +127,62 @@ Item {
                 onClicked: {
                     nobodysDialog.lines = notices.pageState.nobodysWork()
                     nobodysDialog.open()
+                }
+            }
+        }
+
+        // The sections whose unclaimed students have work here, each with
+        // a way to give them to the section's grader.
+        Column {
+            id: newcomers
+            objectName: "newcomers"
+            anchors.top: nobodysRow.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.leftMargin: 16
+            anchors.rightMargin: 8
+
+            NewcomersState {
+                id: newcomersState
+                courseId: notices.pageState.courseId
+            }
+
+            Repeater {
+                model: newcomersState.lines
+                delegate: Row {
+                    id: newcomerLine
+                    required property var modelData
+                    width: newcomers.width
+                    spacing: 8
+                    Label {
+                        objectName: "newcomersText_" + newcomerLine.modelData.sectionId
+                        width: parent.width - (giveButton.visible ? giveButton.width + parent.spacing : 0)
+                        anchors.verticalCenter: parent.verticalCenter
+                        wrapMode: Text.Wrap
+                        text: newcomerLine.modelData.text
+                        color: Theme.contentOnSecondaryContainer
+                        font: Theme.bodyMedium
+                    }
+                    Button {
+                        id: giveButton
+                        objectName: "giveNewcomersButton_" + newcomerLine.modelData.sectionId
+                        visible: newcomerLine.modelData.grader !== ""
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Give to " + newcomerLine.modelData.grader
+                        flat: true
+                        FocusRing {
+                            anchors.fill: giveButton.background
+                            shown: giveButton.visualFocus
+                        }
+                        onClicked: {
+                            // The line goes with the change: what it needs is taken first.
+                            const window = notices.ApplicationWindow.window
+                            const state = newcomersState
+                            const done = state.giveTo(newcomerLine.modelData.sectionId)
+                            if (done !== "")
+                                window.showSnackBarWithAction(done, "Undo", () => state.undo())
+                        }
+                    }
                 }
             }
         }
