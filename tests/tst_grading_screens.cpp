@@ -949,19 +949,15 @@ void TestGradingScreens::newcomersGoToTheirSectionsGrader() {
         return count;
     };
     m_sandbox->clearRequests();
-    // The lines are clicked once their column has placed them.
-    const auto laidOut = [&] {
-        qreal below = -1;
-        for (const QQuickItem* line : m_app->item("newcomers")->childItems()) {
-            if (line->height() == 0)
-                continue;
-            if (line->y() < below)
-                return false;
-            below = line->y() + line->height();
-        }
-        return true;
+    // The line is clicked once it is placed in view.
+    const auto inView = [&] {
+        QQuickItem* list = m_app->item("newcomers");
+        QQuickItem* button = m_app->item("giveNewcomersButton_40112");
+        const QRectF shown(list->mapToScene(QPointF(0, 0)), list->size());
+        return button && shown.contains(button->mapToScene(
+                             QPointF(button->width() / 2, button->height() / 2)));
     };
-    QTRY_VERIFY(laidOut());
+    QTRY_VERIFY(inView());
     QVERIFY(m_app->click("giveNewcomersButton_40112"));
     QObject* snackBar = m_app->find("snackBar");
     QTRY_VERIFY(snackBar->property("opened").toBool());

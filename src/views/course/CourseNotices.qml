@@ -93,26 +93,41 @@ Item {
         anchors.top: exposure.bottom
         anchors.left: parent.left
         anchors.right: parent.right
-        height: visible ? nobodysRow.implicitHeight + newcomers.implicitHeight + 8 : 0
+        height: visible ? nobodysRow.implicitHeight + 8 : 0
         color: Theme.secondaryContainer
+
+        NewcomersState {
+            id: newcomersState
+            courseId: notices.pageState.courseId
+        }
 
         Row {
             id: nobodysRow
-            anchors.top: parent.top
-            anchors.topMargin: 4
+            anchors.verticalCenter: parent.verticalCenter
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.leftMargin: 16
             anchors.rightMargin: 8
             spacing: 8
             Label {
+                id: nobodysText
                 objectName: "nobodysWorkText"
-                width: parent.width - showNobodysWork.width - parent.spacing
+                // Beside the sections' lines it takes what it needs, up to half.
+                width: newcomers.visible
+                       ? Math.min(Math.ceil(nobodysMetrics.advanceWidth) + leftPadding + rightPadding,
+                                  (parent.width - showNobodysWork.width) / 2)
+                       : parent.width - showNobodysWork.width - parent.spacing
                 anchors.verticalCenter: parent.verticalCenter
-                wrapMode: Text.Wrap
+                wrapMode: newcomers.visible ? Text.NoWrap : Text.Wrap
+                elide: newcomers.visible ? Text.ElideRight : Text.ElideNone
                 text: notices.pageState.nobodysWorkText
                 color: Theme.contentOnSecondaryContainer
                 font: Theme.bodyMedium
+                TextMetrics {
+                    id: nobodysMetrics
+                    font: Theme.bodyMedium
+                    text: notices.pageState.nobodysWorkText
+                }
             }
             Button {
                 id: showNobodysWork
@@ -129,36 +144,30 @@ Item {
                     nobodysDialog.open()
                 }
             }
-        }
-
-        // The sections whose unclaimed students have work here, each with
-        // a way to give them to the section's grader.
-        Column {
-            id: newcomers
-            objectName: "newcomers"
-            anchors.top: nobodysRow.bottom
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.leftMargin: 16
-            anchors.rightMargin: 8
-
-            NewcomersState {
-                id: newcomersState
-                courseId: notices.pageState.courseId
-            }
-
-            Repeater {
+            // The sections whose unclaimed students have work here, each
+            // with a way to give them to the section's grader: one row
+            // beside the notice, scrolled sideways when they do not fit.
+            ListView {
+                id: newcomers
+                objectName: "newcomers"
+                visible: count > 0
+                width: parent.width - nobodysText.width - showNobodysWork.width - 2 * parent.spacing
+                height: showNobodysWork.implicitHeight
+                anchors.verticalCenter: parent.verticalCenter
+                orientation: ListView.Horizontal
+                spacing: 16
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
                 model: newcomersState.lines
                 delegate: Row {
                     id: newcomerLine
                     required property var modelData
-                    width: newcomers.width
+                    required property int index
+                    height: ListView.view.height
                     spacing: 8
                     Label {
                         objectName: "newcomersText_" + newcomerLine.modelData.sectionId
-                        width: parent.width - (giveButton.visible ? giveButton.width + parent.spacing : 0)
                         anchors.verticalCenter: parent.verticalCenter
-                        wrapMode: Text.Wrap
                         text: newcomerLine.modelData.text
                         color: Theme.contentOnSecondaryContainer
                         font: Theme.bodyMedium
@@ -173,6 +182,11 @@ Item {
                         FocusRing {
                             anchors.fill: giveButton.background
                             shown: giveButton.visualFocus
+                        }
+                        // The keyboard brings the line into view.
+                        onActiveFocusChanged: {
+                            if (activeFocus)
+                                newcomers.positionViewAtIndex(newcomerLine.index, ListView.Contain)
                         }
                         onClicked: {
                             // The line goes with the change: what it needs is taken first.
