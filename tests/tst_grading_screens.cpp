@@ -949,8 +949,18 @@ void TestGradingScreens::newcomersGoToTheirSectionsGrader() {
         return count;
     };
     m_sandbox->clearRequests();
-    // The line is clicked once it is placed in view.
+    // The line is clicked once the lines are placed apart and it is in view.
     const auto inView = [&] {
+        std::vector<QRectF> placed;
+        for (const QQuickItem* line : m_app->item("newcomerLines")->childItems()) {
+            const QRectF at(line->position(), line->size());
+            if (at.isEmpty())
+                continue;
+            for (const QRectF& other : placed)
+                if (other.intersects(at))
+                    return false;
+            placed.push_back(at);
+        }
         QQuickItem* list = m_app->item("newcomers");
         QQuickItem* button = m_app->item("giveNewcomersButton_40112");
         const QRectF shown(list->mapToScene(QPointF(0, 0)), list->size());
@@ -975,6 +985,16 @@ void TestGradingScreens::newcomersGoToTheirSectionsGrader() {
     QVERIFY(!course().configFile().students.at(newId).graderId);
     QTRY_COMPARE(text("newcomersText_40112"), QString("Lab B: 1 student unclaimed"));
     QTRY_VERIFY_WITH_TIMEOUT(uploaded()["students"][newId]["graderId"].is_null(), 10000);
+
+    // The keys take the same step: Ctrl+Shift+Z gives it again, Ctrl+Z takes it back.
+    m_app->window()->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_app->window()));
+    QTest::keyClick(m_app->window(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_COMPARE(course().configFile().students.at(newId).graderId, std::optional(thea));
+    QTRY_VERIFY(!isShown(m_app->item("newcomersText_40112")));
+    QTest::keyClick(m_app->window(), Qt::Key_Z, Qt::ControlModifier);
+    QTRY_VERIFY(!course().configFile().students.at(newId).graderId);
+    QTRY_COMPARE(text("newcomersText_40112"), QString("Lab B: 1 student unclaimed"));
 }
 
 QTEST_MAIN(TestGradingScreens)

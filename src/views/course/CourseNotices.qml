@@ -147,54 +147,68 @@ Item {
             // The sections whose unclaimed students have work here, each
             // with a way to give them to the section's grader: one row
             // beside the notice, scrolled sideways when they do not fit.
-            ListView {
+            Flickable {
                 id: newcomers
                 objectName: "newcomers"
-                visible: count > 0
+                visible: newcomersState.lines.length > 0
                 width: parent.width - nobodysText.width - showNobodysWork.width - 2 * parent.spacing
                 height: showNobodysWork.implicitHeight
                 anchors.verticalCenter: parent.verticalCenter
-                orientation: ListView.Horizontal
-                spacing: 16
-                clip: true
+                contentWidth: newcomerLines.width
+                contentHeight: height
+                flickableDirection: Flickable.HorizontalFlick
                 boundsBehavior: Flickable.StopAtBounds
-                model: newcomersState.lines
-                delegate: Row {
-                    id: newcomerLine
-                    required property var modelData
-                    required property int index
-                    height: ListView.view.height
-                    spacing: 8
-                    Label {
-                        objectName: "newcomersText_" + newcomerLine.modelData.sectionId
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: newcomerLine.modelData.text
-                        color: Theme.contentOnSecondaryContainer
-                        font: Theme.bodyMedium
-                    }
-                    Button {
-                        id: giveButton
-                        objectName: "giveNewcomersButton_" + newcomerLine.modelData.sectionId
-                        visible: newcomerLine.modelData.grader !== ""
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "Give to " + newcomerLine.modelData.grader
-                        flat: true
-                        FocusRing {
-                            anchors.fill: giveButton.background
-                            shown: giveButton.visualFocus
-                        }
-                        // The keyboard brings the line into view.
-                        onActiveFocusChanged: {
-                            if (activeFocus)
-                                newcomers.positionViewAtIndex(newcomerLine.index, ListView.Contain)
-                        }
-                        onClicked: {
-                            // The line goes with the change: what it needs is taken first.
-                            const window = notices.ApplicationWindow.window
-                            const state = newcomersState
-                            const done = state.giveTo(newcomerLine.modelData.sectionId)
-                            if (done !== "")
-                                window.showSnackBarWithAction(done, "Undo", () => state.undo())
+                clip: true
+
+                Row {
+                    id: newcomerLines
+                    objectName: "newcomerLines"
+                    height: parent.height
+                    spacing: 16
+                    Repeater {
+                        model: newcomersState.lines
+                        delegate: Row {
+                            id: newcomerLine
+                            required property var modelData
+                            height: newcomers.height
+                            spacing: 8
+                            Label {
+                                objectName: "newcomersText_" + newcomerLine.modelData.sectionId
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: newcomerLine.modelData.text
+                                color: Theme.contentOnSecondaryContainer
+                                font: Theme.bodyMedium
+                            }
+                            Button {
+                                id: giveButton
+                                objectName: "giveNewcomersButton_" + newcomerLine.modelData.sectionId
+                                visible: newcomerLine.modelData.grader !== ""
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: "Give to " + newcomerLine.modelData.grader
+                                flat: true
+                                FocusRing {
+                                    anchors.fill: giveButton.background
+                                    shown: giveButton.visualFocus
+                                }
+                                // The keyboard brings the line into view.
+                                onActiveFocusChanged: {
+                                    if (!activeFocus)
+                                        return
+                                    const right = newcomerLine.x + newcomerLine.width
+                                    if (newcomerLine.x < newcomers.contentX)
+                                        newcomers.contentX = newcomerLine.x
+                                    else if (right > newcomers.contentX + newcomers.width)
+                                        newcomers.contentX = right - newcomers.width
+                                }
+                                onClicked: {
+                                    // The line goes with the change: what it needs is taken first.
+                                    const window = notices.ApplicationWindow.window
+                                    const state = newcomersState
+                                    const done = state.giveTo(newcomerLine.modelData.sectionId)
+                                    if (done !== "")
+                                        window.showSnackBarWithAction(done, "Undo", () => state.undo())
+                                }
+                            }
                         }
                     }
                 }
