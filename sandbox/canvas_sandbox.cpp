@@ -255,6 +255,69 @@ nlohmann::ordered_json& CanvasSandbox::data() {
     return state_->data;
 }
 
+qint64 CanvasSandbox::addUser(const QString& name) {
+    Json& users = data()["users"];
+    qint64 id = 0;
+    for (const auto& user : users)
+        id = std::max(id, idOf(user));
+    ++id;
+    const std::string full = name.toStdString();
+    const QStringList parts = name.split(u' ', Qt::SkipEmptyParts);
+    const std::string first = parts.isEmpty() ? full : parts.first().toStdString();
+    const std::string last = parts.size() < 2 ? std::string() : parts.last().toStdString();
+    users.push_back({{"id", id},
+                     {"name", full},
+                     {"sortable_name", last.empty() ? full : last + ", " + first},
+                     {"short_name", full},
+                     {"first_name", first},
+                     {"last_name", last},
+                     {"created_at", state_->nextTimestamp().toStdString()},
+                     {"sis_user_id", nullptr},
+                     {"token", SeedLoader::makeToken().toStdString()}});
+    return id;
+}
+
+qint64 CanvasSandbox::enroll(qint64 sectionId, qint64 userId, const QString& role,
+                             const QString& state) {
+    if (!state_->user(userId))
+        return 0;
+    Json* course = nullptr;
+    for (auto& candidate : data()["courses"]) {
+        for (const auto& section : candidate["sections"])
+            if (idOf(section) == sectionId)
+                course = &candidate;
+    }
+    if (!course)
+        return 0;
+    Json& enrollments = (*course)["enrollments"];
+    const std::string label = role.toStdString();
+    const std::string now = state_->nextTimestamp().toStdString();
+    qint64 id = 0;
+    for (auto& enrollment : enrollments) {
+        if (enrollment.value("user_id", qint64(0)) == userId &&
+            enrollment.value("course_section_id", qint64(0)) == sectionId &&
+            enrollment.value("role", std::string()) == label) {
+            enrollment["enrollment_state"] = state.toStdString();
+            enrollment["updated_at"] = now;
+            return idOf(enrollment);
+        }
+    }
+    for (const auto& candidate : data()["courses"])
+        for (const auto& enrollment : candidate["enrollments"])
+            id = std::max(id, idOf(enrollment));
+    ++id;
+    enrollments.push_back({{"id", id},
+                           {"user_id", userId},
+                           {"role", label},
+                           {"enrollment_state", state.toStdString()},
+                           {"course_section_id", sectionId},
+                           {"created_at", now},
+                           {"updated_at", now},
+                           {"last_activity_at", nullptr},
+                           {"total_activity_time", 0}});
+    return id;
+}
+
 void CanvasSandbox::failNext(const QString& pathPattern, const Failure& failure, int times) {
     if (times == 0)
         return;

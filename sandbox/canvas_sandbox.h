@@ -63,6 +63,18 @@ public:
     // The live data model; see seed_loader.h for its layout. Tests edit it freely.
     nlohmann::ordered_json& data();
 
+    // A user with that name and no login, as an account admin adds one
+    // (POST /api/v1/accounts/:id/users); gives the new user's id.
+    qint64 addUser(const QString& name);
+    // Enrolls the user in the section with the role (a role label) as
+    // Canvas's section enrollments do (POST /api/v1/sections/:id/enrollments,
+    // Course#enroll_user): an enrollment the user already has in that section
+    // with that role takes the state again, else a new one is made; Canvas
+    // makes one per user and section. Gives the enrollment's id, or 0 for a
+    // section or user the data does not hold.
+    qint64 enroll(qint64 sectionId, qint64 userId, const QString& role = "StudentEnrollment",
+                  const QString& state = "active");
+
     // The next `times` requests whose path (without query) matches the pattern
     // (an unanchored regular expression) fail this way; times < 0: every one.
     // Rules are tried in the order given. A request that carries "Authorization"

@@ -4,6 +4,7 @@
 #include "canvas_sandbox.h"
 #include "course/course_info.h"
 #include "views/shell/scene_graph_backend.h"
+#include "await_task.h"
 #include "screen_fixture.h"
 #include "seeded_ids.h"
 #include "views/components/tree_list_model.h"
@@ -56,6 +57,7 @@ private Q_SLOTS:
     void selectAssignAndUndo();
     void moveWorkFromStaffPanel();
     void moveChosenStudents();
+    void newcomersGoToTheirSectionsGrader();
 
 private:
     // Starts the application and opens the course page with its ungraded work.
@@ -1128,6 +1130,104 @@ void TestGradingScreens::groupRowByNameDirection() {
                      qPrintable(QStringLiteral("%1 and %2").arg(shown.left()).arg(line.left())));
         }
     }
+}
+
+// A student who joins a section after its students went to a grader is
+// named on the notice of nobody's work with the section; one tap gives them
+// to the section's grader in one upload, and Undo takes that back.
+void TestGradingScreens::newcomersGoToTheirSectionsGrader() {
+    using velmora::test::awaitTask;
+    namespace number = velmora::test::seeded::number;
+    const std::string id = courseId.toStdString();
+    const std::string labB = "40112";
+    const std::string thea = velmora::test::seeded::text::thea;
+    openCourse();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(id), 10000);
+    // Lab B went to Thea Wagner, as a split by section gives it.
+    std::vector<ConfigSync::Claim> claims;
+    for (const EnrollmentPtr& enrollment : course().enrollments())
+        if (enrollment->type == "StudentEnrollment" && enrollment->courseSectionId == labB)
+            claims.push_back({enrollment->userId, thea});
+    QVERIFY(!claims.empty());
+    m_app->notifier().sync().setStudentClaims(id, claims);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(id), 10000);
+    QTRY_VERIFY(!isShown(m_app->item("newcomersText_40112")));
+
+    // Then a student joins Lab B and hands in work graded per student.
+    const qint64 newcomer = m_sandbox->addUser("Nora Quist");
+    QVERIFY(m_sandbox->enroll(std::stoll(labB), newcomer) != 0);
+    for (auto& stored : m_sandbox->data()["courses"])
+        if (stored["id"] == number::courseId)
+            stored["submissions"].push_back(
+                {{"id", 9990001},
+                 {"assignment_id", 183310},
+                 {"user_id", newcomer},
+                 {"workflow_state", "submitted"},
+                 {"submitted_at", QDateTime::currentDateTimeUtc()
+                                      .addSecs(-60)
+                                      .toString(Qt::ISODate)
+                                      .toStdString()},
+                 {"submission_type", "online_text_entry"},
+                 {"body", "<p>Late to the lab</p>"},
+                 {"attempt", 1}});
+    awaitTask(m_app->notifier().populateCourse(id));
+    awaitTask(m_app->notifier().getUngraded(id));
+    QTRY_COMPARE(text("newcomersText_40112"), QString("Lab B: 1 student unclaimed"));
+    QCOMPARE(text("giveNewcomersButton_40112"), QString("Give to Thea Wagner"));
+
+    const auto announces = [&] {
+        int count = 0;
+        for (const auto& request : m_sandbox->requests())
+            count += request.method == "POST" && request.path.endsWith(u"/31207/files");
+        return count;
+    };
+    m_sandbox->clearRequests();
+    // The line is clicked once the lines are placed apart and it is in view.
+    const auto inView = [&] {
+        std::vector<QRectF> placed;
+        for (const QQuickItem* line : m_app->item("newcomerLines")->childItems()) {
+            const QRectF at(line->position(), line->size());
+            if (at.isEmpty())
+                continue;
+            for (const QRectF& other : placed)
+                if (other.intersects(at))
+                    return false;
+            placed.push_back(at);
+        }
+        QQuickItem* list = m_app->item("newcomers");
+        QQuickItem* button = m_app->item("giveNewcomersButton_40112");
+        const QRectF shown(list->mapToScene(QPointF(0, 0)), list->size());
+        return button && shown.contains(button->mapToScene(
+                             QPointF(button->width() / 2, button->height() / 2)));
+    };
+    QTRY_VERIFY(inView());
+    QVERIFY(m_app->click("giveNewcomersButton_40112"));
+    QObject* snackBar = m_app->find("snackBar");
+    QTRY_VERIFY(snackBar->property("opened").toBool());
+    QCOMPARE(snackBar->property("text").toString(),
+             QString("Gave 1 student of Lab B to Thea Wagner"));
+    QTRY_VERIFY(!isShown(m_app->item("newcomersText_40112")));
+    const std::string newId = std::to_string(newcomer);
+    QCOMPARE(course().configFile().students.at(newId).graderId, std::optional(thea));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(id), 10000);
+    QCOMPARE(announces(), 1);
+    QCOMPARE(uploaded()["students"][newId]["graderId"], thea);
+
+    // Undo: the newcomer is unclaimed again, and named again.
+    QVERIFY(m_app->click("snackBarAction"));
+    QVERIFY(!course().configFile().students.at(newId).graderId);
+    QTRY_COMPARE(text("newcomersText_40112"), QString("Lab B: 1 student unclaimed"));
+    QTRY_VERIFY_WITH_TIMEOUT(uploaded()["students"][newId]["graderId"].is_null(), 10000);
+
+    // The keys take the same step: Ctrl+Shift+Z gives it again, Ctrl+Z takes it back.
+    m_app->window()->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_app->window()));
+    QTest::keyClick(m_app->window(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_COMPARE(course().configFile().students.at(newId).graderId, std::optional(thea));
+    QTRY_VERIFY(!isShown(m_app->item("newcomersText_40112")));
+    QTest::keyClick(m_app->window(), Qt::Key_Z, Qt::ControlModifier);
+    QTRY_VERIFY(!course().configFile().students.at(newId).graderId);
+    QTRY_COMPARE(text("newcomersText_40112"), QString("Lab B: 1 student unclaimed"));
 }
 
 QTEST_MAIN(TestGradingScreens)

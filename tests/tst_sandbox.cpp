@@ -292,6 +292,7 @@ private Q_SLOTS:
     void errorsHaveCanvasShapes();
     void permissionDependentFieldsFollowTheViewer();
     void enrollmentsNameTheirSections();
+    void enrollingAddsToTheSection();
     void submissionGroupsFollowTheAssignmentsGroupSet();
     void groupListGivesMembersAsCanvasDoes();
     void anonymousWorkIsNamedOnlyByAnonymousId();
@@ -728,6 +729,33 @@ void TestSandbox::enrollmentsNameTheirSections() {
         sectionsByType[e["type"].get<std::string>()].insert(e["course_section_id"].get<qint64>());
     QCOMPARE(sectionsByType["StudentEnrollment"], (std::set<qint64>{40111, 40112, 40113}));
     QCOMPARE(sectionsByType["TaEnrollment"], (std::set<qint64>{40110, 40111, 40112}));
+}
+
+// A student enrolled while the sandbox runs is listed in their section, as
+// Canvas lists one enrolled through the section; enrolling again in the same
+// section makes no second enrollment.
+void TestSandbox::enrollingAddsToTheSection() {
+    const auto labC = [&] {
+        std::vector<qint64> students;
+        for (const auto& e : allPages(canvas(courseApi("/enrollments"),
+                                             QStringLiteral("type[]=StudentEnrollment&per_page=100"))))
+            if (e["course_section_id"] == 40113)
+                students.push_back(e["user_id"].get<qint64>());
+        return students;
+    };
+    const std::size_t before = labC().size();
+    const qint64 user = sandbox_.addUser(QStringLiteral("Nora Quist"));
+    const qint64 enrollment = sandbox_.enroll(40113, user);
+    QVERIFY(enrollment != 0);
+    QCOMPARE(sandbox_.enroll(40113, user), enrollment);
+    QCOMPARE(sandbox_.enroll(49999, user), 0);
+    const std::vector<qint64> after = labC();
+    QCOMPARE(after.size(), before + 1);
+    QVERIFY(std::find(after.begin(), after.end(), user) != after.end());
+    for (const auto& section : allPages(canvas(courseApi("/sections"),
+                                               QStringLiteral("include[]=total_students"))))
+        if (section["id"] == 40113)
+            QCOMPARE(section["total_students"].get<std::size_t>(), before + 1);
 }
 
 void TestSandbox::permissionDependentFieldsFollowTheViewer() {

@@ -1,7 +1,8 @@
 // The course page's notices under its title: the configuration on Canvas that
 // cannot be read (with a way to replace it), students' access to it, and the
-// ungraded work in nobody's queue (with a way to see which). Each takes no
-// room while it has nothing to say.
+// ungraded work in nobody's queue (with a way to see which, and the sections
+// whose unclaimed students it comes from, each with a way to give them to
+// the section's grader). Each takes no room while it has nothing to say.
 import QtQuick
 import QtQuick.Controls
 import Velmora
@@ -95,6 +96,11 @@ Item {
         height: visible ? nobodysRow.implicitHeight + 8 : 0
         color: Theme.secondaryContainer
 
+        NewcomersState {
+            id: newcomersState
+            courseId: notices.pageState.courseId
+        }
+
         Row {
             id: nobodysRow
             anchors.verticalCenter: parent.verticalCenter
@@ -104,13 +110,24 @@ Item {
             anchors.rightMargin: 8
             spacing: 8
             Label {
+                id: nobodysText
                 objectName: "nobodysWorkText"
-                width: parent.width - showNobodysWork.width - parent.spacing
+                // Beside the sections' lines it takes what it needs, up to half.
+                width: newcomers.visible
+                       ? Math.min(Math.ceil(nobodysMetrics.advanceWidth) + leftPadding + rightPadding,
+                                  (parent.width - showNobodysWork.width) / 2)
+                       : parent.width - showNobodysWork.width - parent.spacing
                 anchors.verticalCenter: parent.verticalCenter
-                wrapMode: Text.Wrap
+                wrapMode: newcomers.visible ? Text.NoWrap : Text.Wrap
+                elide: newcomers.visible ? Text.ElideRight : Text.ElideNone
                 text: notices.pageState.nobodysWorkText
                 color: Theme.contentOnSecondaryContainer
                 font: Theme.bodyMedium
+                TextMetrics {
+                    id: nobodysMetrics
+                    font: Theme.bodyMedium
+                    text: notices.pageState.nobodysWorkText
+                }
             }
             Button {
                 id: showNobodysWork
@@ -125,6 +142,75 @@ Item {
                 onClicked: {
                     nobodysDialog.lines = notices.pageState.nobodysWork()
                     nobodysDialog.open()
+                }
+            }
+            // The sections whose unclaimed students have work here, each
+            // with a way to give them to the section's grader: one row
+            // beside the notice, scrolled sideways when they do not fit.
+            Flickable {
+                id: newcomers
+                objectName: "newcomers"
+                visible: newcomersState.lines.length > 0
+                width: parent.width - nobodysText.width - showNobodysWork.width - 2 * parent.spacing
+                height: showNobodysWork.implicitHeight
+                anchors.verticalCenter: parent.verticalCenter
+                contentWidth: newcomerLines.width
+                contentHeight: height
+                flickableDirection: Flickable.HorizontalFlick
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
+
+                Row {
+                    id: newcomerLines
+                    objectName: "newcomerLines"
+                    height: parent.height
+                    spacing: 16
+                    Repeater {
+                        model: newcomersState.lines
+                        delegate: Row {
+                            id: newcomerLine
+                            required property var modelData
+                            height: newcomers.height
+                            spacing: 8
+                            Label {
+                                objectName: "newcomersText_" + newcomerLine.modelData.sectionId
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: newcomerLine.modelData.text
+                                color: Theme.contentOnSecondaryContainer
+                                font: Theme.bodyMedium
+                            }
+                            Button {
+                                id: giveButton
+                                objectName: "giveNewcomersButton_" + newcomerLine.modelData.sectionId
+                                visible: newcomerLine.modelData.grader !== ""
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: "Give to " + newcomerLine.modelData.grader
+                                flat: true
+                                FocusRing {
+                                    anchors.fill: giveButton.background
+                                    shown: giveButton.visualFocus
+                                }
+                                // The keyboard brings the line into view.
+                                onActiveFocusChanged: {
+                                    if (!activeFocus)
+                                        return
+                                    const right = newcomerLine.x + newcomerLine.width
+                                    if (newcomerLine.x < newcomers.contentX)
+                                        newcomers.contentX = newcomerLine.x
+                                    else if (right > newcomers.contentX + newcomers.width)
+                                        newcomers.contentX = right - newcomers.width
+                                }
+                                onClicked: {
+                                    // The line goes with the change: what it needs is taken first.
+                                    const window = notices.ApplicationWindow.window
+                                    const state = newcomersState
+                                    const done = state.giveTo(newcomerLine.modelData.sectionId)
+                                    if (done !== "")
+                                        window.showSnackBarWithAction(done, "Undo", () => state.undo())
+                                }
+                            }
+                        }
+                    }
                 }
             }
         }
