@@ -161,6 +161,28 @@ public:
     QCoro::Task<> getUngraded(std::string courseId,
                               CourseLoader::Refresh refresh = CourseLoader::Refresh::full);
 
+    // --- The courses the home page follows ---
+
+    // The course's page opened (recorded in the preferences file, which is
+    // saved) or closed again; while a page is open its own timers refresh the
+    // course, and a background refresh leaves it alone.
+    void courseOpened(const std::string& courseId);
+    void courseClosed(const std::string& courseId);
+    bool pageOpen(const std::string& courseId) const { return m_openPages.contains(courseId); }
+    // When the course's page last opened, in this run or an earlier one.
+    std::optional<QDateTime> openedAt(const std::string& courseId) const {
+        return m_store->openedAt(courseId);
+    }
+    // The known courses the home page keeps figures of, in list order: the
+    // favourites and those opened in the last `recentDays` days.
+    static constexpr int recentDays = 30;
+    std::vector<std::string> followedCourses() const;
+    // Brings a followed course up to date without its page: what is kept
+    // of it first, its lists only when nothing of this run is held (as its
+    // page would), then the changes of its ungraded work through
+    // getUngraded(). Does nothing for a course whose page is open.
+    QCoro::Task<> refreshInBackground(std::string courseId);
+
     // --- Courses kept on this computer ---
 
     // See CourseKeeper: what is shown before Canvas answers, and since when.
@@ -233,6 +255,8 @@ Q_SIGNALS:
     // See ConfigSync::takeoverOffered.
     void takeoverOffered(const QString& courseId, bool group, const QString& entryId,
                          const QString& message);
+    // Show the user's queue across their courses now.
+    void myQueueAsked();
 
 private:
     struct CourseProblem {
@@ -279,6 +303,8 @@ private:
     std::unordered_map<std::string, QHash<QString, CourseProblem>> m_courseProblems;
     // Courses whose upload is under way or failed.
     std::unordered_set<std::string> m_notSaved;
+    // Courses with a page open, and how many.
+    std::unordered_map<std::string, int> m_openPages;
 };
 
 } // namespace velmora
