@@ -168,7 +168,10 @@ void TestHomeScreens::periodicRefresh() {
 // A course kept on disk shows its figure while Canvas does not answer.
 void TestHomeScreens::figuresFromKeptCopy() {
     QVERIFY(startApp(followedPreferences()));
-    QTRY_VERIFY_WITH_TIMEOUT(!waitingOf(bigId).isEmpty(), 20000);
+    // The figure once the work is read, not while only the lists are.
+    QTRY_VERIFY_WITH_TIMEOUT(queueOf(bigId) > 0 &&
+                                 waitingOf(bigId).startsWith(QString::number(queueOf(bigId))),
+                             20000);
     const QString shown = waitingOf(bigId);
     // Let the copy reach the disk.
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_app->dataDirectory()), 5000);
@@ -232,6 +235,8 @@ void TestHomeScreens::myQueueAcrossCourses() {
 void TestHomeScreens::myQueueByKeyboard() {
     QVERIFY(startApp(followedPreferences()));
     QTRY_VERIFY_WITH_TIMEOUT(!waitingOf(bigId).isEmpty(), 20000);
+    m_app->window()->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_app->window()));
     QTest::keyClick(m_app->window(), Qt::Key_M, Qt::ControlModifier);
     QTRY_COMPARE(m_app->currentPage(), QString("myQueuePage"));
     QTRY_VERIFY(!m_app->find("pageStack")->property("busy").toBool());
