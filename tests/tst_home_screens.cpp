@@ -61,6 +61,8 @@ private Q_SLOTS:
     void cleanup();
 
     void figuresAfterRefresh();
+    void figureWaitsForTheWork();
+    void pageReadWaitsForBackgroundRead();
     void periodicRefresh();
     void figuresFromKeptCopy();
     void myQueueAcrossCourses();
@@ -78,6 +80,21 @@ private:
     // Gives the small course's first assignment to the user alone, so that
     // work waits for them there too.
     void claimSmallCourse();
+    // A student the user claimed hands in a new attempt at "Homework 4" (a
+    // grader per student) after it was graded: one more submission in the
+    // user's queue of the big course.
+    void resubmitForMe();
+    CourseListModel* listModel() const {
+        return qobject_cast<CourseListModel*>(m_app->find("courseListModel"));
+    }
+    // Requests for the big course's submissions, as "path?query".
+    QStringList workRequests() const {
+        QStringList asked;
+        for (const auto& request : m_sandbox->requests())
+            if (request.path.endsWith(QStringLiteral("/courses/%1/students/submissions").arg(bigId)))
+                asked << request.path + '?' + request.query.toString();
+        return asked;
+    }
 
     velmora::test::UrlCatcher m_browser;
 };
@@ -115,6 +132,30 @@ void TestHomeScreens::claimSmallCourse() {
     m_app->notifier().setGrading(smallId.toStdString(), "184020", grading);
 }
 
+void TestHomeScreens::resubmitForMe() {
+    const auto big = m_app->notifier().courseInfo(bigId.toStdString());
+    QVERIFY(big);
+    const auto& claims = big->configFile().students;
+    for (auto& course : m_sandbox->data()["courses"]) {
+        if (course["id"] != seeded::number::courseId)
+            continue;
+        for (auto& submission : course["submissions"]) {
+            const auto claim = claims.find(std::to_string(submission["user_id"].get<qint64>()));
+            if (std::to_string(submission["assignment_id"].get<qint64>()) != seeded::text::homework4 ||
+                submission["workflow_state"] != "graded" || claim == claims.end() ||
+                claim->second.graderId != seeded::text::me)
+                continue;
+            submission["workflow_state"] = "submitted";
+            submission["attempt"] = 2;
+            submission["grade_matches_current_submission"] = false;
+            submission["submitted_at"] =
+                QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+            return;
+        }
+    }
+    QFAIL("no graded work of a student the user claimed");
+}
+
 // The followed courses are read one after the other; the course nobody
 // follows is never asked for and shows nothing.
 void TestHomeScreens::figuresAfterRefresh() {
@@ -139,9 +180,58 @@ void TestHomeScreens::figuresAfterRefresh() {
     }
     QCOMPARE(order, (QStringList{bigId, smallId}));
 
-    // Work that comes to the user shows in the row.
-    claimSmallCourse();
-    QTRY_VERIFY_WITH_TIMEOUT(waitingOf(smallId).startsWith(QStringLiteral("4 to grade")), 5000);
+    // Work handed in on Canvas since shows in the row after the next
+    // background refresh.
+    resubmitForMe();
+    CourseListModel* model = listModel();
+    QVERIFY(model);
+    QTRY_VERIFY_WITH_TIMEOUT(!model->refreshingFigures(), 10000);
+    model->refreshFigures();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        waitingOf(bigId).startsWith(QStringLiteral("%1 to grade · oldest ").arg(big + 1)), 10000);
+    QCOMPARE(queueOf(bigId), big + 1);
+}
+
+// A course whose lists are read but whose work is not shows no figure yet:
+// "Nothing to grade" would be a guess.
+void TestHomeScreens::figureWaitsForTheWork() {
+    m_sandbox->failNext(QStringLiteral("/courses/%1/students/submissions$").arg(bigId),
+                        Failure::delayed(2500));
+    QVERIFY(startApp(followedPreferences()));
+    QTRY_VERIFY_WITH_TIMEOUT(m_app->notifier().updatedAt(bigId.toStdString()), 20000);
+    QVERIFY(queueOf(bigId) == 0);
+    QCOMPARE(waitingOf(bigId), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(queueOf(bigId) > 0, 20000);
+    QVERIFY2(waitingOf(bigId).startsWith(QString::number(queueOf(bigId)) + " to grade"),
+             qPrintable(waitingOf(bigId)));
+}
+
+// A course page that opens while a background refresh reads the course's
+// work starts its own read once that one has ended, not beside it.
+void TestHomeScreens::pageReadWaitsForBackgroundRead() {
+    QVERIFY(startApp(followedPreferences()));
+    QTRY_VERIFY_WITH_TIMEOUT(!waitingOf(smallId).isEmpty(), 20000);
+    CourseListModel* model = listModel();
+    QVERIFY(model);
+    QTRY_VERIFY_WITH_TIMEOUT(!model->refreshingFigures(), 10000);
+
+    // The next background read asks for the changes only, slowly.
+    m_sandbox->clearRequests();
+    m_sandbox->failNext(QStringLiteral("/courses/%1/students/submissions$").arg(bigId),
+                        Failure::delayed(2500), -1);
+    model->refreshFigures();
+    QTRY_VERIFY_WITH_TIMEOUT(!workRequests().filter("_since=").isEmpty(), 10000);
+    const auto fullReads = [this] {
+        QStringList full = workRequests();
+        full.removeIf([](const QString& asked) { return asked.contains("_since="); });
+        return full;
+    };
+    QVERIFY(m_app->click("courseRow_" + bigId));
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->currentPage(), QString("singleCoursePage"), 5000);
+    QTest::qWait(1200);
+    QVERIFY2(fullReads().isEmpty(), qPrintable(fullReads().join('\n')));
+    // Once the background read is in, the page reads the work itself.
+    QTRY_VERIFY_WITH_TIMEOUT(!fullReads().isEmpty(), 10000);
 }
 
 // The figures are read again at every turn while the window is open, and

@@ -6,6 +6,7 @@
 #include "support/failure_text.h"
 #include "support/first_failure.h"
 
+#include <QCoroSignal>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -295,9 +296,25 @@ QCoro::Task<> ServerInfoNotifier::refreshInBackground(std::string courseId) {
 
 QCoro::Task<> ServerInfoNotifier::getUngraded(std::string courseId, CourseLoader::Refresh refresh) {
     QPointer<ServerInfoNotifier> self(this);
-    co_await m_loader->getUngraded(courseId, refresh);
+    const QString id = QString::fromStdString(courseId);
+    while (m_readingUngraded.contains(courseId)) {
+        co_await qCoro(this, &ServerInfoNotifier::ungradedReadEnded);
+        if (!self)
+            co_return;
+    }
+    m_readingUngraded.insert(courseId);
+    std::exception_ptr error;
+    try {
+        co_await m_loader->getUngraded(courseId, refresh);
+    } catch (...) {
+        error = std::current_exception();
+    }
     if (!self)
         co_return;
+    m_readingUngraded.erase(courseId);
+    Q_EMIT ungradedReadEnded(id);
+    if (error)
+        std::rethrow_exception(error);
     m_keeper->ungradedRead(courseId);
     Q_EMIT changed();
 }

@@ -157,7 +157,9 @@ public:
     // configuration file, read side by side; one notification.
     QCoro::Task<> populateCourse(std::string courseId);
     // The submitted, ungraded work, distributed into the graders' queues;
-    // see CourseLoader::getUngraded.
+    // see CourseLoader::getUngraded. One read of a course at a time: one
+    // asked for while another of the course runs (its page's and the
+    // background refresh's) starts when that one has ended.
     QCoro::Task<> getUngraded(std::string courseId,
                               CourseLoader::Refresh refresh = CourseLoader::Refresh::full);
 
@@ -244,6 +246,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A read of the course's ungraded work ended, whether or not it failed.
+    void ungradedReadEnded(const QString& courseId);
     // The start-up load has ended; startupError() says whether it failed.
     void startupFinished();
     // signIn() stored a host and token Canvas accepted.
@@ -305,6 +309,8 @@ private:
     std::unordered_set<std::string> m_notSaved;
     // Courses with a page open, and how many.
     std::unordered_map<std::string, int> m_openPages;
+    // Courses whose ungraded work is being read.
+    std::unordered_set<std::string> m_readingUngraded;
 };
 
 } // namespace velmora

@@ -101,7 +101,10 @@ std::vector<CourseListModel::Row> CourseListModel::buildRows() const {
         const bool favorite = notifier()->isFavorite(course.id);
         if (m_favoritesOnly && !favorite)
             continue;
-        Row row{course.id, QString::fromStdString(course.name), favorite};
+        Row row;
+        row.id = course.id;
+        row.name = QString::fromStdString(course.name);
+        row.favorite = favorite;
         if (const std::optional<SubmissionList> queue = myQueue(*notifier(), course.id)) {
             const std::int64_t now = DateTime::nowUtc().toEpochMicros();
             row.waiting = int(queue->size());
@@ -243,7 +246,8 @@ std::optional<SubmissionList> CourseListModel::myQueue(const ServerInfoNotifier&
                                                      const std::string& courseId) {
     const UserPtr& user = front.user();
     const std::shared_ptr<CourseInfo> course = front.courseInfo(courseId);
-    if (!user || !course || !front.updatedAt(courseId))
+    // Lists read before the work is are no reason to say nothing waits.
+    if (!user || !course || !front.updatedAt(courseId) || course->ungradedReplaced() == 0)
         return std::nullopt;
     const std::vector<std::string> followed = front.followedCourses();
     if (std::find(followed.begin(), followed.end(), courseId) == followed.end())

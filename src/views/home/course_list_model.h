@@ -94,8 +94,8 @@ public:
     bool refreshingFigures() const { return m_refreshingFigures; }
 
     // The user's queue in the course as the home page shows it; nullopt
-    // while it is not known: no user, the course not followed, or nothing
-    // of it read or kept.
+    // while it is not known: no user, the course not followed, or its
+    // ungraded work neither read nor kept.
     static std::optional<SubmissionList> myQueue(const ServerInfoNotifier& front,
                                                  const std::string& courseId);
 
