@@ -4,6 +4,7 @@
 // and a keyring are needed).
 #include "canvas_sandbox.h"
 #include "course/course_info.h"
+#include "grading/assignment_grading.h"
 #include "screen_harness.h"
 #include "seeded_ids.h"
 #include "views/shell/color_scheme_state.h"
@@ -179,6 +180,41 @@ int main(int argc, char* argv[]) {
         shoot(
             app, "report_chart", [&] { return app.item("reportChart") != nullptr; }, 200,
             20000, QStringLiteral("reportChart"));
+    }
+    {
+        // The home page's figures: the big course a favourite with work
+        // waiting, the small one opened lately with none; then My Queue
+        // across both.
+        ScreenHarness app(service + "-queue", sandbox.caFile());
+        app.store(sandbox.host(), sandbox.token());
+        app.launch();
+        app.notifier().setFavorite(seeded::text::courseId);
+        app.notifier().courseOpened(seeded::text::smallCourseId);
+        app.notifier().courseClosed(seeded::text::smallCourseId);
+        app.click("reloadButton");
+        const auto waiting = [&](const QString& courseId) {
+            QObject* label = app.find("courseWaiting_" + courseId);
+            return label && !label->property("text").toString().isEmpty();
+        };
+        QElapsedTimer listed;
+        listed.start();
+        while (!app.item("courseRow_" + seeded::smallCourseId) && listed.elapsed() < 20000)
+            QTest::qWait(50);
+        QMetaObject::invokeMethod(app.find("courseListModel"), "refreshFigures");
+        shoot(
+            app, "home_figures",
+            [&] { return waiting(seeded::courseId) && waiting(seeded::smallCourseId); }, 400,
+            60000);
+        // The small course's first assignment given to the user, so that
+        // the queue spans both courses.
+        velmora::AssignmentGrading grading;
+        grading.assignmentId = "184020";
+        grading.grading = velmora::Grading::single;
+        grading.graderId = seeded::text::me;
+        app.notifier().setGrading(seeded::text::smallCourseId, "184020", grading);
+        app.click("myQueueButton");
+        shoot(
+            app, "my_queue", [&] { return app.currentPage() == "myQueuePage"; }, 600);
     }
     return failures == 0 ? 0 : 1;
 }

@@ -188,6 +188,7 @@ void TestCredentialStore::preferencesRoundTrip() {
         QVERIFY(store.addFavorite("7"));
         store.removeFavorite("7");
         store.removeFavorite("99");
+        store.setOpened("7", QDateTime(QDate(2026, 3, 1), QTime(17, 45, 12), Qt::UTC));
         store.save();
         QVERIFY(store.takeNotices().isEmpty());
     }
@@ -196,7 +197,9 @@ void TestCredentialStore::preferencesRoundTrip() {
     QVERIFY(store.prefs());
     QCOMPARE(jsonOf(*store.prefs()),
              QByteArray(R"({"courses":[{"id":"7","name":"Seven"},{"id":"12","name":"Twelve"}],)"
-                        R"("favorites":["12"]})"));
+                        R"("favorites":["12"],"opened":{"7":"2026-03-01T17:45:12Z"}})"));
+    QCOMPARE(store.openedAt("7"), QDateTime(QDate(2026, 3, 1), QTime(17, 45, 12), Qt::UTC));
+    QCOMPARE(store.openedAt("12"), std::nullopt);
     QVERIFY(store.isFavorite("12"));
     QVERIFY(!store.isFavorite("7"));
     QVERIFY(store.takeNotices().isEmpty());

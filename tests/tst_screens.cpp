@@ -714,8 +714,10 @@ void TestScreens::failedRefreshClearedBySuccess() {
     kept.write(content.toUtf8());
     kept.close();
 
-    // Reading the course anew fails once; the server then answers again.
-    m_sandbox->failNext("/courses/" + largeCourse + "/enrollments$", Failure::serverError());
+    // Reading the course anew fails (the home page's background refresh of
+    // the course, opened lately, too) until the page has said so; the server
+    // then answers again.
+    m_sandbox->failNext("/courses/" + largeCourse + "/enrollments$", Failure::serverError(), -1);
     QVERIFY(m_app->launch());
     QVERIFY(m_app->click("courseRow_" + largeCourse));
     QTRY_COMPARE_WITH_TIMEOUT(m_app->currentPage(), QString("singleCoursePage"), 3000);
@@ -723,6 +725,7 @@ void TestScreens::failedRefreshClearedBySuccess() {
     QVERIFY2(text("reloadProblem").startsWith("Bringing the course up to date failed"),
              qPrintable(text("reloadProblem")));
     QCOMPARE(text("cachedText"), QString("Updated 2 hours ago"));
+    m_sandbox->clearFailures();
 
     // The next tick reads it again: the failure goes, the age is the new one's.
     QTRY_VERIFY_WITH_TIMEOUT(!isShown(m_app->item("reloadProblem")), 10000);

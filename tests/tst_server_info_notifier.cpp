@@ -269,6 +269,19 @@ void TestServerInfoNotifier::preferencesRecord_data() {
         << QByteArray(R"({"courses":[],"favorites":["1",null]})") << QByteArray() << "favorites[1]";
     QTest::newRow("course not an object")
         << QByteArray(R"({"courses":[[]],"favorites":[]})") << QByteArray() << "courses[0]";
+    QTest::newRow("opening times kept")
+        << QByteArray(R"({"courses":[],"favorites":[],"opened":{"3":"2026-03-01T17:45:12Z"}})")
+        << QByteArray(R"({"courses":[],"favorites":[],"opened":{"3":"2026-03-01T17:45:12Z"}})")
+        << "";
+    QTest::newRow("no opening times written")
+        << QByteArray(R"({"courses":[],"favorites":[],"opened":null})")
+        << QByteArray(R"({"courses":[],"favorites":[]})") << "";
+    QTest::newRow("opening times not an object")
+        << QByteArray(R"({"courses":[],"favorites":[],"opened":["3"]})") << QByteArray()
+        << "opened";
+    QTest::newRow("opening time not a string")
+        << QByteArray(R"({"courses":[],"favorites":[],"opened":{"3":12}})") << QByteArray()
+        << "opened";
 }
 
 void TestServerInfoNotifier::preferencesRecord() {

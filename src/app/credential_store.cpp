@@ -202,6 +202,22 @@ void CredentialStore::removeFavorite(const std::string& courseId) {
         favorites.erase(it);
 }
 
+std::optional<QDateTime> CredentialStore::openedAt(const std::string& courseId) const {
+    if (!m_prefs)
+        return std::nullopt;
+    const auto it = m_prefs->opened.find(courseId);
+    if (it == m_prefs->opened.end())
+        return std::nullopt;
+    QDateTime when = QDateTime::fromString(QString::fromStdString(it->second), Qt::ISODate);
+    return when.isValid() ? std::optional<QDateTime>(when) : std::nullopt;
+}
+
+void CredentialStore::setOpened(const std::string& courseId, const QDateTime& when) {
+    if (!m_prefs)
+        m_prefs = Preferences{};
+    m_prefs->opened[courseId] = when.toUTC().toString(Qt::ISODate).toStdString();
+}
+
 void CredentialStore::setCourses(std::vector<Course> courses) {
     if (!m_prefs)
         m_prefs = Preferences{};

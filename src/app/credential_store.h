@@ -4,6 +4,7 @@
 #include "app/preferences.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -92,6 +93,10 @@ public:
     // False when nothing changed.
     bool addFavorite(const std::string& courseId);
     void removeFavorite(const std::string& courseId);
+    // When the course's page last opened; nullopt when never (or unreadable).
+    std::optional<QDateTime> openedAt(const std::string& courseId) const;
+    // Records that the course's page opened at `when`; saving is the caller's.
+    void setOpened(const std::string& courseId, const QDateTime& when);
     void setCourses(std::vector<Course> courses);
 
     // Takes both values at once (null included), so requests use them from

@@ -18,6 +18,17 @@ Preferences Preferences::fromJson(const Json& json) {
             throw FormatError({}, std::string("expected a string, got ") + id.type_name());
         return id.get<std::string>();
     });
+    if (const Json* opened = json::member(json, "opened"); opened && !opened->is_null()) {
+        if (!opened->is_object())
+            throw FormatError("opened", std::string("expected an object, got ") +
+                                            opened->type_name());
+        for (const auto& [id, when] : opened->items()) {
+            if (!when.is_string())
+                throw FormatError("opened", std::string("expected a string, got ") +
+                                                when.type_name());
+            prefs.opened[id] = when.get<std::string>();
+        }
+    }
     return prefs;
 }
 
@@ -27,6 +38,11 @@ Json Preferences::toJson() const {
     for (const Course& course : courses)
         courseList.push_back(course.toJson());
     json["favorites"] = favorites;
+    if (!opened.empty()) {
+        Json& openedList = json["opened"] = Json::object();
+        for (const auto& [id, when] : opened)
+            openedList[id] = when;
+    }
     return json;
 }
 

@@ -8,6 +8,7 @@
 #include "support/failure_text.h"
 #include "support/first_failure.h"
 
+#include <QCoroSignal>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -296,11 +297,69 @@ QCoro::Task<> ServerInfoNotifier::populateCourse(std::string courseId) {
     Q_EMIT changed();
 }
 
+void ServerInfoNotifier::courseOpened(const std::string& courseId) {
+    ++m_openPages[courseId];
+    m_store->setOpened(courseId, QDateTime::currentDateTimeUtc());
+    startSave();
+}
+
+void ServerInfoNotifier::courseClosed(const std::string& courseId) {
+    const auto it = m_openPages.find(courseId);
+    if (it != m_openPages.end() && --it->second <= 0)
+        m_openPages.erase(it);
+}
+
+std::vector<std::string> ServerInfoNotifier::followedCourses() const {
+    const QDateTime since = QDateTime::currentDateTimeUtc().addDays(-recentDays);
+    std::vector<std::string> ids;
+    for (const Course& course : courses()) {
+        const std::optional<QDateTime> opened = openedAt(course.id);
+        if (isFavorite(course.id) || (opened && *opened >= since))
+            ids.push_back(course.id);
+    }
+    return ids;
+}
+
+QCoro::Task<> ServerInfoNotifier::refreshInBackground(std::string courseId) {
+    QPointer<ServerInfoNotifier> self(this);
+    if (pageOpen(courseId) || !courseInfo(courseId))
+        co_return;
+    const bool shown = holdsData(courseId) && co_await openCached(courseId);
+    if (!self || pageOpen(courseId))
+        co_return;
+    // A kept copy is read anew whole, as its page does; the configuration
+    // comes with it. A course read in this run needs its claims only.
+    if (!shown || cachedAt(courseId))
+        co_await populateCourse(courseId);
+    else
+        co_await getConfigFile(courseId);
+    // A page opened meanwhile reads the work itself.
+    if (!self || pageOpen(courseId))
+        co_return;
+    co_await getUngraded(courseId, CourseLoader::Refresh::changes);
+}
+
 QCoro::Task<> ServerInfoNotifier::getUngraded(std::string courseId, CourseLoader::Refresh refresh) {
     QPointer<ServerInfoNotifier> self(this);
-    co_await m_loader->getUngraded(courseId, refresh);
+    const QString id = QString::fromStdString(courseId);
+    while (m_readingUngraded.contains(courseId)) {
+        co_await qCoro(this, &ServerInfoNotifier::ungradedReadEnded);
+        if (!self)
+            co_return;
+    }
+    m_readingUngraded.insert(courseId);
+    std::exception_ptr error;
+    try {
+        co_await m_loader->getUngraded(courseId, refresh);
+    } catch (...) {
+        error = std::current_exception();
+    }
     if (!self)
         co_return;
+    m_readingUngraded.erase(courseId);
+    Q_EMIT ungradedReadEnded(id);
+    if (error)
+        std::rethrow_exception(error);
     m_keeper->ungradedRead(courseId);
     announceNewWork(courseId);
     Q_EMIT changed();

@@ -166,9 +166,33 @@ public:
     // configuration file, read side by side; one notification.
     QCoro::Task<> populateCourse(std::string courseId);
     // The submitted, ungraded work, distributed into the graders' queues;
-    // see CourseLoader::getUngraded.
+    // see CourseLoader::getUngraded. One read of a course at a time: one
+    // asked for while another of the course runs (its page's and the
+    // background refresh's) starts when that one has ended.
     QCoro::Task<> getUngraded(std::string courseId,
                               CourseLoader::Refresh refresh = CourseLoader::Refresh::full);
+
+    // --- The courses the home page follows ---
+
+    // The course's page opened (recorded in the preferences file, which is
+    // saved) or closed again; while a page is open its own timers refresh the
+    // course, and a background refresh leaves it alone.
+    void courseOpened(const std::string& courseId);
+    void courseClosed(const std::string& courseId);
+    bool pageOpen(const std::string& courseId) const { return m_openPages.contains(courseId); }
+    // When the course's page last opened, in this run or an earlier one.
+    std::optional<QDateTime> openedAt(const std::string& courseId) const {
+        return m_store->openedAt(courseId);
+    }
+    // The known courses the home page keeps figures of, in list order: the
+    // favourites and those opened in the last `recentDays` days.
+    static constexpr int recentDays = 30;
+    std::vector<std::string> followedCourses() const;
+    // Brings a followed course up to date without its page: what is kept
+    // of it first, its lists only when nothing of this run is held (as its
+    // page would), then the changes of its ungraded work through
+    // getUngraded(). Does nothing for a course whose page is open.
+    QCoro::Task<> refreshInBackground(std::string courseId);
 
     // --- Courses kept on this computer ---
 
@@ -229,6 +253,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A read of the course's ungraded work ended, whether or not it failed.
+    void ungradedReadEnded(const QString& courseId);
     // The start-up load has ended; startupError() says whether it failed.
     void startupFinished();
     // signIn() stored a host and token Canvas accepted.
@@ -240,7 +266,7 @@ Q_SIGNALS:
     // See ConfigSync::takeoverOffered.
     void takeoverOffered(const QString& courseId, bool group, const QString& entryId,
                          const QString& message);
-    // Show the user's queue across the courses now (a notification was clicked).
+    // Show the user's queue across their courses now (as when a notification is clicked).
     void myQueueAsked();
 
 private:
@@ -294,6 +320,10 @@ private:
     std::unordered_map<std::string, QHash<QString, CourseProblem>> m_courseProblems;
     // Courses whose upload is under way or failed.
     std::unordered_set<std::string> m_notSaved;
+    // Courses with a page open, and how many.
+    std::unordered_map<std::string, int> m_openPages;
+    // Courses whose ungraded work is being read.
+    std::unordered_set<std::string> m_readingUngraded;
 };
 
 } // namespace velmora

@@ -80,6 +80,8 @@ void SingleCoursePageState::initState() {
     if (m_started || m_disposed)
         return;
     m_started = true;
+    if (notifier())
+        notifier()->courseOpened(m_courseId.toStdString());
     // Held or kept data is brought up to date at once; reading the course
     // anew brings the configuration too.
     if (notifier() && notifier()->cachedAt(m_courseId.toStdString()))
@@ -96,6 +98,8 @@ void SingleCoursePageState::dispose() {
     if (m_disposed)
         return;
     m_disposed = true;
+    if (m_started && notifier())
+        notifier()->courseClosed(m_courseId.toStdString());
     const bool wasReloading = reloading();
     m_configTimer.stop();
     m_ungradedTimer.stop();

@@ -1,5 +1,6 @@
 // The course list of the home page: heading, the lazily built rows with their
-// stars, "Reload Courses" and the favourites filter. Tapping a row asks for
+// stars and what waits in the user's queue, "My Queue", "Reload Courses" and
+// the favourites filter. Tapping a row asks for
 // the course's page: at once when its data is held or kept, else once it is
 // loaded behind a progress dialog.
 import QtQuick
@@ -13,6 +14,8 @@ Item {
 
     // The course has data to show (held, kept or just loaded): its page is to be shown.
     signal openCourse(string courseId, string name)
+    // The user's queue across the courses is to be shown.
+    signal openMyQueue()
 
     function reload() {
         courses.reloadCourses()
@@ -102,6 +105,9 @@ Item {
                 required property string courseId
                 required property string name
                 required property bool favorite
+                required property string waitingText
+                required property int waiting
+                required property int ageLevel
 
                 objectName: "courseRow_" + courseId
                 width: ListView.view.width
@@ -136,6 +142,17 @@ Item {
                         color: Theme.contentOnSurface
                         elide: Text.ElideRight
                     }
+                    // Quiet when nothing waits; coloured by the oldest's age otherwise.
+                    Label {
+                        objectName: "courseWaiting_" + row.courseId
+                        visible: text !== ""
+                        text: row.waitingText
+                        font: Theme.bodyMedium
+                        color: row.waiting <= 0 ? Theme.contentOnSurfaceVariant
+                               : row.ageLevel === AgeLevel.Red ? Theme.ageRed
+                               : row.ageLevel === AgeLevel.Amber ? Theme.ageAmber
+                               : Theme.ageGreen
+                    }
                 }
                 background: Rectangle {
                     color: Theme.contentOnSurface
@@ -150,6 +167,15 @@ Item {
         RowLayout {
             Layout.fillWidth: true
             spacing: 0
+            Item {
+                Layout.fillWidth: true
+            }
+            PillButton {
+                objectName: "myQueueButton"
+                text: "My Queue"
+                glyph: Theme.iconAssignment
+                onClicked: view.openMyQueue()
+            }
             Item {
                 Layout.fillWidth: true
             }

@@ -79,6 +79,7 @@ Page {
             "courseId": courseId,
             "name": name
         })
+        onOpenMyQueue: page.ApplicationWindow.window.openMyQueue()
     }
 
     Component {

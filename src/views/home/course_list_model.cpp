@@ -2,10 +2,26 @@
 
 #include "support/failure_text.h"
 #include "app/server_info_notifier.h"
+#include "views/components/age_level.h"
+#include "views/staff/staff_page_state.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
+#include <algorithm>
 
 namespace velmora {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcFigures, "velmora.home", QtWarningMsg)
+
+std::chrono::milliseconds figuresPeriod = CourseListModel::refreshInterval;
+
+} // namespace
+
+void CourseListModel::setRefreshIntervalForTesting(std::chrono::milliseconds interval) {
+    figuresPeriod = interval.count() > 0 ? interval : refreshInterval;
+}
 
 CourseListModel::CourseListModel(QObject* parent)
     : QAbstractListModel(parent) {
@@ -20,6 +36,13 @@ CourseListModel::CourseListModel(QObject* parent)
         connect(&notifier()->loader(), &CourseLoader::progressChanged, this,
                 &CourseListModel::loadingTextChanged);
         m_rows = buildRows();
+        m_figuresTimer.setTimerType(Qt::CoarseTimer);
+        connect(&m_figuresTimer, &QTimer::timeout, this, &CourseListModel::refreshFigures);
+        if (notifier()->ready())
+            QMetaObject::invokeMethod(this, &CourseListModel::startFigures, Qt::QueuedConnection);
+        else
+            connect(notifier(), &ServerInfoNotifier::startupFinished, this,
+                    &CourseListModel::startFigures);
     }
 }
 
@@ -41,13 +64,20 @@ QVariant CourseListModel::data(const QModelIndex& index, int role) const {
         return row.name;
     case FavoriteRole:
         return row.favorite;
+    case WaitingRole:
+        return row.waiting;
+    case WaitingTextRole:
+        return row.waitingText;
+    case AgeLevelRole:
+        return row.ageLevel;
     default:
         return {};
     }
 }
 
 QHash<int, QByteArray> CourseListModel::roleNames() const {
-    return {{CourseIdRole, "courseId"}, {NameRole, "name"}, {FavoriteRole, "favorite"}};
+    return {{CourseIdRole, "courseId"}, {NameRole, "name"},       {FavoriteRole, "favorite"},
+            {WaitingRole, "waiting"},   {WaitingTextRole, "waitingText"}, {AgeLevelRole, "ageLevel"}};
 }
 
 QString CourseListModel::signedInText() const {
@@ -71,7 +101,23 @@ std::vector<CourseListModel::Row> CourseListModel::buildRows() const {
         const bool favorite = notifier()->isFavorite(course.id);
         if (m_favoritesOnly && !favorite)
             continue;
-        rows.push_back({course.id, QString::fromStdString(course.name), favorite});
+        Row row;
+        row.id = course.id;
+        row.name = QString::fromStdString(course.name);
+        row.favorite = favorite;
+        if (const std::optional<SubmissionList> queue = myQueue(*notifier(), course.id)) {
+            const std::int64_t now = DateTime::nowUtc().toEpochMicros();
+            row.waiting = int(queue->size());
+            row.ageLevel = AgeLevel::forQueue(*queue, now);
+            if (queue->empty())
+                row.waitingText = QStringLiteral("Nothing to grade");
+            else
+                row.waitingText = QStringLiteral("%1 to grade · oldest %2")
+                                      .arg(queue->size())
+                                      .arg(StaffPageState::ageInWords(*AgeLevel::oldestOf(*queue),
+                                                                      now));
+        }
+        rows.push_back(std::move(row));
     }
     return rows;
 }
@@ -104,11 +150,13 @@ void CourseListModel::sync() {
     for (size_t i = 0; i < m_rows.size(); ++i) {
         Row& row = m_rows[i];
         const Row& fresh = next[i];
-        if (row.name == fresh.name && row.favorite == fresh.favorite)
+        if (row == fresh)
             continue;
         row = fresh;
         const QModelIndex changed = index(int(i));
-        Q_EMIT dataChanged(changed, changed, {NameRole, FavoriteRole, Qt::DisplayRole});
+        Q_EMIT dataChanged(changed, changed,
+                           {NameRole, FavoriteRole, Qt::DisplayRole, WaitingRole, WaitingTextRole,
+                            AgeLevelRole});
     }
 }
 
@@ -118,8 +166,11 @@ void CourseListModel::toggleFavorite(int row) {
     const Row& shown = m_rows[size_t(row)];
     if (shown.favorite)
         notifier()->clearFavorite(shown.id);
-    else
+    else {
         notifier()->setFavorite(shown.id);
+        // A new favourite shows its figure without waiting for the next turn.
+        refreshFigures();
+    }
 }
 
 void CourseListModel::toggleFilter() {
@@ -189,6 +240,61 @@ void CourseListModel::cancelLoad() {
         return;
     ++m_loadNumber;
     setLoading(false);
+}
+
+std::optional<SubmissionList> CourseListModel::myQueue(const ServerInfoNotifier& front,
+                                                     const std::string& courseId) {
+    const UserPtr& user = front.user();
+    const std::shared_ptr<CourseInfo> course = front.courseInfo(courseId);
+    // Lists read before the work is are no reason to say nothing waits.
+    if (!user || !course || !front.updatedAt(courseId) || course->ungradedReplaced() == 0)
+        return std::nullopt;
+    const std::vector<std::string> followed = front.followedCourses();
+    if (std::find(followed.begin(), followed.end(), courseId) == followed.end())
+        return std::nullopt;
+    return *course->ungraded(user->id);
+}
+
+void CourseListModel::startFigures() {
+    if (m_figuresStarted || !notifier())
+        return;
+    m_figuresStarted = true;
+    m_figuresTimer.start(figuresPeriod);
+    if (!m_refreshingFigures)
+        runFigures(true);
+}
+
+void CourseListModel::refreshFigures() {
+    if (notifier() && !m_refreshingFigures)
+        runFigures(false);
+}
+
+QCoro::Task<> CourseListModel::runFigures(bool keptFirst) {
+    QPointer<CourseListModel> self(this);
+    m_refreshingFigures = true;
+    const std::vector<std::string> followed = notifier()->followedCourses();
+    // What is kept shows before anything is asked of Canvas.
+    if (keptFirst) {
+        for (const std::string& id : followed) {
+            if (notifier()->holdsData(id))
+                co_await notifier()->openCached(id);
+            if (!self)
+                co_return;
+        }
+    }
+    // One course at a time: the figures are no reason to crowd the course
+    // page's own requests. A failure leaves the course's figure as it was;
+    // the next turn tries again.
+    for (const std::string& id : followed) {
+        const std::optional<QString> failure =
+            co_await failureOf(notifier()->refreshInBackground(id));
+        if (!self)
+            co_return;
+        if (failure)
+            qCInfo(lcFigures).noquote()
+                << "refreshing course" << QString::fromStdString(id) << "failed:" << *failure;
+    }
+    m_refreshingFigures = false;
 }
 
 QString CourseListModel::loadingText() const {

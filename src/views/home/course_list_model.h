@@ -1,21 +1,32 @@
 #pragma once
 
+#include "course/course_info.h"
 #include "views/components/view_model.h"
 
 #include <QAbstractListModel>
 #include <QCoroTask>
 #include <QString>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace velmora {
+
+class ServerInfoNotifier;
 
 
 // The course list of the home page: the known courses in their stored order,
 // or only the favourites while `favoritesOnly` is on. Follows every change of
 // the application state; rows keep their place (and the list its scroll
 // position) when only a star changes.
+//
+// Beside each followed course (ServerInfoNotifier::followedCourses) it shows
+// what waits in the user's queue, at once from what is kept of the course,
+// then after each background refresh: one course at a time, again every
+// refreshInterval while the model lives.
 class CourseListModel : public QAbstractListModel, public ViewModel {
     Q_OBJECT
     QML_ELEMENT
@@ -38,7 +49,16 @@ public:
         NameRole,
         // Whether the course was a favourite when the row was last built.
         FavoriteRole,
+        // Submissions in the user's queue; -1 while nothing is known.
+        WaitingRole,
+        // "3 to grade · oldest 2 days ago", "Nothing to grade"; empty while
+        // nothing is known.
+        WaitingTextRole,
+        // The AgeLevel of the queue's oldest submission.
+        AgeLevelRole,
     };
+
+    static constexpr std::chrono::milliseconds refreshInterval{300'000};
 
     explicit CourseListModel(QObject* parent = nullptr);
     ~CourseListModel() override;
@@ -68,6 +88,20 @@ public:
     // Stops waiting for the running load: no page opens and no failure shows
     // for it. What it reads is still filed, so the next opening is quicker.
     Q_INVOKABLE void cancelLoad();
+    // Brings the followed courses' figures up to date now, one course at a
+    // time; ignored while a refresh runs.
+    Q_INVOKABLE void refreshFigures();
+    bool refreshingFigures() const { return m_refreshingFigures; }
+
+    // The user's queue in the course as the home page shows it; nullopt
+    // while it is not known: no user, the course not followed, or its
+    // ungraded work neither read nor kept.
+    static std::optional<SubmissionList> myQueue(const ServerInfoNotifier& front,
+                                                 const std::string& courseId);
+
+    // For tests only: the period of models made from now on. Zero or
+    // negative restores the product value.
+    static void setRefreshIntervalForTesting(std::chrono::milliseconds interval);
 
 Q_SIGNALS:
     void favoritesOnlyChanged();
@@ -87,6 +121,11 @@ private:
         std::string id;
         QString name;
         bool favorite = false;
+        int waiting = -1;
+        QString waitingText;
+        int ageLevel = 0;
+
+        bool operator==(const Row&) const = default;
     };
 
     std::vector<Row> buildRows() const;
@@ -95,6 +134,9 @@ private:
     QCoro::Task<> runReload();
     QCoro::Task<> runLoad(std::string courseId, QString name);
     void setLoading(bool loading);
+    // Shows what is kept of the followed courses, then refreshes them.
+    void startFigures();
+    QCoro::Task<> runFigures(bool keptFirst);
     // Counts loads, so that one that was cancelled is recognised when it ends.
     int m_loadNumber = 0;
 
@@ -102,6 +144,9 @@ private:
     bool m_favoritesOnly = false;
     bool m_loading = false;
     bool m_reloading = false;
+    bool m_refreshingFigures = false;
+    bool m_figuresStarted = false;
+    QTimer m_figuresTimer;
 };
 
 } // namespace velmora

@@ -58,6 +58,13 @@ ApplicationWindow {
         stack.push(serverPrefs)
     }
 
+    // Opens the user's queue across the courses on top, unless it is on top already.
+    function openMyQueue() {
+        if (stack.currentItem && stack.currentItem.objectName === "myQueuePage")
+            return
+        stack.push(myQueue)
+    }
+
     onClosing: close => {
         if (quitAnyway || AppState.unsavedChanges() === 0)
             return
@@ -77,6 +84,9 @@ ApplicationWindow {
             window.snackAction = () => AppState.takeOver(courseId, group, entryId)
             snackBar.showWithDismiss(message, 2 * AppState.snackBarDuration, "Take over", "Leave")
         }
+        function onMyQueueAsked() {
+            window.openMyQueue()
+        }
     }
 
     // Keys that work on every page: back, reload what the page shows, quit
@@ -93,6 +103,14 @@ ApplicationWindow {
         onActivated: {
             if (stack.currentItem && typeof stack.currentItem.reload === "function")
                 stack.currentItem.reload()
+        }
+    }
+    // Ctrl+M: my queue across the courses.
+    Shortcut {
+        sequence: "Ctrl+M"
+        onActivated: {
+            if (!stack.busy)
+                window.openMyQueue()
         }
     }
     Shortcut {
@@ -163,6 +181,10 @@ ApplicationWindow {
     Component {
         id: serverPrefs
         ServerPrefsView {}
+    }
+    Component {
+        id: myQueue
+        MyQueuePage {}
     }
 
     Dialog {

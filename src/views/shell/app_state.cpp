@@ -30,6 +30,7 @@ AppState::AppState(ServerInfoNotifier* notifier, QObject* parent)
                    const QString& message) {
                 Q_EMIT takeoverOffered(message, courseId, group, entryId);
             });
+    connect(notifier, &ServerInfoNotifier::myQueueAsked, this, &AppState::myQueueAsked);
 }
 
 QString AppState::undo(const QString& courseId) {

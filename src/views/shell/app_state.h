@@ -86,6 +86,8 @@ Q_SIGNALS:
     // moment before: `message` says so, takeOver() claims it all the same.
     void takeoverOffered(const QString& message, const QString& courseId, bool group,
                          const QString& entryId);
+    // Re-emits ServerInfoNotifier::myQueueAsked(): the user's queue is to show.
+    void myQueueAsked();
 
 private:
     ServerInfoNotifier* m_notifier;
