@@ -160,6 +160,9 @@ public:
     // see CourseLoader::getUngraded.
     QCoro::Task<> getUngraded(std::string courseId,
                               CourseLoader::Refresh refresh = CourseLoader::Refresh::full);
+    // Every handed-in submission with its times, for the progress figures;
+    // see CourseLoader::getHistory.
+    QCoro::Task<> getHistory(std::string courseId);
 
     // --- Courses kept on this computer ---
 

@@ -25,6 +25,20 @@ Page {
         title: queue.title
         canGoBack: true
         onBackClicked: page.StackView.view.pop()
+        actions: [
+            Button {
+                objectName: "graderProgressButton"
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Progress"
+                flat: true
+                onClicked: graderProgress.open()
+            }
+        ]
+    }
+    ProgressChartDialog {
+        id: graderProgress
+        courseId: page.courseId
+        graderId: queue.graderId
     }
     background: Rectangle {
         color: Theme.surface
