@@ -535,7 +535,9 @@ void TestCourseLoader::historyFollowsTheRefreshes() {
     std::set<QString> asked;
     for (const auto& request : m_server.requests()) {
         QVERIFY2(request.path.endsWith("/students/submissions"), qPrintable(request.path));
-        asked.insert(request.query.queryItemValue("assignment_ids"));
+        // Later pages follow the Link header, which need not name it again.
+        if (request.query.hasQueryItem("assignment_ids"))
+            asked.insert(request.query.queryItemValue("assignment_ids"));
     }
     QCOMPARE(asked.size(), info->assignmentsById().size());
 
