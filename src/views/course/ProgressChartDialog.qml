@@ -16,6 +16,7 @@ Dialog {
 
     ProgressState {
         id: progress
+        active: dialog.visible
     }
     onOpened: progress.load()
 
@@ -28,22 +29,13 @@ Dialog {
     title: progress.title
 
     contentItem: ColumnLayout {
-        RowLayout {
+        Label {
+            objectName: "progressStatus"
             Layout.fillWidth: true
-            Label {
-                objectName: "progressStatus"
-                Layout.fillWidth: true
-                text: progress.loading ? "Reading the submissions…" : progress.problem
-                color: progress.problem !== "" ? Theme.error : Theme.contentOnSurfaceVariant
-                wrapMode: Text.Wrap
-            }
-            Button {
-                objectName: "progressViewToggle"
-                text: dialog.showTable ? "Chart" : "Table"
-                flat: true
-                Accessible.name: dialog.showTable ? "Show as chart" : "Show as table"
-                onClicked: dialog.showTable = !dialog.showTable
-            }
+            visible: text !== ""
+            text: progress.loading ? "Reading the submissions…" : progress.problem
+            color: progress.problem !== "" ? Theme.error : Theme.contentOnSurfaceVariant
+            wrapMode: Text.Wrap
         }
         ProgressChart {
             objectName: "progressChart"
@@ -62,17 +54,14 @@ Dialog {
                              ? "Ungraded work by day; today " + progress.counts[progress.counts.length - 1]
                              : "No figures yet"
         }
-        ListView {
+        RowList {
             id: table
             objectName: "progressTable"
             Layout.fillWidth: true
             Layout.fillHeight: true
             visible: dialog.showTable
-            clip: true
-            focus: dialog.showTable
-            keyNavigationEnabled: true
             model: progress.rows
-            ScrollBar.vertical: ScrollBar {}
+            boundsBehavior: Flickable.StopAtBounds
             Accessible.role: Accessible.Table
             Accessible.name: "Ungraded work by day"
             delegate: ItemDelegate {
@@ -81,9 +70,15 @@ Dialog {
                 required property int index
                 objectName: "progressRow_" + index
                 width: ListView.view.width - 12
-                highlighted: ListView.isCurrentItem
+                focusPolicy: Qt.NoFocus
+                readonly property bool keyFocus: activeFocus && ListView.view !== null
+                                                 && ListView.view.keyboardFocus === true
                 Accessible.role: Accessible.Row
-                Accessible.name: modelData.day + ": " + modelData.count
+                Accessible.name: modelData.day + ": " + modelData.count + " ungraded"
+                FocusRing {
+                    shown: row.keyFocus
+                    offset: -2
+                }
                 contentItem: RowLayout {
                     Label {
                         Layout.fillWidth: true
@@ -99,6 +94,19 @@ Dialog {
     }
 
     footer: DialogButtonBox {
+        Button {
+            id: toggle
+            objectName: "progressViewToggle"
+            text: dialog.showTable ? "Chart" : "Table"
+            flat: true
+            Accessible.name: dialog.showTable ? "Show as chart" : "Show as table"
+            DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+            onClicked: dialog.showTable = !dialog.showTable
+            FocusRing {
+                anchors.fill: toggle.background
+                shown: toggle.visualFocus
+            }
+        }
         Button {
             objectName: "progressCloseButton"
             text: "Close"

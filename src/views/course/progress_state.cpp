@@ -41,6 +41,13 @@ void ProgressState::setGraderId(const QString& graderId) {
     refigure();
 }
 
+void ProgressState::setActive(bool active) {
+    if (m_active == active)
+        return;
+    m_active = active;
+    refigure();
+}
+
 QString ProgressState::title() const {
     if (m_graderId.isEmpty())
         return QStringLiteral("Ungraded work, last 28 days");
@@ -89,7 +96,8 @@ void ProgressState::load() {
 void ProgressState::refigure() {
     m_counts.clear();
     m_days.clear();
-    const auto info = notifier() ? notifier()->courseInfo(m_courseId.toStdString()) : nullptr;
+    const auto info = m_active && notifier() ? notifier()->courseInfo(m_courseId.toStdString())
+                                             : nullptr;
     if (info && info->submissionHistory()) {
         const ProgressFigures figures =
             ProgressFigures::of(*info, *info->submissionHistory(), QDateTime::currentDateTime(),

@@ -20,6 +20,9 @@ class ProgressState : public QObject, public ViewModel {
     Q_PROPERTY(QString courseId READ courseId WRITE setCourseId NOTIFY changed)
     // A staff member's id for that grader's queue; empty for the course.
     Q_PROPERTY(QString graderId READ graderId WRITE setGraderId NOTIFY changed)
+    // Whether the figures are shown: they are worked out only then, anew at
+    // each change of the course.
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(QString problem READ problem NOTIFY changed)
@@ -37,6 +40,8 @@ public:
     void setCourseId(const QString& courseId);
     QString graderId() const { return m_graderId; }
     void setGraderId(const QString& graderId);
+    bool active() const { return m_active; }
+    void setActive(bool active);
     QString title() const;
     bool loading() const { return m_loading; }
     QString problem() const { return m_problem; }
@@ -55,6 +60,7 @@ private:
 
     QString m_courseId;
     QString m_graderId;
+    bool m_active = false;
     bool m_loading = false;
     QString m_problem;
     std::vector<int> m_counts;

@@ -27,16 +27,22 @@ Page {
         onBackClicked: page.StackView.view.pop()
         actions: [
             Button {
+                id: progressButton
                 objectName: "graderProgressButton"
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Progress"
                 flat: true
                 onClicked: graderProgress.open()
+                FocusRing {
+                    anchors.fill: progressButton.background
+                    shown: progressButton.visualFocus
+                }
             }
         ]
     }
     ProgressChartDialog {
         id: graderProgress
+        objectName: "graderProgressDialog"
         courseId: page.courseId
         graderId: queue.graderId
     }
