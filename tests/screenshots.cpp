@@ -156,8 +156,9 @@ int main(int argc, char* argv[]) {
             app, "staff_page", [&] { return app.currentPage() == "staffPage"; }, 400);
         // Progress: the grader's chart, then the course's as chart and table.
         const auto figured = [](QObject* dialog) {
-            QObject* chart =
-                dialog ? velmora::test::findUnder(dialog, QStringLiteral("progressChart")) : nullptr;
+            QObject* chart = dialog
+                                 ? velmora::test::findUnder(dialog, QStringLiteral("progressChart"))
+                                 : nullptr;
             return chart && !chart->property("counts").toList().isEmpty();
         };
         const auto closeDialog = [](QObject* dialog) {

@@ -469,8 +469,8 @@ void TestKeyboardScreens::progressChartAndTable() {
     const QVariantList counts = chart->property("counts").toList();
     const QStringList days = chart->property("labels").toStringList();
     QCOMPARE(days.size(), counts.size());
-    const std::size_t queued = grader.isEmpty() ? info->ungradedEntries()
-                                                : info->ungraded(grader.toStdString())->size();
+    const std::size_t queued =
+        grader.isEmpty() ? info->ungradedEntries() : info->ungraded(grader.toStdString())->size();
     QVERIFY(queued > 0);
     QCOMPARE(counts.last().toInt(), int(queued));
 
@@ -489,7 +489,8 @@ void TestKeyboardScreens::progressChartAndTable() {
         return false;
     };
     QVERIFY(shows(chart->property("todayColor").value<QColor>()));
-    if (std::any_of(counts.begin(), counts.end() - 1, [](const QVariant& c) { return c.toInt() > 0; }))
+    if (std::any_of(counts.begin(), counts.end() - 1,
+                    [](const QVariant& c) { return c.toInt() > 0; }))
         QVERIFY(shows(chart->property("barColor").value<QColor>()));
     const qreal ground = shot.pixelColor(area.right() - 1, area.top()).lightnessF();
     QVERIFY2(scheme == "dark" ? ground < 0.3 : ground > 0.7, qPrintable(QString::number(ground)));

@@ -96,8 +96,8 @@ void ProgressState::load() {
 void ProgressState::refigure() {
     m_counts.clear();
     m_days.clear();
-    const auto info = m_active && notifier() ? notifier()->courseInfo(m_courseId.toStdString())
-                                             : nullptr;
+    const auto info =
+        m_active && notifier() ? notifier()->courseInfo(m_courseId.toStdString()) : nullptr;
     if (info && info->submissionHistory()) {
         const ProgressFigures figures =
             ProgressFigures::of(*info, *info->submissionHistory(), QDateTime::currentDateTime(),
