@@ -22,7 +22,10 @@ QCoro::Task<> readHistory(QPointer<ProgressState> state, ServerInfoNotifier* not
 
 ProgressState::ProgressState(QObject* parent)
     : QObject(parent) {
-    followChanges(this, [this] { refigure(); });
+    followChanges(this, [this] {
+        if (m_active)
+            refigure();
+    });
 }
 
 ProgressState::~ProgressState() = default;
@@ -45,7 +48,12 @@ void ProgressState::setActive(bool active) {
     if (m_active == active)
         return;
     m_active = active;
-    refigure();
+    // Hidden, the last figures stay as they were (a closing dialog shows
+    // them to the end) and are worked out anew when shown again.
+    if (active)
+        refigure();
+    else
+        Q_EMIT changed();
 }
 
 QString ProgressState::title() const {
@@ -94,10 +102,13 @@ void ProgressState::load() {
 }
 
 void ProgressState::refigure() {
+    if (!m_active) {
+        Q_EMIT changed();
+        return;
+    }
     m_counts.clear();
     m_days.clear();
-    const auto info =
-        m_active && notifier() ? notifier()->courseInfo(m_courseId.toStdString()) : nullptr;
+    const auto info = notifier() ? notifier()->courseInfo(m_courseId.toStdString()) : nullptr;
     if (info && info->submissionHistory()) {
         const ProgressFigures figures =
             ProgressFigures::of(*info, *info->submissionHistory(), QDateTime::currentDateTime(),
