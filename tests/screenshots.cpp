@@ -173,7 +173,33 @@ int main(int argc, char* argv[]) {
         app.click("staffRow_50412");
         shoot(
             app, "staff_page", [&] { return app.currentPage() == "staffPage"; }, 400);
+        // Progress: the grader's chart, then the course's as chart and table.
+        const auto figured = [](QObject* dialog) {
+            QObject* chart = dialog
+                                 ? velmora::test::findUnder(dialog, QStringLiteral("progressChart"))
+                                 : nullptr;
+            return chart && !chart->property("counts").toList().isEmpty();
+        };
+        const auto closeDialog = [](QObject* dialog) {
+            QMetaObject::invokeMethod(dialog, "close");
+            QTest::qWait(400);
+        };
+        app.click("graderProgressButton");
+        QObject* graderProgress = app.find("graderProgressDialog");
+        shoot(
+            app, "progress_chart_grader", [&] { return figured(graderProgress); }, 400);
+        closeDialog(graderProgress);
         back("staffPage");
+        app.click("courseMenuButton");
+        app.click("progressItem");
+        QObject* courseProgress = app.find("progressChartDialog");
+        shoot(
+            app, "progress_chart", [&] { return figured(courseProgress); }, 400);
+        app.click(qobject_cast<QQuickItem*>(
+            velmora::test::findUnder(courseProgress, QStringLiteral("progressViewToggle"))));
+        shoot(
+            app, "progress_table", [] { return true; }, 400);
+        closeDialog(courseProgress);
         app.click("generateReport");
         shoot(
             app, "report_page", [&] { return app.currentPage() == "reportPage"; }, 400);

@@ -1,5 +1,6 @@
 #include "await_task.h"
 #include "canvas/canvas_errors.h"
+#include "course/progress_figures.h"
 #include "support/failure_text.h"
 #include "held_data.h"
 #include "sandbox_copy.h"
@@ -86,6 +87,8 @@ private Q_SLOTS:
     void fullReadAsksForHeldAssignmentsAtOnce();
     void fullReadFollowsTheAssignmentsAsTheyAreNow();
     void hiddenWorkGetsItsAnonymousIds();
+    void historyFollowsTheRefreshes_data();
+    void historyFollowsTheRefreshes();
 
 private:
     CanvasSandbox m_server;
@@ -509,6 +512,67 @@ void TestCourseLoader::fullReadFollowsTheAssignmentsAsTheyAreNow() {
     awaitTask(fresh.loader.populateCourse(bigCourse));
     awaitTask(fresh.loader.getUngraded(bigCourse));
     QCOMPARE(held, ungradedWork(*reference));
+}
+
+// The history is read once, a list per assignment, and kept by the
+// refreshes: work graded on the server leaves today's figure, whichever way
+// the refresh reads.
+void TestCourseLoader::historyFollowsTheRefreshes_data() {
+    QTest::addColumn<bool>("full");
+    QTest::newRow("changes") << false;
+    QTest::newRow("whole list") << true;
+}
+
+void TestCourseLoader::historyFollowsTheRefreshes() {
+    QFETCH(bool, full);
+    SandboxCopy copy(m_server, m_server.token());
+    const auto info = copy.know(bigCourse);
+    awaitTask(copy.loader.populateCourse(bigCourse));
+    awaitTask(copy.loader.getUngraded(bigCourse));
+    m_server.clearRequests();
+    awaitTask(copy.loader.getHistory(bigCourse));
+    QVERIFY(info->submissionHistory());
+    std::set<QString> asked;
+    for (const auto& request : m_server.requests()) {
+        QVERIFY2(request.path.endsWith("/students/submissions"), qPrintable(request.path));
+        // Later pages follow the Link header, which need not name it again.
+        if (request.query.hasQueryItem("assignment_ids"))
+            asked.insert(request.query.queryItemValue("assignment_ids"));
+    }
+    QCOMPARE(asked.size(), info->assignmentsById().size());
+
+    const auto figures = [&info] {
+        return ProgressFigures::of(*info, *info->submissionHistory(), QDateTime::currentDateTime(),
+                                   QTimeZone::systemTimeZone());
+    };
+    const ProgressFigures before = figures();
+    QCOMPARE(std::size_t(before.course.back()), info->ungradedEntries());
+
+    // Work of one student alone, graded now on the server.
+    SubmissionPtr graded;
+    for (const SubmissionPtr& submission : info->ungradedSubmissions())
+        if (!info->gradedGroupOf(*submission)) {
+            graded = submission;
+            break;
+        }
+    QVERIFY(graded);
+    const std::string now =
+        QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+    for (auto& submission : m_server.data()["courses"][0]["submissions"])
+        if (json::textForm(submission, "id") == graded->id) {
+            submission["workflow_state"] = "graded";
+            submission["graded_at"] = now;
+            submission["score"] = 7.0;
+            submission["grade"] = "7";
+            submission["grade_matches_current_submission"] = true;
+        }
+    awaitTask(copy.loader.getUngraded(bigCourse, full ? CourseLoader::Refresh::full
+                                                      : CourseLoader::Refresh::changes));
+    const ProgressFigures after = figures();
+    QCOMPARE(after.course.back(), before.course.back() - 1);
+    QCOMPARE(std::size_t(after.course.back()), info->ungradedEntries());
+    // The days before keep their figures.
+    QCOMPARE(after.course[after.course.size() - 2], before.course[before.course.size() - 2]);
 }
 
 QTEST_GUILESS_MAIN(TestCourseLoader)

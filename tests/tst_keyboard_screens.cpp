@@ -5,14 +5,18 @@
 // Seeded course 31207, against the Canvas sandbox.
 #include "canvas_sandbox.h"
 #include "sync/config_sync.h"
+#include "views/shell/color_scheme_state.h"
 #include "screen_fixture.h"
 #include "seeded_ids.h"
 #include "url_catcher.h"
 
+#include <QAccessible>
 #include <QDesktopServices>
 #include <QQuickStyle>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtTest>
+#include <algorithm>
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(VelmoraPlugin)
 
@@ -93,6 +97,8 @@ private Q_SLOTS:
     void tabWalkShowsEveryStop();
     void deleteNamesAColleaguesClaim();
     void findNarrowsAndEscapeClears();
+    void progressChartAndTable_data();
+    void progressChartAndTable();
 
 private:
     QQuickItem* focused() const { return m_app->window()->activeFocusItem(); }
@@ -116,6 +122,8 @@ private:
     void settle(const QString& page);
 
     UrlCatcher m_browser;
+    // The look of every window of this run, chosen per case; not kept.
+    std::unique_ptr<ColorSchemeState> m_scheme;
 };
 
 void TestKeyboardScreens::initTestCase() {
@@ -123,6 +131,9 @@ void TestKeyboardScreens::initTestCase() {
         QSKIP(qPrintable(why));
     QVERIFY(startScreens());
     QDesktopServices::setUrlHandler("https", &m_browser, "open");
+    // Made before any window, so that the windows' QML takes this one.
+    m_scheme = std::make_unique<ColorSchemeState>(nullptr);
+    m_scheme->setChoice(QStringLiteral("light"));
 }
 
 void TestKeyboardScreens::cleanupTestCase() {
@@ -135,6 +146,7 @@ void TestKeyboardScreens::init() {
 
 void TestKeyboardScreens::cleanup() {
     endApp();
+    m_scheme->setChoice(QStringLiteral("light"));
     QVERIFY(reseed());
 }
 
@@ -409,6 +421,92 @@ void TestKeyboardScreens::findNarrowsAndEscapeClears() {
     // Escape in an empty search goes back as anywhere else.
     key(Qt::Key_Escape);
     settle("homePage");
+}
+
+// "Progress" from the course page's menu and from a grader's page: today's
+// column is the course's ungraded work or the grader's queue, drawn in the
+// scheme's colours without a QML warning; Tab and Space turn it into the
+// table, whose rows a screen reader reads as a day and its figure.
+void TestKeyboardScreens::progressChartAndTable_data() {
+    QTest::addColumn<QString>("grader"); // empty: the course's chart
+    QTest::addColumn<QString>("scheme");
+    QTest::newRow("course, light") << QString() << "light";
+    QTest::newRow("grader, dark") << me << "dark";
+}
+
+void TestKeyboardScreens::progressChartAndTable() {
+    QFETCH(QString, grader);
+    QFETCH(QString, scheme);
+    QTest::failOnWarning(QRegularExpression(R"(\.qml:\d+)"));
+    m_scheme->setChoice(scheme);
+    QVERIFY(startApp());
+    QQuickWindow* window = m_app->window();
+    window->resize(1024, 768);
+    window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(m_app->click("courseRow_" + courseId));
+    settle("singleCoursePage");
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->find("progressDialog")->property("visible").toBool(), 20000);
+    const auto info = m_app->notifier().courseInfo(courseId.toStdString());
+    QTRY_VERIFY_WITH_TIMEOUT(!info->ungraded(me.toStdString())->empty(), 20000);
+
+    QObject* dialog = nullptr;
+    if (grader.isEmpty()) {
+        QVERIFY(m_app->click("courseMenuButton"));
+        QVERIFY(m_app->click("progressItem"));
+        dialog = m_app->find("progressChartDialog");
+    } else {
+        QVERIFY(m_app->click("staffRow_" + grader));
+        settle("staffPage");
+        QVERIFY(m_app->click("graderProgressButton"));
+        dialog = m_app->find("graderProgressDialog");
+    }
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    auto* chart = qobject_cast<QQuickItem*>(velmora::test::findUnder(dialog, "progressChart"));
+    QVERIFY(chart && isShown(chart));
+    QTRY_COMPARE_WITH_TIMEOUT(chart->property("counts").toList().size(), 28, 20000);
+    const QVariantList counts = chart->property("counts").toList();
+    const QStringList days = chart->property("labels").toStringList();
+    QCOMPARE(days.size(), counts.size());
+    const std::size_t queued =
+        grader.isEmpty() ? info->ungradedEntries() : info->ungraded(grader.toStdString())->size();
+    QVERIFY(queued > 0);
+    QCOMPARE(counts.last().toInt(), int(queued));
+
+    // Today's column in its own colour, the days before in the bars', on the
+    // dialog's light or dark ground.
+    QTest::qWait(200);
+    const QImage shot = window->grabWindow();
+    const QRect area = chart->mapRectToScene(QRectF(0, 0, chart->width(), chart->height()))
+                           .toAlignedRect()
+                           .intersected(shot.rect());
+    const auto shows = [&](const QColor& color) {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (shot.pixelColor(x, y).rgb() == color.rgb())
+                    return true;
+        return false;
+    };
+    QVERIFY(shows(chart->property("todayColor").value<QColor>()));
+    if (std::any_of(counts.begin(), counts.end() - 1,
+                    [](const QVariant& c) { return c.toInt() > 0; }))
+        QVERIFY(shows(chart->property("barColor").value<QColor>()));
+    const qreal ground = shot.pixelColor(area.right() - 1, area.top()).lightnessF();
+    QVERIFY2(scheme == "dark" ? ground < 0.3 : ground > 0.7, qPrintable(QString::number(ground)));
+
+    QVERIFY(tabTo("progressViewToggle"));
+    key(Qt::Key_Space);
+    QTRY_VERIFY(!isShown(chart));
+    // The newest day first: the second row is yesterday.
+    QQuickItem* row = tabTo("progressRow_");
+    QVERIFY(row);
+    row = arrowTo("progressRow_1");
+    QVERIFY(row);
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(row);
+    QVERIFY(node && node->isValid());
+    QCOMPARE(node->text(QAccessible::Name),
+             days[days.size() - 2] + ": " + counts[counts.size() - 2].toString() + " ungraded");
 }
 
 QTEST_MAIN(TestKeyboardScreens)

@@ -365,4 +365,11 @@ QCoro::Task<> ServerInfoNotifier::getUngraded(std::string courseId, CourseLoader
     Q_EMIT changed();
 }
 
+QCoro::Task<> ServerInfoNotifier::getHistory(std::string courseId) {
+    QPointer<ServerInfoNotifier> self(this);
+    co_await m_loader->getHistory(std::move(courseId));
+    if (self)
+        Q_EMIT changed();
+}
+
 } // namespace velmora

@@ -171,6 +171,9 @@ public:
     // background refresh's) starts when that one has ended.
     QCoro::Task<> getUngraded(std::string courseId,
                               CourseLoader::Refresh refresh = CourseLoader::Refresh::full);
+    // Every handed-in submission with its times, for the progress figures;
+    // see CourseLoader::getHistory.
+    QCoro::Task<> getHistory(std::string courseId);
 
     // --- The courses the home page follows ---
 

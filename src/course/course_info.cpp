@@ -165,6 +165,54 @@ SubmissionQueue CourseInfo::ungraded(const std::string& graderId) const {
     return it == m_ungradedByGrader.end() ? std::make_shared<SubmissionList>() : it->second;
 }
 
+std::optional<std::string> CourseInfo::graderOf(const Submission& submission,
+                                                 std::optional<NoGrader>& why) const {
+    const auto mode = m_configFile.assignments.find(submission.assignmentId);
+    if (mode == m_configFile.assignments.end()) {
+        why = NoGrader::modeNotSet;
+        return std::nullopt;
+    }
+    switch (mode->second.grading) {
+    case Grading::undefined:
+        why = NoGrader::modeNotSet;
+        return std::nullopt;
+    case Grading::autograded:
+        return std::nullopt;
+    case Grading::single:
+        if (!mode->second.graderId)
+            why = NoGrader::noSingleGrader;
+        return mode->second.graderId;
+    case Grading::byStudent: {
+        const auto claim = m_configFile.students.find(submission.userId);
+        if (claim == m_configFile.students.end() || !claim->second.graderId) {
+            why = NoGrader::studentUnclaimed;
+            return std::nullopt;
+        }
+        return claim->second.graderId;
+    }
+    case Grading::byGroup: {
+        // Without a group set Canvas puts no submission in a group, and
+        // no claim can change that.
+        if (const AssignmentPtr known = assignment(submission.assignmentId);
+            known && !known->groupCategoryId) {
+            why = NoGrader::noGroupSet;
+            return std::nullopt;
+        }
+        if (!submission.groupId) {
+            why = NoGrader::noGroup;
+            return std::nullopt;
+        }
+        const auto claim = m_configFile.groups.find(*submission.groupId);
+        if (claim == m_configFile.groups.end() || !claim->second.graderId) {
+            why = NoGrader::groupUnclaimed;
+            return std::nullopt;
+        }
+        return claim->second.graderId;
+    }
+    }
+    return std::nullopt;
+}
+
 void CourseInfo::assignUngradedSubmissions() {
     IdMap<SubmissionQueue> queues;
     queues.reserve(m_staffById.size());
@@ -172,55 +220,6 @@ void CourseInfo::assignUngradedSubmissions() {
         queues.insert({userId, std::make_shared<SubmissionList>()});
 
     std::vector<Unassigned> unassigned;
-    // The grader of the submission; nullopt when it goes to nobody, with
-    // `why` set unless nobody is meant to grade it.
-    const auto graderOf = [this](const Submission& submission,
-                                 std::optional<NoGrader>& why) -> std::optional<std::string> {
-        const auto mode = m_configFile.assignments.find(submission.assignmentId);
-        if (mode == m_configFile.assignments.end()) {
-            why = NoGrader::modeNotSet;
-            return std::nullopt;
-        }
-        switch (mode->second.grading) {
-        case Grading::undefined:
-            why = NoGrader::modeNotSet;
-            return std::nullopt;
-        case Grading::autograded:
-            return std::nullopt;
-        case Grading::single:
-            if (!mode->second.graderId)
-                why = NoGrader::noSingleGrader;
-            return mode->second.graderId;
-        case Grading::byStudent: {
-            const auto claim = m_configFile.students.find(submission.userId);
-            if (claim == m_configFile.students.end() || !claim->second.graderId) {
-                why = NoGrader::studentUnclaimed;
-                return std::nullopt;
-            }
-            return claim->second.graderId;
-        }
-        case Grading::byGroup: {
-            // Without a group set Canvas puts no submission in a group, and
-            // no claim can change that.
-            if (const AssignmentPtr known = assignment(submission.assignmentId);
-                known && !known->groupCategoryId) {
-                why = NoGrader::noGroupSet;
-                return std::nullopt;
-            }
-            if (!submission.groupId) {
-                why = NoGrader::noGroup;
-                return std::nullopt;
-            }
-            const auto claim = m_configFile.groups.find(*submission.groupId);
-            if (claim == m_configFile.groups.end() || !claim->second.graderId) {
-                why = NoGrader::groupUnclaimed;
-                return std::nullopt;
-            }
-            return claim->second.graderId;
-        }
-        }
-        return std::nullopt;
-    };
 
     // Where a group's entry stands, by list (a staff member's id; the empty
     // key: nobody's work; "*": the autograded work) and by assignment and group.

@@ -15,6 +15,8 @@
 
 namespace velmora {
 
+class SubmissionHistory;
+
 using SubmissionList = std::vector<SubmissionPtr>;
 // A grader's queue. Shared so that a screen holding a queue keeps a valid
 // list after the next distribution replaces it.
@@ -139,6 +141,21 @@ public:
     // The ungraded work of the last distribution that went to nobody, in
     // list order. Autograded work is not counted: no person grades it.
     const std::vector<Unassigned>& unassigned() const { return m_unassigned; }
+    // Whose queue the submission goes to by its assignment's mode and the
+    // claims; nullopt when it goes to nobody's, with `why` set unless nobody
+    // is meant to grade it (autograded work). The id may name someone no
+    // longer on the staff.
+    std::optional<std::string> graderOf(const Submission& submission,
+                                        std::optional<NoGrader>& why) const;
+
+    // Every handed-in submission of the course with its times, graded or
+    // not; null until it is first read.
+    const std::shared_ptr<const SubmissionHistory>& submissionHistory() const {
+        return m_submissionHistory;
+    }
+    void setSubmissionHistory(std::shared_ptr<const SubmissionHistory> history) {
+        m_submissionHistory = std::move(history);
+    }
 
 private:
     friend class ConfigSync;
@@ -164,6 +181,7 @@ private:
     std::size_t m_autogradedEntries = 0;
     ConfigFile m_configFile;
     std::optional<DateTime> m_configUpdatedAt;
+    std::shared_ptr<const SubmissionHistory> m_submissionHistory;
 };
 
 } // namespace velmora

@@ -78,6 +78,8 @@ public:
     // The work waiting for a grade by Canvas's rule, of active students,
     // distributed into the graders' queues; see UngradedLoader::getUngraded.
     QCoro::Task<> getUngraded(std::string courseId, Refresh refresh = Refresh::full);
+    // Every handed-in submission with its times; see UngradedLoader::getHistory.
+    QCoro::Task<> getHistory(std::string courseId) { return m_ungraded.getHistory(std::move(courseId)); }
 
     // What the load under way is doing ("Loading groups: 120 of 300"); empty
     // when none runs.

@@ -5,6 +5,7 @@
 #include "canvas/records/submission_page_reader.h"
 #include "canvas/server_clock.h"
 #include "course/list_reading.h"
+#include "course/submission_history.h"
 #include "support/first_failure.h"
 
 #include <QCoroFuture>
@@ -44,6 +45,11 @@ QueryParams assignmentWork(const std::string& assignmentId, States states, int p
     else
         query.emplace_back(QStringLiteral("workflow_state"), QStringLiteral("graded"));
     return perPage(std::move(query), pageSize);
+}
+
+// When a read began by the server's clock, else by ours.
+DateTime readTime(const std::optional<std::int64_t>& serverMicros) {
+    return serverMicros ? DateTime::fromUtcMicros(*serverMicros) : DateTime::nowUtc();
 }
 
 } // namespace
@@ -95,6 +101,7 @@ QCoro::Task<> UngradedLoader::readSubmissions(QString path, QueryParams query,
             };
             append(into->waiting, page.waiting);
             append(into->settled, page.settled);
+            append(into->handedIn, page.handedIn);
             return true;
         });
 }
@@ -202,6 +209,9 @@ QCoro::Task<> UngradedLoader::getAll(std::string courseId) {
     if (!self)
         co_return;
     if (const auto info = courseInfo(courseId)) {
+        if (const auto& history = info->submissionHistory())
+            info->setSubmissionHistory(std::make_shared<const SubmissionHistory>(
+                history->updated({}, sorted, readTime(*began))));
         info->setUngradedSubmissions(std::move(sorted));
         if (*began)
             m_marks[courseId] = {**began, 0};
@@ -285,6 +295,9 @@ QCoro::Task<> UngradedLoader::getChanges(std::string courseId, Mark mark) {
         merged = withAssignmentsRead(
             withChanges(info->ungradedSubmissions(), {submitted.get(), graded.get()}, current),
             again, reread->waiting, current);
+    if (const auto& history = info->submissionHistory())
+        info->setSubmissionHistory(std::make_shared<const SubmissionHistory>(history->updated(
+            {submitted.get(), graded.get(), reread.get()}, merged, readTime(*began))));
     info->setUngradedSubmissions(std::move(merged));
     // A read without a server time keeps the earlier mark: asking from
     // there again only repeats work.
@@ -293,6 +306,38 @@ QCoro::Task<> UngradedLoader::getChanges(std::string courseId, Mark mark) {
     if (*began)
         next.serverMicros = **began;
     m_marks[courseId] = next;
+}
+
+QCoro::Task<> UngradedLoader::getHistory(std::string courseId) {
+    QPointer<UngradedLoader> self(this);
+    const auto info = courseInfo(courseId);
+    if (!info)
+        co_return;
+    std::vector<std::string> assignmentIds;
+    for (const AssignmentGroupPtr& group : info->assignmentGroups()) {
+        for (const AssignmentPtr& assignment : group->assignments)
+            assignmentIds.push_back(assignment->id);
+    }
+    const auto read = std::make_shared<SubmissionRead>();
+    const auto began = std::make_shared<std::optional<std::int64_t>>();
+    const QString path = coursePath(courseId, "/students/submissions");
+    co_await forEachIndex(assignmentIds.size(), parallelLists(m_session), [&](std::size_t index) {
+        QueryParams query = ungradedQuery();
+        query.emplace_back(QStringLiteral("assignment_ids"),
+                           QStringList{QString::fromStdString(assignmentIds[index])});
+        query.emplace_back(QStringLiteral("workflow_state[]"),
+                           QStringList{QStringLiteral("submitted"),
+                                       QStringLiteral("pending_review"), QStringLiteral("graded")});
+        return readSubmissions(path, perPage(std::move(query), m_shape.submissionsPerPage), read,
+                               began);
+    });
+    if (!self || courseInfo(courseId) != info)
+        co_return;
+    // What waits is what the ungraded list holds, so that today's figures
+    // are the queues'; the work found here that waits but is not held yet
+    // comes in with the next refresh.
+    info->setSubmissionHistory(std::make_shared<const SubmissionHistory>(
+        SubmissionHistory().updated({read.get()}, info->ungradedSubmissions(), readTime(*began))));
 }
 
 QCoro::Task<> UngradedLoader::addAnonymousIds(std::string courseId,

@@ -52,6 +52,11 @@ public:
     // read again whole; except every refreshesPerFull-th time and when no
     // full read is held yet.
     QCoro::Task<> getUngraded(std::string courseId, Refresh refresh = Refresh::full);
+    // Reads every handed-in submission of the course's assignments, graded
+    // or not, with its times, into the course's submission history: one list
+    // per assignment, side by side. Later reads of getUngraded keep the
+    // history up to date from what they read anyway.
+    QCoro::Task<> getHistory(std::string courseId);
 
 Q_SIGNALS:
     // What a full read is doing ("Loading ungraded submissions: 3 of 40

@@ -124,8 +124,17 @@ bool SubmissionPageReader::element(Submission::Members& members) {
 void SubmissionPageReader::take(const Submission::Members& members, Page& out) {
     if (Submission::needsGrading(members))
         out.waiting.push_back(std::make_shared<const Submission>(Submission::fromMembers(members)));
-    else
+    else {
         out.settled.push_back(json::textForm(members[Submission::Members::id]));
+        if (const Json* submitted = members[Submission::Members::submittedAt];
+            submitted && submitted->is_string()) {
+            try {
+                out.handedIn.push_back(
+                    std::make_shared<const Submission>(Submission::fromMembers(members)));
+            } catch (const FormatError&) {
+            }
+        }
+    }
     ++out.elements;
 }
 

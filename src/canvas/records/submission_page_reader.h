@@ -13,7 +13,8 @@ namespace velmora {
 
 // Reads one page of a submission list reply (a JSON array of submission
 // objects) as a load keeps it: each element that waits for a grade
-// (Submission::needsGrading) as a whole record, each other one as its id.
+// (Submission::needsGrading) as a whole record, each other one as its id
+// (and, when handed in, as a record too).
 //
 // A page is read in one pass straight from the text: only the members the
 // records read are decoded, each into a value reused from element to
@@ -29,6 +30,10 @@ public:
         std::size_t elements = 0;
         std::vector<SubmissionPtr> waiting;
         std::vector<std::string> settled;
+        // The settled elements that were handed in (a submission time is
+        // given), read whole for the times they carry; one that does not
+        // read as a record is left out here and only counted as settled.
+        std::vector<SubmissionPtr> handedIn;
     };
 
     // Throws FormatError for text that is not a JSON array, and for an

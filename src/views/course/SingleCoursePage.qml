@@ -128,6 +128,11 @@ Page {
                         text: "Recent changes"
                         onTriggered: recentChanges.open()
                     }
+                    MenuItem {
+                        objectName: "progressItem"
+                        text: "Progress"
+                        onTriggered: progressChart.open()
+                    }
                 }
             }
         ]
@@ -168,6 +173,10 @@ Page {
     }
     CsvImportDialog {
         exchange: csv
+    }
+    ProgressChartDialog {
+        id: progressChart
+        courseId: page.courseId
     }
     RecentChangesDialog {
         id: recentChanges

@@ -25,6 +25,26 @@ Page {
         title: queue.title
         canGoBack: true
         onBackClicked: page.StackView.view.pop()
+        actions: [
+            Button {
+                id: progressButton
+                objectName: "graderProgressButton"
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Progress"
+                flat: true
+                onClicked: graderProgress.open()
+                FocusRing {
+                    anchors.fill: progressButton.background
+                    shown: progressButton.visualFocus
+                }
+            }
+        ]
+    }
+    ProgressChartDialog {
+        id: graderProgress
+        objectName: "graderProgressDialog"
+        courseId: page.courseId
+        graderId: queue.graderId
     }
     background: Rectangle {
         color: Theme.surface

@@ -29,6 +29,8 @@ class StaffPageState : public QAbstractListModel, public ViewModel {
     Q_PROPERTY(QVariant member READ member WRITE setMember NOTIFY pageChanged)
     // The member's name.
     Q_PROPERTY(QString title READ title NOTIFY pageChanged)
+    // The member's user id; empty without a member.
+    Q_PROPERTY(QString graderId READ graderId NOTIFY pageChanged)
     // "N ungraded": the queue's length, next to its heading.
     Q_PROPERTY(QString totalText READ totalText NOTIFY totalChanged)
     // Row texts of the claimed items; all empty while no configuration was
@@ -61,6 +63,9 @@ public:
     QString courseId() const { return m_courseId; }
     void setCourseId(const QString& courseId);
     QVariant member() const { return QVariant::fromValue(m_member); }
+    QString graderId() const {
+        return m_member.user ? QString::fromStdString(m_member.user->id) : QString();
+    }
     void setMember(const QVariant& member);
     void setMember(const StaffMember& member);
     QString title() const;
