@@ -2,6 +2,7 @@
 
 #include "canvas/records/course.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,11 @@ namespace velmora {
 struct Preferences {
     std::vector<Course> courses;
     std::vector<std::string> favorites;
+    // Per course id, how many days after the due date work is to be graded
+    // by, as last chosen on this computer ("gradeByDays", when any is set).
+    std::map<std::string, int> gradeByDays;
+    static constexpr int defaultGradeByDays = 14;
+    static constexpr int maxGradeByDays = 365;
 
     // Both "courses" and "favorites" must be present; throws FormatError
     // naming the key at fault.

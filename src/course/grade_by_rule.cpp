@@ -27,6 +27,25 @@ GradeByRule::Standing GradeByRule::standing(std::optional<std::chrono::year_mont
     return result;
 }
 
+std::size_t GradeByRule::overdueCount(const SubmissionList& work, const ConfigFile& config,
+                                      std::int64_t nowUtcMicros) const {
+    const std::chrono::sys_days today(day(nowUtcMicros));
+    std::size_t count = 0;
+    const std::string* lastId = nullptr;
+    bool lastOverdue = false;
+    for (const SubmissionPtr& submission : work) {
+        // Work of one assignment mostly comes together.
+        if (!lastId || *lastId != submission->assignmentId) {
+            lastId = &submission->assignmentId;
+            const auto entry = config.assignments.find(submission->assignmentId);
+            lastOverdue = entry != config.assignments.end() && entry->second.gradeBy &&
+                          today > std::chrono::sys_days(*entry->second.gradeBy);
+        }
+        count += lastOverdue;
+    }
+    return count;
+}
+
 std::chrono::year_month_day GradeByRule::day(std::int64_t utcMicros) const {
     // Floored to the millisecond, so that a time just before midnight stays on its day.
     const std::int64_t ms = utcMicros >= 0 ? utcMicros / 1000 : -((-utcMicros + 999) / 1000);

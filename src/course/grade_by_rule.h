@@ -1,5 +1,6 @@
 #pragma once
 
+#include "course/course_info.h"
 #include "grading/assignment_grading.h"
 
 #include <QTimeZone>
@@ -29,6 +30,10 @@ public:
     Standing standing(const AssignmentGrading* entry, std::int64_t nowUtcMicros) const;
     Standing standing(std::optional<std::chrono::year_month_day> gradeBy,
                       std::int64_t nowUtcMicros) const;
+    // How many of `work` are overdue at `nowUtcMicros`, each by its
+    // assignment's entry in `config`.
+    std::size_t overdueCount(const SubmissionList& work, const ConfigFile& config,
+                             std::int64_t nowUtcMicros) const;
     // The calendar day of the course at that time.
     std::chrono::year_month_day day(std::int64_t utcMicros) const;
     // The date `days` after the course's day of the due time.

@@ -56,7 +56,10 @@ void ReportPageState::sync() {
     const std::shared_ptr<CourseInfo> course =
         notifier() ? notifier()->courseInfo(m_courseId.toStdString()) : nullptr;
     QString heading = headingFor(course.get(), m_courseId);
-    ReportFigures figures = ReportFigures::of(course.get(), DateTime::nowUtc().toEpochMicros());
+    ReportFigures figures =
+        ReportFigures::of(course.get(), DateTime::nowUtc().toEpochMicros(), QLocale(),
+                          notifier() ? notifier()->gradeByRule(m_courseId.toStdString())
+                                     : GradeByRule());
     QStringList names;
     names.reserve(figures.staff.size());
     for (const ReportWriter::Entry& entry : figures.staff)
@@ -107,7 +110,10 @@ void ReportPageState::saveTo(const QUrl& file, bool replace) {
         }
         ReportWriter::save(
             path, m_heading,
-            ReportFigures::of(course.get(), DateTime::nowUtc().toEpochMicros()).entries());
+            ReportFigures::of(course.get(), DateTime::nowUtc().toEpochMicros(), QLocale(),
+                              notifier() ? notifier()->gradeByRule(m_courseId.toStdString())
+                                         : GradeByRule())
+                .entries());
     } catch (...) {
         Q_EMIT saveFailed(QStringLiteral("Could not save the PDF: ") %
                           failureText(std::current_exception()));

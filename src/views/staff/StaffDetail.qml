@@ -1,6 +1,7 @@
 // One staff member's row of the staff panel: name, "login (sis)", the claim
 // counts present, the ungraded count coloured by the age of the oldest
-// submission, and a star on the current user's own row. A member who holds
+// submission, the work past its grade-by date in the error colour, and a star
+// on the current user's own row. A member who holds
 // students, groups or assignments has "Move work…", which asks to move them.
 import QtQuick
 import QtQuick.Controls
@@ -18,6 +19,7 @@ ItemDelegate {
     required property string studentsLine
     required property string groupsLine
     required property string ungradedLine
+    required property string overdueLine
     required property int ageLevel
     required property bool currentUser
 
@@ -106,6 +108,12 @@ ItemDelegate {
                 horizontalAlignment: nameLabel.effectiveHorizontalAlignment
                 text: row.ungradedLine
                 color: row.ageColor
+            }
+            Line {
+                objectName: "staffOverdue_" + row.userId
+                horizontalAlignment: nameLabel.effectiveHorizontalAlignment
+                text: row.overdueLine
+                color: Theme.error
             }
         }
         Label {

@@ -52,6 +52,8 @@ QVariant StaffListModel::data(const QModelIndex& index, int role) const {
         return row.ungraded;
     case AgeLevelRole:
         return int(row.age);
+    case OverdueRole:
+        return row.overdue;
     case CurrentUserRole:
         return row.current;
     default:
@@ -64,7 +66,7 @@ QHash<int, QByteArray> StaffListModel::roleNames() const {
             {IdentityRole, "identity"},      {AssignmentsRole, "assignmentsLine"},
             {StudentsRole, "studentsLine"},  {GroupsRole, "groupsLine"},
             {UngradedRole, "ungradedLine"},  {AgeLevelRole, "ageLevel"},
-            {CurrentUserRole, "currentUser"}};
+            {CurrentUserRole, "currentUser"}, {OverdueRole, "overdueLine"}};
 }
 
 void StaffListModel::setCourseId(const QString& courseId) {
@@ -98,6 +100,7 @@ std::vector<StaffListModel::Row> StaffListModel::buildRows() const {
 
     const std::string currentUserId = notifier()->user() ? notifier()->user()->id : std::string();
     const std::int64_t now = DateTime::nowUtc().toEpochMicros();
+    const GradeByRule rule = notifier()->gradeByRule(m_courseId.toStdString());
 
     rows.reserve(course->staffById().size());
     for (const auto& [userId, enrollment] : course->staffById()) {
@@ -120,6 +123,8 @@ std::vector<StaffListModel::Row> StaffListModel::buildRows() const {
         row.groups = countLine(counts.groups, QLatin1String("groups"));
         const SubmissionQueue queue = course->ungraded(user->id);
         row.ungraded = countLine(int(queue->size()), QLatin1String("ungraded"));
+        row.overdue =
+            countLine(int(rule.overdueCount(*queue, *config, now)), QLatin1String("overdue"));
         row.age = AgeLevel::forQueue(*queue, now);
         row.current = user->id == currentUserId;
         rows.push_back(std::move(row));
@@ -151,7 +156,8 @@ void StaffListModel::sync() {
         const bool shownSame = row.name == fresh.name && row.identity == fresh.identity &&
                                row.assignments == fresh.assignments &&
                                row.students == fresh.students && row.groups == fresh.groups &&
-                               row.ungraded == fresh.ungraded && row.age == fresh.age &&
+                               row.ungraded == fresh.ungraded && row.overdue == fresh.overdue &&
+                               row.age == fresh.age &&
                                row.current == fresh.current;
         row = std::move(fresh);
         if (!shownSame) {

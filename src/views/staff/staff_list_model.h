@@ -38,6 +38,8 @@ public:
         UngradedRole,
         // AgeLevel::Level of the queue's oldest submission.
         AgeLevelRole,
+        // "N overdue": queued work past its grade-by date; empty at 0.
+        OverdueRole,
         // The row is the current user's own.
         CurrentUserRole,
     };
@@ -71,6 +73,7 @@ private:
         QString students;
         QString groups;
         QString ungraded;
+        QString overdue;
         AgeLevel::Level age = AgeLevel::Green;
         bool current = false;
     };
