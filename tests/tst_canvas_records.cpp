@@ -294,7 +294,8 @@ void TestCanvasRecords::readsFields_data() {
     QTest::newRow("course without a time zone") << "course" << QByteArray("{}") << "timeZone"
                                                 << "";
     QTest::newRow("course time zone not text")
-        << "course" << QByteArray(R"({"time_zone":5})") << "timeZone" << "";
+        << "course" << QByteArray(R"({"time_zone":5})") << "timeZone"
+        << "";
     QTest::newRow("course enrollments read")
         << "course" << QByteArray(R"({"enrollments":[{"role":"TaEnrollment"},{}]})")
         << "enrollments"

@@ -602,23 +602,27 @@ void TestConfigFile::gradeByDate_data() {
 
     const QByteArray head = R"({"assignmentId":"1","grading":"single","graderId":"9")";
     const QByteArray stamp = R"(,"changedAt":"2026-12-16T10:20:30.123456Z","changedBy":"9")";
-    QTest::newRow("after the stamp")
-        << head + stamp + R"(,"gradeBy":"2027-01-12"})" << "2027-01-12" << QByteArray();
-    QTest::newRow("unstamped")
-        << head + R"(,"gradeBy":"2027-01-12"})" << "2027-01-12" << QByteArray();
+    QTest::newRow("after the stamp") << head + stamp + R"(,"gradeBy":"2027-01-12"})"
+                                     << "2027-01-12" << QByteArray();
+    QTest::newRow("unstamped") << head + R"(,"gradeBy":"2027-01-12"})"
+                               << "2027-01-12" << QByteArray();
     QTest::newRow("after a newer copy's member")
-        << head + stamp + R"(,"note":[1],"gradeBy":"2027-02-28"})" << "2027-02-28" << QByteArray();
-    QTest::newRow("leap day") << head + R"(,"gradeBy":"2028-02-29"})" << "2028-02-29"
-                              << QByteArray();
+        << head + stamp + R"(,"note":[1],"gradeBy":"2027-02-28"})"
+        << "2027-02-28" << QByteArray();
+    QTest::newRow("leap day") << head + R"(,"gradeBy":"2028-02-29"})"
+                              << "2028-02-29" << QByteArray();
     QTest::newRow("where a plain copy stamping it leaves it")
-        << head + R"(,"gradeBy":"2027-01-12")" + stamp + "}" << "2027-01-12"
-        << head + stamp + R"(,"gradeBy":"2027-01-12"})";
+        << head + R"(,"gradeBy":"2027-01-12")" + stamp + "}"
+        << "2027-01-12" << head + stamp + R"(,"gradeBy":"2027-01-12"})";
     // Not a date this copy reads: kept as it came, as any unknown member.
-    QTest::newRow("no such day") << head + R"(,"gradeBy":"2027-02-29"})" << "" << QByteArray();
-    QTest::newRow("a time, not a date")
-        << head + R"(,"gradeBy":"2027-01-12T00:00:00Z"})" << "" << QByteArray();
-    QTest::newRow("a number") << head + R"(,"gradeBy":20270112})" << "" << QByteArray();
-    QTest::newRow("null") << head + R"(,"gradeBy":null})" << "" << QByteArray();
+    QTest::newRow("no such day") << head + R"(,"gradeBy":"2027-02-29"})"
+                                 << "" << QByteArray();
+    QTest::newRow("a time, not a date") << head + R"(,"gradeBy":"2027-01-12T00:00:00Z"})"
+                                        << "" << QByteArray();
+    QTest::newRow("a number") << head + R"(,"gradeBy":20270112})"
+                              << "" << QByteArray();
+    QTest::newRow("null") << head + R"(,"gradeBy":null})"
+                          << "" << QByteArray();
 }
 
 void TestConfigFile::gradeByDate() {
@@ -627,7 +631,8 @@ void TestConfigFile::gradeByDate() {
     QFETCH(QByteArray, written);
     const QByteArray text = R"({"assignments":{"1":)" + entry + R"(},"students":{},"groups":{}})";
     const QByteArray expected =
-        written.isEmpty() ? text : R"({"assignments":{"1":)" + written + R"(},"students":{},"groups":{}})";
+        written.isEmpty() ? text
+                          : R"({"assignments":{"1":)" + written + R"(},"students":{},"groups":{}})";
     const std::string_view view(text.constData(), std::size_t(text.size()));
     const std::optional<ConfigFile> onePass = ConfigFileReader::tryRead(view);
     QVERIFY(onePass);

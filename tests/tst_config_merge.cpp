@@ -507,8 +507,7 @@ void TestConfigMerge::gradeByChangesTheEntry_data() {
         return json + "}";
     };
     QTest::newRow("two dates, the later set wins")
-        << entry("byStudent", "2027-01-12", "08") << entry("byStudent", "2027-01-20", "09")
-        << true;
+        << entry("byStudent", "2027-01-12", "08") << entry("byStudent", "2027-01-20", "09") << true;
     QTest::newRow("two dates, the earlier set loses")
         << entry("byStudent", "2027-01-12", "09") << entry("byStudent", "2027-01-20", "08")
         << false;
@@ -523,8 +522,7 @@ void TestConfigMerge::gradeByChangesTheEntry_data() {
     QTest::newRow("a date set after the mode change was seen")
         << entry("byGroup", "", "08") << entry("byGroup", "2027-01-12", "09") << true;
     QTest::newRow("same stamp, dates differ: the greater text either way")
-        << entry("byStudent", "2027-01-12", "08") << entry("byStudent", "2027-01-13", "08")
-        << true;
+        << entry("byStudent", "2027-01-12", "08") << entry("byStudent", "2027-01-13", "08") << true;
 }
 
 void TestConfigMerge::gradeByChangesTheEntry() {

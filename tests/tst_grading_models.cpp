@@ -384,9 +384,9 @@ void TestGradingModels::assignmentPageGradeBy() {
     // Due at 22:30 UTC on the 5th: the 6th in Auckland.
     m_notifier->store().setCourses({Course::fromJson(json::parse(
         R"({"id":")" + course + R"(","name":"Fixture","time_zone":"Pacific/Auckland"})"))});
-    info().setAssignmentGroups({json::parse(
-        R"({"name":"Homework","assignments":[{"id":13,"name":"HW 3",)"
-        R"("due_at":"2027-01-05T22:30:00Z"},{"id":12,"name":"HW 2"}]})")});
+    info().setAssignmentGroups(
+        {json::parse(R"({"name":"Homework","assignments":[{"id":13,"name":"HW 3",)"
+                     R"("due_at":"2027-01-05T22:30:00Z"},{"id":12,"name":"HW 2"}]})")});
     const auto gradeBy = [this](const char* id) -> QString {
         const auto& entries = info().configFile().assignments;
         const auto entry = entries.find(id);

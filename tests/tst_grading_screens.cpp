@@ -528,11 +528,11 @@ void TestGradingScreens::gradeByDateInOneUploadEach() {
 
     m_sandbox->clearRequests();
     QVERIFY(m_app->click("defaultGradeBy"));
-    const std::chrono::year_month_day byDefault = rule.dueDatePlus(lab4->dueAt->toEpochMicros(), 14);
+    const std::chrono::year_month_day byDefault =
+        rule.dueDatePlus(lab4->dueAt->toEpochMicros(), 14);
     QTRY_COMPARE(text("gradeByField"),
                  QString::fromStdString(AssignmentGrading::dateText(byDefault)));
-    QCOMPARE(text("gradeByStanding"),
-             GradeByText::forStanding(rule.standing(byDefault, now)));
+    QCOMPARE(text("gradeByStanding"), GradeByText::forStanding(rule.standing(byDefault, now)));
     QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(course31207), 10000);
     QCOMPARE(announces(), 1);
     Json file = uploaded();
@@ -541,8 +541,8 @@ void TestGradingScreens::gradeByDateInOneUploadEach() {
     QCOMPARE(held()->graderId, before ? before->graderId : std::nullopt);
 
     // Three days past, typed.
-    const std::string past = AssignmentGrading::dateText(std::chrono::year_month_day(
-        std::chrono::sys_days(rule.day(now)) - std::chrono::days(3)));
+    const std::string past = AssignmentGrading::dateText(
+        std::chrono::year_month_day(std::chrono::sys_days(rule.day(now)) - std::chrono::days(3)));
     QQuickItem* field = m_app->item("gradeByField");
     field->setProperty("text", QString::fromStdString(past));
     QMetaObject::invokeMethod(field, "editingFinished");

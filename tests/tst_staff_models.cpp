@@ -1021,8 +1021,7 @@ void TestStaffModels::overdueFigures() {
                                     dated(assignmentClaim("36", "undefined", ""), daysAgo(1))},
                                    {studentClaim("56", test::seeded::text::me)}));
     course()->setUngradedSubmissions({
-        submission("34", "56", ago(2 * dayMicros)),
-        submission("34", "57", ago(1 * dayMicros)),
+        submission("34", "56", ago(2 * dayMicros)), submission("34", "57", ago(1 * dayMicros)),
         submission("35", "56", ago(1 * dayMicros)),
         submission("35", "57", ago(1 * dayMicros)), // nobody's, not overdue
         submission("36", "56", ago(1 * dayMicros)), // nobody's, overdue

@@ -307,10 +307,10 @@ void ConfigSync::setGradeBy(const std::string& courseId, const std::string& assi
     const ChangeStamp now = stamp();
     change(courseId, [&](ConfigFile& config) {
         const auto held = config.assignments.find(assignmentId);
-        AssignmentGrading entry = held != config.assignments.end()
-                                      ? held->second
-                                      : AssignmentGrading{assignmentId, Grading::undefined,
-                                                          std::nullopt};
+        AssignmentGrading entry =
+            held != config.assignments.end()
+                ? held->second
+                : AssignmentGrading{assignmentId, Grading::undefined, std::nullopt};
         if (entry.gradeBy == date)
             return;
         entry.gradeBy = date;

@@ -178,9 +178,8 @@ QString SingleCoursePageState::nobodysWorkText() const {
         notifier()
             ->gradeByRule(m_courseId.toStdString())
             .overdueCount(nobodys, course->configFile(), DateTime::nowUtc().toEpochMicros());
-    QString text = count == 1
-                       ? QStringLiteral("1 ungraded submission goes to nobody")
-                       : QStringLiteral("%1 ungraded submissions go to nobody").arg(count);
+    QString text = count == 1 ? QStringLiteral("1 ungraded submission goes to nobody")
+                              : QStringLiteral("%1 ungraded submissions go to nobody").arg(count);
     if (overdue > 0)
         text += count == 1 ? QStringLiteral(", overdue")
                            : QStringLiteral(", %1 of them overdue").arg(overdue);

@@ -97,8 +97,8 @@ void AssignmentPageState::sync() {
                         : std::nullopt;
     const std::optional<std::chrono::year_month_day> gradeBy =
         entry ? entry->gradeBy : std::nullopt;
-    m_gradeByDate = gradeBy ? QString::fromStdString(AssignmentGrading::dateText(*gradeBy))
-                            : QString();
+    m_gradeByDate =
+        gradeBy ? QString::fromStdString(AssignmentGrading::dateText(*gradeBy)) : QString();
     const std::string courseKey = m_courseId.toStdString();
     const GradeByRule::Standing standing =
         notifier() ? notifier()->gradeByRule(courseKey).standing(gradeBy,

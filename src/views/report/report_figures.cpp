@@ -47,7 +47,8 @@ QStringList overdueLines(const CourseInfo& course, const SubmissionList& queue,
     for (const auto& [days, submission] : overdue) {
         const AssignmentPtr assignment = course.assignment(submission->assignmentId);
         lines << QStringLiteral("%1: %2 · %3")
-                     .arg(GradeByText::overdueBy(days), StaffPageState::whoseWork(&course, *submission),
+                     .arg(GradeByText::overdueBy(days),
+                          StaffPageState::whoseWork(&course, *submission),
                           assignment ? QString::fromStdString(assignment->name)
                                      : QString::fromStdString(submission->assignmentId));
     }

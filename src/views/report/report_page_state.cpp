@@ -56,10 +56,9 @@ void ReportPageState::sync() {
     const std::shared_ptr<CourseInfo> course =
         notifier() ? notifier()->courseInfo(m_courseId.toStdString()) : nullptr;
     QString heading = headingFor(course.get(), m_courseId);
-    ReportFigures figures =
-        ReportFigures::of(course.get(), DateTime::nowUtc().toEpochMicros(), QLocale(),
-                          notifier() ? notifier()->gradeByRule(m_courseId.toStdString())
-                                     : GradeByRule());
+    ReportFigures figures = ReportFigures::of(
+        course.get(), DateTime::nowUtc().toEpochMicros(), QLocale(),
+        notifier() ? notifier()->gradeByRule(m_courseId.toStdString()) : GradeByRule());
     QStringList names;
     names.reserve(figures.staff.size());
     for (const ReportWriter::Entry& entry : figures.staff)

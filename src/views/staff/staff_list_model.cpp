@@ -62,10 +62,10 @@ QVariant StaffListModel::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> StaffListModel::roleNames() const {
-    return {{UserIdRole, "userId"},          {NameRole, "name"},
-            {IdentityRole, "identity"},      {AssignmentsRole, "assignmentsLine"},
-            {StudentsRole, "studentsLine"},  {GroupsRole, "groupsLine"},
-            {UngradedRole, "ungradedLine"},  {AgeLevelRole, "ageLevel"},
+    return {{UserIdRole, "userId"},           {NameRole, "name"},
+            {IdentityRole, "identity"},       {AssignmentsRole, "assignmentsLine"},
+            {StudentsRole, "studentsLine"},   {GroupsRole, "groupsLine"},
+            {UngradedRole, "ungradedLine"},   {AgeLevelRole, "ageLevel"},
             {CurrentUserRole, "currentUser"}, {OverdueRole, "overdueLine"}};
 }
 
@@ -157,8 +157,7 @@ void StaffListModel::sync() {
                                row.assignments == fresh.assignments &&
                                row.students == fresh.students && row.groups == fresh.groups &&
                                row.ungraded == fresh.ungraded && row.overdue == fresh.overdue &&
-                               row.age == fresh.age &&
-                               row.current == fresh.current;
+                               row.age == fresh.age && row.current == fresh.current;
         row = std::move(fresh);
         if (!shownSame) {
             const QModelIndex changed = index(int(i));
