@@ -177,6 +177,9 @@ Json CanvasJson::course(const Json& course, qint64 viewerId) const {
         {"course_color", nullptr},
         {"friendly_name", nullptr},
         {"apply_assignment_group_weights", true},
+        // The course's own zone, else the account's default one.
+        {"time_zone",
+         valueOr(course, "time_zone", valueOr(state_.data, "default_time_zone", null))},
     };
     if (viewer.readSis) {
         out["sis_course_id"] = valueOr(course, "sis_course_id", null);

@@ -44,6 +44,8 @@ QString readField(const QString& record, const Json& json, const QString& field)
             return str(c.name);
         if (field == u"enrollments")
             return QString::number(c.enrollments.size());
+        if (field == u"timeZone")
+            return str(c.timeZone);
     } else if (record == u"user") {
         const User u = User::fromJson(json);
         if (field == u"name")
@@ -285,6 +287,15 @@ void TestCanvasRecords::readsFields_data() {
                                            << "<unknown>";
     QTest::newRow("course without enrollments") << "course" << QByteArray("{}") << "enrollments"
                                                 << "0";
+    QTest::newRow("course time zone")
+        << "course" << QByteArray(R"({"time_zone":"Pacific/Auckland"})") << "timeZone"
+        << "Pacific/Auckland";
+    // No zone, or one of another type: the local zone counts, the course reads.
+    QTest::newRow("course without a time zone") << "course" << QByteArray("{}") << "timeZone"
+                                                << "";
+    QTest::newRow("course time zone not text")
+        << "course" << QByteArray(R"({"time_zone":5})") << "timeZone"
+        << "";
     QTest::newRow("course enrollments read")
         << "course" << QByteArray(R"({"enrollments":[{"role":"TaEnrollment"},{}]})")
         << "enrollments"
@@ -593,6 +604,9 @@ void TestCanvasRecords::courseWritesIdAndNameOnly() {
     QCOMPARE(back.id, course.id);
     QCOMPARE(back.name, course.name);
     QVERIFY(back.enrollments.empty());
+    // The zone is kept with the course list, so that days count alike offline.
+    const Course zoned = Course::fromJson(Json::parse(R"({"id":17,"time_zone":"Asia/Tokyo"})"));
+    QCOMPARE(Course::fromJson(zoned.toJson()).timeZone, std::string("Asia/Tokyo"));
 }
 
 void TestCanvasRecords::hasRole_data() {

@@ -3,6 +3,8 @@
 #include "grading/config_file_reader.h"
 
 #include <QtTest>
+#include <algorithm>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <tuple>
@@ -75,6 +77,61 @@ ReadOutcome documentRead(std::string_view text) {
     return outcome([text] { return ConfigFile::fromJson(JsonBodyReader::parse(text)); });
 }
 
+// A copy that reads and writes only the listed members of an assignment's
+// record and keeps every other member after as many listed ones as came
+// before it, as the configuration's form asks of every copy.
+struct PlainEntry {
+    static constexpr std::string_view listed[] = {"assignmentId", "grading", "graderId",
+                                                  "changedAt", "changedBy"};
+    Json known = Json::object();
+    std::vector<std::pair<std::size_t, std::pair<std::string, Json>>> rest;
+
+    static bool isListed(const std::string& name) {
+        return std::find(std::begin(listed), std::end(listed), name) != std::end(listed);
+    }
+    static PlainEntry read(const Json& json) {
+        PlainEntry entry;
+        for (const auto& [name, value] : json.items()) {
+            if (isListed(name))
+                entry.known[name] = value;
+            else
+                entry.rest.push_back({entry.known.size(), {name, value}});
+        }
+        return entry;
+    }
+    Json write() const {
+        Json out = Json::object();
+        std::size_t written = 0;
+        const auto restAt = [&](bool last) {
+            for (const auto& [after, member] : rest)
+                if (after == written || (last && after > written))
+                    out[member.first] = member.second;
+        };
+        restAt(known.empty());
+        for (const std::string_view name : listed) {
+            if (!known.contains(name))
+                continue;
+            out[std::string(name)] = known.at(std::string(name));
+            ++written;
+            restAt(written == known.size());
+        }
+        return out;
+    }
+};
+
+// The whole file through the plain copy, with `edit` applied to the
+// assignments' entries.
+std::string plainRewrite(const std::string& text,
+                         const std::function<void(const std::string&, Json&)>& edit) {
+    Json file = Json::parse(text);
+    for (auto& [key, value] : file["assignments"].items()) {
+        PlainEntry entry = PlainEntry::read(value);
+        edit(key, entry.known);
+        value = entry.write();
+    }
+    return file.dump();
+}
+
 } // namespace
 
 class TestConfigFile : public QObject {
@@ -97,6 +154,9 @@ private Q_SLOTS:
     void readsTextAsTheDocumentReaderDoes();
     void keepsWhatNewerCopiesWrite_data();
     void keepsWhatNewerCopiesWrite();
+    void gradeByDate_data();
+    void gradeByDate();
+    void aPlainCopyKeepsTheGradeByDate();
 };
 
 void TestConfigFile::writesTheCompactFileByteForByte() {
@@ -533,6 +593,90 @@ void TestConfigFile::keepsWhatNewerCopiesWrite() {
     QCOMPARE(reread.assignments.at("1").grading, Grading::byStudent);
     QVERIFY(!reread.assignments.at("1").newerGrading);
     QCOMPARE(reread.assignments.at("1").unknown, newer.unknown);
+}
+
+void TestConfigFile::gradeByDate_data() {
+    QTest::addColumn<QByteArray>("entry");   // the assignment "1"'s record
+    QTest::addColumn<QString>("date");       // read, or empty
+    QTest::addColumn<QByteArray>("written"); // written back, when it is not `entry`
+
+    const QByteArray head = R"({"assignmentId":"1","grading":"single","graderId":"9")";
+    const QByteArray stamp = R"(,"changedAt":"2026-12-16T10:20:30.123456Z","changedBy":"9")";
+    QTest::newRow("after the stamp") << head + stamp + R"(,"gradeBy":"2027-01-12"})"
+                                     << "2027-01-12" << QByteArray();
+    QTest::newRow("unstamped") << head + R"(,"gradeBy":"2027-01-12"})"
+                               << "2027-01-12" << QByteArray();
+    QTest::newRow("after a newer copy's member")
+        << head + stamp + R"(,"note":[1],"gradeBy":"2027-02-28"})"
+        << "2027-02-28" << QByteArray();
+    QTest::newRow("leap day") << head + R"(,"gradeBy":"2028-02-29"})"
+                              << "2028-02-29" << QByteArray();
+    QTest::newRow("where a plain copy stamping it leaves it")
+        << head + R"(,"gradeBy":"2027-01-12")" + stamp + "}"
+        << "2027-01-12" << head + stamp + R"(,"gradeBy":"2027-01-12"})";
+    // Not a date this copy reads: kept as it came, as any unknown member.
+    QTest::newRow("no such day") << head + R"(,"gradeBy":"2027-02-29"})"
+                                 << "" << QByteArray();
+    QTest::newRow("a time, not a date") << head + R"(,"gradeBy":"2027-01-12T00:00:00Z"})"
+                                        << "" << QByteArray();
+    QTest::newRow("a number") << head + R"(,"gradeBy":20270112})"
+                              << "" << QByteArray();
+    QTest::newRow("null") << head + R"(,"gradeBy":null})"
+                          << "" << QByteArray();
+}
+
+void TestConfigFile::gradeByDate() {
+    QFETCH(QByteArray, entry);
+    QFETCH(QString, date);
+    QFETCH(QByteArray, written);
+    const QByteArray text = R"({"assignments":{"1":)" + entry + R"(},"students":{},"groups":{}})";
+    const QByteArray expected =
+        written.isEmpty() ? text
+                          : R"({"assignments":{"1":)" + written + R"(},"students":{},"groups":{}})";
+    const std::string_view view(text.constData(), std::size_t(text.size()));
+    const std::optional<ConfigFile> onePass = ConfigFileReader::tryRead(view);
+    QVERIFY(onePass);
+    const ConfigFile document = ConfigFile::fromJson(JsonBodyReader::parse(view));
+    QVERIFY(*onePass == document);
+
+    const AssignmentGrading& read = onePass->assignments.at("1");
+    QCOMPARE(read.gradeBy ? QString::fromStdString(AssignmentGrading::dateText(*read.gradeBy))
+                          : QString(),
+             date);
+    QCOMPARE(read.unknown.contains("gradeBy"), date.isEmpty());
+    QCOMPARE(read.graderId, std::optional<std::string>("9"));
+    QCOMPARE(QByteArray::fromStdString(onePass->toText()), expected);
+    QCOMPARE(QByteArray::fromStdString(document.toJson().dump()), expected);
+}
+
+// A copy that knows only the listed members reads this copy's file, changes
+// graders and writes it back: the dates come back unchanged, whichever entry
+// it stamped.
+void TestConfigFile::aPlainCopyKeepsTheGradeByDate() {
+    ConfigFile config;
+    AssignmentGrading stamped{"1", Grading::single, "9", ChangeStamp{1'797'416'430'123'456, "9"}};
+    stamped.gradeBy = std::chrono::year(2027) / 1 / 12;
+    AssignmentGrading unstamped{"2", Grading::byStudent, std::nullopt};
+    unstamped.gradeBy = std::chrono::year(2027) / 2 / 1;
+    config.assignments.insert_or_assign("1", stamped);
+    config.assignments.insert_or_assign("2", unstamped);
+    config.assignments.insert_or_assign("3", AssignmentGrading{"3", Grading::byGroup, "7"});
+
+    const std::string plain = plainRewrite(config.toText(), [](const std::string&, Json& known) {
+        known["graderId"] = "12";
+        known["changedAt"] = "2026-12-17T08:00:00.000000Z";
+        known["changedBy"] = "12";
+    });
+    const ConfigFile reread = ConfigFile::fromText(plain);
+    QCOMPARE(reread.assignments.size(), std::size_t(3));
+    for (const auto& [key, record] : reread.assignments) {
+        QCOMPARE(record.graderId, std::optional<std::string>("12"));
+        QVERIFY(record.stamp);
+        QCOMPARE(record.gradeBy, config.assignments.at(key).gradeBy);
+        QVERIFY(record.unknown.empty());
+    }
+    // Written here again, the plain copy reads the same file back.
+    QCOMPARE(plainRewrite(reread.toText(), [](const std::string&, Json&) {}), reread.toText());
 }
 
 QTEST_GUILESS_MAIN(TestConfigFile)

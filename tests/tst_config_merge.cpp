@@ -71,6 +71,8 @@ private Q_SLOTS:
     void keyOrderAndTakeoversAcrossMaps();
     void keepsTopLevelMembersOfNewerCopies();
     void joinConvergesInAnyOrder();
+    void gradeByChangesTheEntry_data();
+    void gradeByChangesTheEntry();
     void mergesManyEntriesQuickly();
 };
 
@@ -365,11 +367,14 @@ void TestConfigMerge::joinConvergesInAnyOrder() {
             ConfigFile& copy = copies[pick(copies.size())];
             const std::string key = std::to_string(pick(4));
             switch (pick(3)) {
-            case 0:
-                copy.assignments.insert_or_assign(
-                    key, AssignmentGrading{key, allGradings[pick(allGradings.size())],
-                                           graders[pick(4)], randomStamp()});
+            case 0: {
+                AssignmentGrading entry{key, allGradings[pick(allGradings.size())],
+                                        graders[pick(4)], randomStamp()};
+                if (const std::size_t day = pick(3))
+                    entry.gradeBy = std::chrono::year(2027) / 1 / unsigned(day);
+                copy.assignments.insert_or_assign(key, entry);
                 break;
+            }
             case 1:
                 copy.students.insert_or_assign(
                     key, StudentGrading{key, graders[pick(4)], randomStamp()});
@@ -486,6 +491,57 @@ void TestConfigMerge::mergesManyEntriesQuickly() {
     QVERIFY(result.serverLacks);
     // Far more than it takes; anything slower than linear needs many seconds.
     QVERIFY2(elapsed < 1000, "the merge is too slow");
+}
+
+void TestConfigMerge::gradeByChangesTheEntry_data() {
+    QTest::addColumn<QByteArray>("mine");   // the assignment "1" here
+    QTest::addColumn<QByteArray>("theirs"); // and on another copy
+    QTest::addColumn<bool>("theirsWins");
+
+    const auto entry = [](const char* grading, const char* date, const char* hour) -> QByteArray {
+        QByteArray json = QByteArray(R"({"assignmentId":"1","grading":")") + grading +
+                          R"(","graderId":null,"changedAt":"2026-12-16T)" + hour +
+                          R"(:00:00.000000Z","changedBy":"11")";
+        if (*date)
+            json += QByteArray(R"(,"gradeBy":")") + date + "\"";
+        return json + "}";
+    };
+    QTest::newRow("two dates, the later set wins")
+        << entry("byStudent", "2027-01-12", "08") << entry("byStudent", "2027-01-20", "09") << true;
+    QTest::newRow("two dates, the earlier set loses")
+        << entry("byStudent", "2027-01-12", "09") << entry("byStudent", "2027-01-20", "08")
+        << false;
+    QTest::newRow("a date cleared later")
+        << entry("byStudent", "2027-01-12", "08") << entry("byStudent", "", "09") << true;
+    // Per entry the later change wins: a date set without the mode changed
+    // meanwhile carries the mode its copy showed.
+    QTest::newRow("a mode change, then a date set elsewhere")
+        << entry("byGroup", "", "08") << entry("byStudent", "2027-01-12", "09") << true;
+    QTest::newRow("a date set, then the mode changed elsewhere")
+        << entry("byStudent", "2027-01-12", "08") << entry("byGroup", "", "09") << true;
+    QTest::newRow("a date set after the mode change was seen")
+        << entry("byGroup", "", "08") << entry("byGroup", "2027-01-12", "09") << true;
+    QTest::newRow("same stamp, dates differ: the greater text either way")
+        << entry("byStudent", "2027-01-12", "08") << entry("byStudent", "2027-01-13", "08") << true;
+}
+
+void TestConfigMerge::gradeByChangesTheEntry() {
+    QFETCH(QByteArray, mine);
+    QFETCH(QByteArray, theirs);
+    QFETCH(bool, theirsWins);
+    ConfigFile here;
+    here.assignments["1"] = AssignmentGrading::fromJson(Json::parse(mine.toStdString()));
+    ConfigFile there;
+    there.assignments["1"] = AssignmentGrading::fromJson(Json::parse(theirs.toStdString()));
+    const AssignmentGrading& winner = (theirsWins ? there : here).assignments.at("1");
+
+    QCOMPARE(ConfigMerge::join(here, there).assignments.at("1"), winner);
+    QCOMPARE(ConfigMerge::join(there, here).assignments.at("1"), winner);
+    const ConfigMerge::Result result =
+        ConfigMerge::mergeDownload(here, there, kFileTime + 12 * kHour, "11");
+    QCOMPARE(result.merged.assignments.at("1"), winner);
+    QCOMPARE(result.heldChanged, theirsWins);
+    QCOMPARE(result.serverLacks, !theirsWins);
 }
 
 QTEST_GUILESS_MAIN(TestConfigMerge)

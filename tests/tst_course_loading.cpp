@@ -169,12 +169,13 @@ void TestCourseLoading::listsTaughtCoursesSorted() {
     for (const Course& c : courses)
         QVERIFY(teacher->courseInfo(c.id));
 
-    // The list is saved without enrollments.
+    // The list is saved without enrollments, with the course's time zone.
     QFile file(teacher->localFile());
     QVERIFY(file.open(QIODevice::ReadOnly));
     const Json saved = Json::parse(file.readAll().toStdString());
     QCOMPARE(saved["courses"].size(), courses.size());
-    QCOMPARE(saved["courses"][0].dump(), std::string(R"({"id":"9","name":"Copy 9"})"));
+    QCOMPARE(saved["courses"][0].dump(),
+             std::string(R"({"id":"9","name":"Copy 9","time_zone":"Europe/Amsterdam"})"));
 }
 
 void TestCourseLoading::keepsCoursesByEnrollmentType_data() {

@@ -204,6 +204,7 @@ private Q_SLOTS:
     void assignmentPageEntries();
     void assignmentPageControls_data();
     void assignmentPageControls();
+    void assignmentPageGradeBy();
     void groupSetNote_data();
     void groupSetNote();
     void nobodysWorkNamesTheMissingGroupSet();
@@ -407,6 +408,79 @@ void TestGradingModels::assignmentPageControls() {
     QCOMPARE(int(entry->second.grading), grading);
     QCOMPARE(QString::fromStdString(entry->second.graderId.value_or("")), graderId);
     QCOMPARE(page.gradingIndex(), marked);
+}
+
+// The grade-by date: typed, set in one step from the due date and the
+// course's days (in the course's zone, kept per course on this computer),
+// cleared; each a change of the entry that leaves its mode alone and that
+// Undo takes back.
+void TestGradingModels::assignmentPageGradeBy() {
+    start(true); // changes are stamped with the user
+    // Due at 22:30 UTC on the 5th: the 6th in Auckland.
+    m_notifier->store().setCourses({Course::fromJson(json::parse(
+        R"({"id":")" + course + R"(","name":"Fixture","time_zone":"Pacific/Auckland"})"))});
+    info().setAssignmentGroups(
+        {json::parse(R"({"name":"Homework","assignments":[{"id":13,"name":"HW 3",)"
+                     R"("due_at":"2027-01-05T22:30:00Z"},{"id":12,"name":"HW 2"}]})")});
+    const auto gradeBy = [this](const char* id) -> QString {
+        const auto& entries = info().configFile().assignments;
+        const auto entry = entries.find(id);
+        if (entry == entries.end() || !entry->second.gradeBy)
+            return {};
+        return QString::fromStdString(AssignmentGrading::dateText(*entry->second.gradeBy));
+    };
+    AssignmentPageState page;
+    page.setCourseId(QString::fromStdString(course));
+    page.setAssignmentId("13");
+    QVERIFY(page.hasDueDate());
+    QCOMPARE(page.gradeByDays(), 14);
+    QCOMPARE(page.gradeByDate(), QString());
+
+    page.useDefaultGradeBy();
+    QCOMPARE(gradeBy("13"), QString("2027-01-20"));
+    QCOMPARE(page.gradeByDate(), QString("2027-01-20"));
+    const AssignmentGrading& entry = info().configFile().assignments.at("13");
+    QCOMPARE(entry.grading, Grading::single);
+    QCOMPARE(entry.graderId, std::optional<std::string>("50419"));
+    QVERIFY(entry.stamp && entry.stamp->changedBy == me);
+
+    // A mode chosen afterwards keeps the date.
+    page.chooseGrading(int(Grading::byStudent));
+    QCOMPARE(info().configFile().assignments.at("13").grading, Grading::byStudent);
+    QCOMPARE(gradeBy("13"), QString("2027-01-20"));
+
+    // The course's days, chosen once, count from then on, for this course only.
+    page.setGradeByDays(7);
+    QCOMPARE(page.gradeByDays(), 7);
+    QCOMPARE(m_notifier->gradeByDays("other course"), 14);
+    QCOMPARE(Preferences::fromJson(m_notifier->prefs()->toJson()).gradeByDays,
+             (std::map<std::string, int>{{course, 7}}));
+    page.useDefaultGradeBy();
+    QCOMPARE(gradeBy("13"), QString("2027-01-13"));
+
+    QVERIFY(!page.setGradeBy("2027-02-30"));
+    QVERIFY(!page.setGradeBy("13/01/2027"));
+    QCOMPARE(gradeBy("13"), QString("2027-01-13"));
+    QVERIFY(page.setGradeBy(" 2027-03-01 "));
+    QCOMPARE(gradeBy("13"), QString("2027-03-01"));
+    QVERIFY(m_notifier->sync().canUndo(course));
+    m_notifier->sync().undo(course);
+    QCOMPARE(gradeBy("13"), QString("2027-01-13"));
+    QCOMPARE(info().configFile().assignments.at("13").grading, Grading::byStudent);
+
+    page.clearGradeBy();
+    QCOMPARE(gradeBy("13"), QString());
+    QCOMPARE(page.gradeByText(), QString());
+    QCOMPARE(info().configFile().assignments.at("13").grading, Grading::byStudent);
+
+    // Without a due date the default does nothing; a date typed keeps the mode.
+    page.setAssignmentId("12");
+    QVERIFY(!page.hasDueDate());
+    page.useDefaultGradeBy();
+    QCOMPARE(gradeBy("12"), QString());
+    QVERIFY(page.setGradeBy("2027-01-12"));
+    QCOMPARE(gradeBy("12"), QString("2027-01-12"));
+    QCOMPARE(info().configFile().assignments.at("12").grading, Grading::undefined);
 }
 
 void TestGradingModels::groupSetNote_data() {

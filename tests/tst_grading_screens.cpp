@@ -8,10 +8,13 @@
 #include "screen_fixture.h"
 #include "seeded_ids.h"
 #include "views/components/tree_list_model.h"
+#include "views/components/grade_by_text.h"
 
 #include <QDateTime>
 #include <QLocale>
+#include <QQmlExpression>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtTest>
 
@@ -44,6 +47,7 @@ private Q_SLOTS:
     void assignmentSetToSingleGrader();
     void assignmentPageShowsDueDateAndWork();
     void groupModeInOneUploadAndUndo();
+    void gradeByDateInOneUploadEach();
     void claimAndReleaseStudent();
     void claimAndReleaseGroup();
     void sectionsShownWhereSeveral();
@@ -559,6 +563,80 @@ void TestGradingScreens::groupModeInOneUploadAndUndo() {
                                              ? std::string("-")
                                              : file["assignments"][id]["graderId"].get<std::string>())),
                  before[id]);
+}
+
+// The page's "Grade by" date: the due date plus the course's 14 days in one
+// step, a date typed, a date cleared; each one change and one upload, the
+// mode left alone; a date past shows as overdue in the error colour.
+void TestGradingScreens::gradeByDateInOneUploadEach() {
+    openCourse();
+    const std::string course31207 = courseId.toStdString();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(course31207), 10000);
+    const auto announces = [&] {
+        int count = 0;
+        for (const auto& request : m_sandbox->requests())
+            count += request.method == "POST" && request.path.endsWith(u"/31207/files");
+        return count;
+    };
+    const auto held = [&]() -> std::optional<AssignmentGrading> {
+        const auto& modes = course().configFile().assignments;
+        const auto entry = modes.find("183348");
+        return entry == modes.end() ? std::nullopt : std::optional(entry->second);
+    };
+    const std::optional<AssignmentGrading> before = held();
+    const AssignmentPtr lab4 = course().assignment("183348");
+    QVERIFY(lab4 && lab4->dueAt);
+    // The seeded course counts its days in Amsterdam.
+    const GradeByRule rule("Europe/Amsterdam");
+    const std::int64_t now = DateTime::nowUtc().toEpochMicros();
+
+    QVERIFY(m_app->click("assignmentsExpander_Labs"));
+    QVERIFY(m_app->click("assignmentRow_183348"));
+    QTRY_COMPARE(m_app->currentTitle(), QString("Lab 4: Profiling"));
+    QCOMPARE(text("defaultGradeBy"), QString("Due date + 14 days"));
+    QCOMPARE(text("gradeByStanding"), QString());
+
+    m_sandbox->clearRequests();
+    QVERIFY(m_app->click("defaultGradeBy"));
+    const std::chrono::year_month_day byDefault =
+        rule.dueDatePlus(lab4->dueAt->toEpochMicros(), 14);
+    QTRY_COMPARE(text("gradeByField"),
+                 QString::fromStdString(AssignmentGrading::dateText(byDefault)));
+    QCOMPARE(text("gradeByStanding"), GradeByText::forStanding(rule.standing(byDefault, now)));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(course31207), 10000);
+    QCOMPARE(announces(), 1);
+    Json file = uploaded();
+    QCOMPARE(file["assignments"]["183348"]["gradeBy"], AssignmentGrading::dateText(byDefault));
+    QCOMPARE(held()->grading, before ? before->grading : Grading::undefined);
+    QCOMPARE(held()->graderId, before ? before->graderId : std::nullopt);
+
+    // Three days past, typed.
+    const std::string past = AssignmentGrading::dateText(
+        std::chrono::year_month_day(std::chrono::sys_days(rule.day(now)) - std::chrono::days(3)));
+    QQuickItem* field = m_app->item("gradeByField");
+    field->setProperty("text", QString::fromStdString(past));
+    QMetaObject::invokeMethod(field, "editingFinished");
+    QTRY_COMPARE(text("gradeByStanding"), QString("overdue by 3 days"));
+    QQuickWindow* window = m_app->window();
+    QQmlExpression errorColour(qmlContext(window), window, QStringLiteral("Theme.error"));
+    QCOMPARE(m_app->item("gradeByStanding")->property("color").value<QColor>(),
+             errorColour.evaluate().value<QColor>());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(course31207), 10000);
+    QCOMPARE(announces(), 2);
+    QCOMPARE(uploaded()["assignments"]["183348"]["gradeBy"], past);
+
+    // Not a date: said so, nothing stored.
+    field->setProperty("text", QString("31/01/2027"));
+    QMetaObject::invokeMethod(field, "editingFinished");
+    QTRY_COMPARE(text("gradeByStanding"), QString("Not a date: type it as 2027-01-12"));
+    QCOMPARE(AssignmentGrading::dateText(*held()->gradeBy), past);
+
+    QVERIFY(m_app->click("clearGradeBy"));
+    QTRY_COMPARE(text("gradeByField"), QString());
+    QVERIFY(!held()->gradeBy);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(course31207), 10000);
+    QCOMPARE(announces(), 3);
+    QVERIFY(!uploaded()["assignments"]["183348"].contains("gradeBy"));
 }
 
 // The groups panel lists one group set at a time, and its split divides

@@ -434,6 +434,7 @@ void TestSandbox::callsAnswerWithCanvasShapes_data() {
                              << QStringList{"#7",
                                             is("/0/id", bigCourse),
                                             "/0/name=\"Software Engineering 2026\"",
+                                            "/0/time_zone=\"Europe/Amsterdam\"",
                                             "/0/enrollments#1",
                                             "/0/enrollments/0/type=\"teacher\"",
                                             "/0/enrollments/0/role=\"TeacherEnrollment\"",

@@ -14,6 +14,8 @@
 #include "app/server_info_notifier.h"
 #include "views/staff/staff_list_model.h"
 #include "views/staff/staff_page_state.h"
+#include "views/course/single_course_page_state.h"
+#include "views/components/grade_by_text.h"
 #include "url_catcher.h"
 #include "seeded_ids.h"
 
@@ -236,6 +238,7 @@ private Q_SLOTS:
     void pdfLayout_data();
     void pdfLayout();
     void reportFigures();
+    void overdueFigures();
     void reportWithoutStaff();
     void reportDates_data();
     void pdfEmoji();
@@ -1260,6 +1263,68 @@ void TestStaffModels::pdfChart() {
              qPrintable(QString("%1 %2").arg(thea.red).arg(thea.length)));
     QCOMPARE(ada.red, 0);
     QCOMPARE(grace.length, 0);
+}
+
+// Work past its grade-by date, counted the same on the staff panel, the
+// queue page, the report and the nobody's work banner: Essay's date was three
+// days ago, Quiz's is today (not overdue), Lab's yesterday.
+void TestStaffModels::overdueFigures() {
+    start();
+    const std::int64_t now = DateTime::nowUtc().toEpochMicros();
+    const GradeByRule local;
+    const auto daysAgo = [&](int days) {
+        return AssignmentGrading::dateText(std::chrono::year_month_day(
+            std::chrono::sys_days(local.day(now)) - std::chrono::days(days)));
+    };
+    const auto dated = [](QByteArray claim, const std::string& date) -> QByteArray {
+        claim.chop(1);
+        return claim + R"(,"gradeBy":")" + QByteArray::fromStdString(date) + "\"}";
+    };
+    course()->setAssignmentGroups({json::parse(
+        R"({"name":"Homework","assignments":[{"id":34,"name":"Essay"},{"id":35,"name":"Quiz"},)"
+        R"({"id":36,"name":"Lab"}]})")});
+    course()->setConfigFile(config({dated(assignmentClaim("34", "single", "501"), daysAgo(3)),
+                                    dated(assignmentClaim("35", "byStudent", ""), daysAgo(0)),
+                                    dated(assignmentClaim("36", "undefined", ""), daysAgo(1))},
+                                   {studentClaim("56", test::seeded::text::me)}));
+    course()->setUngradedSubmissions({
+        submission("34", "56", ago(2 * dayMicros)), submission("34", "57", ago(1 * dayMicros)),
+        submission("35", "56", ago(1 * dayMicros)),
+        submission("35", "57", ago(1 * dayMicros)), // nobody's, not overdue
+        submission("36", "56", ago(1 * dayMicros)), // nobody's, overdue
+    });
+
+    StaffListModel staff;
+    staff.setCourseId("12");
+    QCOMPARE(column(staff, StaffListModel::OverdueRole), QStringList({"2 overdue", "", ""}));
+
+    StaffPageState queue;
+    queue.setCourseId("12");
+    queue.setMember(staff.memberAt(rowOf(staff, "501")));
+    QCOMPARE(column(queue, StaffPageState::GradeByRole),
+             QStringList({"overdue by 3 days", "overdue by 3 days"}));
+    QCOMPARE(column(queue, StaffPageState::OverdueRole), QStringList({"true", "true"}));
+    queue.setMember(staff.memberAt(rowOf(staff, test::seeded::text::me)));
+    const QString today = GradeByText::shortDate(local.day(now));
+    QCOMPARE(column(queue, StaffPageState::GradeByRole), QStringList({"grade by " + today}));
+    QCOMPARE(column(queue, StaffPageState::OverdueRole), QStringList({"false"}));
+
+    const ReportFigures figures = ReportFigures::of(course().get(), now, QLocale(), local);
+    QCOMPARE(figures.staff[0].details.mid(2),
+             QStringList({"Overdue: 2", "overdue by 3 days: Bea Student (bea) · Essay",
+                          "overdue by 3 days: Carl Student (carl) · Essay"}));
+    QCOMPARE(figures.staff[1].details.size(), 2); // nothing overdue: no overdue lines
+
+    SingleCoursePageState page;
+    page.setCourseId("12");
+    QCOMPARE(page.nobodysWorkText(),
+             QString("2 ungraded submissions go to nobody, 1 of them overdue"));
+
+    // The days count in the course's zone, as the course list names it.
+    QCOMPARE(m_notifier->gradeByRule("12").zone(), QTimeZone::systemTimeZone());
+    m_notifier->store().setCourses(
+        {Course::fromJson(json::parse(R"({"id":12,"name":"P1","time_zone":"Pacific/Auckland"})"))});
+    QCOMPARE(m_notifier->gradeByRule("12").zone().id(), QByteArray("Pacific/Auckland"));
 }
 
 // Staff are what the report is about: without them the document holds its

@@ -7,12 +7,15 @@
 #include "screen_fixture.h"
 #include "seeded_ids.h"
 #include "url_catcher.h"
+#include "course/grade_by_rule.h"
 
 #include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QQmlExpression>
+#include <QQuickWindow>
 #include <QQuickStyle>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtTest>
@@ -77,6 +80,7 @@ private Q_SLOTS:
     void cleanup();
 
     void staffPanelAndQueue();
+    void overdueOnPanelAndQueue();
     void rowsByNameDirection();
     void reportSaveAndReload();
     void ungradedFiguresAgree();
@@ -225,6 +229,38 @@ void TestStaffScreens::staffPanelAndQueue() {
     QVERIFY(isShown(m_app->item("claimedGroups")));
     QVERIFY(!isShown(m_app->item("claimedStudents")));
     QVERIFY(!isShown(m_app->item("claimedAssignments")));
+}
+
+// Work past its grade-by date: counted on the staff row, and named on the
+// queue's row in the theme's error colour.
+void TestStaffScreens::overdueOnPanelAndQueue() {
+    openCourse();
+    const SubmissionList queue = *course()->ungraded(me.toStdString());
+    const SubmissionPtr oldest = *std::min_element(
+        queue.begin(), queue.end(), [](const SubmissionPtr& a, const SubmissionPtr& b) {
+            return a->submittedAt.toEpochMicros() < b->submittedAt.toEpochMicros();
+        });
+    const auto overdue = std::count_if(queue.begin(), queue.end(), [&](const SubmissionPtr& s) {
+        return s->assignmentId == oldest->assignmentId;
+    });
+    QVERIFY(!isShown(m_app->item("staffOverdue_" + me)));
+    // Due three days ago in the course's days.
+    const GradeByRule rule("Europe/Amsterdam");
+    m_app->notifier().setGradeBy(
+        courseId.toStdString(), oldest->assignmentId,
+        std::chrono::year_month_day(
+            std::chrono::sys_days(rule.day(DateTime::nowUtc().toEpochMicros())) -
+            std::chrono::days(3)));
+    QTRY_COMPARE(textOf("staffOverdue_" + me), QString::number(overdue) + " overdue");
+
+    QVERIFY(m_app->click("staffRow_" + me));
+    settle("staffPage");
+    QTRY_VERIFY(m_app->item("queueRowGradeBy_0"));
+    QCOMPARE(textOf("queueRowGradeBy_0"), QString("overdue by 3 days"));
+    QQuickWindow* window = m_app->window();
+    QQmlExpression errorColour(qmlContext(window), window, QStringLiteral("Theme.error"));
+    QCOMPARE(m_app->item("queueRowGradeBy_0")->property("color").value<QColor>(),
+             errorColour.evaluate().value<QColor>());
 }
 
 // "Ungraded" is one figure per staff member on every screen: the staff

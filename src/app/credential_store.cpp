@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <qt6keychain/keychain.h>
@@ -216,6 +217,23 @@ void CredentialStore::setOpened(const std::string& courseId, const QDateTime& wh
     if (!m_prefs)
         m_prefs = Preferences{};
     m_prefs->opened[courseId] = when.toUTC().toString(Qt::ISODate).toStdString();
+}
+
+int CredentialStore::gradeByDays(const std::string& courseId) const {
+    if (m_prefs)
+        if (const auto it = m_prefs->gradeByDays.find(courseId); it != m_prefs->gradeByDays.end())
+            return it->second;
+    return Preferences::defaultGradeByDays;
+}
+
+bool CredentialStore::setGradeByDays(const std::string& courseId, int days) {
+    days = std::clamp(days, 0, Preferences::maxGradeByDays);
+    if (gradeByDays(courseId) == days)
+        return false;
+    if (!m_prefs)
+        m_prefs = Preferences{};
+    m_prefs->gradeByDays[courseId] = days;
+    return true;
 }
 
 void CredentialStore::setCourses(std::vector<Course> courses) {

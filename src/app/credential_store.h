@@ -98,6 +98,12 @@ public:
     // Records that the course's page opened at `when`; saving is the caller's.
     void setOpened(const std::string& courseId, const QDateTime& when);
     void setCourses(std::vector<Course> courses);
+    // The course's days from the due date to the grade-by date, as last
+    // chosen here; Preferences::defaultGradeByDays while never chosen.
+    int gradeByDays(const std::string& courseId) const;
+    // False when nothing changed; the count is kept within 0 and
+    // Preferences::maxGradeByDays.
+    bool setGradeByDays(const std::string& courseId, int days);
 
     // Takes both values at once (null included), so requests use them from
     // now on, then stores those that are not null: the host in the settings,

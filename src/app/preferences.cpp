@@ -1,5 +1,7 @@
 #include "app/preferences.h"
 
+#include <cstdint>
+
 namespace velmora {
 
 Preferences Preferences::fromJson(const Json& json) {
@@ -29,6 +31,13 @@ Preferences Preferences::fromJson(const Json& json) {
             prefs.opened[id] = when.get<std::string>();
         }
     }
+    // A choice that is not a day count within reach is left out, not a
+    // reason to set the whole file aside.
+    if (const Json* days = json::member(json, "gradeByDays"); days && days->is_object())
+        for (const auto& [courseId, value] : days->items())
+            if (value.is_number_integer() && value.get<std::int64_t>() >= 0 &&
+                value.get<std::int64_t>() <= maxGradeByDays)
+                prefs.gradeByDays[courseId] = value.get<int>();
     return prefs;
 }
 
@@ -43,6 +52,8 @@ Json Preferences::toJson() const {
         for (const auto& [id, when] : opened)
             openedList[id] = when;
     }
+    if (!gradeByDays.empty())
+        json["gradeByDays"] = gradeByDays;
     return json;
 }
 

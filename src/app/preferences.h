@@ -17,6 +17,11 @@ struct Preferences {
     // Course id to when its page last opened, as Canvas writes times
     // ("2026-03-01T17:45:12Z").
     std::map<std::string, std::string> opened;
+    // Per course id, how many days after the due date work is to be graded
+    // by, as last chosen on this computer ("gradeByDays", when any is set).
+    std::map<std::string, int> gradeByDays;
+    static constexpr int defaultGradeByDays = 14;
+    static constexpr int maxGradeByDays = 365;
 
     // Both "courses" and "favorites" must be present, "opened" may be
     // missing; throws FormatError naming the key at fault.

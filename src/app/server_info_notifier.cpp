@@ -129,6 +129,20 @@ void ServerInfoNotifier::setFavorite(const std::string& courseId) {
     Q_EMIT changed();
 }
 
+void ServerInfoNotifier::setGradeByDays(const std::string& courseId, int days) {
+    if (!m_store->setGradeByDays(courseId, days))
+        return;
+    startSave();
+    Q_EMIT changed();
+}
+
+GradeByRule ServerInfoNotifier::gradeByRule(const std::string& courseId) const {
+    for (const Course& course : courses())
+        if (course.id == courseId)
+            return GradeByRule(course.timeZone);
+    return GradeByRule();
+}
+
 void ServerInfoNotifier::clearFavorite(const std::string& courseId) {
     m_store->removeFavorite(courseId);
     startSave();

@@ -7,6 +7,7 @@
 #include "sync/config_sync.h"
 #include "course/course_info.h"
 #include "course/course_loader.h"
+#include "course/grade_by_rule.h"
 #include "app/course_keeper.h"
 #include "app/credential_store.h"
 #include "support/id_map.h"
@@ -109,6 +110,11 @@ public:
     void setFavorite(const std::string& courseId);
     // Removes the first occurrence of the id, starts a save, notifies.
     void clearFavorite(const std::string& courseId);
+    // See CredentialStore::gradeByDays; setting one starts a save and notifies.
+    int gradeByDays(const std::string& courseId) const { return m_store->gradeByDays(courseId); }
+    void setGradeByDays(const std::string& courseId, int days);
+    // The course's calendar, in its time zone as the course list gave it.
+    GradeByRule gradeByRule(const std::string& courseId) const;
 
     // Takes both values at once (null included), then stores those that are
     // not null: the host in the settings, the token in the system keyring;
@@ -241,6 +247,10 @@ public:
     void setGrading(const std::string& courseId, const std::string& assignmentId,
                     AssignmentGrading grading) {
         m_sync->setGrading(courseId, assignmentId, std::move(grading));
+    }
+    void setGradeBy(const std::string& courseId, const std::string& assignmentId,
+                    std::optional<std::chrono::year_month_day> date) {
+        m_sync->setGradeBy(courseId, assignmentId, date);
     }
     void setGroupGrading(const std::string& courseId, const std::string& groupId,
                          GroupGrading grading) {

@@ -6,6 +6,7 @@
 #include "grading/unknown_members.h"
 
 #include <array>
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -22,6 +23,11 @@ struct AssignmentGrading {
     // written back as it came.
     std::optional<std::string> newerGrading = std::nullopt;
     UnknownMembers unknown = {};
+    // The day by which the assignment's work should be graded: the extra
+    // member "gradeBy" ("2027-01-12"), written after the listed members and
+    // those of other copies. Copies that do not read it keep it as any
+    // unknown member; one that is not such a date stays among `unknown`.
+    std::optional<std::chrono::year_month_day> gradeBy = std::nullopt;
 
     static AssignmentGrading fromJson(const Json& json);
     Json toJson() const;
@@ -29,6 +35,13 @@ struct AssignmentGrading {
     // The members this record reads, in the order it writes them.
     static constexpr std::array<std::string_view, 5> members = {
         "assignmentId", "grading", "graderId", "changedAt", "changedBy"};
+
+    static constexpr std::string_view gradeByMember = "gradeBy";
+    // A calendar date as "gradeBy" holds it: YYYY-MM-DD, nothing else.
+    static std::optional<std::chrono::year_month_day> parseDate(std::string_view text);
+    static std::string dateText(std::chrono::year_month_day date);
+    // Moves a well-formed "gradeBy" out of `unknown` into `gradeBy`.
+    void takeGradeBy();
 
     // Equal in the members other copies read, whatever the stamps.
     bool sameValue(const AssignmentGrading& other) const;

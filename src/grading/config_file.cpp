@@ -223,6 +223,10 @@ void appendEntry(std::string& out, const AssignmentGrading& entry) {
         appendString(out, gradingName(entry.grading));
     entry.unknown.appendAt(out, 2, false);
     appendGraderAndStamp(out, entry, 2);
+    if (entry.gradeBy) {
+        out += R"(,"gradeBy":)";
+        appendString(out, AssignmentGrading::dateText(*entry.gradeBy));
+    }
     out += '}';
 }
 

@@ -198,6 +198,8 @@ template <typename Record> bool ConfigFileReader::entry(Record& out) {
     // An absent id reads as the text form of absent, as a null one.
     if (!(seen & id))
         out.*IdMember<Record>::field = "null";
+    if constexpr (graded)
+        out.takeGradeBy();
     if (stringAt && stringBy) {
         // As ChangeStamp::read: a zoneless time would be each copy's own.
         if (const auto time = DateTime::parse(m_changedAt); time && time->isUtc())

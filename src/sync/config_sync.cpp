@@ -12,6 +12,7 @@
 
 #include <QPointer>
 #include <QRandomGenerator>
+#include <type_traits>
 #include <QTimer>
 #include <algorithm>
 
@@ -275,15 +276,21 @@ void ConfigSync::change(const std::string& courseId, const std::function<void(Co
 namespace {
 
 // Puts `record`, stamped now, in place of the course's entry `id`; a record
-// that replaces a held one keeps the members a newer copy put there.
+// that replaces a held one keeps the members a newer copy put there, and an
+// assignment's mode set anew keeps its grade-by date.
 template <typename Record>
 void replaceEntry(ConfigSync& sync, const std::string& courseId,
                   IdMap<Record> ConfigFile::*entries, const std::string& id, Record record) {
     record.stamp = sync.stamp();
     sync.change(courseId, [&](ConfigFile& config) {
         IdMap<Record>& held = config.*entries;
-        if (const auto it = held.find(id); it != held.end() && record.unknown.empty())
-            record.unknown = it->second.unknown;
+        if (const auto it = held.find(id); it != held.end()) {
+            if (record.unknown.empty())
+                record.unknown = it->second.unknown;
+            if constexpr (std::is_same_v<Record, AssignmentGrading>)
+                if (!record.gradeBy)
+                    record.gradeBy = it->second.gradeBy;
+        }
         held.insert_or_assign(id, std::move(record));
     });
 }
@@ -293,6 +300,23 @@ void replaceEntry(ConfigSync& sync, const std::string& courseId,
 void ConfigSync::setGrading(const std::string& courseId, const std::string& assignmentId,
                             AssignmentGrading grading) {
     replaceEntry(*this, courseId, &ConfigFile::assignments, assignmentId, std::move(grading));
+}
+
+void ConfigSync::setGradeBy(const std::string& courseId, const std::string& assignmentId,
+                            std::optional<std::chrono::year_month_day> date) {
+    const ChangeStamp now = stamp();
+    change(courseId, [&](ConfigFile& config) {
+        const auto held = config.assignments.find(assignmentId);
+        AssignmentGrading entry =
+            held != config.assignments.end()
+                ? held->second
+                : AssignmentGrading{assignmentId, Grading::undefined, std::nullopt};
+        if (entry.gradeBy == date)
+            return;
+        entry.gradeBy = date;
+        entry.stamp = now;
+        config.assignments.insert_or_assign(assignmentId, std::move(entry));
+    });
 }
 
 void ConfigSync::setGroupGrading(const std::string& courseId, const std::string& groupId,

@@ -108,6 +108,10 @@ public:
     void change(const std::string& courseId, const std::function<void(ConfigFile&)>& edit);
     void setGrading(const std::string& courseId, const std::string& assignmentId,
                     AssignmentGrading grading);
+    // Sets or clears the assignment's grade-by date, its other members as
+    // they are held (an assignment without an entry gets one with no mode).
+    void setGradeBy(const std::string& courseId, const std::string& assignmentId,
+                    std::optional<std::chrono::year_month_day> date);
     void setGroupGrading(const std::string& courseId, const std::string& groupId,
                          GroupGrading grading);
     // A student's or group's claim: the grader, or none (released); and

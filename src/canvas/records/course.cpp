@@ -9,6 +9,10 @@ Course Course::fromJson(const Json& json) {
     Course course;
     course.id = json::textForm(json, "id");
     course.name = json::stringOr(json, "name", "<unknown>");
+    // A zone of another type is no reason to refuse the course: its days
+    // then count in the local zone.
+    if (const Json* zone = json::member(json, "time_zone"); zone && zone->is_string())
+        course.timeZone = zone->get<std::string>();
     if (const Json* list = json::member(json, "enrollments"); list && !list->is_null())
         course.enrollments = json::readArray(*list, "enrollments", Enrollment::fromJson);
     return course;
@@ -18,6 +22,8 @@ Json Course::toJson() const {
     Json json = Json::object();
     json["id"] = id;
     json["name"] = name;
+    if (!timeZone.empty())
+        json["time_zone"] = timeZone;
     return json;
 }
 

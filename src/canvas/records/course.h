@@ -12,9 +12,13 @@ struct Course {
     std::string id;
     std::string name;
     std::vector<Enrollment> enrollments;
+    // The course's time zone as Canvas names it ("Europe/Amsterdam"); empty
+    // when Canvas gave none. Calendar days of the course count in it.
+    std::string timeZone;
 
     static Course fromJson(const Json& json);
-    // {"id": ..., "name": ...}; the enrollments are not written.
+    // {"id": ..., "name": ...} and "time_zone" when known; the enrollments
+    // are not written.
     Json toJson() const;
 
     // True when one of the enrollments has a `role` equal to one of `roles`.

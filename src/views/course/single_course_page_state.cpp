@@ -174,9 +174,20 @@ QString SingleCoursePageState::nobodysWorkText() const {
     const std::size_t count = course ? course->unassigned().size() : 0;
     if (count == 0)
         return steady({}, m_shownNobodys);
-    return steady(count == 1 ? QStringLiteral("1 ungraded submission goes to nobody")
-                             : QStringLiteral("%1 ungraded submissions go to nobody").arg(count),
-                  m_shownNobodys);
+    SubmissionList nobodys;
+    nobodys.reserve(count);
+    for (const CourseInfo::Unassigned& item : course->unassigned())
+        nobodys.push_back(item.submission);
+    const std::size_t overdue =
+        notifier()
+            ->gradeByRule(m_courseId.toStdString())
+            .overdueCount(nobodys, course->configFile(), DateTime::nowUtc().toEpochMicros());
+    QString text = count == 1 ? QStringLiteral("1 ungraded submission goes to nobody")
+                              : QStringLiteral("%1 ungraded submissions go to nobody").arg(count);
+    if (overdue > 0)
+        text += count == 1 ? QStringLiteral(", overdue")
+                           : QStringLiteral(", %1 of them overdue").arg(overdue);
+    return steady(text, m_shownNobodys);
 }
 
 QStringList SingleCoursePageState::nobodysWork() const {

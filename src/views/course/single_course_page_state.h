@@ -45,7 +45,8 @@ class SingleCoursePageState : public QObject, public QQmlParserStatus, public Vi
     Q_PROPERTY(QString cachedText READ cachedText NOTIFY cachedChanged)
     // True while the course's people, groups and assignments are read anew.
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY cachedChanged)
-    // "12 ungraded submissions go to nobody"; empty when each has a grader.
+    // "12 ungraded submissions go to nobody", with ", 3 of them overdue" while
+    // some are past their grade-by date; empty when each has a grader.
     Q_PROPERTY(QString nobodysWorkText READ nobodysWorkText NOTIFY workChanged)
     // The course's newest failure: "Reloading … failed: REASON"; empty once
     // the same reload, a later one or an upload succeeds.

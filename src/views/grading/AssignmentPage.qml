@@ -2,9 +2,12 @@
 // the single-grader option with the "Grader" drop-down (always enabled), the
 // due date and the work waiting for a grade under the caption, and a
 // note while the group mode is marked on an assignment without a group set;
-// a mode only a newer version knows is named so beside the caption.
+// a mode only a newer version knows is named so beside the caption. Under
+// the due date the "Grade by" date: typed, cleared, or set in one step to the
+// due date plus the course's number of days.
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Velmora
 
 Page {
@@ -65,12 +68,87 @@ Page {
         }
     }
 
+    // By when the work should be graded.
+    RowLayout {
+        id: gradeByRow
+        x: 16
+        anchors.top: details.bottom
+        anchors.topMargin: 8
+        spacing: 8
+        Label {
+            text: "Grade by"
+            font: Theme.bodyMedium
+            color: Theme.contentOnSurface
+        }
+        TextField {
+            id: gradeByField
+            objectName: "gradeByField"
+            Layout.preferredWidth: 140
+            text: grading.gradeByDate
+            placeholderText: "YYYY-MM-DD"
+            inputMethodHints: Qt.ImhDate
+            selectByMouse: true
+            Accessible.name: "Grade by date"
+            property bool refused: false
+            onEditingFinished: {
+                if (text === grading.gradeByDate) {
+                    refused = false
+                    return
+                }
+                if (text.trim() === "") {
+                    refused = false
+                    grading.clearGradeBy()
+                } else {
+                    refused = !grading.setGradeBy(text)
+                }
+                if (!refused)
+                    text = Qt.binding(() => grading.gradeByDate)
+            }
+        }
+        PillButton {
+            objectName: "clearGradeBy"
+            text: "Clear"
+            enabled: grading.gradeByDate !== ""
+            onClicked: {
+                gradeByField.refused = false
+                grading.clearGradeBy()
+                gradeByField.text = Qt.binding(() => grading.gradeByDate)
+            }
+        }
+        PillButton {
+            objectName: "defaultGradeBy"
+            text: "Due date + " + grading.gradeByDays + (grading.gradeByDays === 1 ? " day" : " days")
+            enabled: grading.hasDueDate
+            onClicked: {
+                gradeByField.refused = false
+                grading.useDefaultGradeBy()
+                gradeByField.text = Qt.binding(() => grading.gradeByDate)
+            }
+        }
+        SpinBox {
+            objectName: "gradeByDays"
+            from: 0
+            to: 365
+            value: grading.gradeByDays
+            editable: true
+            Accessible.name: "Days after the due date, for this course"
+            onValueModified: grading.gradeByDays = value
+        }
+        Label {
+            objectName: "gradeByStanding"
+            text: gradeByField.refused ? "Not a date: type it as 2027-01-12" : grading.gradeByText
+            font: Theme.bodyMedium
+            color: gradeByField.refused || grading.overdue ? Theme.error
+                                                           : Theme.contentOnSurfaceVariant
+        }
+    }
+
     // Why the group mode cannot work for this assignment, while it is marked.
     Rectangle {
         id: groupSetNote
         objectName: "groupSetNote"
         visible: grading.groupSetNote !== ""
-        anchors.top: details.bottom
+        anchors.top: gradeByRow.bottom
         anchors.topMargin: visible ? 8 : 0
         anchors.left: parent.left
         anchors.right: parent.right

@@ -35,6 +35,8 @@ std::vector<AssignmentGrading> setGradings(ConfigSync& sync, const std::string& 
             grading.stamp = now;
             if (held != config.assignments.end() && grading.unknown.empty())
                 grading.unknown = held->second.unknown;
+            if (held != config.assignments.end() && !grading.gradeBy)
+                grading.gradeBy = held->second.gradeBy;
             config.assignments.insert_or_assign(id, std::move(grading));
         }
     });

@@ -1,6 +1,7 @@
 #include "views/grading/assignment_page_state.h"
 
 #include "views/grading/assignments_tree_model.h"
+#include "views/components/grade_by_text.h"
 #include "app/server_info_notifier.h"
 
 #include <QDateTime>
@@ -91,6 +92,22 @@ void AssignmentPageState::sync() {
         m_graderText = noGraderLabel();
     m_lastInitialIndex = m_graderIndex;
     m_dueText = dueTextFor(assignment ? assignment->dueAt : std::nullopt);
+    m_dueAtMicros = assignment && assignment->dueAt
+                        ? std::optional(assignment->dueAt->toEpochMicros())
+                        : std::nullopt;
+    const std::optional<std::chrono::year_month_day> gradeBy =
+        entry ? entry->gradeBy : std::nullopt;
+    m_gradeByDate =
+        gradeBy ? QString::fromStdString(AssignmentGrading::dateText(*gradeBy)) : QString();
+    const std::string courseKey = m_courseId.toStdString();
+    const GradeByRule::Standing standing =
+        notifier() ? notifier()->gradeByRule(courseKey).standing(gradeBy,
+                                                                 DateTime::nowUtc().toEpochMicros())
+                   : GradeByRule::Standing{};
+    m_gradeByText = GradeByText::forStanding(standing);
+    m_overdue = standing.overdue();
+    m_gradeByDays =
+        notifier() ? notifier()->gradeByDays(courseKey) : Preferences::defaultGradeByDays;
     std::size_t waiting = 0;
     if (course)
         for (const SubmissionPtr& submission : course->ungradedSubmissions())
@@ -137,6 +154,36 @@ void AssignmentPageState::chooseGrading(int option) {
     notifier()->setGrading(
         m_courseId.toStdString(), assignmentId,
         {assignmentId, grading, grading == Grading::single ? m_pickedGraderId : std::nullopt});
+}
+
+bool AssignmentPageState::setGradeBy(const QString& date) {
+    const std::optional<std::chrono::year_month_day> parsed =
+        AssignmentGrading::parseDate(date.trimmed().toStdString());
+    if (!parsed)
+        return false;
+    if (notifier())
+        notifier()->setGradeBy(m_courseId.toStdString(), m_assignmentId.toStdString(), parsed);
+    return true;
+}
+
+void AssignmentPageState::clearGradeBy() {
+    if (notifier() && !m_gradeByDate.isEmpty())
+        notifier()->setGradeBy(m_courseId.toStdString(), m_assignmentId.toStdString(),
+                               std::nullopt);
+}
+
+void AssignmentPageState::useDefaultGradeBy() {
+    if (!notifier() || !m_dueAtMicros)
+        return;
+    const std::string courseKey = m_courseId.toStdString();
+    notifier()->setGradeBy(
+        courseKey, m_assignmentId.toStdString(),
+        notifier()->gradeByRule(courseKey).dueDatePlus(*m_dueAtMicros, m_gradeByDays));
+}
+
+void AssignmentPageState::setGradeByDays(int days) {
+    if (notifier())
+        notifier()->setGradeByDays(m_courseId.toStdString(), days);
 }
 
 void AssignmentPageState::pickGrader(int entry) {

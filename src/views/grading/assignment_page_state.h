@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
+#include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +50,17 @@ class AssignmentPageState : public QObject, public ViewModel {
     // The work waiting for a grade, as the assignments panel counts it
     // ("12 to grade"), or "Nothing to grade".
     Q_PROPERTY(QString toGradeText READ toGradeText NOTIFY changed)
+    // The grade-by date as the field shows it ("2027-01-12"), empty for none.
+    Q_PROPERTY(QString gradeByDate READ gradeByDate NOTIFY changed)
+    // "grade by Fri 12 Jan" or "overdue by 3 days" in the course's days;
+    // empty without a date.
+    Q_PROPERTY(QString gradeByText READ gradeByText NOTIFY changed)
+    Q_PROPERTY(bool overdue READ overdue NOTIFY changed)
+    // The course's days from the due date to the default grade-by date,
+    // chosen once per course and kept on this computer.
+    Q_PROPERTY(int gradeByDays READ gradeByDays WRITE setGradeByDays NOTIFY changed)
+    // Set while the assignment has a due date to count from.
+    Q_PROPERTY(bool hasDueDate READ hasDueDate NOTIFY changed)
 public:
     explicit AssignmentPageState(QObject* parent = nullptr);
     ~AssignmentPageState() override;
@@ -69,6 +82,12 @@ public:
     QString newerModeText() const { return m_newerModeText; }
     QString dueText() const { return m_dueText; }
     QString toGradeText() const { return m_toGradeText; }
+    QString gradeByDate() const { return m_gradeByDate; }
+    QString gradeByText() const { return m_gradeByText; }
+    bool overdue() const { return m_overdue; }
+    int gradeByDays() const { return m_gradeByDays; }
+    void setGradeByDays(int days);
+    bool hasDueDate() const { return m_dueAtMicros.has_value(); }
     // The page's due line for a due date, local time in the user's locale.
     static QString dueTextFor(const std::optional<DateTime>& dueAt);
     // `_graderId`: the grader picked last during this visit; null for none.
@@ -81,6 +100,13 @@ public:
     // An entry of the drop-down: stores the single-grader mode with that
     // entry's staff member (none for the first entry).
     Q_INVOKABLE void pickGrader(int entry);
+    // Stores the date typed ("2027-01-12"); false, storing nothing, for
+    // text that is not such a date.
+    Q_INVOKABLE bool setGradeBy(const QString& date);
+    Q_INVOKABLE void clearGradeBy();
+    // Stores the due date plus the course's days, the due date's day taken
+    // in the course's time zone; nothing without a due date.
+    Q_INVOKABLE void useDefaultGradeBy();
 
     // Reads the configuration and the staff anew.
     void sync();
@@ -103,6 +129,11 @@ private:
     QString m_newerModeText;
     QString m_dueText;
     QString m_toGradeText;
+    QString m_gradeByDate;
+    QString m_gradeByText;
+    bool m_overdue = false;
+    int m_gradeByDays = 14;
+    std::optional<std::int64_t> m_dueAtMicros;
     std::optional<std::string> m_pickedGraderId;
     // The assignment is known and is individual work.
     bool m_withoutGroupSet = false;

@@ -1,11 +1,13 @@
 #include "views/report/report_figures.h"
 
 #include "views/components/age_level.h"
+#include "views/components/grade_by_text.h"
 #include "course/course_info.h"
 #include "views/staff/staff_claims.h"
 #include "views/staff/staff_page_state.h"
 
 #include <QDateTime>
+#include <algorithm>
 
 namespace velmora {
 
@@ -23,10 +25,40 @@ QString oldestText(const std::optional<std::int64_t>& oldestMicros, std::int64_t
                                          locale.toString(date, QLocale::ShortFormat));
 }
 
+// "Overdue: N" and a line for each of the queue's overdue work, longest
+// overdue first; nothing when none is.
+QStringList overdueLines(const CourseInfo& course, const SubmissionList& queue,
+                         std::int64_t nowMicros, const GradeByRule& rule) {
+    if (rule.overdueCount(queue, course.configFile(), nowMicros) == 0)
+        return {};
+    std::vector<std::pair<int, const Submission*>> overdue;
+    const auto& entries = course.configFile().assignments;
+    for (const SubmissionPtr& submission : queue) {
+        const auto entry = entries.find(submission->assignmentId);
+        if (entry == entries.end())
+            continue;
+        const GradeByRule::Standing standing = rule.standing(&entry->second, nowMicros);
+        if (standing.overdue())
+            overdue.emplace_back(standing.daysOverdue, submission.get());
+    }
+    std::stable_sort(overdue.begin(), overdue.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    QStringList lines{QStringLiteral("Overdue: %1").arg(overdue.size())};
+    for (const auto& [days, submission] : overdue) {
+        const AssignmentPtr assignment = course.assignment(submission->assignmentId);
+        lines << QStringLiteral("%1: %2 · %3")
+                     .arg(GradeByText::overdueBy(days),
+                          StaffPageState::whoseWork(&course, *submission),
+                          assignment ? QString::fromStdString(assignment->name)
+                                     : QString::fromStdString(submission->assignmentId));
+    }
+    return lines;
+}
+
 } // namespace
 
 ReportFigures ReportFigures::of(const CourseInfo* course, std::int64_t nowMicros,
-                                const QLocale& locale) {
+                                const QLocale& locale, const GradeByRule& rule) {
     ReportFigures figures;
     if (!course)
         return figures;
@@ -43,14 +75,15 @@ ReportFigures ReportFigures::of(const CourseInfo* course, std::int64_t nowMicros
         figures.chart.append({name, LoadBar::of(*queue, nowMicros)});
         figures.staff.append(
             {name,
-             {QStringLiteral("Students claimed: %1 · Groups claimed: %2 · "
-                             "Single-grader assignments: %3")
-                  .arg(counts.students)
-                  .arg(counts.groups)
-                  .arg(counts.singleAssignments),
-              QStringLiteral("Ungraded in queue: %1 · Oldest: %2")
-                  .arg(queue->size())
-                  .arg(oldestText(AgeLevel::oldestOf(*queue), nowMicros, locale))}});
+             QStringList{QStringLiteral("Students claimed: %1 · Groups claimed: %2 · "
+                                        "Single-grader assignments: %3")
+                             .arg(counts.students)
+                             .arg(counts.groups)
+                             .arg(counts.singleAssignments),
+                         QStringLiteral("Ungraded in queue: %1 · Oldest: %2")
+                             .arg(queue->size())
+                             .arg(oldestText(AgeLevel::oldestOf(*queue), nowMicros, locale))} +
+                 overdueLines(*course, *queue, nowMicros, rule)});
     }
 
     // The summary closes the list of staff: a course without staff has a

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/report/report_writer.h"
+#include "course/grade_by_rule.h"
 
 #include <QList>
 #include <QLocale>
@@ -18,7 +19,10 @@ class CourseInfo;
 // words, as of the given time, each followed by its date in `locale`.
 struct ReportFigures {
     // The member's name over "Students claimed: N · Groups claimed: N ·
-    // Single-grader assignments: N" and "Ungraded in queue: N · Oldest: AGE (DATE)".
+    // Single-grader assignments: N" and "Ungraded in queue: N · Oldest: AGE (DATE)";
+    // with work past its grade-by date (in the days of `rule`), "Overdue: N"
+    // and a line for each, longest overdue first: "overdue by 3 days: WHOSE ·
+    // ASSIGNMENT".
     QList<ReportWriter::Entry> staff;
     // The same members' queues as bars by age, in the same order.
     QList<ReportWriter::Bar> chart;
@@ -30,7 +34,8 @@ struct ReportFigures {
     // Nothing at all for a null course. QLocale() is the user's locale unless
     // QLocale::setDefault() chose another.
     static ReportFigures of(const CourseInfo* course, std::int64_t nowMicros,
-                            const QLocale& locale = QLocale());
+                            const QLocale& locale = QLocale(),
+                            const GradeByRule& rule = GradeByRule());
 
     // The staff entries, then the summary.
     QList<ReportWriter::Entry> entries() const;

@@ -81,7 +81,9 @@ void ReportPageState::sync() {
     const std::shared_ptr<CourseInfo> course =
         notifier() ? notifier()->courseInfo(m_courseId.toStdString()) : nullptr;
     QString heading = headingFor(course.get(), m_courseId);
-    ReportFigures figures = ReportFigures::of(course.get(), DateTime::nowUtc().toEpochMicros());
+    ReportFigures figures = ReportFigures::of(
+        course.get(), DateTime::nowUtc().toEpochMicros(), QLocale(),
+        notifier() ? notifier()->gradeByRule(m_courseId.toStdString()) : GradeByRule());
     QStringList names;
     names.reserve(figures.staff.size());
     for (const ReportWriter::Entry& entry : figures.staff)
@@ -130,8 +132,9 @@ void ReportPageState::saveTo(const QUrl& file, bool replace) {
                     .arg(there.fileName(), QDir::toNativeSeparators(there.absolutePath())));
             return;
         }
-        const ReportFigures figures =
-            ReportFigures::of(course.get(), DateTime::nowUtc().toEpochMicros());
+        const ReportFigures figures = ReportFigures::of(
+            course.get(), DateTime::nowUtc().toEpochMicros(), QLocale(),
+            notifier() ? notifier()->gradeByRule(m_courseId.toStdString()) : GradeByRule());
         ReportWriter::save(path, m_heading, figures.entries(), figures.chart);
     } catch (...) {
         Q_EMIT saveFailed(QStringLiteral("Could not save the PDF: ") %

@@ -2,7 +2,8 @@
 // the member is in (where the course has several), the claim counts present,
 // the ungraded count coloured by the age of the oldest submission over the
 // queue as a bar by age (on the panel's shared scale, so rows compare at a
-// glance), and a star on the current user's own row. A member who holds
+// glance), the work past its grade-by date in the error colour, and a star
+// on the current user's own row. A member who holds
 // students, groups or assignments has "Move work…", which asks to move them.
 import QtQuick
 import QtQuick.Controls
@@ -21,6 +22,7 @@ ItemDelegate {
     required property string studentsLine
     required property string groupsLine
     required property string ungradedLine
+    required property string overdueLine
     required property int ageLevel
     required property bool currentUser
     required property var loadSegments
@@ -140,6 +142,12 @@ ItemDelegate {
                 text: "Move work…"
                 flat: true
                 onClicked: row.moveWork()
+            }
+            Line {
+                objectName: "staffOverdue_" + row.userId
+                horizontalAlignment: nameLabel.effectiveHorizontalAlignment
+                text: row.overdueLine
+                color: Theme.error
             }
         }
         QueueBar {

@@ -148,6 +148,8 @@ Page {
                     required property string assignmentName
                     required property string submittedAt
                     required property string age
+                    required property string gradeBy
+                    required property bool overdue
 
                     objectName: "queueRow_" + index
                     width: ListView.view.width
@@ -200,6 +202,17 @@ Page {
                             lineHeight: Theme.bodyMediumLineHeight
                             lineHeightMode: Text.FixedHeight
                             color: Theme.contentOnSurfaceVariant
+                        }
+                        Label {
+                            objectName: "queueRowGradeBy_" + queueRow.index
+                            visible: queueRow.gradeBy !== ""
+                            Layout.fillWidth: true
+                            horizontalAlignment: queueTitle.effectiveHorizontalAlignment
+                            text: queueRow.gradeBy
+                            font: Theme.bodyMedium
+                            lineHeight: Theme.bodyMediumLineHeight
+                            lineHeightMode: Text.FixedHeight
+                            color: queueRow.overdue ? Theme.error : Theme.contentOnSurfaceVariant
                         }
                     }
                     background: Rectangle {

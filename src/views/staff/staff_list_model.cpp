@@ -53,6 +53,8 @@ QVariant StaffListModel::data(const QModelIndex& index, int role) const {
         return row.ungraded;
     case AgeLevelRole:
         return int(row.age);
+    case OverdueRole:
+        return row.overdue;
     case CurrentUserRole:
         return row.current;
     case LoadSegmentsRole:
@@ -75,7 +77,7 @@ QHash<int, QByteArray> StaffListModel::roleNames() const {
             {UngradedRole, "ungradedLine"},   {AgeLevelRole, "ageLevel"},
             {CurrentUserRole, "currentUser"}, {SectionsRole, "sectionsLine"},
             {LoadSegmentsRole, "loadSegments"}, {LoadShareRole, "loadShare"},
-            {LoadTextRole, "loadText"}};
+            {LoadTextRole, "loadText"},       {OverdueRole, "overdueLine"}};
 }
 
 void StaffListModel::setCourseId(const QString& courseId) {
@@ -111,6 +113,7 @@ std::vector<StaffListModel::Row> StaffListModel::buildRows() const {
     const std::int64_t now = DateTime::nowUtc().toEpochMicros();
     // With one section, every member is in it: it is the course.
     const bool namesSections = course->sections().size() > 1;
+    const GradeByRule rule = notifier()->gradeByRule(m_courseId.toStdString());
 
     rows.reserve(course->staffById().size());
     int longest = 0;
@@ -140,6 +143,8 @@ std::vector<StaffListModel::Row> StaffListModel::buildRows() const {
         row.groups = countLine(counts.groups, QLatin1String("groups"));
         const SubmissionQueue queue = course->ungraded(user->id);
         row.ungraded = countLine(int(queue->size()), QLatin1String("ungraded"));
+        row.overdue =
+            countLine(int(rule.overdueCount(*queue, *config, now)), QLatin1String("overdue"));
         row.load = LoadBar::of(*queue, now);
         row.age = row.load.oldestLevel();
         row.loadText = row.load.spoken(row.name);
@@ -177,8 +182,8 @@ void StaffListModel::sync() {
             row.name == fresh.name && row.identity == fresh.identity &&
             row.sections == fresh.sections && row.assignments == fresh.assignments &&
             row.students == fresh.students && row.groups == fresh.groups &&
-            row.ungraded == fresh.ungraded && row.age == fresh.age &&
-            row.current == fresh.current && row.load == fresh.load &&
+            row.ungraded == fresh.ungraded && row.overdue == fresh.overdue &&
+            row.age == fresh.age && row.current == fresh.current && row.load == fresh.load &&
             row.loadShare == fresh.loadShare;
         row = std::move(fresh);
         if (!shownSame) {

@@ -40,6 +40,8 @@ public:
         UngradedRole,
         // AgeLevel::Level of the queue's oldest submission.
         AgeLevelRole,
+        // "N overdue": queued work past its grade-by date; empty at 0.
+        OverdueRole,
         // The row is the current user's own.
         CurrentUserRole,
         // The queue's bar: its segments (LoadBar::toVariant), the part of the
@@ -83,6 +85,7 @@ private:
         QString students;
         QString groups;
         QString ungraded;
+        QString overdue;
         AgeLevel::Level age = AgeLevel::Green;
         bool current = false;
         LoadBar load;

@@ -2,6 +2,7 @@
 
 #include "course/course_info.h"
 #include "views/components/display_text.h"
+#include "views/components/grade_by_text.h"
 #include "app/server_info_notifier.h"
 
 #include <QDesktopServices>
@@ -70,6 +71,11 @@ QVariant StaffPageState::data(const QModelIndex& index, int role) const {
         return row.hidden ? QString() : text(row.submission->userId);
     case AnonymousIdRole:
         return row.hidden ? text(row.submission->anonymousId.value_or(std::string())) : QString();
+    case GradeByRole:
+        return GradeByText::forStanding(
+            m_rule.standing(row.gradeBy, DateTime::nowUtc().toEpochMicros()));
+    case OverdueRole:
+        return m_rule.standing(row.gradeBy, DateTime::nowUtc().toEpochMicros()).overdue();
     default:
         return {};
     }
@@ -82,7 +88,9 @@ QHash<int, QByteArray> StaffPageState::roleNames() const {
             {AgeRole, "age"},
             {AssignmentIdRole, "assignmentId"},
             {StudentIdRole, "studentId"},
-            {AnonymousIdRole, "anonymousId"}};
+            {AnonymousIdRole, "anonymousId"},
+            {GradeByRole, "gradeBy"},
+            {OverdueRole, "overdue"}};
 }
 
 void StaffPageState::setCourseId(const QString& courseId) {
@@ -217,6 +225,9 @@ std::vector<StaffPageState::Row> StaffPageState::buildRows() const {
         else if (const AssignmentPtr assignment = course->assignment(submission->assignmentId))
             row.assignmentName = text(assignment->name);
         row.submittedAt = text(submission->submittedAt.toDisplayString());
+        const auto& entries = course->configFile().assignments;
+        if (const auto entry = entries.find(submission->assignmentId); entry != entries.end())
+            row.gradeBy = entry->second.gradeBy;
         row.submission = std::move(submission);
         rows.push_back(std::move(row));
     }
@@ -248,6 +259,7 @@ QString StaffPageState::ageInWords(std::int64_t submittedMicros, std::int64_t no
 }
 
 void StaffPageState::sync() {
+    m_rule = notifier() ? notifier()->gradeByRule(m_courseId.toStdString()) : GradeByRule();
     std::vector<Row> next = buildRows();
     const bool sameSubmissions =
         next.size() == m_rows.size() &&
@@ -262,7 +274,8 @@ void StaffPageState::sync() {
     }
     for (size_t i = 0; i < m_rows.size(); ++i) {
         Row& row = m_rows[i];
-        if (row.title == next[i].title && row.assignmentName == next[i].assignmentName)
+        if (row.title == next[i].title && row.assignmentName == next[i].assignmentName &&
+            row.gradeBy == next[i].gradeBy)
             continue;
         row = std::move(next[i]);
         const QModelIndex changed = index(int(i));

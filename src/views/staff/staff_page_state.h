@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/records/submission.h"
+#include "course/grade_by_rule.h"
 #include "views/staff/staff_member.h"
 #include "views/components/view_model.h"
 
@@ -10,6 +11,8 @@
 #include <QUrl>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
+#include <chrono>
+#include <optional>
 #include <vector>
 
 namespace velmora {
@@ -51,6 +54,11 @@ public:
         StudentIdRole,
         // The short id of such work; empty for other work.
         AnonymousIdRole,
+        // "grade by Fri 12 Jan", "overdue by 3 days", or empty: the
+        // assignment's grade-by date in the course's days.
+        GradeByRole,
+        // The date has passed: the text shows in the theme's error colour.
+        OverdueRole,
     };
 
     explicit StaffPageState(QObject* parent = nullptr);
@@ -111,6 +119,7 @@ private:
         QString assignmentName;
         QString submittedAt;
         bool hidden = false; // the assignment hides the student
+        std::optional<std::chrono::year_month_day> gradeBy;
     };
 
     std::vector<Row> buildRows() const;
@@ -120,6 +129,7 @@ private:
     QString m_courseId;
     StaffMember m_member;
     std::vector<Row> m_rows;
+    GradeByRule m_rule;
     QStringList m_claimedAssignments;
     QStringList m_claimedStudents;
     QStringList m_claimedGroups;
