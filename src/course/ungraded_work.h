@@ -20,7 +20,7 @@ struct SubmissionRead {
     std::vector<SubmissionPtr> waiting;
     std::vector<std::string> settled;
     // Those of the rest that were handed in, read whole for their times.
-    std::vector<SubmissionPtr> handedIn;
+    std::vector<SubmissionPtr> handedIn = {};
 };
 
 // The assignments listed, with Canvas's count of the work waiting in each

@@ -14,7 +14,7 @@ struct Course {
     std::vector<Enrollment> enrollments;
     // The course's time zone as Canvas names it ("Europe/Amsterdam"); empty
     // when Canvas gave none. Calendar days of the course count in it.
-    std::string timeZone;
+    std::string timeZone = {};
 
     static Course fromJson(const Json& json);
     // {"id": ..., "name": ...} and "time_zone" when known; the enrollments
