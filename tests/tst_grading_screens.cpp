@@ -818,16 +818,14 @@ void TestGradingScreens::splitBySectionAndUndo() {
     // Lab C has no grader yet: the student in two labs goes with Lab A, and
     // with Lab C, the smaller, once it has one.
     const QString twoLabsName = QString::fromStdString(course().student(twoLabsId)->user->name);
-    QCOMPARE(text("splitSectionNote"),
-             "1 student in two sections goes to the smaller section: " + twoLabsName +
-                 " to Lab A");
+    const QString note =
+        "1 student in two sections goes to the smallest of their sections with a grader: ";
+    QCOMPARE(text("splitSectionNote"), note + twoLabsName + " to Lab A");
     QVERIFY(QMetaObject::invokeMethod(dialog, "choose", Q_ARG(QVariant, QString::number(labC)),
                                       Q_ARG(QVariant, seeded::esther)));
     QTRY_COMPARE(m_app->shownItem("splitSectionGrader_40113")->property("currentText").toString(),
                  QString("Esther Abara"));
-    QTRY_COMPARE(text("splitSectionNote"),
-                 "1 student in two sections goes to the smaller section: " + twoLabsName +
-                     " to Lab C");
+    QTRY_COMPARE(text("splitSectionNote"), note + twoLabsName + " to Lab C");
 
     // What each would hold: the students they hold now, and the unclaimed
     // students of their lab; and the work of those students that follows a claim.

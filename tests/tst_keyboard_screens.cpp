@@ -319,6 +319,8 @@ void TestKeyboardScreens::tabWalkShowsEveryStop() {
     QVERIFY(QTest::qWaitForWindowActive(window));
     auto* students = qobject_cast<QAbstractItemModel*>(m_app->find("studentsModel"));
     QVERIFY(students && students->rowCount() >= 100);
+    // The notices' buttons are stops too: they come with the ungraded work.
+    QVERIFY(m_app->shownItem("nobodysWork"));
     // The mouse rests away from the page: a hovered control shows a state of its own.
     QTest::mouseMove(window, QPoint(window->width() - 1, window->height() - 1));
 

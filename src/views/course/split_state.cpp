@@ -256,7 +256,7 @@ QVariantMap SplitState::sectionPreview(const QVariantList& weights, const QVaria
         QString list = where.join(QStringLiteral(", "));
         if (count > kNamed)
             list += QStringLiteral(" and %1 more").arg(count - kNamed);
-        note = QStringLiteral("%1 %2 in %3 go to the smaller section: %4")
+        note = QStringLiteral("%1 %2 in %3 go to the smallest of their sections with a grader: %4")
                    .arg(count)
                    .arg(count == 1 ? QStringLiteral("student") : QStringLiteral("students"))
                    .arg(onlyTwo ? QStringLiteral("two sections")
