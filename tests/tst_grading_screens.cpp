@@ -73,6 +73,14 @@ private:
     }
     // The configuration file as the sandbox holds it now.
     Json uploaded() const;
+    // The uploads to the course's files announced to the sandbox since its
+    // requests were last cleared: one per upload of the configuration.
+    int uploadsAnnounced() const {
+        int count = 0;
+        for (const auto& request : m_sandbox->requests())
+            count += request.method == "POST" && request.path.endsWith(u"/31207/files");
+        return count;
+    }
     CourseInfo& course() const { return *m_app->notifier().courseInfo(courseId.toStdString()); }
 };
 
@@ -502,12 +510,6 @@ void TestGradingScreens::groupModeInOneUploadAndUndo() {
     std::map<std::string, QString> before;
     for (const std::string& id : labs)
         before[id] = held(id) == "none" ? QString("undefined -") : held(id);
-    const auto announces = [&] {
-        int count = 0;
-        for (const auto& request : m_sandbox->requests())
-            count += request.method == "POST" && request.path.endsWith(u"/31207/files");
-        return count;
-    };
 
     QVERIFY(m_app->click("assignmentGroupMenu_Labs"));
     QVERIFY(m_app->click("setGroupModeItem_Labs"));
@@ -538,7 +540,7 @@ void TestGradingScreens::groupModeInOneUploadAndUndo() {
         QCOMPARE(held(id), QString("single 50429"));
     QCOMPARE(held("183335"), QString("peerReview -"));
     QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(course31207), 10000);
-    QCOMPARE(announces(), 1);
+    QCOMPARE(uploadsAnnounced(), 1);
     Json file = uploaded();
     for (const std::string& id : labs) {
         QCOMPARE(file["assignments"][id]["grading"], "single");
@@ -572,12 +574,6 @@ void TestGradingScreens::gradeByDateInOneUploadEach() {
     openCourse();
     const std::string course31207 = courseId.toStdString();
     QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(course31207), 10000);
-    const auto announces = [&] {
-        int count = 0;
-        for (const auto& request : m_sandbox->requests())
-            count += request.method == "POST" && request.path.endsWith(u"/31207/files");
-        return count;
-    };
     const auto held = [&]() -> std::optional<AssignmentGrading> {
         const auto& modes = course().configFile().assignments;
         const auto entry = modes.find("183348");
@@ -604,7 +600,7 @@ void TestGradingScreens::gradeByDateInOneUploadEach() {
                  QString::fromStdString(AssignmentGrading::dateText(byDefault)));
     QCOMPARE(text("gradeByStanding"), GradeByText::forStanding(rule.standing(byDefault, now)));
     QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(course31207), 10000);
-    QCOMPARE(announces(), 1);
+    QCOMPARE(uploadsAnnounced(), 1);
     Json file = uploaded();
     QCOMPARE(file["assignments"]["183348"]["gradeBy"], AssignmentGrading::dateText(byDefault));
     QCOMPARE(held()->grading, before ? before->grading : Grading::undefined);
@@ -622,7 +618,7 @@ void TestGradingScreens::gradeByDateInOneUploadEach() {
     QCOMPARE(m_app->item("gradeByStanding")->property("color").value<QColor>(),
              errorColour.evaluate().value<QColor>());
     QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(course31207), 10000);
-    QCOMPARE(announces(), 2);
+    QCOMPARE(uploadsAnnounced(), 2);
     QCOMPARE(uploaded()["assignments"]["183348"]["gradeBy"], past);
 
     // Not a date: said so, nothing stored.
@@ -635,7 +631,7 @@ void TestGradingScreens::gradeByDateInOneUploadEach() {
     QTRY_COMPARE(text("gradeByField"), QString());
     QVERIFY(!held()->gradeBy);
     QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(course31207), 10000);
-    QCOMPARE(announces(), 3);
+    QCOMPARE(uploadsAnnounced(), 3);
     QVERIFY(!uploaded()["assignments"]["183348"].contains("gradeBy"));
 }
 
@@ -685,12 +681,6 @@ void TestGradingScreens::splitAmongStaffAndUndo() {
                      !course().configFile().students.at(student->userId).graderId;
     QVERIFY(unclaimed > staffCount);
     QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(courseId.toStdString()), 10000);
-    const auto announces = [&] {
-        int count = 0;
-        for (const auto& request : m_sandbox->requests())
-            count += request.method == "POST" && request.path.endsWith(u"/31207/files");
-        return count;
-    };
     m_sandbox->clearRequests();
 
     QVERIFY(m_app->click("studentsSplitButton"));
@@ -701,7 +691,7 @@ void TestGradingScreens::splitAmongStaffAndUndo() {
     QCOMPARE(snackBar->property("text").toString(),
              QString("Divided %1 students among %2 staff").arg(unclaimed).arg(staffCount));
     QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(courseId.toStdString()), 10000);
-    QCOMPARE(announces(), 1);
+    QCOMPARE(uploadsAnnounced(), 1);
 
     // Every student is claimed now, each staff member holds a fair share,
     // and each queue holds exactly the work of its students.
@@ -732,7 +722,7 @@ void TestGradingScreens::splitAmongStaffAndUndo() {
         localUnclaimed += !claim.graderId;
     QCOMPARE(localUnclaimed, unclaimed);
     QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(courseId.toStdString()), 10000);
-    QCOMPARE(announces(), 2);
+    QCOMPARE(uploadsAnnounced(), 2);
     const auto unclaimedOnCanvas = [&] {
         const Json file = uploaded();
         std::size_t count = 0;
@@ -782,12 +772,6 @@ void TestGradingScreens::splitBySectionAndUndo() {
     openCourse();
     QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(courseId.toStdString()), 10000);
     QCOMPARE(course().sectionsOf(twoLabsId).size(), std::size_t(2));
-    const auto announces = [&] {
-        int count = 0;
-        for (const auto& request : m_sandbox->requests())
-            count += request.method == "POST" && request.path.endsWith(u"/31207/files");
-        return count;
-    };
     m_sandbox->clearRequests();
 
     QVERIFY(m_app->click("studentsSplitButton"));
@@ -886,7 +870,7 @@ void TestGradingScreens::splitBySectionAndUndo() {
     for (const auto& [student, grader] : expectedGrader)
         QCOMPARE(claimOf(student), std::optional<std::string>(grader));
     QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(courseId.toStdString()), 10000);
-    QCOMPARE(announces(), 1);
+    QCOMPARE(uploadsAnnounced(), 1);
     QCOMPARE(uploaded()["students"][twoLabsId]["graderId"], seeded::text::esther);
 
     // Ctrl+Z: the students are unclaimed again, on Canvas too.
@@ -902,7 +886,7 @@ void TestGradingScreens::splitBySectionAndUndo() {
         localUnclaimed += !claimOf(student->userId);
     QCOMPARE(localUnclaimed, unclaimed);
     QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(courseId.toStdString()), 10000);
-    QCOMPARE(announces(), 2);
+    QCOMPARE(uploadsAnnounced(), 2);
     QVERIFY(uploaded()["students"][twoLabsId]["graderId"].is_null());
 }
 
@@ -957,12 +941,6 @@ void TestGradingScreens::selectAssignAndUndo() {
         moving += before[id] != esther;
     }
     QVERIFY(moving > 0);
-    const auto announces = [&] {
-        int count = 0;
-        for (const auto& request : m_sandbox->requests())
-            count += request.method == "POST" && request.path.endsWith(u"/31207/files");
-        return count;
-    };
     m_sandbox->clearRequests();
     QVERIFY(m_app->click("students_assignSelected"));
     QTRY_VERIFY(m_app->find("students_assignMenu")->property("opened").toBool());
@@ -974,7 +952,7 @@ void TestGradingScreens::selectAssignAndUndo() {
     QCOMPARE(model->selectedCount(), 0);
     QTRY_VERIFY(!isShown(m_app->item("studentsActionBar")));
     QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(courseId.toStdString()), 10000);
-    QCOMPARE(announces(), 1);
+    QCOMPARE(uploadsAnnounced(), 1);
     for (const QString& id : picked)
         QCOMPARE(uploaded()["students"][id.toStdString()]["graderId"], esther);
 
@@ -987,7 +965,7 @@ void TestGradingScreens::selectAssignAndUndo() {
         QCOMPARE(held == claims.end() ? std::nullopt : held->second.graderId, before[id]);
     }
     QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(courseId.toStdString()), 10000);
-    QCOMPARE(announces(), 2);
+    QCOMPARE(uploadsAnnounced(), 2);
     for (const QString& id : picked) {
         const Json stored = uploaded()["students"][id.toStdString()]["graderId"];
         QCOMPARE(stored, before[id] ? Json(*before[id]) : Json());
@@ -1251,12 +1229,6 @@ void TestGradingScreens::newcomersGoToTheirSectionsGrader() {
     QTRY_COMPARE(text("newcomersText_40112"), QString("Lab B: 1 student unclaimed"));
     QCOMPARE(text("giveNewcomersButton_40112"), QString("Give to Thea Wagner"));
 
-    const auto announces = [&] {
-        int count = 0;
-        for (const auto& request : m_sandbox->requests())
-            count += request.method == "POST" && request.path.endsWith(u"/31207/files");
-        return count;
-    };
     m_sandbox->clearRequests();
     // The line is clicked once the lines are placed apart and it is in view.
     const auto inView = [&] {
@@ -1286,7 +1258,7 @@ void TestGradingScreens::newcomersGoToTheirSectionsGrader() {
     const std::string newId = std::to_string(newcomer);
     QCOMPARE(course().configFile().students.at(newId).graderId, std::optional(thea));
     QTRY_VERIFY_WITH_TIMEOUT(!m_app->notifier().hasUnsavedConfig(id), 10000);
-    QCOMPARE(announces(), 1);
+    QCOMPARE(uploadsAnnounced(), 1);
     QCOMPARE(uploaded()["students"][newId]["graderId"], thea);
 
     // Undo: the newcomer is unclaimed again, and named again.
