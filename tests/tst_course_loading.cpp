@@ -121,6 +121,7 @@ private Q_SLOTS:
     void twoGraders();
     void unsavedChangeSurvivesRestart();
     void keptCourseOpensAtOnce();
+    void keptBeforeItsWorkShowsNoWork();
     void offlineCourseActsAsItsUser_data();
     void offlineCourseActsAsItsUser();
     void faultsKeepData_data();
@@ -354,6 +355,24 @@ void TestCourseLoading::keptCourseOpensAtOnce() {
     // Another Canvas host: what was kept for the old one is gone.
     awaitTask(teacher->setPrefs(QString("canvas.example.edu"), m_server.token()));
     QTRY_VERIFY(!QFile::exists(kept));
+}
+
+// A course kept once its lists were read, before its ungraded work was:
+// opened from there it holds no word on the work, rather than none to do.
+void TestCourseLoading::keptBeforeItsWorkShowsNoWork() {
+    Staff teacher(m_server, m_server.token());
+    awaitTask(teacher->getCourses());
+    awaitTask(teacher->populateCourse(bigCourse));
+    const QString kept = teacher.dir.filePath(QString("courses/") + bigCourse + ".json");
+    QTRY_VERIFY(QFileInfo(kept).size() > 0);
+
+    teacher.restart();
+    m_server.failNext(".*", Failure::hanging(), -1);
+    QVERIFY(awaitTask(teacher->openCached(bigCourse)));
+    const auto info = teacher->courseInfo(bigCourse);
+    QCOMPARE(info->students().size(), std::size_t(120));
+    QCOMPARE(info->ungradedReplaced(), std::uint64_t(0));
+    m_server.clearFailures();
 }
 
 void TestCourseLoading::offlineCourseActsAsItsUser_data() {

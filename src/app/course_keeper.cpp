@@ -97,7 +97,9 @@ QCoro::Task<bool> CourseKeeper::openCached(std::string courseId) {
     info->fileGroups(snapshot->groups);
     info->fileAssignmentGroups(snapshot->assignmentGroups);
     m_sync.fileKept(courseId, std::move(snapshot->config));
-    info->setUngradedSubmissions(std::move(snapshot->ungraded));
+    // A copy kept before the work was read shows none, rather than "none".
+    if (snapshot->ungradedRead)
+        info->setUngradedSubmissions(std::move(snapshot->ungraded));
     // Claims made now name the user the course was read as.
     if (snapshot->user)
         m_loader.adoptKeptUser(std::move(snapshot->user));
@@ -153,6 +155,7 @@ QCoro::Task<> CourseKeeper::save(std::string courseId) {
     snapshot.assignmentGroups = info->assignmentGroups();
     snapshot.config = info->configFile();
     snapshot.ungraded = info->ungradedSubmissions();
+    snapshot.ungradedRead = info->ungradedReplaced() > 0;
     snapshot.user = m_loader.user();
     co_await kept->save(std::move(courseId), std::move(snapshot));
 }

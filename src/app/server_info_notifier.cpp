@@ -174,7 +174,8 @@ QCoro::Task<bool> ServerInfoNotifier::openCached(std::string courseId) {
     if (!self || !shown)
         co_return shown;
     // What a kept copy shows is no news; the next read is compared with it.
-    if (const std::shared_ptr<CourseInfo> info = courseInfo(courseId))
+    if (const std::shared_ptr<CourseInfo> info = courseInfo(courseId);
+        info && info->ungradedReplaced() > 0)
         m_newWork->shown(courseId, info->ungradedSubmissions());
     co_return shown;
 }

@@ -44,14 +44,16 @@ void appendList(std::string& out, const char* key, const List& list, ToJson&& to
 
 // One object: "format_version", "host", "saved_at", then the lists
 // "enrollments", "sections", "groups", "assignment_groups", the configuration file's own
-// JSON as "config", "ungraded" and the acting "user" (null when not known).
+// JSON as "config", "ungraded" (null when not read yet) and the acting "user"
+// (null when not known).
 // Records keep Canvas's member names.
 std::string fileText(const std::string& host, const QDateTime& savedAt, const UserPtr& user,
                      const std::vector<EnrollmentPtr>& enrollments,
                      const std::vector<SectionPtr>& sections,
                      const std::vector<Group>& groups,
                      const std::vector<AssignmentGroupPtr>& assignmentGroups,
-                     const ConfigFile& config, const std::vector<SubmissionPtr>& ungraded) {
+                     const ConfigFile& config, const std::vector<SubmissionPtr>& ungraded,
+                     bool ungradedRead) {
     std::string out = "{\"format_version\":" + std::to_string(CourseCache::formatVersion);
     out += ",\"host\":" + dumped(host);
     out += ",\"saved_at\":" + dumped(savedAt.toUTC().toString(Qt::ISODateWithMs).toStdString());
@@ -66,7 +68,10 @@ std::string fileText(const std::string& host, const QDateTime& savedAt, const Us
     appendList(out, "assignment_groups", assignmentGroups,
                [](const AssignmentGroupPtr& g) { return g->toJson(); });
     out += ",\"config\":" + config.toText();
-    appendList(out, "ungraded", ungraded, [](const SubmissionPtr& s) { return s->toJson(); });
+    if (ungradedRead)
+        appendList(out, "ungraded", ungraded, [](const SubmissionPtr& s) { return s->toJson(); });
+    else
+        out += ",\"ungraded\":null";
     out += ",\"user\":" + (user ? dumped(user->toJson()) : std::string("null"));
     out += '}';
     return out;
@@ -134,7 +139,10 @@ std::shared_ptr<Snapshot> readSnapshot(const QByteArray& text, const std::string
     snapshot->config =
         json::readNested(requiredMember(file, "config"), "config",
                          [](const Json& json) { return ConfigFile::fromJson(json); });
-    snapshot->ungraded = readList(file, "ungraded", [](const Json& element) {
+    if (const Json* ungraded = json::member(file, "ungraded"); ungraded && ungraded->is_null())
+        snapshot->ungradedRead = false;
+    else
+        snapshot->ungraded = readList(file, "ungraded", [](const Json& element) {
         return std::make_shared<const Submission>(Submission::fromJson(element));
     });
     // Files kept before the user was kept with them have none.
@@ -208,10 +216,11 @@ QCoro::Task<> CourseCache::save(std::string courseId, Snapshot snapshot) {
                   sections = std::move(snapshot.sections), groups = std::move(groups),
                   assignmentGroups = std::move(snapshot.assignmentGroups),
                   config = std::move(snapshot.config), ungraded = std::move(snapshot.ungraded),
+                  ungradedRead = snapshot.ungradedRead,
                   user = std::move(snapshot.user)]() -> QString {
         try {
             const std::string text = fileText(host, savedAt, user, enrollments, sections, groups,
-                                              assignmentGroups, config, ungraded);
+                                              assignmentGroups, config, ungraded, ungradedRead);
             makePrivateFolder(folder);
             AtomicFile::write(path, QByteArray::fromStdString(text));
             return {};

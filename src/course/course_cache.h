@@ -43,6 +43,9 @@ public:
         std::vector<AssignmentGroupPtr> assignmentGroups;
         ConfigFile config;
         std::vector<SubmissionPtr> ungraded; // in order
+        // False when the course was kept before its ungraded work was read:
+        // then `ungraded` is empty and says nothing of the work.
+        bool ungradedRead = true;
         // The user the data was read as: the one this copy acts as when the
         // course opens from here, before Canvas answers. Null when not known.
         UserPtr user;
