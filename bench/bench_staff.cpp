@@ -10,7 +10,8 @@
 //                         of the shared scale, the spoken figures), all
 //                         100,000 submissions in the queues (every
 //                         assignment graded by student, every student
-//                         claimed). Bound: 16 ms.
+//                         claimed), a quarter of the work past its
+//                         grade-by date. Bound: 16 ms.
 //   BM_ReportPdf          the grader report of 500 staff drawn as a PDF
 //                         document and written to a file. Bound: 1 s.
 //
@@ -27,6 +28,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -91,11 +93,15 @@ void fillCourse(CourseInfo& course, bool allQueued) {
     course.setAssignmentGroups({Json{{"name", "Work"}, {"assignments", assignments}}});
 
     ConfigFile config;
-    for (int a = 0; a < kAssignments; ++a)
-        config.assignments.insert_or_assign(
-            assignmentId(a), AssignmentGrading{assignmentId(a),
-                                               allQueued ? Grading::byStudent : modeOf(a),
-                                               staffId(a % kStaff)});
+    const auto today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+    for (int a = 0; a < kAssignments; ++a) {
+        AssignmentGrading entry{assignmentId(a), allQueued ? Grading::byStudent : modeOf(a),
+                                staffId(a % kStaff)};
+        // Overdue work in every bar.
+        if (allQueued && a % 4 == 0)
+            entry.gradeBy = std::chrono::year_month_day(today - std::chrono::days(3));
+        config.assignments.insert_or_assign(assignmentId(a), std::move(entry));
+    }
     // Most students and groups claimed, round robin.
     for (int k = 0; k < kStudents; ++k)
         config.students.insert_or_assign(

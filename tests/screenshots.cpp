@@ -16,6 +16,7 @@
 #include <QQuickStyle>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtTest>
+#include <chrono>
 #include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(VelmoraPlugin)
@@ -151,6 +152,17 @@ int main(int argc, char* argv[]) {
         const auto groups = course->assignmentGroups();
         const QString group = QString::fromStdString(groups[1]->name);
         const QString assignment = QString::fromStdString(groups[1]->assignments[0]->id);
+        // Some queued work past its grade-by date, for the bars' overdue
+        // segment: that of one assignment, due three days ago.
+        for (const auto& [grader, queue] : course->ungradedByGrader()) {
+            if (queue->empty())
+                continue;
+            const auto today =
+                std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+            app.notifier().setGradeBy(seeded::text::courseId, queue->front()->assignmentId,
+                                      std::chrono::year_month_day(today - std::chrono::days(3)));
+            break;
+        }
         // The staff panel alone: each member's queue as a bar by age.
         shoot(
             app, "staff_bars", [&] { return app.item("staffView") != nullptr; }, 200, 20000,

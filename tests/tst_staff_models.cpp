@@ -173,12 +173,15 @@ QString pdfText(const QString& file) {
     return run("pdftotext", {"-layout", file, "-"}).text;
 }
 
-// A bar's segments in words, oldest first: "Red 2, Green 1".
+// A bar's segments in words, most urgent first: "Overdue 1, Red 2, Green 1".
 QString segmentsText(const LoadBar& bar) {
     QStringList parts;
     for (const LoadBar::Segment& segment : bar.segments)
-        parts << QString::fromLatin1(QMetaEnum::fromType<AgeLevel::Level>().valueToKey(
-                     segment.level)) + u' ' + QString::number(segment.count);
+        parts << (segment.overdue ? QStringLiteral("Overdue")
+                                  : QString::fromLatin1(
+                                        QMetaEnum::fromType<AgeLevel::Level>().valueToKey(
+                                            segment.level))) +
+                     u' ' + QString::number(segment.count);
     return parts.join(QStringLiteral(", "));
 }
 
@@ -187,8 +190,11 @@ QString segmentsText(const QVariant& segments) {
     QStringList parts;
     for (const QVariant& segment : segments.toList()) {
         const QVariantMap map = segment.toMap();
-        parts << QString::fromLatin1(QMetaEnum::fromType<AgeLevel::Level>().valueToKey(
-                     map.value("level").toInt())) + u' ' + map.value("count").toString();
+        parts << (map.value("overdue").toBool()
+                      ? QStringLiteral("Overdue")
+                      : QString::fromLatin1(QMetaEnum::fromType<AgeLevel::Level>().valueToKey(
+                            map.value("level").toInt()))) +
+                     u' ' + map.value("count").toString();
     }
     return parts.join(QStringLiteral(", "));
 }
@@ -373,43 +379,80 @@ void TestStaffModels::claimCounts() {
     QCOMPARE(shown, lines);
 }
 
-// A queue's bar counts each submission at its own age level, oldest level
-// first; the row's colour stays that of the oldest submission.
+// A queue's bar counts work past its grade-by date as overdue, whatever its
+// age, and each other submission at its own age level, most urgent first;
+// the segments add up to the queue, and the row's colour stays that of the
+// oldest submission, overdue or not. `ages` are of work graded by today,
+// `overdueAges` of work due yesterday, taken in turns.
 void TestStaffModels::loadBar_data() {
     QTest::addColumn<QList<qint64>>("ages");
+    QTest::addColumn<QList<qint64>>("overdueAges");
     QTest::addColumn<QString>("segments");
     QTest::addColumn<QString>("spoken");
+    const QList<qint64> none;
 
-    QTest::newRow("empty queue") << QList<qint64>() << "" << "Thea Wagner: no submissions";
+    QTest::newRow("empty queue") << none << none << "" << "Thea Wagner: no submissions";
     QTest::newRow("one new submission")
-        << QList<qint64>{hourMicros} << "Green 1" << "Thea Wagner: 1 submission";
+        << QList<qint64>{hourMicros} << none << "Green 1" << "Thea Wagner: 1 submission";
     QTest::newRow("each level at its boundary, in any order")
         << QList<qint64>{4 * dayMicros - 1, 8 * dayMicros, 4 * dayMicros, -dayMicros,
                          7 * dayMicros + 23 * hourMicros}
-        << "Red 1, Amber 2, Green 2"
+        << none << "Red 1, Amber 2, Green 2"
         << "Thea Wagner: 5 submissions, 1 older than a week, 2 from 4 to 7 days old";
     QTest::newRow("old work only")
-        << QList<qint64>{9 * dayMicros, 30 * dayMicros, 365 * dayMicros} << "Red 3"
+        << QList<qint64>{9 * dayMicros, 30 * dayMicros, 365 * dayMicros} << none << "Red 3"
         << "Thea Wagner: 3 submissions, 3 older than a week";
     QTest::newRow("amber without red")
-        << QList<qint64>{5 * dayMicros, dayMicros} << "Amber 1, Green 1"
+        << QList<qint64>{5 * dayMicros, dayMicros} << none << "Amber 1, Green 1"
         << "Thea Wagner: 2 submissions, 1 from 4 to 7 days old";
+    QTest::newRow("overdue work of every age, and work of each age not yet due")
+        << QList<qint64>{hourMicros, 5 * dayMicros, 9 * dayMicros}
+        << QList<qint64>{9 * dayMicros, hourMicros, 5 * dayMicros, 20 * dayMicros}
+        << "Overdue 4, Red 1, Amber 1, Green 1"
+        << "Thea Wagner: 7 submissions, 4 overdue, 1 older than a week, "
+           "1 from 4 to 7 days old";
+    QTest::newRow("all overdue, the newest just in")
+        << none << QList<qint64>{0, 2 * dayMicros} << "Overdue 2"
+        << "Thea Wagner: 2 submissions, 2 overdue";
+    QTest::newRow("overdue new work beside older work not yet due")
+        << QList<qint64>{8 * dayMicros} << QList<qint64>{hourMicros} << "Overdue 1, Red 1"
+        << "Thea Wagner: 2 submissions, 1 overdue, 1 older than a week";
 }
 
 void TestStaffModels::loadBar() {
     QFETCH(QList<qint64>, ages);
+    QFETCH(QList<qint64>, overdueAges);
     QFETCH(QString, segments);
     QFETCH(QString, spoken);
 
     const std::int64_t now = at("2024-03-20T12:00:00Z").toEpochMicros();
+    const GradeByRule rule("Etc/UTC");
+    ConfigFile config;
+    for (const auto& [id, date] : {std::pair{"1", 20u}, std::pair{"2", 19u}}) {
+        AssignmentGrading entry{id, Grading::byStudent, ""};
+        entry.gradeBy = std::chrono::year(2024) / 3 / date;
+        config.assignments.insert_or_assign(id, entry);
+    }
     SubmissionList queue;
-    for (const qint64 age : ages)
-        queue.push_back(submission("1", "2", DateTime::fromUtcMicros(now - age)));
-    const LoadBar bar = LoadBar::of(queue, now);
+    for (qsizetype i = 0; i < std::max(ages.size(), overdueAges.size()); ++i) {
+        if (i < ages.size())
+            queue.push_back(submission("1", "2", DateTime::fromUtcMicros(now - ages[i])));
+        if (i < overdueAges.size())
+            queue.push_back(submission("2", "2", DateTime::fromUtcMicros(now - overdueAges[i])));
+    }
+    const LoadBar bar = LoadBar::of(queue, now, config, rule);
     QCOMPARE(segmentsText(bar), segments);
-    QCOMPARE(bar.total, int(ages.size()));
+    QCOMPARE(bar.total, int(queue.size()));
+    int sum = 0;
+    for (const LoadBar::Segment& segment : bar.segments)
+        sum += segment.count;
+    QCOMPARE(sum, bar.total);
+    QCOMPARE(bar.overdue(), int(rule.overdueCount(queue, config, now)));
     QCOMPARE(int(bar.oldestLevel()), int(AgeLevel::forQueue(queue, now)));
     QCOMPARE(bar.spoken("Thea Wagner"), spoken);
+    // Without grade-by dates, the same work by age alone.
+    QCOMPARE(LoadBar::of(queue, now).oldestLevel(), bar.oldestLevel());
+    QCOMPARE(LoadBar::of(queue, now).overdue(), 0);
 }
 
 // All rows share one scale: the longest queue spans the bar, an empty one
@@ -1176,20 +1219,29 @@ void TestStaffModels::pdfEmoji() {
 
 // The report's chart of the queues: its words read back as text, drawn as
 // vector (no image on the page), each bar as long as its queue against the
-// longest. The page goes to PNG in the test's output folder for a look.
+// longest, overdue work hatched apart from old work of the same red. The
+// page goes to PNG in the test's output folder for a look.
 void TestStaffModels::pdfChart() {
     for (const char* tool : {"pdftotext", "pdfimages", "pdftoppm"})
         if (QStandardPaths::findExecutable(tool).isEmpty())
             QSKIP("needs poppler-utils");
     const std::int64_t now = at("2024-03-20T12:00:00Z").toEpochMicros();
-    const auto queue = [&](int old, int fresh) {
+    // Assignment 3 was to be graded by yesterday.
+    ConfigFile config;
+    AssignmentGrading due{"3", Grading::byStudent, ""};
+    due.gradeBy = std::chrono::year(2024) / 3 / 19;
+    config.assignments.insert_or_assign("3", due);
+    const auto queue = [&](int old, int fresh, int overdue = 0) {
         SubmissionList list;
+        for (int i = 0; i < overdue; ++i)
+            list.push_back(submission("3", "2", DateTime::fromUtcMicros(now - dayMicros)));
         for (int i = 0; i < old + fresh; ++i)
             list.push_back(submission("1", "2",
                                       DateTime::fromUtcMicros(now - (i < old ? 9 : 1) * dayMicros)));
-        return LoadBar::of(list, now);
+        return LoadBar::of(list, now, config, GradeByRule("Etc/UTC"));
     };
-    const QList<ReportWriter::Bar> chart{{"Thea Wagner", queue(3, 9)},
+    // Thea: a quarter overdue, a quarter old, half new.
+    const QList<ReportWriter::Bar> chart{{"Thea Wagner", queue(3, 6, 3)},
                                          {"Ada Lovelace", queue(0, 6)},
                                          {"Grace Hopper", queue(0, 0)}};
     QTemporaryDir dir;
@@ -1203,7 +1255,7 @@ void TestStaffModels::pdfChart() {
         if (!line.trimmed().isEmpty())
             lines << line.simplified();
     QCOMPARE(lines, QStringList({"Report for Course Charts", "Queues by age",
-                                 "Older than a week 4 to 7 days old Up to 3 days old",
+                                 "Overdue Older than a week 4 to 7 days old Up to 3 days old",
                                  "Thea Wagner 12", "Ada Lovelace 6", "Grace Hopper 0",
                                  "Thea Wagner", "Ungraded in queue: 12"}));
     // "page num type width height ...": the header lines and no image.
@@ -1230,11 +1282,14 @@ void TestStaffModels::pdfChart() {
         return int((match.captured(1).toDouble() + match.captured(2).toDouble()) / 2);
     };
     // The coloured run along a line, past the names' column: its start, red
-    // length and whole length.
+    // length (plain or hatched), whole length, and where the dark red of the
+    // hatching starts and ends.
     struct Run {
         int start = -1;
         int red = 0;
         int length = 0;
+        int darkFirst = -1;
+        int darkLast = -1;
     };
     const auto runAt = [&](int y) {
         Run found;
@@ -1248,7 +1303,13 @@ void TestStaffModels::pdfChart() {
             if (found.start < 0)
                 found.start = x;
             ++found.length;
-            found.red += c.hue() < 10 || c.hue() > 350 ? 1 : 0;
+            const bool red = c.hue() < 10 || c.hue() > 350;
+            found.red += red ? 1 : 0;
+            if (red && c.value() < 110) {
+                if (found.darkFirst < 0)
+                    found.darkFirst = x;
+                found.darkLast = x;
+            }
         }
         return found;
     };
@@ -1259,10 +1320,29 @@ void TestStaffModels::pdfChart() {
     QCOMPARE(ada.start, thea.start);
     QVERIFY2(qAbs(ada.length * 2 - thea.length) <= 2,
              qPrintable(QString("%1 %2").arg(ada.length).arg(thea.length)));
-    QVERIFY2(qAbs(thea.red * 4 - thea.length) <= 4,
+    // Half of Thea's bar red: the overdue quarter hatched from its leading
+    // edge (the last line within a line's spacing of the quarter's end), the
+    // old work's quarter after it plain.
+    QVERIFY2(qAbs(thea.red * 2 - thea.length) <= 4,
              qPrintable(QString("%1 %2").arg(thea.red).arg(thea.length)));
+    const int quarter = thea.length / 4;
+    QVERIFY2(thea.darkFirst >= thea.start && thea.darkFirst <= thea.start + 4 &&
+                 thea.darkLast <= thea.start + quarter + 1 &&
+                 thea.darkLast >= thea.start + quarter - 8,
+             qPrintable(QString("%1 %2 %3 %4")
+                            .arg(thea.start)
+                            .arg(thea.darkFirst)
+                            .arg(thea.darkLast)
+                            .arg(quarter)));
     QCOMPARE(ada.red, 0);
+    QCOMPARE(ada.darkFirst, -1);
     QCOMPARE(grace.length, 0);
+
+    // With nothing overdue, the legend does not name it.
+    const QString plain = dir.path() + "/plain.pdf";
+    ReportWriter::writeFile(plain, ReportWriter::renderPdf("Report", {}, chart.mid(1)));
+    QVERIFY(pdfText(plain).contains("Older than a week"));
+    QVERIFY(!pdfText(plain).contains("Overdue"));
 }
 
 // Work past its grade-by date, counted the same on the staff panel, the
@@ -1297,6 +1377,20 @@ void TestStaffModels::overdueFigures() {
     StaffListModel staff;
     staff.setCourseId("12");
     QCOMPARE(column(staff, StaffListModel::OverdueRole), QStringList({"2 overdue", "", ""}));
+    // The bars count the same work as overdue, and say so.
+    QCOMPARE(segmentsText(cell(staff, "501", StaffListModel::LoadSegmentsRole)),
+             QString("Overdue 2"));
+    QCOMPARE(segmentsText(cell(staff, test::seeded::text::me, StaffListModel::LoadSegmentsRole)),
+             QString("Green 1"));
+    QCOMPARE(cell(staff, "501", StaffListModel::LoadTextRole).toString(),
+             QString("Ada Lovelace: 2 submissions, 2 overdue"));
+    ReportPageState report;
+    report.setCourseId("12");
+    QStringList legend;
+    for (const QVariant& item : report.chartLegend())
+        legend << item.toMap().value("name").toString();
+    QCOMPARE(legend, QStringList({"Overdue", "Older than a week", "4 to 7 days old",
+                                  "Up to 3 days old"}));
 
     StaffPageState queue;
     queue.setCourseId("12");

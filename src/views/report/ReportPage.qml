@@ -152,13 +152,15 @@ Page {
                             Row {
                                 required property var modelData
                                 spacing: 6
-                                Rectangle {
+                                // A swatch drawn as the bars are.
+                                QueueBar {
                                     anchors.verticalCenter: parent.verticalCenter
                                     width: 10
                                     height: 10
-                                    color: modelData.level === AgeLevel.Red ? Theme.ageRed
-                                           : modelData.level === AgeLevel.Amber ? Theme.ageAmber
-                                           : Theme.ageGreen
+                                    segments: [{level: modelData.level, count: 1,
+                                                overdue: modelData.overdue}]
+                                    share: 1
+                                    Accessible.ignored: true
                                 }
                                 Label {
                                     text: modelData.name

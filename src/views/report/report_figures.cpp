@@ -72,7 +72,8 @@ ReportFigures ReportFigures::of(const CourseInfo* course, std::int64_t nowMicros
         const SubmissionQueue queue = course->ungraded(userId);
         const QString name =
             enrollment->user ? QString::fromStdString(enrollment->user->name) : QString();
-        figures.chart.append({name, LoadBar::of(*queue, nowMicros)});
+        figures.chart.append(
+            {name, LoadBar::of(*queue, nowMicros, course->configFile(), rule)});
         figures.staff.append(
             {name,
              QStringList{QStringLiteral("Students claimed: %1 · Groups claimed: %2 · "

@@ -24,7 +24,8 @@ struct ReportFigures {
     // and a line for each, longest overdue first: "overdue by 3 days: WHOSE ·
     // ASSIGNMENT".
     QList<ReportWriter::Entry> staff;
-    // The same members' queues as bars by age, in the same order.
+    // The same members' queues as bars, in the same order: overdue work (by
+    // `rule`), then the rest by age.
     QList<ReportWriter::Bar> chart;
     // "Course Summary" over the ungraded submissions, then the parts they
     // add up to (going to nobody, in staff queues, autograded), and the

@@ -63,9 +63,14 @@ QVariantList ReportPageState::chart() const {
 
 QVariantList ReportPageState::chartLegend() const {
     QVariantList legend;
+    if (ReportWriter::anyOverdue(m_figures.chart))
+        legend.append(QVariantMap{{QStringLiteral("level"), int(AgeLevel::Red)},
+                                  {QStringLiteral("name"), ReportWriter::overdueName()},
+                                  {QStringLiteral("overdue"), true}});
     for (const AgeLevel::Level level : {AgeLevel::Red, AgeLevel::Amber, AgeLevel::Green})
         legend.append(QVariantMap{{QStringLiteral("level"), int(level)},
-                                  {QStringLiteral("name"), ReportWriter::levelName(level)}});
+                                  {QStringLiteral("name"), ReportWriter::levelName(level)},
+                                  {QStringLiteral("overdue"), false}});
     return legend;
 }
 

@@ -35,9 +35,10 @@ class ReportPageState : public QObject, public ViewModel {
     // LoadBar::toVariant), "share" (of the longest queue), "spoken" (what a
     // screen reader says)}.
     Q_PROPERTY(QVariantList chart READ chart NOTIFY figuresChanged)
-    // "Queues by age", and the legend: {"level", "name"} per age level.
+    // "Queues by age", and the legend: {"level", "name", "overdue"} per age
+    // level, led by "Overdue" while any queue holds overdue work.
     Q_PROPERTY(QString chartTitle READ chartTitle CONSTANT)
-    Q_PROPERTY(QVariantList chartLegend READ chartLegend CONSTANT)
+    Q_PROPERTY(QVariantList chartLegend READ chartLegend NOTIFY figuresChanged)
     // "Course Summary" over its lines joined by newlines; both empty while the
     // course has no data.
     Q_PROPERTY(QString summaryTitle READ summaryTitle NOTIFY figuresChanged)

@@ -8,6 +8,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPen>
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <algorithm>
@@ -37,6 +38,27 @@ QColor paperColor(AgeLevel::Level level) {
     return QColor(0x2e, 0x7d, 0x32);
 }
 const QColor paperTrack(0xe7, 0xe0, 0xeb);
+// Overdue work: the light theme's error red, hatched with its dark red
+// (the colour of text on the error container).
+const QColor paperOverdue(0xba, 0x1a, 0x1a);
+const QColor paperHatch(0x41, 0x00, 0x02);
+
+// A segment of a bar, or a legend's swatch: overdue work hatched with
+// diagonal lines `spacing` apart, the rest in its level's colour.
+void fillSegment(QPainter& painter, const QRectF& rect, const LoadBar::Segment& segment,
+                 qreal spacing) {
+    if (!segment.overdue) {
+        painter.fillRect(rect, paperColor(segment.level));
+        return;
+    }
+    painter.fillRect(rect, paperOverdue);
+    painter.save();
+    painter.setClipRect(rect);
+    painter.setPen(QPen(paperHatch, spacing * 0.4));
+    for (qreal x = rect.left() - rect.height(); x < rect.right(); x += spacing)
+        painter.drawLine(QPointF(x, rect.bottom()), QPointF(x + rect.height(), rect.top()));
+    painter.restore();
+}
 
 // Roboto, and Symbola for emoji: the colour emoji font the screen takes
 // holds bitmaps, which the PDF cannot carry (they would come out empty),
@@ -64,6 +86,15 @@ QString ReportWriter::levelName(AgeLevel::Level level) {
         break;
     }
     return QStringLiteral("Up to 3 days old");
+}
+
+QString ReportWriter::overdueName() {
+    return QStringLiteral("Overdue");
+}
+
+bool ReportWriter::anyOverdue(const QList<Bar>& chart) {
+    return std::any_of(chart.begin(), chart.end(),
+                       [](const Bar& bar) { return bar.load.overdue() > 0; });
 }
 
 QByteArray ReportWriter::renderPdf(const QString& heading, const QList<Entry>& entries,
@@ -132,11 +163,16 @@ QByteArray ReportWriter::renderPdf(const QString& heading, const QList<Entry>& e
             // The legend on one line: a swatch before each level's words.
             makeRoom(line);
             qreal x = 0;
-            for (const AgeLevel::Level level : {AgeLevel::Red, AgeLevel::Amber, AgeLevel::Green}) {
-                painter.fillRect(QRectF(x, y + (line - swatch) / 2, swatch, swatch),
-                                 paperColor(level));
+            QList<LoadBar::Segment> kinds;
+            if (anyOverdue(chart))
+                kinds.append({AgeLevel::Red, 0, true});
+            for (const AgeLevel::Level level : {AgeLevel::Red, AgeLevel::Amber, AgeLevel::Green})
+                kinds.append({level, 0});
+            for (const LoadBar::Segment& kind : kinds) {
+                fillSegment(painter, QRectF(x, y + (line - swatch) / 2, swatch, swatch), kind,
+                            swatch / 2);
                 x += swatch * 1.5;
-                const QString words = levelName(level);
+                const QString words = kind.overdue ? overdueName() : levelName(kind.level);
                 painter.drawText(QRectF(x, y, width - x, line), centred, words);
                 x += metrics.horizontalAdvance(words) + swatch * 2;
             }
@@ -163,8 +199,8 @@ QByteArray ReportWriter::renderPdf(const QString& heading, const QList<Entry>& e
                 qreal left = barLeft;
                 for (const LoadBar::Segment& segment : bar.load.segments) {
                     const qreal segmentWidth = filled * segment.count / bar.load.total;
-                    painter.fillRect(QRectF(left, top, segmentWidth, barHeight),
-                                     paperColor(segment.level));
+                    fillSegment(painter, QRectF(left, top, segmentWidth, barHeight), segment,
+                                barHeight / 2);
                     left += segmentWidth;
                 }
                 painter.drawText(QRectF(width - countWidth, y, countWidth, rowHeight),

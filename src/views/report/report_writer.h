@@ -15,8 +15,10 @@ namespace velmora {
 // pages with 2 cm margins. An entry that fits on a page is not split; a list
 // longer than a page goes on over further pages. A chart of the queues, when
 // given, comes between the heading and the entries: a legend of the age
-// levels, then per grader the name, the bar on a scale all bars share and
-// the count, drawn as rectangles and text – vector, like the rest.
+// levels (led by "Overdue" when any bar holds overdue work), then per grader
+// the name, the bar on a scale all bars share and the count, drawn as
+// rectangles, lines and text – vector, like the rest. Overdue work is red
+// hatched with dark red, apart from the plain red of old work.
 class ReportWriter {
 public:
     static constexpr const char* logPrefix = "Saved exported PDF at: ";
@@ -39,6 +41,10 @@ public:
     // The chart's title and the legend's words, oldest level first.
     static QString chartTitle();
     static QString levelName(AgeLevel::Level level);
+    // "Overdue", the legend's word for work past its grade-by date.
+    static QString overdueName();
+    // Whether any bar of `chart` holds overdue work: then the legend names it.
+    static bool anyOverdue(const QList<Bar>& chart);
 
     // The PDF document's bytes. Throws StorageError when it cannot be drawn.
     static QByteArray renderPdf(const QString& heading, const QList<Entry>& entries,

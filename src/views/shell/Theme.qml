@@ -233,6 +233,9 @@ QtObject {
     readonly property color ageGreen: dark ? "#81c784" : "#2e7d32"
     readonly property color ageAmber: dark ? "#ffb74d" : "#a15c00"
     readonly property color ageRed: error
+    // The hatching over overdue work, which is in the error red: the darkest
+    // red of each scheme, apart from the plain red of old work.
+    readonly property color overdueHatch: dark ? contentOnError : contentOnErrorContainer
 
     // A claim a grader holds (student and group panels): the same greens.
     readonly property color claimedGreen: ageGreen

@@ -143,9 +143,8 @@ std::vector<StaffListModel::Row> StaffListModel::buildRows() const {
         row.groups = countLine(counts.groups, QLatin1String("groups"));
         const SubmissionQueue queue = course->ungraded(user->id);
         row.ungraded = countLine(int(queue->size()), QLatin1String("ungraded"));
-        row.overdue =
-            countLine(int(rule.overdueCount(*queue, *config, now)), QLatin1String("overdue"));
-        row.load = LoadBar::of(*queue, now);
+        row.load = LoadBar::of(*queue, now, *config, rule);
+        row.overdue = countLine(row.load.overdue(), QLatin1String("overdue"));
         row.age = row.load.oldestLevel();
         row.loadText = row.load.spoken(row.name);
         longest = std::max(longest, row.load.total);
