@@ -27,22 +27,27 @@ GradeByRule::Standing GradeByRule::standing(std::optional<std::chrono::year_mont
     return result;
 }
 
+GradeByRule::Overdue::Overdue(const GradeByRule& rule, const ConfigFile& config,
+                              std::int64_t nowUtcMicros)
+    : m_config(config)
+    , m_today(rule.day(nowUtcMicros)) {}
+
+bool GradeByRule::Overdue::operator()(const std::string& assignmentId) {
+    if (!m_lastId || *m_lastId != assignmentId) {
+        m_lastId = &assignmentId;
+        const auto entry = m_config.assignments.find(assignmentId);
+        m_lastOverdue = entry != m_config.assignments.end() && entry->second.gradeBy &&
+                        m_today > std::chrono::sys_days(*entry->second.gradeBy);
+    }
+    return m_lastOverdue;
+}
+
 std::size_t GradeByRule::overdueCount(const SubmissionList& work, const ConfigFile& config,
                                       std::int64_t nowUtcMicros) const {
-    const std::chrono::sys_days today(day(nowUtcMicros));
+    Overdue overdue(*this, config, nowUtcMicros);
     std::size_t count = 0;
-    const std::string* lastId = nullptr;
-    bool lastOverdue = false;
-    for (const SubmissionPtr& submission : work) {
-        // Work of one assignment mostly comes together.
-        if (!lastId || *lastId != submission->assignmentId) {
-            lastId = &submission->assignmentId;
-            const auto entry = config.assignments.find(submission->assignmentId);
-            lastOverdue = entry != config.assignments.end() && entry->second.gradeBy &&
-                          today > std::chrono::sys_days(*entry->second.gradeBy);
-        }
-        count += lastOverdue;
-    }
+    for (const SubmissionPtr& submission : work)
+        count += overdue(submission->assignmentId);
     return count;
 }
 

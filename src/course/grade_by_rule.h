@@ -30,6 +30,20 @@ public:
     Standing standing(const AssignmentGrading* entry, std::int64_t nowUtcMicros) const;
     Standing standing(std::optional<std::chrono::year_month_day> gradeBy,
                       std::int64_t nowUtcMicros) const;
+    // Tells, assignment by assignment, whether work under `config` is
+    // overdue at a given time. Work of one assignment mostly comes together
+    // in a queue: the last answer is kept for the next look at the same id.
+    class Overdue {
+    public:
+        Overdue(const GradeByRule& rule, const ConfigFile& config, std::int64_t nowUtcMicros);
+        bool operator()(const std::string& assignmentId);
+
+    private:
+        const ConfigFile& m_config;
+        std::chrono::sys_days m_today;
+        const std::string* m_lastId = nullptr;
+        bool m_lastOverdue = false;
+    };
     // How many of `work` are overdue at `nowUtcMicros`, each by its
     // assignment's entry in `config`.
     std::size_t overdueCount(const SubmissionList& work, const ConfigFile& config,

@@ -43,19 +43,7 @@ LoadBar LoadBar::of(const SubmissionList& queue, std::int64_t nowMicros) {
 
 LoadBar LoadBar::of(const SubmissionList& queue, std::int64_t nowMicros, const ConfigFile& config,
                     const GradeByRule& rule) {
-    const std::chrono::sys_days today(rule.day(nowMicros));
-    // Work of one assignment mostly comes together: one look-up per run.
-    const std::string* lastId = nullptr;
-    bool lastOverdue = false;
-    return count(queue, nowMicros, [&](const std::string& assignmentId) {
-        if (!lastId || *lastId != assignmentId) {
-            lastId = &assignmentId;
-            const auto entry = config.assignments.find(assignmentId);
-            lastOverdue = entry != config.assignments.end() && entry->second.gradeBy &&
-                          today > std::chrono::sys_days(*entry->second.gradeBy);
-        }
-        return lastOverdue;
-    });
+    return count(queue, nowMicros, GradeByRule::Overdue(rule, config, nowMicros));
 }
 
 int LoadBar::overdue() const {
