@@ -110,9 +110,10 @@ void ProgressState::refigure() {
     m_days.clear();
     const auto info = notifier() ? notifier()->courseInfo(m_courseId.toStdString()) : nullptr;
     if (info && info->submissionHistory()) {
+        // Days as the course counts them, in its time zone.
         const ProgressFigures figures =
             ProgressFigures::of(*info, *info->submissionHistory(), QDateTime::currentDateTime(),
-                                QTimeZone::systemTimeZone());
+                                notifier()->gradeByRule(m_courseId.toStdString()).zone());
         m_counts = m_graderId.isEmpty() ? figures.course
                                         : figures.ofGrader(m_graderId.toStdString());
         const QLocale locale;
