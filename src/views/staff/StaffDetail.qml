@@ -125,6 +125,12 @@ ItemDelegate {
                     text: row.ungradedLine
                     color: row.ageColor
                 }
+                Line {
+                    objectName: "staffOverdue_" + row.userId
+                    horizontalAlignment: nameLabel.effectiveHorizontalAlignment
+                    text: row.overdueLine
+                    color: Theme.error
+                }
             }
             Label {
                 objectName: "staffStar_" + row.userId
@@ -142,12 +148,6 @@ ItemDelegate {
                 text: "Move work…"
                 flat: true
                 onClicked: row.moveWork()
-            }
-            Line {
-                objectName: "staffOverdue_" + row.userId
-                horizontalAlignment: nameLabel.effectiveHorizontalAlignment
-                text: row.overdueLine
-                color: Theme.error
             }
         }
         QueueBar {
