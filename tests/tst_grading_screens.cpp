@@ -1224,10 +1224,21 @@ void TestGradingScreens::newcomersGoToTheirSectionsGrader() {
                  {"submission_type", "online_text_entry"},
                  {"body", "<p>Late to the lab</p>"},
                  {"attempt", 1}});
-    awaitTask(m_app->notifier().populateCourse(id));
-    awaitTask(m_app->notifier().getUngraded(id));
+    // The page's refresh finds work of a student it does not know: the
+    // course's people are read again, once.
+    m_sandbox->clearRequests();
+    const auto enrollmentReads = [&] {
+        int reads = 0;
+        for (const auto& request : m_sandbox->requests())
+            reads += request.path.endsWith(u"/31207/enrollments") &&
+                     !request.query.hasQueryItem("page");
+        return reads;
+    };
+    awaitTask(m_app->notifier().getUngraded(id, CourseLoader::Refresh::changes));
     QTRY_COMPARE(text("newcomersText_40112"), QString("Lab B: 1 student unclaimed"));
     QCOMPARE(text("giveNewcomersButton_40112"), QString("Give to Thea Wagner"));
+    awaitTask(m_app->notifier().getUngraded(id, CourseLoader::Refresh::changes));
+    QCOMPARE(enrollmentReads(), 1);
 
     m_sandbox->clearRequests();
     // The line is clicked once the lines are placed apart and it is in view.

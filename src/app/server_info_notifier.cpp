@@ -303,11 +303,48 @@ QCoro::Task<> ServerInfoNotifier::populateCourse(std::string courseId) {
     // awaited whatever happens, so neither outlives the load.
     QCoro::Task<ConfigFile> config = m_sync->getConfigFile(courseId, false);
     FirstFailure failure;
+    m_readingLists.insert(courseId);
     co_await failure.settle(m_loader->populateCourse(courseId));
     co_await failure.settle(std::move(config));
-    failure.rethrow();
     if (!self)
         co_return;
+    m_readingLists.erase(courseId);
+    failure.rethrow();
+    m_keeper->listsRead(courseId);
+    Q_EMIT changed();
+}
+
+void ServerInfoNotifier::readListsForNewcomers(const std::string& courseId) {
+    const std::shared_ptr<CourseInfo> info = courseInfo(courseId);
+    // Lists shown from a kept copy or still being read are read anew anyway.
+    if (!info || m_readingLists.contains(courseId) || m_keeper->cachedAt(courseId) ||
+        !m_keeper->updatedAt(courseId))
+        return;
+    std::unordered_set<std::string>& asked = m_newcomersAsked[courseId];
+    bool unknown = false;
+    for (const SubmissionPtr& submission : info->ungradedSubmissions())
+        if (!submission->userId.empty() && submission->userId != "null" &&
+            !info->student(submission->userId) &&
+            asked.insert(submission->userId).second)
+            unknown = true;
+    if (unknown)
+        m_work->start(readListsAgain(courseId), QStringLiteral("reading the course's people"));
+}
+
+QCoro::Task<> ServerInfoNotifier::readListsAgain(std::string courseId) {
+    QPointer<ServerInfoNotifier> self(this);
+    m_readingLists.insert(courseId);
+    std::exception_ptr error;
+    try {
+        co_await m_loader->populateCourse(courseId);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_readingLists.erase(courseId);
+    if (error)
+        std::rethrow_exception(error);
     m_keeper->listsRead(courseId);
     Q_EMIT changed();
 }
@@ -377,6 +414,7 @@ QCoro::Task<> ServerInfoNotifier::getUngraded(std::string courseId, CourseLoader
         std::rethrow_exception(error);
     m_keeper->ungradedRead(courseId);
     announceNewWork(courseId);
+    readListsForNewcomers(courseId);
     Q_EMIT changed();
 }
 

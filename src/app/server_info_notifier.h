@@ -327,6 +327,13 @@ private:
     DesktopNotifications* m_notifications;
     std::optional<bool> m_notifyNewWork; // the choice of this run, once made
     bool m_ready = false;
+    // After an ungraded read of a course whose lists were read in this run:
+    // work of a student the course does not know yet (one who joined since)
+    // has the lists read again, in the background, so that the student shows
+    // with their sections.
+    void readListsForNewcomers(const std::string& courseId);
+    QCoro::Task<> readListsAgain(std::string courseId);
+
     QString m_startupError;
     std::uint64_t m_failureCount = 0;
     // Per course, the failing kinds of work.
@@ -337,6 +344,11 @@ private:
     std::unordered_map<std::string, int> m_openPages;
     // Courses whose ungraded work is being read.
     std::unordered_set<std::string> m_readingUngraded;
+    // Courses whose lists are being read.
+    std::unordered_set<std::string> m_readingLists;
+    // Per course, the students whose work came before they did: each has
+    // the course's lists read again once in a run.
+    std::unordered_map<std::string, std::unordered_set<std::string>> m_newcomersAsked;
 };
 
 } // namespace velmora
