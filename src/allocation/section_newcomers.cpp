@@ -1,5 +1,7 @@
 #include "allocation/section_newcomers.h"
 
+#include "allocation/section_split.h"
+
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
@@ -11,14 +13,9 @@ std::optional<std::string> SectionNewcomers::graderOf(const CourseInfo& course,
     const std::vector<EnrollmentPtr> enrollments = course.enrollments();
     const ConfigFile& config = course.configFile();
     std::unordered_map<std::string, int> held;
-    std::unordered_set<std::string> staffHere;
     for (const EnrollmentPtr& enrollment : enrollments) {
-        if (enrollment->courseSectionId != sectionId)
+        if (enrollment->courseSectionId != sectionId || enrollment->type != "StudentEnrollment")
             continue;
-        if (enrollment->type != "StudentEnrollment") {
-            staffHere.insert(enrollment->userId + '\n' + enrollment->type);
-            continue;
-        }
         const auto claim = config.students.find(enrollment->userId);
         if (claim != config.students.end() && claim->second.graderId)
             ++held[*claim->second.graderId];
@@ -35,10 +32,13 @@ std::optional<std::string> SectionNewcomers::graderOf(const CourseInfo& course,
     }
     if (best)
         return best;
-    for (const char* type : {"TaEnrollment", "TeacherEnrollment"})
-        for (const auto& [userId, member] : course.staffById())
-            if (staffHere.contains(userId + '\n' + type))
-                return userId;
+    // Else the grader a split by section gives it when all staff take part.
+    std::vector<std::string> everyone;
+    for (const auto& [userId, member] : course.staffById())
+        everyone.push_back(userId);
+    for (const SectionSplit::Row& row : SectionSplit::sections(course, everyone))
+        if (row.id == sectionId)
+            return row.defaultGraderId;
     return std::nullopt;
 }
 
